@@ -1,0 +1,37 @@
+// main() of every test executable: JUCE's message manager lives on this thread for the whole
+// run, and each test starts with a fresh scratch home.
+
+#include "ScratchHome.h"
+
+#include <gtest/gtest.h>
+
+namespace olvex::test
+{
+void removeScratchRoot();
+
+namespace
+{
+    class ScratchHomePerTest : public ::testing::EmptyTestEventListener
+    {
+        void OnTestStart (const ::testing::TestInfo& info) override
+        {
+            resetScratchHome (juce::String (info.test_suite_name()) + "." + info.name());
+        }
+    };
+}
+} // namespace olvex::test
+
+int main (int argc, char** argv)
+{
+    ::testing::InitGoogleTest (&argc, argv);
+    olvex::test::resetScratchHome ("startup");
+    ::testing::UnitTest::GetInstance()->listeners().Append (new olvex::test::ScratchHomePerTest());
+
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        result = RUN_ALL_TESTS();
+    }
+    olvex::test::removeScratchRoot();
+    return result;
+}
