@@ -1,0 +1,123 @@
+#include "shell/SettingsFile.h"
+#include "shell/AppGlobals.h"
+#include "support/MessageLoop.h"
+#include "support/ScratchHome.h"
+
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace
+{
+    juce::File settingsPath()
+    {
+        return staticGetStorageOptions().getDefaultFile();
+    }
+}
+
+TEST (SettingsFile, LivesInTheUserConfigFolderAsXml)
+{
+    EXPECT_EQ (settingsPath(), olvex::test::scratchHome().getChildFile (".config/OLVEX/OLVEX App.settings"));
+
+    ASSERT_TRUE (SettingsFile::set ("participateInBeta", true));
+    auto xml = juce::parseXML (settingsPath());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "PROPERTIES");
+    auto* value = xml->getChildByAttribute ("name", "participateInBeta");
+    ASSERT_NE (value, nullptr);
+    EXPECT_EQ (value->getStringAttribute ("val"), "1");
+    EXPECT_TRUE (staticGetBetaParticipation());
+}
+
+TEST (SettingsFile, KeysIgnoreCase)
+{
+    SettingsFile::set ("profilesTabPos", 0.25);
+    EXPECT_DOUBLE_EQ (SettingsFile::getDouble ("profilestabpos", 0.0), 0.25);
+
+    SettingsFile::set ("PROFILESTABPOS", 0.5);
+    EXPECT_DOUBLE_EQ (SettingsFile::getDouble ("profilesTabPos", 0.0), 0.5);
+    EXPECT_EQ (juce::parseXML (settingsPath())->getNumChildElements(), 1);
+}
+
+TEST (SettingsFile, MissingOrMalformedFileReadsAsDefaults)
+{
+    EXPECT_FALSE (staticGetBetaParticipation());
+    EXPECT_EQ (SettingsFile::getString ("lastActiveSN", "none"), "none");
+
+    settingsPath().create();
+    settingsPath().replaceWithText ("<PROPERTIES><VALUE name=");
+    EXPECT_FALSE (SettingsFile::getBool ("participateInBeta", false));
+    EXPECT_TRUE (SettingsFile::set ("lastActiveSN", "A1"));
+    EXPECT_EQ (SettingsFile::getString ("lastActiveSN"), "A1");
+}
+
+TEST (SettingsFile, EachAccessSeesEveryEarlierChange)
+{
+    // Plain accesses in the documented pattern, one right after the other.
+    {
+        juce::ApplicationProperties p;
+        p.setStorageParameters (staticGetStorageOptions());
+        p.getUserSettings()->setValue ("lastActiveSN", "S1");
+    }
+    {
+        juce::ApplicationProperties p;
+        p.setStorageParameters (staticGetStorageOptions());
+        p.getUserSettings()->setValue ("lastActiveControl", "page");
+    }
+    EXPECT_EQ (SettingsFile::getString ("lastActiveSN"), "S1");
+    EXPECT_EQ (SettingsFile::getString ("lastActiveControl"), "page");
+    EXPECT_TRUE (SettingsFile::remove ("lastActiveSN"));
+    EXPECT_FALSE (SettingsFile::contains ("lastActiveSN"));
+}
+
+TEST (SettingsFile, WritersOnOtherThreadsKeepEachOthersChanges)
+{
+    constexpr int threads = 4, perThread = 25;
+    std::vector<std::thread> writers;
+    for (int t = 0; t < threads; ++t)
+        writers.emplace_back ([t] {
+            for (int i = 0; i < perThread; ++i)
+            {
+                SettingsFile s;
+                s->setValue ("key_" + juce::String (t) + "_" + juce::String (i), i);
+            }
+        });
+    for (auto& w : writers)
+        w.join();
+
+    SettingsFile s;
+    for (int t = 0; t < threads; ++t)
+        for (int i = 0; i < perThread; ++i)
+            ASSERT_EQ (s->getIntValue ("key_" + juce::String (t) + "_" + juce::String (i), -1), i) << t << "/" << i;
+}
+
+TEST (SettingsFile, ALongLivedFileSavesHalfASecondAfterAChange)
+{
+    juce::PropertiesFile file (staticGetStorageOptions());
+    file.setValue ("gliderTime", false);
+    EXPECT_FALSE (settingsPath().exists());   // not written at once
+
+    EXPECT_TRUE (olvex::test::runMessageLoopUntil ([] { return settingsPath().existsAsFile(); }, 5000));
+    EXPECT_FALSE (SettingsFile::getBool ("gliderTime", true));
+}
+
+TEST (SettingsFile, AFailedWriteIsReportedAsFailure)
+{
+    // A file where the settings folder should be: nothing can be written.
+    settingsPath().getParentDirectory().getParentDirectory().createDirectory();
+    settingsPath().getParentDirectory().replaceWithText ("in the way");
+    EXPECT_FALSE (SettingsFile::set ("participateInBeta", true));
+}
+
+TEST (AppGlobals, OnlyTheWholeCommandLineSetsAChannelSwitch)
+{
+    for (auto* line : { "-moose", "-antelope", "-wapiti", "-sitka -zebra", " -sitka", "-SITKA", "" })
+        applyUpdateChannelSwitch (line);
+    EXPECT_FALSE (internalTestOTAMode || publicTestOTAMode);
+
+    applyUpdateChannelSwitch ("-pronghorn");
+    EXPECT_TRUE (publicTestOTAMode);
+    EXPECT_FALSE (internalTestOTAMode);
+    applyUpdateChannelSwitch ("-sitka");
+    EXPECT_TRUE (internalTestOTAMode);
+    internalTestOTAMode = publicTestOTAMode = false;
+}
