@@ -10,7 +10,7 @@ class MainWindow final : public juce::DocumentWindow
 {
 public:
     explicit MainWindow (const juce::String& name)
-        : DocumentWindow (name, juce::Colours::black, DocumentWindow::allButtons)
+        : DocumentWindow (name, juce::Colour (0xff202124), DocumentWindow::allButtons)
     {
         setUsingNativeTitleBar (true);
         setResizable (true, false);
