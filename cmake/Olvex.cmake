@@ -73,7 +73,8 @@ target_compile_options(olvex_juce PRIVATE -w)
 
 # --- Warnings for our own code ----------------------------------------------------------------
 add_library(olvex_warnings INTERFACE)
-target_compile_options(olvex_warnings INTERFACE -Wall -Wextra -Wno-unused-parameter)
+# Four-character codes ('ovmm', 'who?') are how the macOS interfaces name selectors and errors.
+target_compile_options(olvex_warnings INTERFACE -Wall -Wextra -Wno-unused-parameter -Wno-multichar)
 
 # --- Tests ------------------------------------------------------------------------------------
 if(OLVEX_BUILD_TESTS)

@@ -1,6 +1,7 @@
 #include "ScratchHome.h"
 
 #include <cstdlib>
+#include <unistd.h>
 
 namespace olvex::test
 {
@@ -15,7 +16,7 @@ namespace
         {
             auto dir = juce::File::getSpecialLocation (juce::File::tempDirectory)
                            .getChildFile ("olvex-tests")
-                           .getNonexistentChildFile ("run-" + juce::String (juce::Time::currentTimeMillis()), {}, false);
+                           .getNonexistentChildFile ("run-" + juce::String (juce::Time::currentTimeMillis()) + "-" + juce::String ((int) ::getpid()), {}, false);
             dir.createDirectory();
             return dir;
         }();
