@@ -470,9 +470,18 @@ TEST_F (CoreFoundation, BundlesAreFoundByIdentifierAndResolveResourcesAndInfoKey
     EXPECT_EQ (CFBundleCopyResourceURL (bundle, CFSTR ("Missing.icns"), nullptr, nullptr), nullptr);
     EXPECT_EQ (CFBundleCopyResourceURL (bundle, CFSTR ("../Info.plist"), nullptr, nullptr), nullptr);
 
+    // The dictionary for a URL is read afresh; the open bundle keeps what it read.
+    ASSERT_TRUE (root.getChildFile ("Contents/Info.plist")
+                     .replaceWithText (plist ("<dict><key>CFBundleIdentifier</key><string>com.example.renamed</string></dict>")));
+    Owned<CFDictionaryRef> fresh (CFBundleCopyInfoDictionaryForURL (url));
+    ASSERT_NE (fresh.get(), nullptr);
+    EXPECT_EQ (utf8 ((CFStringRef) CFDictionaryGetValue (fresh, kCFBundleIdentifierKey)), "com.example.renamed");
+    EXPECT_EQ (utf8 (CFBundleGetIdentifier (bundle)), "com.example.test.bundle");
+
     // A folder that is no bundle, and a flat bundle without Contents/.
     Owned<CFURLRef> nowhere (CFURLCreateWithFileSystemPath (nullptr, CFSTR ("/nonexistent/x.bundle"), kCFURLPOSIXPathStyle, true));
     EXPECT_EQ (CFBundleCreate (nullptr, nowhere), nullptr);
+    EXPECT_EQ (CFBundleCopyInfoDictionaryForURL (nowhere), nullptr);
     const auto flat = olvex::test::scratchHome().getChildFile ("Flat.bundle");
     ASSERT_TRUE (flat.getChildFile ("Resources").createDirectory());
     ASSERT_TRUE (flat.getChildFile ("Resources/a.plist").replaceWithText ("x"));

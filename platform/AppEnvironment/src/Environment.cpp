@@ -145,30 +145,15 @@ std::string toStd (CFTypeRef value)
     return CFStringGetCString (s, buffer.data(), (CFIndex) buffer.size(), kCFStringEncodingUTF8) ? buffer.data() : "";
 }
 
-/** The Info.plist of a bundle folder, read fresh each time (caller releases); NULL if none. */
+/** The Info.plist of a bundle folder, read afresh each time (caller releases); NULL if none. */
 CFDictionaryRef readInfo (const std::string& bundle)
 {
-    for (auto candidate : { bundle + "/Contents/Info.plist", bundle + "/Info.plist" })
-    {
-        std::error_code ec;
-        if (! fs::is_regular_file (candidate, ec)) continue;
-        auto path = makeCFString (candidate);
-        auto url = CFURLCreateWithFileSystemPath (nullptr, path, kCFURLPOSIXPathStyle, false);
-        auto stream = CFReadStreamCreateWithFile (nullptr, url);
-        CFPropertyListRef plist = nullptr;
-        if (stream != nullptr && CFReadStreamOpen (stream))
-        {
-            plist = CFPropertyListCreateWithStream (nullptr, stream, 0, kCFPropertyListImmutable, nullptr, nullptr);
-            CFReadStreamClose (stream);
-        }
-        if (stream != nullptr) CFRelease (stream);
-        CFRelease (url);
-        CFRelease (path);
-        if (plist != nullptr && CFGetTypeID (plist) == CFDictionaryGetTypeID()) return (CFDictionaryRef) plist;
-        if (plist != nullptr) CFRelease (plist);
-        return nullptr;
-    }
-    return nullptr;
+    auto path = makeCFString (bundle);
+    auto url = CFURLCreateWithFileSystemPath (nullptr, path, kCFURLPOSIXPathStyle, true);
+    auto info = url != nullptr ? CFBundleCopyInfoDictionaryForURL (url) : nullptr;
+    if (url != nullptr) CFRelease (url);
+    CFRelease (path);
+    return info;
 }
 
 std::string infoString (CFDictionaryRef info, const char* key)

@@ -125,11 +125,13 @@ std::map<std::string, __CFBundle*>& bundles()
     return *all;
 }
 
+/** The Info.plist dictionary of a bundle folder (caller releases); NULL when there is none. */
 CFDictionaryRef readInfo (const std::string& root)
 {
     for (auto candidate : { root + "/Contents/Info.plist", root + "/Info.plist" })
     {
-        if (! exists (candidate)) continue;
+        bool isDir = true;
+        if (! exists (candidate, &isDir) || isDir) continue;
         auto u = makeFileURL (candidate, false);
         auto s = CFReadStreamCreateWithFile (nullptr, u);
         CFPropertyListRef plist = nullptr;
@@ -142,9 +144,9 @@ CFDictionaryRef readInfo (const std::string& root)
         CFRelease (u);
         if (plist != nullptr && CFGetTypeID (plist) == kDictionaryType) return (CFDictionaryRef) plist;
         if (plist != nullptr) CFRelease (plist);
-        break;
+        return nullptr;
     }
-    return CFDictionaryCreate (nullptr, nullptr, nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+    return nullptr;
 }
 
 std::string resourcesDirectory (const __CFBundle* b)
@@ -166,6 +168,8 @@ CFBundleRef bundleAt (const std::string& root)
         slot->root = root;
         slot->url = makeFileURL (root, true);
         slot->info = readInfo (root);
+        if (slot->info == nullptr)
+            slot->info = CFDictionaryCreate (nullptr, nullptr, nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
     }
     return slot;
 }
@@ -399,6 +403,12 @@ CFDictionaryRef CFBundleGetInfoDictionary (CFBundleRef b)
 {
     if (! isType (b, kBundleType)) fatal ("not a CFBundle");
     return b->info;
+}
+
+CFDictionaryRef CFBundleCopyInfoDictionaryForURL (CFURLRef bundleURL)
+{
+    if (bundleURL == nullptr || ! url (bundleURL)->isFile) return nullptr;
+    return readInfo (bundleURL->path);
 }
 
 CFTypeRef CFBundleGetValueForInfoDictionaryKey (CFBundleRef b, CFStringRef key)

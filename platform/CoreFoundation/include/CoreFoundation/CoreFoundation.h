@@ -365,6 +365,9 @@ CF_EXPORT CFBundleRef CFBundleGetBundleWithIdentifier (CFStringRef bundleID);
 CF_EXPORT CFBundleRef CFBundleGetMainBundle (void);
 CF_EXPORT CFStringRef CFBundleGetIdentifier (CFBundleRef bundle);
 CF_EXPORT CFDictionaryRef CFBundleGetInfoDictionary (CFBundleRef bundle);
+/** The Info.plist of the bundle folder at bundleURL, read afresh without opening the bundle (caller
+    releases); NULL when it has none or it cannot be read. */
+CF_EXPORT CFDictionaryRef CFBundleCopyInfoDictionaryForURL (CFURLRef bundleURL);
 CF_EXPORT CFTypeRef CFBundleGetValueForInfoDictionaryKey (CFBundleRef bundle, CFStringRef key);
 CF_EXPORT CFURLRef CFBundleCopyBundleURL (CFBundleRef bundle);
 CF_EXPORT CFURLRef CFBundleCopyResourcesDirectoryURL (CFBundleRef bundle);
