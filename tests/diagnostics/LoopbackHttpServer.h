@@ -1,0 +1,63 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace olvex::test
+{
+
+/** A small HTTP/1.1 server on 127.0.0.1 with a port of the system's choosing, for tests of
+    code that sends reports or downloads. One request per connection; the handler answers. */
+class LoopbackHttpServer
+{
+public:
+    struct Request
+    {
+        std::string method, path;
+        std::map<std::string, std::string> headers;   // names in lower case
+        std::string body;
+    };
+
+    struct Response
+    {
+        int status = 200;
+        std::string body;
+        std::map<std::string, std::string> headers;
+        /** When set, Content-Length names this many bytes but only the body is sent before
+            the connection closes (a download cut short). */
+        long long declaredLength = -1;
+    };
+
+    using Handler = std::function<Response (const Request&)>;
+
+    explicit LoopbackHttpServer (Handler handler);
+    ~LoopbackHttpServer();
+
+    int port() const { return boundPort; }
+    std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string (boundPort); }
+
+    std::vector<Request> requests() const;
+    size_t requestCount() const;
+
+    /** Replaces the handler (for the next request). */
+    void setHandler (Handler h);
+
+private:
+    void serve();
+    void handle (int fd);
+
+    int listenFd = -1;
+    int boundPort = 0;
+    std::atomic<bool> stop { false };
+    mutable std::mutex lock;
+    Handler handler;
+    std::vector<Request> received;
+    std::thread thread;
+};
+
+} // namespace olvex::test
