@@ -1,0 +1,596 @@
+#include "IOEngine.h"
+#include "RealTimeCheck.h"
+
+#include <mach/mach_time.h>
+#include <pthread.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+namespace casim
+{
+
+float Signal::sampleAt (double sampleTime, double sampleRate) const
+{
+    if (level == 0.0f || frequency == 0.0)
+        return 0.0f;
+    return (float) ((double) level * std::sin (2.0 * M_PI * frequency * sampleTime / sampleRate));
+}
+
+} // namespace casim
+
+namespace casim::detail
+{
+
+namespace
+{
+thread_local bool tlOnIOThread = false;
+
+int64_t steadyNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds> (std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+int64_t nsToTicks (int64_t ns)
+{
+    return (int64_t) ((__int128) ns * kTicksPerSecond / 1000000000);
+}
+
+int64_t ticksToNs (int64_t ticks)
+{
+    return (int64_t) ((__int128) ticks * 1000000000 / kTicksPerSecond);
+}
+
+UInt32 bytesPerSample (SampleFormat format)
+{
+    switch (format)
+    {
+        case SampleFormat::SInt16: return 2;
+        case SampleFormat::SInt24: return 3;
+        case SampleFormat::Float32: break;
+    }
+    return 4;
+}
+
+AudioBufferList* buildList (std::vector<uint8_t>& storage, std::vector<uint8_t>& bytes, const std::vector<UInt32>& streams,
+                            UInt32 frames, SampleFormat format)
+{
+    UInt32 channels = 0;
+    for (auto c : streams)
+        channels += c;
+    bytes.assign ((size_t) channels * frames * bytesPerSample (format), 0);
+    storage.assign (offsetof (AudioBufferList, mBuffers) + std::max<size_t> (1, streams.size()) * sizeof (AudioBuffer), 0);
+    auto* list = reinterpret_cast<AudioBufferList*> (storage.data());
+    list->mNumberBuffers = (UInt32) streams.size();
+    size_t offset = 0;
+    for (size_t i = 0; i < streams.size(); ++i)
+    {
+        const UInt32 size = streams[i] * frames * bytesPerSample (format);
+        list->mBuffers[i].mNumberChannels = streams[i];
+        list->mBuffers[i].mDataByteSize = size;
+        list->mBuffers[i].mData = bytes.data() + offset;
+        offset += size;
+    }
+    return list;
+}
+
+void setRealTimePriority()
+{
+    sched_param param {};
+    param.sched_priority = std::min (sched_get_priority_max (SCHED_FIFO), 40);
+    pthread_setschedparam (pthread_self(), SCHED_FIFO, &param); // without the right to do so it runs at normal priority
+}
+} // namespace
+
+int64_t ticksPerFrame (Float64 sampleRate)
+{
+    if (! (sampleRate > 0.0))
+        return kTicksPerSecond / 48000;
+    return std::max<int64_t> (1, std::llround ((double) kTicksPerSecond / sampleRate));
+}
+
+IOCycleScope::IOCycleScope()
+{
+    ++casim_io_cycle_depth;
+}
+
+IOCycleScope::~IOCycleScope()
+{
+    --casim_io_cycle_depth;
+}
+
+//==============================================================================
+PhysicalEndpoint::PhysicalEndpoint (Float64 sampleRate, UInt32 inputChannels, UInt32 outputChannels, int64_t startSampleTime)
+    : rate (sampleRate),
+      inputChannelCount (inputChannels),
+      outputChannelCount (outputChannels),
+      generators (new Generator[std::max<UInt32> (1, inputChannels)]),
+      future ((size_t) outputChannels * kRingFrames, 0.0f),
+      history ((size_t) outputChannels * kRingFrames, 0.0f),
+      played (startSampleTime)
+{
+    ticksPerFrameValue = ticksPerFrame (sampleRate);
+}
+
+void PhysicalEndpoint::setSignal (UInt32 channel, Signal s)
+{
+    if (channel >= inputChannelCount)
+        return;
+    generators[channel].frequency.store (s.frequency);
+    generators[channel].level.store (s.level);
+}
+
+Signal PhysicalEndpoint::signal (UInt32 channel) const
+{
+    if (channel >= inputChannelCount)
+        return {};
+    return { generators[channel].frequency.load(), generators[channel].level.load() };
+}
+
+void PhysicalEndpoint::readInput (int64_t sampleTime, UInt32 frames, UInt32 firstChannel, UInt32 channels, float* const* dest) noexcept
+{
+    for (UInt32 c = 0; c < channels; ++c)
+    {
+        const UInt32 channel = firstChannel + c;
+        const Signal s = channel < inputChannelCount ? Signal { generators[channel].frequency.load (std::memory_order_relaxed),
+                                                                generators[channel].level.load (std::memory_order_relaxed) }
+                                                     : Signal {};
+        for (UInt32 i = 0; i < frames; ++i)
+            dest[c][i] = s.sampleAt ((double) (sampleTime + i), rate);
+    }
+}
+
+void PhysicalEndpoint::writeOutput (int64_t sampleTime, UInt32 frames, UInt32 firstChannel, UInt32 channels, const float* const* src) noexcept
+{
+    const int64_t p = played.load (std::memory_order_acquire);
+    for (UInt32 c = 0; c < channels; ++c)
+    {
+        const UInt32 channel = firstChannel + c;
+        if (channel >= outputChannelCount)
+            break;
+        float* ring = future.data() + (size_t) channel * kRingFrames;
+        for (UInt32 i = 0; i < frames; ++i)
+        {
+            const int64_t t = sampleTime + i;
+            if (t < p || t >= p + kRingFrames)
+                continue; // too late to be played, or too far ahead
+            ring[t & (kRingFrames - 1)] += src[c][i];
+        }
+    }
+}
+
+void PhysicalEndpoint::readPlayed (int64_t sampleTime, UInt32 frames, UInt32 firstChannel, UInt32 channels, float* const* dest) noexcept
+{
+    const int64_t p = played.load (std::memory_order_acquire);
+    for (UInt32 c = 0; c < channels; ++c)
+    {
+        const UInt32 channel = firstChannel + c;
+        const float* ring = channel < outputChannelCount ? history.data() + (size_t) channel * kRingFrames : nullptr;
+        for (UInt32 i = 0; i < frames; ++i)
+        {
+            const int64_t t = sampleTime + i;
+            dest[c][i] = (ring != nullptr && t < p && t >= p - kRingFrames) ? ring[t & (kRingFrames - 1)] : 0.0f;
+        }
+    }
+}
+
+void PhysicalEndpoint::advanceTo (int64_t sampleTime) noexcept
+{
+    int64_t p = played.load (std::memory_order_relaxed);
+    if (sampleTime <= p)
+        return;
+    auto* rec = recorderBuffer.load (std::memory_order_acquire);
+    uint32_t recordedLength = rec != nullptr ? rec->length.load (std::memory_order_relaxed) : 0;
+    for (int64_t t = p; t < sampleTime; ++t)
+    {
+        const size_t index = (size_t) (t & (kRingFrames - 1));
+        const int64_t recordOffset = rec != nullptr ? t - rec->start : -1;
+        const bool recording = recordOffset >= 0 && recordOffset < (int64_t) rec->capacity;
+        for (UInt32 c = 0; c < outputChannelCount; ++c)
+        {
+            float& slot = future[(size_t) c * kRingFrames + index];
+            history[(size_t) c * kRingFrames + index] = slot;
+            if (recording)
+                rec->channels[c][(size_t) recordOffset] = slot;
+            slot = 0.0f;
+        }
+        if (recording)
+            recordedLength = std::max (recordedLength, (uint32_t) recordOffset + 1);
+    }
+    if (rec != nullptr)
+        rec->length.store (recordedLength, std::memory_order_release);
+    played.store (sampleTime, std::memory_order_release);
+}
+
+void PhysicalEndpoint::setRecorder (std::shared_ptr<RecorderBuffer> recorder)
+{
+    recorderBuffer.store (recorder.get(), std::memory_order_release);
+    if (recorderOwner != nullptr)
+        earlierRecorders.push_back (std::move (recorderOwner)); // an IO thread may still be writing to it
+    recorderOwner = std::move (recorder);
+}
+
+//==============================================================================
+void DevicePlan::allocate()
+{
+    UInt32 inChannels = 0, outChannels = 0;
+    for (auto c : inputStreams)
+        inChannels += c;
+    for (auto c : outputStreams)
+        outChannels += c;
+    inputScratch.assign ((size_t) inChannels * bufferFrames, 0.0f);
+    outputScratch.assign ((size_t) outChannels * bufferFrames, 0.0f);
+    inputChannels.resize (inChannels);
+    outputChannels.resize (outChannels);
+    for (UInt32 c = 0; c < inChannels; ++c)
+        inputChannels[c] = inputScratch.data() + (size_t) c * bufferFrames;
+    for (UInt32 c = 0; c < outChannels; ++c)
+        outputChannels[c] = outputScratch.data() + (size_t) c * bufferFrames;
+    inputList = buildList (inputListStorage, inputBytes, inputStreams, bufferFrames, inputFormat);
+    outputList = buildList (outputListStorage, outputBytes, outputStreams, bufferFrames, outputFormat);
+}
+
+void DevicePlan::run() noexcept
+{
+    IOCycleScope cycle;
+    const int64_t k = nextCycle->fetch_add (1, std::memory_order_relaxed); // moved first: a proc may rebuild the plan
+    const int64_t frames = bufferFrames;
+    auto& e = engine();
+
+    auto stamp = [&] (int64_t sampleTime)
+    {
+        AudioTimeStamp ts {};
+        ts.mSampleTime = (Float64) sampleTime;
+        ts.mHostTime = e.hostTimeForTicks (sampleTime * tpf);
+        ts.mRateScalar = 1.0;
+        ts.mFlags = kAudioTimeStampSampleHostTimeValid | kAudioTimeStampRateScalarValid;
+        return ts;
+    };
+    const AudioTimeStamp inputTime = stamp (k * frames);
+    const AudioTimeStamp now = stamp ((k + 1) * frames);
+    const AudioTimeStamp outputTime = stamp ((k + 2) * frames);
+
+    UInt32 channel = 0;
+    for (const auto& route : inputs)
+    {
+        float* const* dest = inputChannels.data() + channel;
+        if (route.endpoint->alive.load (std::memory_order_acquire))
+        {
+            if (route.fromPlayed)
+                route.endpoint->readPlayed (k * frames, bufferFrames, route.endpointFirstChannel, route.channels, dest);
+            else
+                route.endpoint->readInput (k * frames, bufferFrames, route.endpointFirstChannel, route.channels, dest);
+        }
+        else
+        {
+            for (UInt32 c = 0; c < route.channels; ++c)
+                std::fill (dest[c], dest[c] + bufferFrames, 0.0f);
+        }
+        channel += route.channels;
+    }
+
+    if (inputFormat == SampleFormat::Float32)
+    {
+        UInt32 base = 0;
+        for (UInt32 s = 0; s < inputList->mNumberBuffers; ++s)
+        {
+            const UInt32 width = inputStreams[s];
+            auto* data = static_cast<float*> (inputList->mBuffers[s].mData);
+            for (UInt32 i = 0; i < bufferFrames; ++i)
+                for (UInt32 c = 0; c < width; ++c)
+                    data[i * width + c] = inputChannels[base + c][i];
+            base += width;
+        }
+    }
+
+    for (const auto& entry : procs)
+    {
+        std::memset (outputBytes.data(), 0, outputBytes.size());
+        for (UInt32 s = 0; s < outputList->mNumberBuffers; ++s)
+            outputList->mBuffers[s].mDataByteSize = outputStreams[s] * bufferFrames * bytesPerSample (outputFormat);
+
+        entry.proc (device, &now, inputList, &inputTime, outputList, &outputTime, entry.clientData);
+
+        if (outputFormat != SampleFormat::Float32 || outputs.empty())
+            continue;
+        UInt32 base = 0;
+        for (UInt32 s = 0; s < outputList->mNumberBuffers; ++s)
+        {
+            const UInt32 width = outputStreams[s];
+            const auto* data = static_cast<const float*> (outputList->mBuffers[s].mData);
+            for (UInt32 i = 0; i < bufferFrames; ++i)
+                for (UInt32 c = 0; c < width; ++c)
+                    outputChannels[base + c][i] = data[i * width + c];
+            base += width;
+        }
+        channel = 0;
+        for (const auto& route : outputs)
+        {
+            if (route.endpoint->alive.load (std::memory_order_acquire))
+                route.endpoint->writeOutput ((k + 2) * frames, bufferFrames, route.endpointFirstChannel, route.channels,
+                                             outputChannels.data() + channel);
+            channel += route.channels;
+        }
+    }
+}
+
+//==============================================================================
+Engine::Engine()
+{
+    hostOrigin = mach_absolute_time();
+}
+
+Engine::~Engine()
+{
+    stopThreads();
+    delete current.exchange (nullptr);
+}
+
+Engine& engine()
+{
+    static Engine instance;
+    return instance;
+}
+
+bool Engine::onIOThread()
+{
+    return tlOnIOThread;
+}
+
+int64_t Engine::nowTicks() const
+{
+    if (currentMode.load() == IOMode::Manual)
+        return manualNow.load();
+    return nsToTicks (steadyNs() - realTimeOriginNs);
+}
+
+int64_t Engine::firstCycleFor (int64_t tpf, UInt32 bufferFrames) const
+{
+    const int64_t nowFrame = nowTicks() / tpf;
+    return nowFrame / (int64_t) bufferFrames;
+}
+
+UInt64 Engine::hostTimeForTicks (int64_t ticks) const
+{
+    mach_timebase_info_data_t base { 1, 1 };
+    mach_timebase_info (&base);
+    if (base.numer == 0)
+        base = { 1, 1 };
+    return hostOrigin + (UInt64) ((unsigned __int128) ticksToNs (ticks) * base.denom / base.numer);
+}
+
+void Engine::publish (std::unique_ptr<RunList> list, uint64_t generation)
+{
+    uint64_t serial = 0;
+    {
+        std::lock_guard<std::mutex> lock (controlMutex);
+        if (generation < publishedGeneration)
+            return; // a newer list is out already
+        publishedGeneration = generation;
+        retired.push_back (std::unique_ptr<RunList> (current.exchange (list.release(), std::memory_order_acq_rel)));
+        serial = retired.size();
+        if (currentMode.load() == IOMode::RealTime)
+            startThreadsIfNeeded();
+    }
+    wakeGeneration.fetch_add (1);
+    wake.notify_all();
+    if (onIOThread())
+        return; // freed once this thread is out of its cycle
+    waitForQuiescence();
+    std::lock_guard<std::mutex> lock (controlMutex);
+    // Lists retired up to our exchange are out of use now; later ones may still be in use.
+    const size_t freeable = std::min<size_t> (serial, retired.size());
+    retired.erase (retired.begin(), retired.begin() + (long) freeable);
+}
+
+void Engine::waitForQuiescence()
+{
+    auto waitFor = [] (Context& context)
+    {
+        const uint64_t s = context.sequence.load (std::memory_order_acquire);
+        if ((s & 1) == 0)
+            return;
+        while (context.sequence.load (std::memory_order_acquire) == s)
+            std::this_thread::yield();
+    };
+    waitFor (manualContext);
+    std::vector<Context*> contexts;
+    {
+        std::lock_guard<std::mutex> lock (controlMutex);
+        for (auto& t : threads)
+            contexts.push_back (t.context.get());
+    }
+    for (auto* c : contexts)
+        waitFor (*c);
+}
+
+void Engine::freeRetired()
+{
+    std::lock_guard<std::mutex> lock (controlMutex);
+    retired.clear();
+}
+
+void Engine::runDue (RunList& list, int64_t tick, UInt32 domain, bool allDomains) noexcept
+{
+    for (auto& plan : list.plans)
+    {
+        if (! allDomains && plan->clockDomain != domain)
+            continue;
+        if (plan->dueTick() != tick)
+            continue;
+        plan->run();
+        cycleCount.fetch_add (1, std::memory_order_relaxed);
+        if (current.load (std::memory_order_acquire) != &list)
+            return; // a proc changed the run list: the caller goes on with the new one
+    }
+}
+
+void Engine::advance (int64_t ticks)
+{
+    if (currentMode.load() != IOMode::Manual || ticks <= 0)
+        return;
+    const bool wasIOThread = tlOnIOThread;
+    tlOnIOThread = true;
+    manualContext.sequence.fetch_add (1, std::memory_order_acq_rel);
+    const int64_t target = manualNow.load() + ticks;
+    for (;;)
+    {
+        RunList* list = current.load (std::memory_order_acquire);
+        if (list == nullptr)
+            break;
+        int64_t due = INT64_MAX;
+        for (auto& plan : list->plans)
+            due = std::min (due, plan->dueTick());
+        if (due > target)
+            break;
+        due = std::max (due, manualNow.load());
+        manualNow.store (due);
+        for (auto& endpoint : list->endpoints)
+            endpoint->advanceTo (due / endpoint->ticksPerFrameValue);
+        runDue (*list, due, 0, true);
+    }
+    manualNow.store (target);
+    if (auto* list = current.load (std::memory_order_acquire))
+        for (auto& endpoint : list->endpoints)
+            endpoint->advanceTo (target / endpoint->ticksPerFrameValue);
+    manualContext.sequence.fetch_add (1, std::memory_order_acq_rel);
+    tlOnIOThread = wasIOThread;
+    if (! wasIOThread)
+        freeRetired();
+}
+
+void Engine::startThreadsIfNeeded()
+{
+    // controlMutex held
+    auto* list = current.load();
+    if (list == nullptr)
+        return;
+    for (auto& plan : list->plans)
+    {
+        const bool known = std::any_of (threads.begin(), threads.end(), [&] (const DomainThread& t) { return t.domain == plan->clockDomain; });
+        if (known)
+            continue;
+        DomainThread t;
+        t.domain = plan->clockDomain;
+        t.context = std::make_unique<Context>();
+        auto* context = t.context.get();
+        const UInt32 domain = t.domain;
+        t.thread = std::thread ([this, domain, context] { domainThread (domain, context); });
+        threads.push_back (std::move (t));
+    }
+}
+
+void Engine::stopThreads()
+{
+    std::vector<DomainThread> toJoin;
+    {
+        std::lock_guard<std::mutex> lock (controlMutex);
+        toJoin.swap (threads);
+        stopping.store (true);
+    }
+    wake.notify_all();
+    for (auto& t : toJoin)
+        if (t.thread.joinable())
+            t.thread.join();
+    stopping.store (false);
+}
+
+void Engine::domainThread (UInt32 domain, Context* context)
+{
+    setRealTimePriority();
+    tlOnIOThread = true;
+    while (! stopping.load())
+    {
+        const uint64_t generation = wakeGeneration.load();
+        context->sequence.fetch_add (1, std::memory_order_acq_rel);
+        int64_t nextDue = INT64_MAX;
+        if (auto* list = current.load (std::memory_order_acquire))
+        {
+            const int64_t now = nowTicks();
+            for (size_t i = 0; i < list->plans.size(); ++i)
+            {
+                auto& plan = list->plans[i];
+                if (plan->clockDomain != domain)
+                    continue;
+                for (auto* routes : { &plan->outputs, &plan->inputs })
+                    for (auto& route : *routes)
+                        if (route.domain == domain)
+                            route.endpoint->advanceTo (now / route.endpoint->ticksPerFrameValue);
+                const int64_t bufferTicks = (int64_t) plan->bufferFrames * plan->tpf;
+                while (plan->dueTick() <= now && current.load (std::memory_order_acquire) == list)
+                {
+                    const int64_t lateness = now - plan->dueTick();
+                    if (lateness > bufferTicks)
+                        missedCount.fetch_add (1, std::memory_order_relaxed);
+                    const int64_t latenessNs = ticksToNs (lateness);
+                    int64_t seen = maxLatenessNs.load (std::memory_order_relaxed);
+                    while (latenessNs > seen && ! maxLatenessNs.compare_exchange_weak (seen, latenessNs))
+                    {
+                    }
+                    plan->run();
+                    cycleCount.fetch_add (1, std::memory_order_relaxed);
+                }
+                if (current.load (std::memory_order_acquire) != list)
+                    break;
+                nextDue = std::min (nextDue, plan->dueTick());
+            }
+        }
+        context->sequence.fetch_add (1, std::memory_order_acq_rel);
+
+        std::unique_lock<std::mutex> lock (wakeMutex);
+        auto changed = [&] { return stopping.load() || wakeGeneration.load() != generation; };
+        if (nextDue == INT64_MAX)
+            wake.wait_for (lock, std::chrono::milliseconds (50), changed);
+        else
+        {
+            const auto at = std::chrono::steady_clock::time_point (std::chrono::nanoseconds (realTimeOriginNs + ticksToNs (nextDue)));
+            wake.wait_until (lock, at, changed);
+        }
+    }
+}
+
+void Engine::setMode (IOMode mode)
+{
+    if (currentMode.load() == mode)
+        return;
+    stopThreads();
+    std::lock_guard<std::mutex> lock (controlMutex);
+    if (mode == IOMode::RealTime)
+    {
+        realTimeOriginNs = steadyNs() - ticksToNs (manualNow.load());
+        hostOrigin = 0;
+        hostOrigin = mach_absolute_time() - hostTimeForTicks (manualNow.load()); // time stamps follow the host clock from here
+        currentMode.store (mode);
+        startThreadsIfNeeded();
+    }
+    else
+    {
+        manualNow.store (nsToTicks (steadyNs() - realTimeOriginNs));
+        currentMode.store (mode);
+    }
+}
+
+void Engine::resetTimeline()
+{
+    stopThreads();
+    std::lock_guard<std::mutex> lock (controlMutex);
+    currentMode.store (IOMode::Manual);
+    manualNow.store (0);
+    hostOrigin = mach_absolute_time();
+    cycleCount.store (0);
+    missedCount.store (0);
+    maxLatenessNs.store (0);
+}
+
+EngineStats Engine::stats() const
+{
+    EngineStats s;
+    s.cycles = cycleCount.load();
+    s.missedCycles = missedCount.load();
+    s.maxLatenessMs = (double) maxLatenessNs.load() / 1.0e6;
+    return s;
+}
+
+} // namespace casim::detail

@@ -1,0 +1,207 @@
+// The IO side of the simulation: the hardware behind each device (endpoints) and the engine that
+// runs IO cycles on one timeline. Nothing here locks or allocates inside a cycle; plans are built
+// on control threads, published through an atomic pointer and retired once no IO thread uses them.
+#pragma once
+
+#include <CoreAudioSim/Simulation.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace casim::detail
+{
+
+/** Timeline ticks per second: every common sample rate divides it, so frames map to whole ticks. */
+constexpr int64_t kTicksPerSecond = 28224000;
+
+int64_t ticksPerFrame (Float64 sampleRate);
+
+/** Marks the current thread as running an IO cycle (for the real-time check). */
+struct IOCycleScope
+{
+    IOCycleScope();
+    ~IOCycleScope();
+};
+
+/** What sits behind a device: produces its inputs and takes its outputs, by sample time. */
+class Endpoint
+{
+public:
+    virtual ~Endpoint() = default;
+    virtual void readInput (int64_t sampleTime, UInt32 frames, UInt32 firstChannel, UInt32 channels, float* const* dest) noexcept = 0;
+    virtual void writeOutput (int64_t sampleTime, UInt32 frames, UInt32 firstChannel, UInt32 channels, const float* const* src) noexcept = 0;
+    /** What the device played (the mix of its writers), for taps; zeros where unknown. */
+    virtual void readPlayed (int64_t sampleTime, UInt32 frames, UInt32 firstChannel, UInt32 channels, float* const* dest) noexcept = 0;
+    /** The hardware clock moves on to this sample time (plays what was written before it). */
+    virtual void advanceTo (int64_t sampleTime) noexcept = 0;
+
+    std::atomic<bool> alive { true };
+    int64_t ticksPerFrameValue = 0;
+};
+
+/** A simulated physical device: signal generators on its inputs, a mixing ring, a history of what
+    it played and an optional recorder on its outputs. */
+class PhysicalEndpoint final : public Endpoint
+{
+public:
+    PhysicalEndpoint (Float64 sampleRate, UInt32 inputChannels, UInt32 outputChannels, int64_t startSampleTime);
+
+    void readInput (int64_t sampleTime, UInt32 frames, UInt32 firstChannel, UInt32 channels, float* const* dest) noexcept override;
+    void writeOutput (int64_t sampleTime, UInt32 frames, UInt32 firstChannel, UInt32 channels, const float* const* src) noexcept override;
+    void readPlayed (int64_t sampleTime, UInt32 frames, UInt32 firstChannel, UInt32 channels, float* const* dest) noexcept override;
+    void advanceTo (int64_t sampleTime) noexcept override;
+
+    void setSignal (UInt32 channel, Signal signal);
+    Signal signal (UInt32 channel) const;
+
+    struct RecorderBuffer
+    {
+        int64_t start = 0;
+        uint32_t capacity = 0;
+        std::atomic<uint32_t> length { 0 };
+        std::vector<std::vector<float>> channels;
+    };
+    void setRecorder (std::shared_ptr<RecorderBuffer> recorder); // control thread
+    std::shared_ptr<RecorderBuffer> recorder() const { return recorderOwner; }
+    int64_t playedUntil() const { return played.load (std::memory_order_acquire); }
+
+    const Float64 rate;
+    const UInt32 inputChannelCount;
+    const UInt32 outputChannelCount;
+
+private:
+    static constexpr int64_t kRingFrames = 32768;
+    struct Generator
+    {
+        std::atomic<double> frequency { 0.0 };
+        std::atomic<float> level { 0.0f };
+    };
+    std::unique_ptr<Generator[]> generators;
+    std::vector<float> future;  // outputChannels x kRingFrames, summed by writers
+    std::vector<float> history; // outputChannels x kRingFrames, what was played
+    std::atomic<int64_t> played;
+    std::shared_ptr<RecorderBuffer> recorderOwner;
+    std::vector<std::shared_ptr<RecorderBuffer>> earlierRecorders;
+    std::atomic<RecorderBuffer*> recorderBuffer { nullptr };
+};
+
+/** One input or output channel range of a running device, served by an endpoint. */
+struct Route
+{
+    std::shared_ptr<Endpoint> endpoint;
+    UInt32 endpointFirstChannel = 0;
+    UInt32 channels = 0;
+    bool fromPlayed = false; // a tap: reads what the endpoint played
+    UInt32 domain = 0;       // clock domain of the endpoint's own device: only that domain moves its clock
+};
+
+struct ProcEntry
+{
+    AudioDeviceIOProc proc = nullptr;
+    void* clientData = nullptr;
+    AudioDeviceIOProcID id = nullptr;
+};
+
+/** Everything an IO thread needs to run one device's cycles; immutable once published except the
+    cycle counter, which only the IO thread moves. */
+struct DevicePlan
+{
+    AudioObjectID device = 0;
+    UInt32 clockDomain = 0;
+    Float64 sampleRate = 48000.0;
+    int64_t tpf = 0; // ticks per frame
+    UInt32 bufferFrames = 512;
+    std::vector<UInt32> inputStreams, outputStreams;
+    SampleFormat inputFormat = SampleFormat::Float32, outputFormat = SampleFormat::Float32;
+    std::vector<Route> inputs, outputs;
+    std::vector<ProcEntry> procs;
+    /** Cycle k covers input frames [k B, (k + 1) B) and falls due at (k + 1) B. Shared by the
+        successive plans of one device while its rate and buffer size stay, so a rebuild neither
+        repeats nor skips a cycle. */
+    std::shared_ptr<std::atomic<int64_t>> nextCycle;
+
+    // Preallocated buffers.
+    std::vector<float> inputScratch, outputScratch;
+    std::vector<float*> inputChannels, outputChannels;
+    std::vector<uint8_t> inputBytes, outputBytes;
+    std::vector<uint8_t> inputListStorage, outputListStorage;
+    AudioBufferList* inputList = nullptr;
+    AudioBufferList* outputList = nullptr;
+
+    int64_t dueTick() const { return (nextCycle->load (std::memory_order_relaxed) + 1) * (int64_t) bufferFrames * tpf; }
+    void allocate();
+    void run() noexcept;
+};
+
+struct RunList
+{
+    std::vector<std::unique_ptr<DevicePlan>> plans;   // in device id order
+    std::vector<std::shared_ptr<Endpoint>> endpoints; // every physical endpoint, advanced with the timeline
+};
+
+class Engine
+{
+public:
+    Engine();
+    ~Engine();
+
+    /** Publishes a new run list and waits until no IO thread uses the old one (unless called from an
+        IO thread, when the old one is freed later). */
+    void publish (std::unique_ptr<RunList> list, uint64_t generation);
+    void setMode (IOMode mode);
+    IOMode mode() const { return currentMode.load(); }
+    void advance (int64_t ticks);
+    int64_t nowTicks() const;
+    /** The cycle index a device started now begins with. */
+    int64_t firstCycleFor (int64_t tpf, UInt32 bufferFrames) const;
+    UInt64 hostTimeForTicks (int64_t ticks) const;
+    void resetTimeline();
+    EngineStats stats() const;
+    static bool onIOThread();
+
+private:
+    struct Context
+    {
+        std::atomic<uint64_t> sequence { 0 }; // odd while an IO thread uses the run list
+    };
+    void waitForQuiescence();
+    void freeRetired();
+    void stopThreads();
+    void startThreadsIfNeeded();
+    void domainThread (UInt32 domain, Context* context);
+    void runDue (RunList& list, int64_t tick, UInt32 domain, bool allDomains) noexcept;
+
+    std::atomic<RunList*> current { nullptr };
+    std::mutex controlMutex; // serialises control operations (never taken on IO threads in a cycle)
+    std::vector<std::unique_ptr<RunList>> retired;
+    uint64_t publishedGeneration = 0;
+
+    std::atomic<IOMode> currentMode { IOMode::Manual };
+    std::atomic<int64_t> manualNow { 0 };
+    int64_t realTimeOriginNs = 0;
+    UInt64 hostOrigin = 0; // host time (mach_absolute_time) at timeline tick 0
+
+    Context manualContext;
+    struct DomainThread
+    {
+        UInt32 domain = 0;
+        std::unique_ptr<Context> context;
+        std::thread thread;
+    };
+    std::vector<DomainThread> threads;
+    std::mutex wakeMutex;
+    std::condition_variable wake;
+    std::atomic<bool> stopping { false };
+    std::atomic<uint64_t> wakeGeneration { 0 };
+
+    std::atomic<uint64_t> cycleCount { 0 }, missedCount { 0 };
+    std::atomic<int64_t> maxLatenessNs { 0 };
+};
+
+Engine& engine();
+
+} // namespace casim::detail

@@ -1,0 +1,338 @@
+// The set-up and control side of the simulation (CoreAudioSim/Simulation.h).
+#include "System.h"
+
+#include <cstdio>
+
+using namespace casim::detail;
+
+namespace casim
+{
+
+namespace
+{
+void addChange (Changes& changes, AudioObjectID object, AudioObjectPropertySelector selector)
+{
+    changes.push_back ({ object, { selector, kAudioObjectPropertyScopeGlobal, kAudioObjectPropertyElementMain } });
+}
+
+/** Runs a change on the present device with this UID under the lock, then announces and publishes
+    what it did. False when there is no such device or the change refuses. */
+template <typename Change>
+bool changeDevice (const std::string& uid, Change&& change)
+{
+    auto& system = System::get();
+    System::Update update;
+    {
+        std::lock_guard<std::mutex> lock (system.mutex);
+        auto device = system.deviceWithUID (uid);
+        if (device == nullptr || ! change (system, device, update))
+            return false;
+    }
+    system.finish (update);
+    return true;
+}
+} // namespace
+
+UInt32 ScopeSpec::channelCount() const
+{
+    UInt32 n = 0;
+    for (auto c : streams)
+        n += c;
+    return n;
+}
+
+std::string usbAudioEngineUID (const std::string& product, const std::string& serial, const std::string& interfaces)
+{
+    return "AppleUSBAudioEngine:OLVEX:" + product + ":" + serial + ":" + interfaces;
+}
+
+std::string usbModelUID (const std::string& product, uint16_t vendorId, uint16_t productId)
+{
+    char ids[16];
+    std::snprintf (ids, sizeof (ids), ":%04X:%04X", vendorId, productId);
+    return product + ids;
+}
+
+DeviceSpec stereoDevice (const std::string& name, const std::string& uid)
+{
+    DeviceSpec spec;
+    spec.name = name;
+    spec.uid = uid;
+    spec.manufacturer = "Simulated";
+    spec.modelUID = name;
+    spec.input.streams = { 2 };
+    spec.output.streams = { 2 };
+    spec.input.volume = spec.output.volume = VolumeControls::MainOnly;
+    spec.input.hasMute = spec.output.hasMute = true;
+    return spec;
+}
+
+AudioObjectID addDevice (const DeviceSpec& spec)
+{
+    auto& system = System::get();
+    System::Update update;
+    AudioObjectID id;
+    {
+        std::lock_guard<std::mutex> lock (system.mutex);
+        id = system.addDeviceLocked (spec, update);
+    }
+    system.finish (update);
+    return id;
+}
+
+bool removeDevice (const std::string& uid)
+{
+    return changeDevice (uid, [] (System& system, const std::shared_ptr<Device>& device, System::Update& update)
+    {
+        if (device->isAggregate())
+            return false;
+        system.retire (device, update, true);
+        return true;
+    });
+}
+
+bool setDeviceAlive (const std::string& uid, bool alive)
+{
+    return changeDevice (uid, [alive] (System& system, const std::shared_ptr<Device>& device, System::Update& update)
+    {
+        if (device->alive == alive)
+            return true;
+        device->alive = alive;
+        if (! alive)
+            system.killIO (*device, update);
+        if (device->endpoint != nullptr)
+            device->endpoint->alive = alive;
+        addChange (update.changes, device->id, kAudioDevicePropertyDeviceIsAlive);
+        if (! device->spec.hidden)
+            addChange (update.changes, kAudioObjectSystemObject, kAudioHardwarePropertyDevices);
+        system.reconcileDefaults (update);
+        system.rebuild (update);
+        return true;
+    });
+}
+
+bool setDeviceHidden (const std::string& uid, bool hidden)
+{
+    return changeDevice (uid, [hidden] (System& system, const std::shared_ptr<Device>& device, System::Update& update)
+    {
+        if (device->spec.hidden == hidden)
+            return true;
+        device->spec.hidden = hidden;
+        addChange (update.changes, device->id, kAudioDevicePropertyIsHidden);
+        addChange (update.changes, kAudioObjectSystemObject, kAudioHardwarePropertyDevices);
+        system.reconcileDefaults (update);
+        return true;
+    });
+}
+
+AudioObjectID deviceForUID (const std::string& uid)
+{
+    auto& system = System::get();
+    std::lock_guard<std::mutex> lock (system.mutex);
+    auto device = system.deviceWithUID (uid);
+    return device != nullptr ? device->id : (AudioObjectID) kAudioObjectUnknown;
+}
+
+bool setInputSignal (const std::string& uid, int channel, Signal signal)
+{
+    auto& system = System::get();
+    std::lock_guard<std::mutex> lock (system.mutex);
+    auto device = system.deviceWithUID (uid);
+    if (device == nullptr || device->endpoint == nullptr || channel >= (int) device->channels (true))
+        return false;
+    for (UInt32 c = 0; c < device->channels (true); ++c)
+        if (channel < 0 || (UInt32) channel == c)
+            device->endpoint->setSignal (c, signal);
+    return true;
+}
+
+void restartService()
+{
+    auto& system = System::get();
+    System::Update update;
+    {
+        std::lock_guard<std::mutex> lock (system.mutex);
+        const auto inputUID = system.findDevice (system.defaultInput);
+        const auto outputUID = system.findDevice (system.defaultOutput);
+        const auto systemUID = system.findDevice (system.defaultSystemOutput);
+
+        auto old = system.devices;
+        std::vector<bool> wasAlive;
+        for (auto& d : old)
+            wasAlive.push_back (d->alive);
+        System::Update quiet; // listeners of the old objects are dropped, not told
+        for (auto& d : old)
+            system.retire (d, quiet, false);
+        for (auto& t : system.taps)
+            t->gone = true;
+        system.taps.clear();
+        for (auto it = system.objects.begin(); it != system.objects.end();)
+            it = it->first == kAudioObjectSystemObject ? std::next (it) : system.objects.erase (it);
+        system.listeners.erase (std::remove_if (system.listeners.begin(), system.listeners.end(),
+                                                [] (const Listener& l) { return l.object != kAudioObjectSystemObject; }),
+                                system.listeners.end());
+
+        system.defaultInput = system.defaultOutput = system.defaultSystemOutput = kAudioObjectUnknown;
+        System::Update added;
+        for (size_t i = 0; i < old.size(); ++i)
+        {
+            auto& d = old[i];
+            if (d->isAggregate())
+                continue;
+            DeviceSpec spec = d->spec;
+            const auto id = system.addDeviceLocked (spec, added);
+            auto fresh = system.findDevice (id);
+            fresh->alive = wasAlive[i];
+            fresh->endpoint->alive = wasAlive[i];
+            fresh->inputVolume = d->inputVolume;
+            fresh->outputVolume = d->outputVolume;
+            fresh->customProperties = d->customProperties;
+            for (UInt32 c = 0; c < d->channels (true); ++c)
+                fresh->endpoint->setSignal (c, d->endpoint->signal (c));
+        }
+        // Defaults follow their devices by UID.
+        auto restore = [&] (const std::shared_ptr<Device>& before, AudioObjectID& current)
+        {
+            if (before != nullptr)
+                if (auto now = system.deviceWithUID (before->spec.uid))
+                    current = now->id;
+        };
+        restore (inputUID, system.defaultInput);
+        restore (outputUID, system.defaultOutput);
+        restore (systemUID, system.defaultSystemOutput);
+        system.reconcileDefaults (added);
+
+        addChange (update.changes, kAudioObjectSystemObject, kAudioHardwarePropertyServiceRestarted);
+        addChange (update.changes, kAudioObjectSystemObject, kAudioHardwarePropertyDevices);
+        for (auto which : { kAudioHardwarePropertyDefaultInputDevice, kAudioHardwarePropertyDefaultOutputDevice,
+                            kAudioHardwarePropertyDefaultSystemOutputDevice })
+            addChange (update.changes, kAudioObjectSystemObject, which);
+        system.rebuild (update);
+    }
+    system.finish (update);
+}
+
+void reset()
+{
+    auto& system = System::get();
+    System::Update update;
+    {
+        std::lock_guard<std::mutex> lock (system.mutex);
+        for (auto& d : system.devices)
+        {
+            d->gone = true;
+            d->alive = false;
+            d->procs.clear();
+            if (d->endpoint != nullptr)
+                d->endpoint->alive = false;
+        }
+        system.devices.clear();
+        system.taps.clear();
+        for (auto it = system.objects.begin(); it != system.objects.end();)
+            it = it->first == kAudioObjectSystemObject ? std::next (it) : system.objects.erase (it);
+        system.listeners.clear();
+        system.defaultInput = system.defaultOutput = system.defaultSystemOutput = kAudioObjectUnknown;
+        system.nextObjectID = 2;
+        system.rebuild (update);
+    }
+    system.finish (update);
+    system.notifier.waitIdle (5000);
+    engine().resetTimeline();
+    setRealTimeCheck (false);
+    clearRealTimeViolations();
+}
+
+bool addCustomProperty (AudioObjectID deviceID, CustomProperty property)
+{
+    auto& system = System::get();
+    std::lock_guard<std::mutex> lock (system.mutex);
+    auto device = system.findDevice (deviceID);
+    if (device == nullptr || device->gone || property.selector == 0)
+        return false;
+    for (auto& p : device->customProperties)
+        if (p.selector == property.selector)
+        {
+            p = std::move (property);
+            return true;
+        }
+    device->customProperties.push_back (std::move (property));
+    return true;
+}
+
+void notifyPropertyChanged (AudioObjectID object, AudioObjectPropertyAddress address)
+{
+    System::get().notifier.post ({ { object, address } });
+}
+
+bool waitForNotifications (int timeoutMs)
+{
+    return System::get().notifier.waitIdle (timeoutMs);
+}
+
+bool isNotificationThread()
+{
+    return System::get().notifier.onThread();
+}
+
+void setIOMode (IOMode mode)
+{
+    engine().setMode (mode);
+}
+
+IOMode ioMode()
+{
+    return engine().mode();
+}
+
+void advanceFrames (uint64_t frames, Float64 rate)
+{
+    engine().advance ((int64_t) frames * ticksPerFrame (rate));
+}
+
+bool startRecording (const std::string& uid, uint32_t maxFrames)
+{
+    auto& system = System::get();
+    std::shared_ptr<PhysicalEndpoint> endpoint;
+    {
+        std::lock_guard<std::mutex> lock (system.mutex);
+        auto device = system.deviceWithUID (uid);
+        if (device == nullptr || device->endpoint == nullptr)
+            return false;
+        endpoint = device->endpoint;
+    }
+    auto buffer = std::make_shared<PhysicalEndpoint::RecorderBuffer>();
+    buffer->start = endpoint->playedUntil();
+    buffer->capacity = maxFrames;
+    buffer->channels.assign (endpoint->outputChannelCount, std::vector<float> (maxFrames, 0.0f));
+    endpoint->setRecorder (std::move (buffer));
+    return true;
+}
+
+Recording recording (const std::string& uid)
+{
+    Recording result;
+    auto& system = System::get();
+    std::shared_ptr<PhysicalEndpoint> endpoint;
+    {
+        std::lock_guard<std::mutex> lock (system.mutex);
+        auto device = system.deviceWithUID (uid);
+        if (device == nullptr || device->endpoint == nullptr)
+            return result;
+        endpoint = device->endpoint;
+    }
+    auto buffer = endpoint->recorder();
+    if (buffer == nullptr)
+        return result;
+    const auto length = buffer->length.load (std::memory_order_acquire);
+    result.startSampleTime = (Float64) buffer->start;
+    for (auto& channel : buffer->channels)
+        result.channels.emplace_back (channel.begin(), channel.begin() + length);
+    return result;
+}
+
+EngineStats engineStats()
+{
+    return engine().stats();
+}
+
+} // namespace casim

@@ -1,0 +1,490 @@
+// IO procedures, the manual IO engine, aggregate devices, process taps and faults during IO.
+#include "HalTestSupport.h"
+
+#include <AppEnvironment/EnvironmentTesting.h>
+
+#include <cmath>
+#include <cstdlib>
+
+using namespace hal_test;
+
+namespace
+{
+constexpr UInt32 kFrames = 512;
+constexpr double kRate = 48000.0;
+
+casim::DeviceSpec inputDevice (const std::string& uid, UInt32 channels)
+{
+    casim::DeviceSpec spec;
+    spec.name = uid;
+    spec.uid = uid;
+    spec.input.streams = { channels };
+    spec.bufferFrameSize = kFrames;
+    return spec;
+}
+
+casim::DeviceSpec outputDevice (const std::string& uid, UInt32 channels)
+{
+    casim::DeviceSpec spec;
+    spec.name = uid;
+    spec.uid = uid;
+    spec.output.streams = { channels };
+    spec.bufferFrameSize = kFrames;
+    return spec;
+}
+
+/** Copies input channels to output channels (by index map) and records the time stamps it saw. */
+struct CopyProc
+{
+    std::vector<int> outputFromInput; // output channel -> input channel, -1 = silence
+    std::vector<AudioTimeStamp> inputTimes, outputTimes, nows;
+    std::vector<float> firstInputSamples; // input channel 0 of every cycle, in order
+    std::atomic<int> calls { 0 };
+    bool allocate = false;
+    std::mutex* lockToTake = nullptr;
+
+    static OSStatus proc (AudioObjectID, const AudioTimeStamp* now, const AudioBufferList* input, const AudioTimeStamp* inputTime,
+                          AudioBufferList* output, const AudioTimeStamp* outputTime, void* client)
+    {
+        auto* self = static_cast<CopyProc*> (client);
+        ++self->calls;
+        if (self->lockToTake != nullptr)
+        {
+            std::lock_guard<std::mutex> lock (*self->lockToTake);
+            return noErr;
+        }
+        if (self->allocate)
+        {
+            void* p = std::malloc (64);
+            std::free (p);
+            return noErr;
+        }
+        if (self->inputTimes.size() < self->inputTimes.capacity())
+        {
+            self->inputTimes.push_back (*inputTime);
+            self->outputTimes.push_back (*outputTime);
+            self->nows.push_back (*now);
+        }
+        // Flatten stream layouts: input channel c of the device, output channel o.
+        auto sample = [&] (const AudioBufferList* list, UInt32 channel, UInt32 frame) -> float
+        {
+            for (UInt32 b = 0; b < list->mNumberBuffers; ++b)
+            {
+                const auto width = list->mBuffers[b].mNumberChannels;
+                if (channel < width)
+                    return static_cast<const float*> (list->mBuffers[b].mData)[frame * width + channel];
+                channel -= width;
+            }
+            return 0.0f;
+        };
+        const UInt32 frames = input->mNumberBuffers > 0 ? input->mBuffers[0].mDataByteSize / (4 * input->mBuffers[0].mNumberChannels) : 0;
+        if (self->firstInputSamples.size() + frames <= self->firstInputSamples.capacity())
+            for (UInt32 i = 0; i < frames; ++i)
+                self->firstInputSamples.push_back (sample (input, 0, i));
+        UInt32 base = 0;
+        for (UInt32 b = 0; b < output->mNumberBuffers; ++b)
+        {
+            const auto width = output->mBuffers[b].mNumberChannels;
+            auto* data = static_cast<float*> (output->mBuffers[b].mData);
+            for (UInt32 c = 0; c < width; ++c)
+            {
+                const int from = base + c < self->outputFromInput.size() ? self->outputFromInput[base + c] : -1;
+                for (UInt32 i = 0; i < frames; ++i)
+                    data[i * width + c] = from >= 0 ? sample (input, (UInt32) from, i) : 0.0f;
+            }
+            base += width;
+        }
+        return noErr;
+    }
+};
+
+/** Writes a sine to every output channel. */
+struct ToneProc
+{
+    casim::Signal tone;
+    static OSStatus proc (AudioObjectID, const AudioTimeStamp*, const AudioBufferList*, const AudioTimeStamp*, AudioBufferList* output,
+                          const AudioTimeStamp* outputTime, void* client)
+    {
+        auto* self = static_cast<ToneProc*> (client);
+        for (UInt32 b = 0; b < output->mNumberBuffers; ++b)
+        {
+            const auto width = output->mBuffers[b].mNumberChannels;
+            const auto frames = output->mBuffers[b].mDataByteSize / (4 * width);
+            auto* data = static_cast<float*> (output->mBuffers[b].mData);
+            for (UInt32 i = 0; i < frames; ++i)
+                for (UInt32 c = 0; c < width; ++c)
+                    data[i * width + c] = self->tone.sampleAt (outputTime->mSampleTime + i, kRate);
+        }
+        return noErr;
+    }
+};
+
+CFStringRef cfString (const std::string& s)
+{
+    return CFStringCreateWithCString (kCFAllocatorDefault, s.c_str(), kCFStringEncodingUTF8);
+}
+
+/** An aggregate description as the application writes it: sub-devices in order, each with drift. */
+CFDictionaryRef aggregateDescription (const std::string& uid, const std::vector<std::string>& subDevices, const std::string& main,
+                                      bool extraKey = false)
+{
+    auto dict = CFDictionaryCreateMutable (kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+    auto put = [&] (CFMutableDictionaryRef d, const char* key, CFTypeRef value)
+    {
+        auto k = cfString (key);
+        CFDictionarySetValue (d, k, value);
+        CFRelease (k);
+        CFRelease (value);
+    };
+    int one = 1;
+    put (dict, kAudioAggregateDeviceUIDKey, cfString (uid));
+    put (dict, kAudioAggregateDeviceNameKey, cfString ("Relay"));
+    put (dict, kAudioAggregateDeviceMainSubDeviceKey, cfString (main));
+    put (dict, kAudioAggregateDeviceIsPrivateKey, CFNumberCreate (kCFAllocatorDefault, kCFNumberIntType, &one));
+    auto subs = CFArrayCreateMutable (kCFAllocatorDefault, 0, &kCFTypeArrayCallBacks);
+    for (auto& s : subDevices)
+    {
+        auto entry = CFDictionaryCreateMutable (kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+        put (entry, kAudioSubDeviceUIDKey, cfString (s));
+        put (entry, kAudioSubDeviceDriftCompensationKey, CFNumberCreate (kCFAllocatorDefault, kCFNumberIntType, &one));
+        CFArrayAppendValue (subs, entry);
+        CFRelease (entry);
+    }
+    put (dict, kAudioAggregateDeviceSubDeviceListKey, subs);
+    if (extraKey)
+        put (dict, "linkHack", CFRetain (kCFBooleanTrue));
+    return dict;
+}
+
+struct IOTest : HalTest
+{
+    AudioDeviceIOProcID startProc (AudioObjectID device, AudioDeviceIOProc proc, void* client)
+    {
+        AudioDeviceIOProcID id = nullptr;
+        EXPECT_EQ (AudioDeviceCreateIOProcID (device, proc, client, &id), noErr);
+        EXPECT_EQ (AudioDeviceStart (device, id), noErr);
+        return id;
+    }
+};
+} // namespace
+
+TEST_F (IOTest, ASineCopiedFromInputToOutputArrivesSampleExact)
+{
+    const auto sine = casim::Signal::sine (1000.0, 0.5f);
+    auto spec = inputDevice ("duplex", 1);
+    spec.output.streams = { 2 };
+    const auto device = casim::addDevice (spec);
+    ASSERT_TRUE (casim::setInputSignal ("duplex", 0, sine));
+    ASSERT_TRUE (casim::startRecording ("duplex", 8 * kFrames));
+
+    CopyProc copy;
+    copy.outputFromInput = { 0, -1 };
+    copy.inputTimes.reserve (16);
+    copy.outputTimes.reserve (16);
+    copy.nows.reserve (16);
+    const auto id = startProc (device, CopyProc::proc, &copy);
+    EXPECT_EQ (getUInt32 (device, kAudioDevicePropertyDeviceIsRunning), 1u);
+
+    casim::advanceFrames (kFrames - 1);
+    EXPECT_EQ (copy.calls.load(), 0); // the first buffer is not full yet
+    casim::advanceFrames (1);
+    EXPECT_EQ (copy.calls.load(), 1);
+    casim::advanceFrames (5 * kFrames);
+    ASSERT_EQ (copy.calls.load(), 6);
+
+    for (int k = 0; k < 6; ++k)
+    {
+        EXPECT_EQ (copy.inputTimes[(size_t) k].mSampleTime, k * (double) kFrames);
+        EXPECT_EQ (copy.nows[(size_t) k].mSampleTime, (k + 1) * (double) kFrames);
+        EXPECT_EQ (copy.outputTimes[(size_t) k].mSampleTime, (k + 2) * (double) kFrames);
+        EXPECT_TRUE (copy.outputTimes[(size_t) k].mFlags & kAudioTimeStampHostTimeValid);
+        EXPECT_NEAR ((double) (copy.outputTimes[(size_t) k].mHostTime - copy.inputTimes[(size_t) k].mHostTime),
+                     2.0 * kFrames / kRate * 1e9, 1.0); // nanoseconds
+    }
+
+    // The output plays one buffer after the cycle that wrote it: two buffers after the input.
+    auto rec = casim::recording ("duplex");
+    ASSERT_EQ (rec.channels.size(), 2u);
+    ASSERT_EQ (rec.channels[0].size(), 6u * kFrames);
+    EXPECT_EQ (rec.startSampleTime, 0.0);
+    for (size_t t = 0; t < rec.channels[0].size(); ++t)
+    {
+        const double sampleTime = rec.startSampleTime + (double) t;
+        const float expected = sampleTime >= 2 * kFrames ? sine.sampleAt (sampleTime - 2 * kFrames, kRate) : 0.0f;
+        ASSERT_EQ (rec.channels[0][t], expected) << "at sample " << sampleTime;
+        ASSERT_EQ (rec.channels[1][t], 0.0f);
+    }
+
+    EXPECT_EQ (AudioDeviceStop (device, id), noErr);
+    casim::advanceFrames (4 * kFrames);
+    EXPECT_EQ (copy.calls.load(), 6);
+    EXPECT_EQ (getUInt32 (device, kAudioDevicePropertyDeviceIsRunning), 0u);
+    EXPECT_EQ (AudioDeviceDestroyIOProcID (device, id), noErr);
+    EXPECT_EQ (AudioDeviceDestroyIOProcID (device, id), kAudioHardwareIllegalOperationError);
+}
+
+TEST_F (IOTest, AnAggregateConcatenatesChannelsInSubDeviceOrder)
+{
+    casim::addDevice (inputDevice ("mic-a", 1));
+    casim::addDevice (inputDevice ("mic-b", 2));
+    casim::addDevice (outputDevice ("speakers", 3));
+    const auto a = casim::Signal::sine (440.0, 0.25f), b0 = casim::Signal::sine (300.0, 0.5f), b1 = casim::Signal::sine (5000.0, 1.0f);
+    casim::setInputSignal ("mic-a", 0, a);
+    casim::setInputSignal ("mic-b", 0, b0);
+    casim::setInputSignal ("mic-b", 1, b1);
+
+    auto description = aggregateDescription ("_OLVEX_relay", { "speakers", "mic-b", "mic-a" }, "mic-b", true);
+    AudioObjectID aggregate = 0;
+    ASSERT_EQ (AudioHardwareCreateAggregateDevice (description, &aggregate), noErr);
+    EXPECT_EQ (AudioHardwareCreateAggregateDevice (description, &aggregate), kAudioHardwareIllegalOperationError); // same UID
+    EXPECT_EQ (getUInt32 (aggregate, kAudioObjectPropertyClass), (UInt32) kAudioAggregateDeviceClassID);
+    EXPECT_EQ (getString (aggregate, kAudioAggregateDevicePropertyMainSubDevice), "mic-b");
+
+    // The description comes back whole, keys the system does not know included.
+    CFDictionaryRef composition = nullptr;
+    ASSERT_EQ (get (aggregate, address (kAudioAggregateDevicePropertyComposition), composition), noErr);
+    EXPECT_TRUE (CFEqual (composition, description));
+    CFRelease (composition);
+    CFRelease (description);
+
+    auto config = address (kAudioDevicePropertyStreamConfiguration, kAudioObjectPropertyScopeInput);
+    std::vector<uint8_t> bytes (256);
+    UInt32 size = (UInt32) bytes.size();
+    ASSERT_EQ (AudioObjectGetPropertyData (aggregate, &config, 0, nullptr, &size, bytes.data()), noErr);
+    auto* list = reinterpret_cast<AudioBufferList*> (bytes.data());
+    ASSERT_EQ (list->mNumberBuffers, 2u);
+    EXPECT_EQ (list->mBuffers[0].mNumberChannels, 2u); // mic-b first
+    EXPECT_EQ (list->mBuffers[1].mNumberChannels, 1u);
+
+    ASSERT_TRUE (casim::startRecording ("speakers", 4 * kFrames));
+    CopyProc copy;
+    copy.outputFromInput = { 2, 0, 1 }; // speakers 0 <- mic-a, 1 <- mic-b 0, 2 <- mic-b 1
+    const auto id = startProc (aggregate, CopyProc::proc, &copy);
+    casim::advanceFrames (4 * kFrames);
+    EXPECT_EQ (copy.calls.load(), 4);
+
+    auto rec = casim::recording ("speakers");
+    ASSERT_EQ (rec.channels.size(), 3u);
+    ASSERT_EQ (rec.channels[0].size(), 4u * kFrames);
+    for (size_t t = 2 * kFrames; t < rec.channels[0].size(); ++t)
+    {
+        const double source = (double) t - 2 * kFrames;
+        ASSERT_EQ (rec.channels[0][t], a.sampleAt (source, kRate));
+        ASSERT_EQ (rec.channels[1][t], b0.sampleAt (source, kRate));
+        ASSERT_EQ (rec.channels[2][t], b1.sampleAt (source, kRate));
+    }
+
+    ASSERT_EQ (AudioDeviceStop (aggregate, id), noErr);
+    EXPECT_EQ (AudioHardwareDestroyAggregateDevice (casim::deviceForUID ("speakers")), kAudioHardwareIllegalOperationError);
+    ASSERT_EQ (AudioHardwareDestroyAggregateDevice (aggregate), noErr);
+    EXPECT_EQ (AudioHardwareDestroyAggregateDevice (aggregate), kAudioHardwareBadObjectError);
+    AudioObjectID found = 1;
+    EXPECT_EQ (translate ("_OLVEX_relay", found), noErr);
+    EXPECT_EQ (found, 0u);
+}
+
+TEST_F (IOTest, AnAggregateRunsItsSubDevicesAtOneRate)
+{
+    auto fast = inputDevice ("fast", 2);
+    fast.sampleRate = 96000.0;
+    casim::addDevice (fast);
+    casim::addDevice (inputDevice ("slow", 2));
+    auto description = aggregateDescription ("agg", { "fast", "slow" }, "slow");
+    AudioObjectID aggregate = 0;
+    ASSERT_EQ (AudioHardwareCreateAggregateDevice (description, &aggregate), noErr);
+    CFRelease (description);
+    Float64 rate = 0;
+    EXPECT_EQ (get (casim::deviceForUID ("fast"), address (kAudioDevicePropertyNominalSampleRate), rate), noErr);
+    EXPECT_EQ (rate, 48000.0);
+    EXPECT_EQ (set (aggregate, address (kAudioDevicePropertyNominalSampleRate), 96000.0), noErr);
+    EXPECT_EQ (get (casim::deviceForUID ("slow"), address (kAudioDevicePropertyNominalSampleRate), rate), noErr);
+    EXPECT_EQ (rate, 96000.0);
+}
+
+TEST_F (IOTest, AProcessTapHandsTheMixedOutputToTheAggregateInput)
+{
+    const auto headphones = casim::addDevice (outputDevice ("headphones", 2));
+    ToneProc tone { casim::Signal::sine (750.0, 0.3f) };
+    startProc (headphones, ToneProc::proc, &tone);
+
+    CATapDescription description ({}, CFSTR ("headphones"), 0);
+    description.setName (CFSTR ("Loopback"));
+    description.setPrivateTap (true);
+    description.setExclusive (true);
+    description.setMuteBehavior (CATapUnmuted);
+    AudioObjectID tap = 0;
+    {
+        olvex::appenv::ScopedOperatingSystemVersion older ({ 14, 1, 0 });
+        EXPECT_EQ (AudioHardwareCreateProcessTap (&description, &tap), kAudioHardwareUnsupportedOperationError);
+    }
+    ASSERT_EQ (AudioHardwareCreateProcessTap (&description, &tap), noErr);
+    EXPECT_EQ (getString (tap, kAudioTapPropertyUID), getString (tap, kAudioTapPropertyUID));
+    AudioStreamBasicDescription format {};
+    ASSERT_EQ (get (tap, address (kAudioTapPropertyFormat), format), noErr);
+    EXPECT_EQ (format.mChannelsPerFrame, 2u);
+    EXPECT_EQ (format.mBitsPerChannel, 32u);
+    EXPECT_TRUE (format.mFormatFlags & kAudioFormatFlagIsFloat);
+
+    // The loopback aggregate: only a tap, no sub-devices.
+    auto dict = CFDictionaryCreateMutable (kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+    auto tapEntry = CFDictionaryCreateMutable (kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+    CFDictionarySetValue (tapEntry, CFSTR (kAudioSubTapUIDKey), description.UUIDString());
+    CFDictionarySetValue (tapEntry, CFSTR (kAudioSubTapDriftCompensationKey), kCFBooleanTrue);
+    auto taps = CFArrayCreateMutable (kCFAllocatorDefault, 0, &kCFTypeArrayCallBacks);
+    CFArrayAppendValue (taps, tapEntry);
+    CFDictionarySetValue (dict, CFSTR (kAudioAggregateDeviceUIDKey), CFSTR ("loopback-aggregate"));
+    CFDictionarySetValue (dict, CFSTR (kAudioAggregateDeviceTapListKey), taps);
+    CFDictionarySetValue (dict, CFSTR (kAudioAggregateDeviceIsPrivateKey), kCFBooleanTrue);
+    AudioObjectID aggregate = 0;
+    ASSERT_EQ (AudioHardwareCreateAggregateDevice (dict, &aggregate), noErr);
+    CFRelease (taps);
+    CFRelease (tapEntry);
+    CFRelease (dict);
+
+    CopyProc capture;
+    capture.firstInputSamples.reserve (8 * kFrames);
+    capture.inputTimes.reserve (8);
+    capture.outputTimes.reserve (8);
+    capture.nows.reserve (8);
+    startProc (aggregate, CopyProc::proc, &capture);
+    casim::advanceFrames (8 * kFrames);
+
+    // The tone written for output time t was played at t, so the tap delivers it with input time t.
+    ASSERT_EQ (capture.firstInputSamples.size(), 8u * kFrames);
+    const double start = capture.inputTimes[0].mSampleTime;
+    size_t nonZero = 0;
+    for (size_t i = 0; i < capture.firstInputSamples.size(); ++i)
+    {
+        const double t = start + (double) i;
+        const float expected = t >= 2 * kFrames ? tone.tone.sampleAt (t, kRate) : 0.0f;
+        ASSERT_EQ (capture.firstInputSamples[i], expected) << "at sample " << t;
+        nonZero += expected != 0.0f ? 1 : 0;
+    }
+    EXPECT_GT (nonZero, 4u * kFrames);
+    EXPECT_EQ (AudioHardwareDestroyProcessTap (tap), noErr);
+    EXPECT_EQ (AudioHardwareDestroyProcessTap (tap), kAudioHardwareBadObjectError);
+}
+
+namespace
+{
+struct StopOnDeath
+{
+    AudioObjectID device = 0;
+    AudioDeviceIOProcID proc = nullptr;
+    std::atomic<int> stops { 0 };
+    static OSStatus listener (AudioObjectID object, UInt32, const AudioObjectPropertyAddress*, void* client)
+    {
+        auto* self = static_cast<StopOnDeath*> (client);
+        UInt32 alive = 1;
+        if (get (object, address (kAudioDevicePropertyDeviceIsAlive), alive) == noErr && alive == 0)
+        {
+            AudioDeviceStop (self->device, self->proc);
+            AudioDeviceDestroyIOProcID (self->device, self->proc);
+            ++self->stops;
+        }
+        return noErr;
+    }
+};
+} // namespace
+
+TEST_F (IOTest, ADeviceDyingDuringIOStopsItsProcsCleanly)
+{
+    const auto device = casim::addDevice (inputDevice ("usb-mic", 1));
+    CopyProc copy;
+    StopOnDeath handler;
+    handler.device = device;
+    handler.proc = startProc (device, CopyProc::proc, &copy);
+    const auto alive = address (kAudioDevicePropertyDeviceIsAlive);
+    ASSERT_EQ (AudioObjectAddPropertyListener (device, &alive, StopOnDeath::listener, &handler), noErr);
+
+    casim::advanceFrames (3 * kFrames);
+    EXPECT_EQ (copy.calls.load(), 3);
+    ASSERT_TRUE (casim::removeDevice ("usb-mic"));
+    EXPECT_EQ (getUInt32 (device, kAudioDevicePropertyDeviceIsAlive), 0u);
+    casim::advanceFrames (3 * kFrames);
+    EXPECT_EQ (copy.calls.load(), 3);
+    ASSERT_TRUE (casim::waitForNotifications());
+    EXPECT_EQ (handler.stops.load(), 1);
+    EXPECT_EQ (AudioDeviceStart (device, handler.proc), kAudioHardwareIllegalOperationError); // destroyed by the listener
+}
+
+TEST_F (IOTest, AServiceRestartEndsIOAndRecreatesTheObjects)
+{
+    const auto device = casim::addDevice (inputDevice ("mic", 1));
+    CopyProc copy;
+    startProc (device, CopyProc::proc, &copy);
+    casim::advanceFrames (kFrames);
+    EXPECT_EQ (copy.calls.load(), 1);
+
+    ListenerLog log;
+    const auto restarted = address (kAudioHardwarePropertyServiceRestarted);
+    ASSERT_EQ (AudioObjectAddPropertyListener (kAudioObjectSystemObject, &restarted, ListenerLog::proc, &log), noErr);
+    casim::restartService();
+    casim::advanceFrames (4 * kFrames);
+    EXPECT_EQ (copy.calls.load(), 1);
+    ASSERT_TRUE (casim::waitForNotifications());
+    EXPECT_EQ (log.countOf (kAudioHardwarePropertyServiceRestarted), 1u);
+    EXPECT_NE (casim::deviceForUID ("mic"), device);
+    EXPECT_EQ (AudioDeviceStart (device, nullptr), kAudioHardwareBadObjectError);
+}
+
+TEST_F (IOTest, TheRealTimeCheckCatchesAllocationAndLocksInsideACycleOnly)
+{
+    ASSERT_TRUE (casim::realTimeCheckAvailable());
+    const auto device = casim::addDevice (inputDevice ("mic", 2));
+    casim::setRealTimeCheck (true);
+
+    CopyProc clean;
+    const auto cleanID = startProc (device, CopyProc::proc, &clean);
+    casim::advanceFrames (4 * kFrames);
+    EXPECT_EQ (clean.calls.load(), 4);
+    EXPECT_EQ (casim::realTimeViolations(), 0u) << "the engine's own cycle allocated or locked";
+    AudioDeviceStop (device, cleanID);
+
+    std::vector<int> outsideACycle (1000); // allocations here do not count
+    CopyProc dirty;
+    dirty.allocate = true;
+    const auto dirtyID = startProc (device, CopyProc::proc, &dirty);
+    casim::advanceFrames (2 * kFrames);
+    EXPECT_EQ (casim::realTimeViolations(), 2u);
+    AudioDeviceStop (device, dirtyID);
+
+    std::mutex mutex;
+    CopyProc locking;
+    locking.lockToTake = &mutex;
+    startProc (device, CopyProc::proc, &locking);
+    casim::advanceFrames (kFrames);
+    EXPECT_EQ (casim::realTimeViolations(), 3u);
+
+    casim::setRealTimeCheck (false);
+    casim::advanceFrames (kFrames);
+    EXPECT_EQ (casim::realTimeViolations(), 3u);
+}
+
+TEST_F (IOTest, RealTimeModeRunsCyclesOnItsOwnThread)
+{
+    const auto device = casim::addDevice (inputDevice ("mic", 1));
+    struct Probe
+    {
+        std::atomic<int> calls { 0 };
+        std::atomic<bool> otherThread { false };
+        std::thread::id testThread;
+        static OSStatus proc (AudioObjectID, const AudioTimeStamp*, const AudioBufferList*, const AudioTimeStamp*, AudioBufferList*,
+                              const AudioTimeStamp*, void* client)
+        {
+            auto* self = static_cast<Probe*> (client);
+            self->otherThread = std::this_thread::get_id() != self->testThread;
+            ++self->calls;
+            return noErr;
+        }
+    } probe;
+    probe.testThread = std::this_thread::get_id();
+    casim::setIOMode (casim::IOMode::RealTime);
+    const auto id = startProc (device, Probe::proc, &probe);
+    for (int i = 0; i < 500 && probe.calls.load() < 3; ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (10)); // waits for a condition, bounded
+    EXPECT_GE (probe.calls.load(), 3);
+    EXPECT_TRUE (probe.otherThread.load());
+    ASSERT_EQ (AudioDeviceStop (device, id), noErr);
+    casim::setIOMode (casim::IOMode::Manual);
+}

@@ -1,0 +1,442 @@
+// The simulated HAL's object and property model, driven through the Core Audio C interface.
+#include "HalTestSupport.h"
+
+using namespace hal_test;
+
+namespace
+{
+casim::DeviceSpec outputOnly (const std::string& name, const std::string& uid)
+{
+    auto spec = casim::stereoDevice (name, uid);
+    spec.input.streams.clear();
+    return spec;
+}
+
+struct PropertiesTest : HalTest
+{
+};
+
+struct HiddenDeviceTest : HalTest
+{
+    void SetUp() override
+    {
+        HalTest::SetUp();
+        speakers = casim::addDevice (outputOnly ("Speakers", "speakers-uid"));
+        auto control = casim::stereoDevice ("Control", "OlvexMixAndMixScreen_Control_Device_UID");
+        control.hidden = true;
+        controlDevice = casim::addDevice (control);
+    }
+    AudioObjectID speakers = 0, controlDevice = 0;
+};
+} // namespace
+
+TEST_F (HiddenDeviceTest, HiddenDevicesAreFoundByUIDButNotListed)
+{
+    EXPECT_EQ (deviceList(), std::vector<AudioObjectID> { speakers });
+
+    AudioObjectID found = 99;
+    ASSERT_EQ (translate ("OlvexMixAndMixScreen_Control_Device_UID", found), noErr);
+    EXPECT_EQ (found, controlDevice);
+    EXPECT_EQ (getUInt32 (controlDevice, kAudioDevicePropertyIsHidden), 1u);
+
+    // An unknown UID gives the unknown object, with success.
+    ASSERT_EQ (translate ("no-such-device", found), noErr);
+    EXPECT_EQ (found, (AudioObjectID) kAudioObjectUnknown);
+}
+
+TEST_F (HiddenDeviceTest, AHiddenDeviceCannotBecomeDefaultAndShowingItListsIt)
+{
+    EXPECT_EQ (set (kAudioObjectSystemObject, address (kAudioHardwarePropertyDefaultOutputDevice), controlDevice),
+               kAudioHardwareIllegalOperationError);
+    EXPECT_EQ (getUInt32 (kAudioObjectSystemObject, kAudioHardwarePropertyDefaultOutputDevice), speakers);
+
+    ListenerLog log;
+    auto a = address (kAudioDevicePropertyIsHidden);
+    ASSERT_EQ (AudioObjectAddPropertyListener (controlDevice, &a, ListenerLog::proc, &log), noErr);
+    ASSERT_TRUE (casim::setDeviceHidden ("OlvexMixAndMixScreen_Control_Device_UID", false));
+    ASSERT_TRUE (casim::waitForNotifications());
+    EXPECT_EQ (log.countOf (kAudioDevicePropertyIsHidden), 1u);
+    EXPECT_EQ (deviceList().size(), 2u);
+    EXPECT_EQ (set (kAudioObjectSystemObject, address (kAudioHardwarePropertyDefaultOutputDevice), controlDevice), noErr);
+
+    // The default moves on when its device is hidden again.
+    ASSERT_TRUE (casim::setDeviceHidden ("OlvexMixAndMixScreen_Control_Device_UID", true));
+    EXPECT_EQ (getUInt32 (kAudioObjectSystemObject, kAudioHardwarePropertyDefaultOutputDevice), speakers);
+}
+
+TEST_F (PropertiesTest, ErrorsUseTheHardwareCodes)
+{
+    const auto device = casim::addDevice (casim::stereoDevice ("Desk", "desk"));
+    UInt32 value = 0;
+    Float64 rate = 0;
+    Float32 volume = 0;
+
+    struct Case
+    {
+        const char* what;
+        OSStatus status;
+        OSStatus expected;
+    };
+    const Case cases[] = {
+        { "unknown object", get (4242, address (kAudioObjectPropertyClass), value), kAudioHardwareBadObjectError },
+        { "unknown selector", get (device, address ('zzzz'), value), kAudioHardwareUnknownPropertyError },
+        { "read into a buffer too small",
+          [&] { UInt32 size = 4; auto a = address (kAudioDevicePropertyNominalSampleRate);
+                return AudioObjectGetPropertyData (device, &a, 0, nullptr, &size, &rate); }(),
+          kAudioHardwareBadPropertySizeError },
+        { "write of the wrong size", set (device, address (kAudioDevicePropertyNominalSampleRate), (Float32) 48000.0f),
+          kAudioHardwareBadPropertySizeError },
+        { "write of a read-only property", set (device, address (kAudioDevicePropertyDeviceIsAlive), (UInt32) 0),
+          kAudioHardwareIllegalOperationError },
+        { "write of an unknown selector", set (device, address ('zzzz'), (UInt32) 0), kAudioHardwareUnknownPropertyError },
+        { "unsupported sample rate", set (device, address (kAudioDevicePropertyNominalSampleRate), 12345.0),
+          kAudioDeviceUnsupportedFormatError },
+        { "volume of a missing element", get (device, address (kAudioDevicePropertyVolumeScalar, kAudioObjectPropertyScopeOutput, 3), volume),
+          kAudioHardwareUnknownPropertyError },
+        { "default device that does not exist", set (kAudioObjectSystemObject, address (kAudioHardwarePropertyDefaultInputDevice), (AudioObjectID) 4242),
+          kAudioHardwareBadDeviceError },
+        { "listener on an unknown object",
+          [&] { auto a = address (kAudioObjectPropertySelectorWildcard);
+                return AudioObjectAddPropertyListener (4242, &a, ListenerLog::proc, nullptr); }(),
+          kAudioHardwareBadObjectError },
+    };
+    for (auto& c : cases)
+        EXPECT_EQ (c.status, c.expected) << c.what;
+
+    auto a = address (kAudioHardwarePropertyTranslateUIDToDevice);
+    AudioObjectID id = 0;
+    UInt32 size = sizeof (id);
+    CFStringRef uid = CFSTR ("desk");
+    EXPECT_EQ (AudioObjectGetPropertyData (kAudioObjectSystemObject, &a, 4, &uid, &size, &id), kAudioHardwareBadPropertySizeError);
+    auto unknown = address ('zzzz');
+    EXPECT_FALSE (AudioObjectHasProperty (device, &unknown));
+    Boolean settable = true;
+    auto alive = address (kAudioDevicePropertyDeviceIsAlive);
+    EXPECT_EQ (AudioObjectIsPropertySettable (device, &alive, &settable), noErr);
+    EXPECT_FALSE (settable);
+}
+
+TEST_F (PropertiesTest, DeviceDescriptionReadsBack)
+{
+    casim::DeviceSpec spec;
+    spec.name = "Microphone";
+    spec.manufacturer = "Maker";
+    spec.uid = casim::usbAudioEngineUID ("OLVEX Mic", "SN1B", "1,2");
+    spec.modelUID = casim::usbModelUID ("OLVEX Mic", 0x2F3A, 0x0001);
+    spec.input.streams = { 1, 2 };
+    spec.output.streams = { 2 };
+    spec.input.format = casim::SampleFormat::SInt24;
+    spec.sampleRate = 96000.0;
+    spec.bufferFrameSize = 256;
+    const auto device = casim::addDevice (spec);
+
+    EXPECT_EQ (spec.uid, "AppleUSBAudioEngine:OLVEX:OLVEX Mic:SN1B:1,2");
+    EXPECT_EQ (spec.modelUID, "OLVEX Mic:2F3A:0001");
+    EXPECT_EQ (getString (device, kAudioObjectPropertyName), "Microphone");
+    EXPECT_EQ (getString (device, kAudioObjectPropertyManufacturer), "Maker");
+    EXPECT_EQ (getString (device, kAudioDevicePropertyDeviceUID), spec.uid);
+    EXPECT_EQ (getString (device, kAudioDevicePropertyModelUID), spec.modelUID);
+    EXPECT_EQ (getUInt32 (device, kAudioObjectPropertyClass), (UInt32) kAudioDeviceClassID);
+    EXPECT_EQ (getUInt32 (device, kAudioDevicePropertyDeviceIsAlive), 1u);
+    EXPECT_EQ (getUInt32 (device, kAudioDevicePropertyBufferFrameSize), 256u);
+
+    Float64 rate = 0;
+    EXPECT_EQ (get (device, address (kAudioDevicePropertyNominalSampleRate), rate), noErr);
+    EXPECT_EQ (rate, 96000.0);
+
+    // Stream configuration per scope: one buffer per stream.
+    auto config = address (kAudioDevicePropertyStreamConfiguration, kAudioObjectPropertyScopeInput);
+    UInt32 size = 0;
+    ASSERT_EQ (AudioObjectGetPropertyDataSize (device, &config, 0, nullptr, &size), noErr);
+    std::vector<uint8_t> bytes (size);
+    ASSERT_EQ (AudioObjectGetPropertyData (device, &config, 0, nullptr, &size, bytes.data()), noErr);
+    auto* list = reinterpret_cast<AudioBufferList*> (bytes.data());
+    ASSERT_EQ (list->mNumberBuffers, 2u);
+    EXPECT_EQ (list->mBuffers[0].mNumberChannels, 1u);
+    EXPECT_EQ (list->mBuffers[1].mNumberChannels, 2u);
+
+    // The stream format of a scope is that of its first stream.
+    AudioStreamBasicDescription format {};
+    EXPECT_EQ (get (device, address (kAudioDevicePropertyStreamFormat, kAudioObjectPropertyScopeInput), format), noErr);
+    EXPECT_EQ (format.mBitsPerChannel, 24u);
+    EXPECT_EQ (format.mFormatFlags & kAudioFormatFlagIsFloat, 0u);
+    EXPECT_EQ (format.mChannelsPerFrame, 1u);
+    EXPECT_EQ (get (device, address (kAudioDevicePropertyStreamFormat, kAudioObjectPropertyScopeOutput), format), noErr);
+    EXPECT_EQ (format.mFormatFlags, (UInt32) kAudioFormatFlagsNativeFloatPacked);
+    EXPECT_EQ (format.mSampleRate, 96000.0);
+
+    // A device without outputs has an empty output configuration.
+    auto outputOnlyDevice = casim::addDevice (outputOnly ("Out", "out"));
+    auto inputConfig = address (kAudioDevicePropertyStreamConfiguration, kAudioObjectPropertyScopeInput);
+    AudioBufferList empty {};
+    size = sizeof (empty);
+    ASSERT_EQ (AudioObjectGetPropertyData (outputOnlyDevice, &inputConfig, 0, nullptr, &size, &empty), noErr);
+    EXPECT_EQ (empty.mNumberBuffers, 0u);
+}
+
+TEST_F (PropertiesTest, ArraysCanBeReadInPart)
+{
+    for (int i = 0; i < 3; ++i)
+        casim::addDevice (casim::stereoDevice ("D" + std::to_string (i), "uid" + std::to_string (i)));
+    auto a = address (kAudioHardwarePropertyDevices);
+    AudioObjectID ids[3] = {};
+    UInt32 size = sizeof (AudioObjectID) * 2;
+    ASSERT_EQ (AudioObjectGetPropertyData (kAudioObjectSystemObject, &a, 0, nullptr, &size, ids), noErr);
+    EXPECT_EQ (size, sizeof (AudioObjectID) * 2);
+    EXPECT_EQ (ids[2], 0u);
+}
+
+TEST_F (PropertiesTest, VolumeLivesOnTheElementsTheDeviceHas)
+{
+    auto mainOnly = casim::stereoDevice ("Main", "main");
+    auto perChannel = casim::stereoDevice ("Channels", "channels");
+    perChannel.output.volume = casim::VolumeControls::PerChannel;
+    perChannel.output.hasMute = false;
+    const auto mainDevice = casim::addDevice (mainOnly);
+    const auto channelDevice = casim::addDevice (perChannel);
+
+    struct Case
+    {
+        AudioObjectID device;
+        AudioObjectPropertyElement element;
+        bool present;
+    };
+    for (auto c : { Case { mainDevice, 0, true }, Case { mainDevice, 1, false }, Case { channelDevice, 0, false },
+                    Case { channelDevice, 1, true }, Case { channelDevice, 2, true }, Case { channelDevice, 3, false } })
+    {
+        Float32 v = 0;
+        const auto status = get (c.device, address (kAudioDevicePropertyVolumeScalar, kAudioObjectPropertyScopeOutput, c.element), v);
+        EXPECT_EQ (status, c.present ? noErr : (OSStatus) kAudioHardwareUnknownPropertyError) << c.device << "/" << c.element;
+    }
+
+    ListenerLog log;
+    auto any = address (kAudioObjectPropertySelectorWildcard, kAudioObjectPropertyScopeWildcard, kAudioObjectPropertyElementWildcard);
+    ASSERT_EQ (AudioObjectAddPropertyListener (channelDevice, &any, ListenerLog::proc, &log), noErr);
+    const auto channel2 = address (kAudioDevicePropertyVolumeScalar, kAudioObjectPropertyScopeOutput, 2);
+    EXPECT_EQ (set (channelDevice, channel2, 0.25f), noErr);
+    EXPECT_EQ (set (channelDevice, channel2, 0.25f), noErr); // no change, no notification
+    EXPECT_EQ (set (channelDevice, channel2, 7.0f), noErr);  // limited to 1
+    Float32 v = 0;
+    EXPECT_EQ (get (channelDevice, channel2, v), noErr);
+    EXPECT_EQ (v, 1.0f);
+    EXPECT_EQ (get (channelDevice, address (kAudioDevicePropertyVolumeScalar, kAudioObjectPropertyScopeOutput, 1), v), noErr);
+    EXPECT_EQ (v, 1.0f);
+    ASSERT_TRUE (casim::waitForNotifications());
+    auto calls = log.snapshot();
+    ASSERT_EQ (calls.size(), 2u);
+    EXPECT_EQ (calls[0].addresses.size(), 1u);
+    EXPECT_EQ (calls[0].addresses[0].mElement, 2u);
+    EXPECT_EQ (calls[0].addresses[0].mScope, (UInt32) kAudioObjectPropertyScopeOutput);
+
+    // Mute on the main element only.
+    const auto mute = address (kAudioDevicePropertyMute, kAudioObjectPropertyScopeOutput, 0);
+    EXPECT_EQ (set (mainDevice, mute, (UInt32) 1), noErr);
+    UInt32 muted = 0;
+    EXPECT_EQ (get (mainDevice, mute, muted), noErr);
+    EXPECT_EQ (muted, 1u);
+    EXPECT_EQ (set (channelDevice, mute, (UInt32) 1), kAudioHardwareUnknownPropertyError);
+}
+
+TEST_F (PropertiesTest, DefaultsFollowDevicesAndNotifyOncePerChange)
+{
+    ListenerLog log;
+    auto any = address (kAudioObjectPropertySelectorWildcard, kAudioObjectPropertyScopeWildcard, kAudioObjectPropertyElementWildcard);
+    ASSERT_EQ (AudioObjectAddPropertyListener (kAudioObjectSystemObject, &any, ListenerLog::proc, &log), noErr);
+
+    const auto first = casim::addDevice (casim::stereoDevice ("First", "first"));
+    const auto second = casim::addDevice (casim::stereoDevice ("Second", "second"));
+    EXPECT_EQ (getUInt32 (kAudioObjectSystemObject, kAudioHardwarePropertyDefaultOutputDevice), first);
+    EXPECT_EQ (getUInt32 (kAudioObjectSystemObject, kAudioHardwarePropertyDefaultInputDevice), first);
+    EXPECT_EQ (getUInt32 (kAudioObjectSystemObject, kAudioHardwarePropertyDefaultSystemOutputDevice), first);
+    ASSERT_TRUE (casim::waitForNotifications());
+    EXPECT_EQ (log.countOf (kAudioHardwarePropertyDefaultOutputDevice), 1u);
+    EXPECT_EQ (log.countOf (kAudioHardwarePropertyDevices), 2u);
+
+    EXPECT_EQ (set (kAudioObjectSystemObject, address (kAudioHardwarePropertyDefaultOutputDevice), second), noErr);
+    EXPECT_EQ (set (kAudioObjectSystemObject, address (kAudioHardwarePropertyDefaultOutputDevice), second), noErr);
+    ASSERT_TRUE (casim::waitForNotifications());
+    EXPECT_EQ (log.countOf (kAudioHardwarePropertyDefaultOutputDevice), 2u);
+    EXPECT_EQ (log.countOf (kAudioHardwarePropertyDefaultInputDevice), 1u);
+
+    // Unplugging the default output hands the default on.
+    ASSERT_TRUE (casim::removeDevice ("second"));
+    ASSERT_TRUE (casim::waitForNotifications());
+    EXPECT_EQ (getUInt32 (kAudioObjectSystemObject, kAudioHardwarePropertyDefaultOutputDevice), first);
+    EXPECT_EQ (log.countOf (kAudioHardwarePropertyDefaultOutputDevice), 3u);
+    for (auto& call : log.snapshot())
+        EXPECT_TRUE (call.onNotificationThread);
+}
+
+namespace
+{
+// Puts the default output back on its favourite device whenever it changes, as the driver event
+// manager does; the simulation must not call it again for a write that changes nothing.
+struct DefaultKeeper
+{
+    AudioObjectID favourite = 0;
+    std::atomic<int> calls { 0 };
+
+    static OSStatus proc (AudioObjectID, UInt32, const AudioObjectPropertyAddress*, void* client)
+    {
+        auto* self = static_cast<DefaultKeeper*> (client);
+        if (++self->calls > 100)
+            return noErr;
+        set (kAudioObjectSystemObject, address (kAudioHardwarePropertyDefaultOutputDevice), self->favourite);
+        return noErr;
+    }
+};
+} // namespace
+
+TEST_F (PropertiesTest, AListenerThatResetsTheDefaultDoesNotLoop)
+{
+    DefaultKeeper keeper;
+    keeper.favourite = casim::addDevice (casim::stereoDevice ("Favourite", "fav"));
+    const auto other = casim::addDevice (casim::stereoDevice ("Other", "other"));
+    ASSERT_TRUE (casim::waitForNotifications());
+    auto a = address (kAudioHardwarePropertyDefaultOutputDevice);
+    ASSERT_EQ (AudioObjectAddPropertyListener (kAudioObjectSystemObject, &a, DefaultKeeper::proc, &keeper), noErr);
+
+    EXPECT_EQ (set (kAudioObjectSystemObject, a, other), noErr);
+    ASSERT_TRUE (casim::waitForNotifications());
+    EXPECT_EQ (keeper.calls.load(), 2); // the user's change, then the keeper's own
+    EXPECT_EQ (getUInt32 (kAudioObjectSystemObject, kAudioHardwarePropertyDefaultOutputDevice), keeper.favourite);
+}
+
+TEST_F (PropertiesTest, RemovedListenersAreNotCalledAndBlocksAreRemovedByIdentity)
+{
+    const auto device = casim::addDevice (casim::stereoDevice ("D", "d"));
+    const auto rate = address (kAudioDevicePropertyNominalSampleRate);
+    ListenerLog log;
+    ASSERT_EQ (AudioObjectAddPropertyListener (device, &rate, ListenerLog::proc, &log), noErr);
+    ASSERT_EQ (AudioObjectAddPropertyListener (device, &rate, ListenerLog::proc, &log), noErr); // same registration
+
+    std::atomic<int> blockCalls { 0 };
+    std::atomic<bool> blockOnNotificationThread { false };
+    AudioObjectPropertyListenerBlock block = [&] (UInt32 count, const AudioObjectPropertyAddress* addresses)
+    {
+        blockCalls += (int) count;
+        blockOnNotificationThread = casim::isNotificationThread() && addresses[0].mSelector == kAudioDevicePropertyNominalSampleRate;
+    };
+    ASSERT_EQ (AudioObjectAddPropertyListenerBlock (device, &rate, nullptr, block), noErr);
+
+    EXPECT_EQ (set (device, rate, 96000.0), noErr);
+    ASSERT_TRUE (casim::waitForNotifications());
+    EXPECT_EQ (log.countOf (kAudioDevicePropertyNominalSampleRate), 1u);
+    EXPECT_EQ (blockCalls.load(), 1);
+    EXPECT_TRUE (blockOnNotificationThread.load());
+    EXPECT_NE (log.snapshot()[0].thread, std::this_thread::get_id());
+
+    AudioObjectPropertyListenerBlock copy = block;
+    ASSERT_EQ (AudioObjectRemovePropertyListenerBlock (device, &rate, nullptr, copy), noErr);
+    ASSERT_EQ (AudioObjectRemovePropertyListener (device, &rate, ListenerLog::proc, &log), noErr);
+    EXPECT_EQ (set (device, rate, 44100.0), noErr);
+    ASSERT_TRUE (casim::waitForNotifications());
+    EXPECT_EQ (log.countOf (kAudioDevicePropertyNominalSampleRate), 1u);
+    EXPECT_EQ (blockCalls.load(), 1);
+}
+
+TEST_F (PropertiesTest, ADeviceThatDiesNotifiesAndReadsAsNotAlive)
+{
+    const auto device = casim::addDevice (casim::stereoDevice ("Headset", "headset"));
+    ListenerLog log;
+    const auto alive = address (kAudioDevicePropertyDeviceIsAlive);
+    ASSERT_EQ (AudioObjectAddPropertyListener (device, &alive, ListenerLog::proc, &log), noErr);
+
+    ASSERT_TRUE (casim::setDeviceAlive ("headset", false));
+    ASSERT_TRUE (casim::waitForNotifications());
+    EXPECT_EQ (log.countOf (kAudioDevicePropertyDeviceIsAlive), 1u);
+    EXPECT_EQ (getUInt32 (device, kAudioDevicePropertyDeviceIsAlive), 0u);
+    EXPECT_TRUE (deviceList().empty());
+    EXPECT_EQ (getUInt32 (kAudioObjectSystemObject, kAudioHardwarePropertyDefaultOutputDevice), 0u);
+
+    ASSERT_TRUE (casim::setDeviceAlive ("headset", true));
+    ASSERT_TRUE (casim::removeDevice ("headset")); // unplugged: dies and goes
+    ASSERT_TRUE (casim::waitForNotifications());
+    EXPECT_EQ (log.countOf (kAudioDevicePropertyDeviceIsAlive), 3u);
+    EXPECT_EQ (getUInt32 (device, kAudioDevicePropertyDeviceIsAlive), 0u);
+    CFStringRef name = nullptr;
+    EXPECT_EQ (get (device, address (kAudioObjectPropertyName), name), kAudioHardwareBadObjectError);
+    AudioObjectID found = 1;
+    EXPECT_EQ (translate ("headset", found), noErr);
+    EXPECT_EQ (found, 0u);
+}
+
+TEST_F (PropertiesTest, CustomPropertiesCarryCoreFoundationValues)
+{
+    auto spec = casim::stereoDevice ("Control", "control");
+    spec.hidden = true;
+    const auto device = casim::addDevice (spec);
+    std::string lastMode;
+    casim::CustomProperty mode;
+    mode.selector = 'ovmm';
+    mode.dataType = kAudioServerPlugInCustomPropertyDataTypeCFString;
+    mode.get = [] (CFTypeRef* out) { *out = CFStringCreateWithCString (kCFAllocatorDefault, "unused", kCFStringEncodingUTF8); return (OSStatus) noErr; };
+    mode.set = [&] (CFTypeRef value)
+    {
+        if (value == nullptr || CFGetTypeID (value) != CFStringGetTypeID())
+            return (OSStatus) kAudioHardwareIllegalOperationError;
+        char buffer[64] = {};
+        CFStringGetCString ((CFStringRef) value, buffer, sizeof (buffer), kCFStringEncodingUTF8);
+        lastMode = buffer;
+        return (OSStatus) noErr;
+    };
+    ASSERT_TRUE (casim::addCustomProperty (device, mode));
+
+    const auto a = address ('ovmm');
+    CFStringRef text = CFSTR ("mix");
+    EXPECT_EQ (AudioObjectSetPropertyData (device, &a, 0, nullptr, sizeof (text), &text), noErr);
+    EXPECT_EQ (lastMode, "mix");
+    EXPECT_EQ (AudioObjectSetPropertyData (device, &a, 0, nullptr, 4, &text), kAudioHardwareBadPropertySizeError);
+    EXPECT_EQ (getString (device, 'ovmm'), "unused");
+    // Writing to the unknown object (control device not found yet) fails.
+    EXPECT_EQ (AudioObjectSetPropertyData (0, &a, 0, nullptr, sizeof (text), &text), kAudioHardwareBadObjectError);
+
+    auto list = address (kAudioObjectPropertyCustomPropertyInfoList);
+    AudioServerPlugInCustomPropertyInfo info {};
+    UInt32 size = sizeof (info);
+    ASSERT_EQ (AudioObjectGetPropertyData (device, &list, 0, nullptr, &size, &info), noErr);
+    EXPECT_EQ (info.mSelector, (UInt32) 'ovmm');
+    EXPECT_EQ (info.mPropertyDataType, (UInt32) kAudioServerPlugInCustomPropertyDataTypeCFString);
+
+    ListenerLog log;
+    ASSERT_EQ (AudioObjectAddPropertyListener (device, &a, ListenerLog::proc, &log), noErr);
+    casim::notifyPropertyChanged (device, a);
+    ASSERT_TRUE (casim::waitForNotifications());
+    EXPECT_EQ (log.countOf ('ovmm'), 1u);
+}
+
+TEST_F (PropertiesTest, ServiceRestartRenumbersObjectsAndNotifies)
+{
+    const auto before = casim::addDevice (casim::stereoDevice ("Desk", "desk"));
+    const auto second = casim::addDevice (casim::stereoDevice ("Other", "other"));
+    ASSERT_EQ (set (kAudioObjectSystemObject, address (kAudioHardwarePropertyDefaultOutputDevice), second), noErr);
+    ASSERT_EQ (set (before, address (kAudioDevicePropertyVolumeScalar, kAudioObjectPropertyScopeOutput), 0.5f), noErr);
+    ASSERT_TRUE (casim::waitForNotifications());
+
+    ListenerLog systemLog, deviceLog;
+    auto any = address (kAudioObjectPropertySelectorWildcard, kAudioObjectPropertyScopeWildcard, kAudioObjectPropertyElementWildcard);
+    ASSERT_EQ (AudioObjectAddPropertyListener (kAudioObjectSystemObject, &any, ListenerLog::proc, &systemLog), noErr);
+    ASSERT_EQ (AudioObjectAddPropertyListener (before, &any, ListenerLog::proc, &deviceLog), noErr);
+
+    casim::restartService();
+    ASSERT_TRUE (casim::waitForNotifications());
+
+    auto calls = systemLog.snapshot();
+    ASSERT_EQ (calls.size(), 1u);
+    ASSERT_GE (calls[0].addresses.size(), 2u);
+    EXPECT_EQ (calls[0].addresses[0].mSelector, (UInt32) kAudioHardwarePropertyServiceRestarted);
+    EXPECT_EQ (calls[0].addresses[1].mSelector, (UInt32) kAudioHardwarePropertyDevices);
+    EXPECT_TRUE (deviceLog.snapshot().empty());
+
+    AudioObjectID after = 0, otherAfter = 0;
+    ASSERT_EQ (translate ("desk", after), noErr);
+    ASSERT_EQ (translate ("other", otherAfter), noErr);
+    EXPECT_NE (after, before);
+    EXPECT_NE (after, 0u);
+    EXPECT_EQ (getUInt32 (kAudioObjectSystemObject, kAudioHardwarePropertyDefaultOutputDevice), otherAfter);
+    Float32 volume = 0;
+    EXPECT_EQ (get (after, address (kAudioDevicePropertyVolumeScalar, kAudioObjectPropertyScopeOutput), volume), noErr);
+    EXPECT_EQ (volume, 0.5f);
+    UInt32 alive = 1;
+    EXPECT_EQ (get (before, address (kAudioDevicePropertyDeviceIsAlive), alive), kAudioHardwareBadObjectError); // the old id is gone
+}
