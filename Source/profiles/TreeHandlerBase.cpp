@@ -1,0 +1,10 @@
+#include "profiles/TreeHandlerBase.h"
+
+TreeHandlerBase::TreeHandlerBase (juce::String handlerName) : name (std::move (handlerName)) {}
+
+TreeHandlerBase::~TreeHandlerBase() = default;
+
+juce::String TreeHandlerBase::getName() const
+{
+    return name;
+}
