@@ -130,6 +130,29 @@ TEST (MicTreePersistence, WholeModelRoundTripsBitForBitThroughXmlText)
 
         EXPECT_EQ (wordsByLabel (*loaded), wordsByLabel (*source)) << "type " << (int) type;
     }
+
+    // The one exception: a headphone frequency or Q of 0 comes back as the band's default.
+    auto source = std::make_shared<MicTreeData> (hardware::Mic);
+    source->parameterData.hpInputEQ->bandPairs[0].second.HPEQfc = 0;
+    source->parameterData.hpInputEQ->bandPairs[7].first.HPEQq = 0;
+    auto saved = std::make_shared<juce::ValueTree> ("DSPData");
+    source->SaveToTree (saved);
+
+    auto loaded = std::make_shared<MicTreeData> (hardware::Mic);
+    loaded->LoadFromTree (throughXml (*saved));
+    EXPECT_EQ (loaded->parameterData.hpInputEQ->bandPairs[0].second.HPEQfc, fl (90.0f));
+    EXPECT_EQ (loaded->parameterData.hpInputEQ->bandPairs[7].first.HPEQq, hex (0x3F333333));
+}
+
+TEST (MicTreePersistence, OnlyTheFirstMicTreeIsWritten)
+{
+    auto profile = profileFromXml (R"(<DSPData><micTree/><micTree><inputTree inputGain="9"/></micTree></DSPData>)");
+    auto model = std::make_shared<MicTreeData> (hardware::Studio);
+    model->SaveToTree (profile);
+
+    EXPECT_EQ (profile->getNumChildren(), 2);
+    EXPECT_EQ ((int) profile->getChild (0).getChildWithName ("inputTree")["inputGain"], 36);
+    EXPECT_EQ (profile->getChild (1).toXmlString(), juce::ValueTree::fromXml (R"(<micTree><inputTree inputGain="9"/></micTree>)").toXmlString());
 }
 
 namespace
