@@ -93,7 +93,12 @@ typedef CF_OPTIONS(CFOptionFlags, CFStringCompareFlags) {
 CF_EXPORT CFTypeID CFStringGetTypeID (void);
 /** A string constant that lives for the whole process; CFRetain and CFRelease do nothing to it. */
 CF_EXPORT CFStringRef __CFStringMakeConstantString (const char* cStr);
+#ifdef __cplusplus
+// Each use site looks its constant up once; later evaluations take no lock.
+#define CFSTR(cStr) ([] { static const CFStringRef constant = __CFStringMakeConstantString ("" cStr ""); return constant; }())
+#else
 #define CFSTR(cStr) __CFStringMakeConstantString ("" cStr "")
+#endif
 
 CF_EXPORT CFStringRef CFStringCreateWithCString (CFAllocatorRef alloc, const char* cStr, CFStringEncoding encoding);
 CF_EXPORT CFStringRef CFStringCreateWithBytes (CFAllocatorRef alloc, const UInt8* bytes, CFIndex numBytes,
