@@ -1,0 +1,3 @@
+#include "ui/OLVEXTooltipWindow.h"
+
+OLVEXTooltipWindow::~OLVEXTooltipWindow() = default;

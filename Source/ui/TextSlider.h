@@ -1,0 +1,57 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+/** A compact numeric field: the formatted value between two small triangle buttons, changed by
+    dragging away from the press point, by the wheel, by the buttons or by typing after a
+    double-click. Optionally drags along a logarithmic scale. */
+class TextSlider : public juce::Component
+{
+public:
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        virtual void textSliderValueChanged (TextSlider* slider) = 0;
+    };
+
+    TextSlider (double minimum, double maximum, double interval, juce::String textFormat, bool logarithmic);
+    ~TextSlider() override;
+
+    void setValue (double newValue, juce::NotificationType notification);
+    double getValue() const { return value; }
+
+    void setInteractive (bool shouldBeInteractive) { interactive = shouldBeInteractive; }
+    bool isInteractive() const { return interactive; }
+    void setShowStepButtons (bool shouldShow) { showStepButtons = shouldShow; }
+
+    void addListener (Listener* l)    { listeners.add (l); }
+    void removeListener (Listener* l) { listeners.remove (l); }
+
+    /** The value text; pages may change its font and colour. */
+    juce::Label& getValueLabel() { return valueLabel; }
+    juce::ShapeButton& getDecrementButton() { return decrementButton; }
+    juce::ShapeButton& getIncrementButton() { return incrementButton; }
+
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    void resized() override;
+
+private:
+    double minimum, maximum, interval;
+    double value;
+    double valueAtPress = 0.0;
+    juce::String textFormat;
+    bool logarithmic;
+    double logMinimum = 0.0, logMaximum = 0.0;
+    juce::Label valueLabel;
+    juce::ShapeButton decrementButton, incrementButton;
+    bool interactive = true;
+    juce::ListenerList<Listener> listeners;
+    juce::Point<int> pressPosition;
+    bool showStepButtons = true;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TextSlider)
+};
