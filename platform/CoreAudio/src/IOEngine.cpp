@@ -19,6 +19,12 @@ float Signal::sampleAt (double sampleTime, double sampleRate) const
     return (float) ((double) level * std::sin (2.0 * M_PI * frequency * sampleTime / sampleRate));
 }
 
+void DeviceEndpoint::readPlayed (int64_t, UInt32 frames, UInt32, UInt32 channels, float* const* dest) noexcept
+{
+    for (UInt32 c = 0; c < channels; ++c)
+        std::fill (dest[c], dest[c] + frames, 0.0f);
+}
+
 } // namespace casim
 
 namespace casim::detail
@@ -142,7 +148,8 @@ void PhysicalEndpoint::readInput (int64_t sampleTime, UInt32 frames, UInt32 firs
     }
 }
 
-void PhysicalEndpoint::writeOutput (int64_t sampleTime, UInt32 frames, UInt32 firstChannel, UInt32 channels, const float* const* src) noexcept
+void PhysicalEndpoint::writeOutput (int64_t sampleTime, UInt32 frames, UInt32 firstChannel, UInt32 channels, const float* const* src,
+                                    AudioDeviceIOProcID) noexcept
 {
     const int64_t p = played.load (std::memory_order_acquire);
     for (UInt32 c = 0; c < channels; ++c)
@@ -310,7 +317,7 @@ void DevicePlan::run() noexcept
         {
             if (route.endpoint->alive.load (std::memory_order_acquire))
                 route.endpoint->writeOutput ((k + 2) * frames, bufferFrames, route.endpointFirstChannel, route.channels,
-                                             outputChannels.data() + channel);
+                                             outputChannels.data() + channel, entry.id);
             channel += route.channels;
         }
     }
@@ -369,8 +376,8 @@ void Engine::publish (std::unique_ptr<RunList> list, uint64_t generation)
         if (generation < publishedGeneration)
             return; // a newer list is out already
         publishedGeneration = generation;
-        retired.push_back (std::unique_ptr<RunList> (current.exchange (list.release(), std::memory_order_acq_rel)));
-        serial = retired.size();
+        serial = ++retireSerial;
+        retired.push_back ({ serial, std::unique_ptr<RunList> (current.exchange (list.release(), std::memory_order_acq_rel)) });
         if (currentMode.load() == IOMode::RealTime)
             startThreadsIfNeeded();
     }
@@ -381,8 +388,8 @@ void Engine::publish (std::unique_ptr<RunList> list, uint64_t generation)
     waitForQuiescence();
     std::lock_guard<std::mutex> lock (controlMutex);
     // Lists retired up to our exchange are out of use now; later ones may still be in use.
-    const size_t freeable = std::min<size_t> (serial, retired.size());
-    retired.erase (retired.begin(), retired.begin() + (long) freeable);
+    retired.erase (std::remove_if (retired.begin(), retired.end(), [serial] (const Retired& r) { return r.serial <= serial; }),
+                   retired.end());
 }
 
 void Engine::waitForQuiescence()
@@ -448,13 +455,13 @@ void Engine::advance (int64_t ticks)
         due = std::max (due, manualNow.load());
         manualNow.store (due);
         for (auto& endpoint : list->endpoints)
-            endpoint->advanceTo (due / endpoint->ticksPerFrameValue);
+            endpoint->advanceTo (due / endpoint->ticksPerFrameValue.load (std::memory_order_relaxed));
         runDue (*list, due, 0, true);
     }
     manualNow.store (target);
     if (auto* list = current.load (std::memory_order_acquire))
         for (auto& endpoint : list->endpoints)
-            endpoint->advanceTo (target / endpoint->ticksPerFrameValue);
+            endpoint->advanceTo (target / endpoint->ticksPerFrameValue.load (std::memory_order_relaxed));
     manualContext.sequence.fetch_add (1, std::memory_order_acq_rel);
     tlOnIOThread = wasIOThread;
     if (! wasIOThread)
@@ -517,7 +524,7 @@ void Engine::domainThread (UInt32 domain, Context* context)
                 for (auto* routes : { &plan->outputs, &plan->inputs })
                     for (auto& route : *routes)
                         if (route.domain == domain)
-                            route.endpoint->advanceTo (now / route.endpoint->ticksPerFrameValue);
+                            route.endpoint->advanceTo (now / route.endpoint->ticksPerFrameValue.load (std::memory_order_relaxed));
                 const int64_t bufferTicks = (int64_t) plan->bufferFrames * plan->tpf;
                 while (plan->dueTick() <= now && current.load (std::memory_order_acquire) == list)
                 {

@@ -28,20 +28,7 @@ struct IOCycleScope
 };
 
 /** What sits behind a device: produces its inputs and takes its outputs, by sample time. */
-class Endpoint
-{
-public:
-    virtual ~Endpoint() = default;
-    virtual void readInput (int64_t sampleTime, UInt32 frames, UInt32 firstChannel, UInt32 channels, float* const* dest) noexcept = 0;
-    virtual void writeOutput (int64_t sampleTime, UInt32 frames, UInt32 firstChannel, UInt32 channels, const float* const* src) noexcept = 0;
-    /** What the device played (the mix of its writers), for taps; zeros where unknown. */
-    virtual void readPlayed (int64_t sampleTime, UInt32 frames, UInt32 firstChannel, UInt32 channels, float* const* dest) noexcept = 0;
-    /** The hardware clock moves on to this sample time (plays what was written before it). */
-    virtual void advanceTo (int64_t sampleTime) noexcept = 0;
-
-    std::atomic<bool> alive { true };
-    int64_t ticksPerFrameValue = 0;
-};
+using Endpoint = casim::DeviceEndpoint;
 
 /** A simulated physical device: signal generators on its inputs, a mixing ring, a history of what
     it played and an optional recorder on its outputs. */
@@ -51,7 +38,8 @@ public:
     PhysicalEndpoint (Float64 sampleRate, UInt32 inputChannels, UInt32 outputChannels, int64_t startSampleTime);
 
     void readInput (int64_t sampleTime, UInt32 frames, UInt32 firstChannel, UInt32 channels, float* const* dest) noexcept override;
-    void writeOutput (int64_t sampleTime, UInt32 frames, UInt32 firstChannel, UInt32 channels, const float* const* src) noexcept override;
+    void writeOutput (int64_t sampleTime, UInt32 frames, UInt32 firstChannel, UInt32 channels, const float* const* src,
+                      AudioDeviceIOProcID client) noexcept override;
     void readPlayed (int64_t sampleTime, UInt32 frames, UInt32 firstChannel, UInt32 channels, float* const* dest) noexcept override;
     void advanceTo (int64_t sampleTime) noexcept override;
 
@@ -177,7 +165,13 @@ private:
 
     std::atomic<RunList*> current { nullptr };
     std::mutex controlMutex; // serialises control operations (never taken on IO threads in a cycle)
-    std::vector<std::unique_ptr<RunList>> retired;
+    struct Retired
+    {
+        uint64_t serial;
+        std::unique_ptr<RunList> list;
+    };
+    std::vector<Retired> retired; // lists swapped out, freed once no IO thread can hold them
+    uint64_t retireSerial = 0;
     uint64_t publishedGeneration = 0;
 
     std::atomic<IOMode> currentMode { IOMode::Manual };

@@ -139,7 +139,9 @@ public:
         bool started = false;
     };
     std::vector<ProcRegistration> procs;
-    std::shared_ptr<PhysicalEndpoint> endpoint; // physical devices only
+    std::shared_ptr<Endpoint> endpoint; // the hardware behind a device; none for aggregates
+    /** The simulated physical device behind it, or null (aggregates, devices with their own endpoint). */
+    std::shared_ptr<PhysicalEndpoint> physical() const { return std::dynamic_pointer_cast<PhysicalEndpoint> (endpoint); }
     std::shared_ptr<std::atomic<int64_t>> cycleCounter; // kept across plan rebuilds while running
     int64_t cycleCounterTpf = 0;
     UInt32 cycleCounterFrames = 0;

@@ -69,12 +69,17 @@ DeviceSpec stereoDevice (const std::string& name, const std::string& uid)
 
 AudioObjectID addDevice (const DeviceSpec& spec)
 {
+    return addDevice (spec, nullptr);
+}
+
+AudioObjectID addDevice (const DeviceSpec& spec, std::shared_ptr<DeviceEndpoint> endpoint)
+{
     auto& system = System::get();
     System::Update update;
     AudioObjectID id;
     {
         std::lock_guard<std::mutex> lock (system.mutex);
-        id = system.addDeviceLocked (spec, update);
+        id = system.addDeviceLocked (spec, update, kAudioDeviceClassID, std::move (endpoint));
     }
     system.finish (update);
     return id;
@@ -138,11 +143,12 @@ bool setInputSignal (const std::string& uid, int channel, Signal signal)
     auto& system = System::get();
     std::lock_guard<std::mutex> lock (system.mutex);
     auto device = system.deviceWithUID (uid);
-    if (device == nullptr || device->endpoint == nullptr || channel >= (int) device->channels (true))
+    auto physical = device != nullptr ? device->physical() : nullptr;
+    if (physical == nullptr || channel >= (int) device->channels (true))
         return false;
     for (UInt32 c = 0; c < device->channels (true); ++c)
         if (channel < 0 || (UInt32) channel == c)
-            device->endpoint->setSignal (c, signal);
+            physical->setSignal (c, signal);
     return true;
 }
 
@@ -180,15 +186,17 @@ void restartService()
             if (d->isAggregate())
                 continue;
             DeviceSpec spec = d->spec;
-            const auto id = system.addDeviceLocked (spec, added);
+            auto before = d->physical();
+            const auto id = system.addDeviceLocked (spec, added, kAudioDeviceClassID, before == nullptr ? d->endpoint : nullptr);
             auto fresh = system.findDevice (id);
             fresh->alive = wasAlive[i];
             fresh->endpoint->alive = wasAlive[i];
             fresh->inputVolume = d->inputVolume;
             fresh->outputVolume = d->outputVolume;
             fresh->customProperties = d->customProperties;
-            for (UInt32 c = 0; c < d->channels (true); ++c)
-                fresh->endpoint->setSignal (c, d->endpoint->signal (c));
+            if (auto after = fresh->physical(); after != nullptr && before != nullptr)
+                for (UInt32 c = 0; c < d->channels (true); ++c)
+                    after->setSignal (c, before->signal (c));
         }
         // Defaults follow their devices by UID.
         auto restore = [&] (const std::shared_ptr<Device>& before, AudioObjectID& current)
@@ -296,9 +304,9 @@ bool startRecording (const std::string& uid, uint32_t maxFrames)
     {
         std::lock_guard<std::mutex> lock (system.mutex);
         auto device = system.deviceWithUID (uid);
-        if (device == nullptr || device->endpoint == nullptr)
+        endpoint = device != nullptr ? device->physical() : nullptr;
+        if (endpoint == nullptr)
             return false;
-        endpoint = device->endpoint;
     }
     auto buffer = std::make_shared<PhysicalEndpoint::RecorderBuffer>();
     buffer->start = endpoint->playedUntil();
@@ -316,9 +324,9 @@ Recording recording (const std::string& uid)
     {
         std::lock_guard<std::mutex> lock (system.mutex);
         auto device = system.deviceWithUID (uid);
-        if (device == nullptr || device->endpoint == nullptr)
+        endpoint = device != nullptr ? device->physical() : nullptr;
+        if (endpoint == nullptr)
             return result;
-        endpoint = device->endpoint;
     }
     auto buffer = endpoint->recorder();
     if (buffer == nullptr)

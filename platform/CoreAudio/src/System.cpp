@@ -298,12 +298,20 @@ std::shared_ptr<PhysicalEndpoint> System::makeEndpoint (const Device& device) co
 
 void System::refreshEndpoint (Device& device)
 {
-    if (device.endpoint == nullptr || device.endpoint->rate == device.spec.sampleRate)
+    if (device.endpoint == nullptr)
+        return;
+    auto physical = device.physical();
+    if (physical == nullptr)
+    {
+        device.endpoint->ticksPerFrameValue = ticksPerFrame (device.spec.sampleRate);
+        return;
+    }
+    if (physical->rate == device.spec.sampleRate)
         return;
     auto fresh = makeEndpoint (device);
     for (UInt32 c = 0; c < device.channels (true); ++c)
-        fresh->setSignal (c, device.endpoint->signal (c));
-    device.endpoint->alive = false;
+        fresh->setSignal (c, physical->signal (c));
+    physical->alive = false;
     device.endpoint = fresh;
 }
 
@@ -324,15 +332,23 @@ void System::createStreams (Device& device)
     }
 }
 
-AudioObjectID System::addDeviceLocked (const DeviceSpec& spec, Update& update, AudioClassID cls)
+AudioObjectID System::addDeviceLocked (const DeviceSpec& spec, Update& update, AudioClassID cls, std::shared_ptr<Endpoint> endpoint)
 {
     if (spec.uid.empty() || deviceWithUID (spec.uid) != nullptr)
         return kAudioObjectUnknown;
     auto device = std::make_shared<Device> (nextObjectID++, cls, spec);
     objects[device->id] = device;
     createStreams (*device);
-    if (cls == kAudioDeviceClassID)
+    if (endpoint != nullptr)
+    {
+        endpoint->ticksPerFrameValue = ticksPerFrame (spec.sampleRate);
+        endpoint->alive = true;
+        device->endpoint = std::move (endpoint);
+    }
+    else if (cls == kAudioDeviceClassID)
+    {
         device->endpoint = makeEndpoint (*device);
+    }
     devices.push_back (device);
     addChange (update.changes, kAudioObjectSystemObject, kAudioHardwarePropertyDevices);
     reconcileDefaults (update);

@@ -488,3 +488,48 @@ TEST_F (IOTest, RealTimeModeRunsCyclesOnItsOwnThread)
     ASSERT_EQ (AudioDeviceStop (device, id), noErr);
     casim::setIOMode (casim::IOMode::Manual);
 }
+
+namespace
+{
+/** A device served by its own endpoint, as a plug-in host publishes one: inputs give the sample time,
+    outputs remember which client wrote what. */
+struct RampEndpoint : casim::DeviceEndpoint
+{
+    void readInput (int64_t sampleTime, UInt32 frames, UInt32, UInt32 channels, float* const* dest) noexcept override
+    {
+        for (UInt32 c = 0; c < channels; ++c)
+            for (UInt32 i = 0; i < frames; ++i)
+                dest[c][i] = (float) (sampleTime + i);
+    }
+    void writeOutput (int64_t sampleTime, UInt32, UInt32, UInt32, const float* const* src, AudioDeviceIOProcID client) noexcept override
+    {
+        lastWriteTime = sampleTime;
+        lastClient = client;
+        lastFirstSample = src[0][0];
+    }
+    int64_t lastWriteTime = -1;
+    AudioDeviceIOProcID lastClient = nullptr;
+    float lastFirstSample = -1.0f;
+};
+} // namespace
+
+TEST_F (IOTest, ADeviceCanBeServedByItsOwnEndpoint)
+{
+    auto spec = inputDevice ("virtual", 2);
+    spec.output.streams = { 2 };
+    auto endpoint = std::make_shared<RampEndpoint>();
+    const auto device = casim::addDevice (spec, endpoint);
+    CopyProc copy;
+    copy.outputFromInput = { 0, 1 };
+    const auto id = startProc (device, CopyProc::proc, &copy);
+    casim::advanceFrames (3 * kFrames);
+    EXPECT_EQ (copy.calls.load(), 3);
+    EXPECT_EQ (endpoint->lastClient, id);
+    EXPECT_EQ (endpoint->lastWriteTime, 4 * (int64_t) kFrames); // cycle 2 writes for output time 4B
+    EXPECT_EQ (endpoint->lastFirstSample, 2.0f * kFrames);      // its input started at 2B
+    EXPECT_FALSE (casim::setInputSignal ("virtual", 0, casim::Signal::sine (100.0, 1.0f)));
+
+    casim::restartService(); // the endpoint serves the device under its new id
+    EXPECT_NE (casim::deviceForUID ("virtual"), device);
+    EXPECT_TRUE (endpoint->alive.load());
+}

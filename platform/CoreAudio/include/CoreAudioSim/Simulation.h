@@ -8,6 +8,7 @@
 
 #include <CoreAudio/CoreAudio.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -93,6 +94,32 @@ DeviceSpec stereoDevice (const std::string& name, const std::string& uid);
 /** Adds a device (plugged in, alive) and announces it; returns its object id. The first device that
     can be default for a direction becomes that default. A UID that is present already fails (0). */
 AudioObjectID addDevice (const DeviceSpec& spec);
+
+/** The hardware behind a device, addressed by sample time at the device's rate. The simulated
+    physical devices are one kind; a plug-in host supplies its own for the devices it publishes.
+    Every call comes from an IO thread inside a cycle: no locks, no allocation, no logging. */
+class DeviceEndpoint
+{
+public:
+    virtual ~DeviceEndpoint() = default;
+    /** Fills input channels [firstChannel, firstChannel + channels), frames each, from sampleTime on. */
+    virtual void readInput (int64_t sampleTime, UInt32 frames, UInt32 firstChannel, UInt32 channels, float* const* dest) noexcept = 0;
+    /** Takes what one client (its IO proc) wrote for output time sampleTime; writers are summed. */
+    virtual void writeOutput (int64_t sampleTime, UInt32 frames, UInt32 firstChannel, UInt32 channels, const float* const* src,
+                              AudioDeviceIOProcID client) noexcept = 0;
+    /** What the device played, for process taps; silence unless overridden. */
+    virtual void readPlayed (int64_t sampleTime, UInt32 frames, UInt32 firstChannel, UInt32 channels, float* const* dest) noexcept;
+    /** The device's clock has reached sampleTime (everything before it is played). */
+    virtual void advanceTo (int64_t sampleTime) noexcept {}
+
+    // Kept by the simulation.
+    std::atomic<bool> alive { true };
+    std::atomic<int64_t> ticksPerFrameValue { 0 };
+};
+
+/** Adds a device whose IO is served by the given endpoint instead of a simulated physical device
+    (no signals or recording through this API for it). */
+AudioObjectID addDevice (const DeviceSpec& spec, std::shared_ptr<DeviceEndpoint> endpoint);
 
 /** Unplugs a device: it dies (kAudioDevicePropertyDeviceIsAlive becomes 0 and is announced), its IO
     stops, it leaves the device list and UID translation, and defaults that named it move on.
