@@ -419,6 +419,17 @@ TEST_F (CoreFoundation, PropertyListFilesAreReadThroughAReadStream)
     ASSERT_NE (list.get(), nullptr);
     EXPECT_EQ (CFGetTypeID (list), CFArrayGetTypeID());
 
+    // A damaged file: cut off in the middle of the array.
+    ASSERT_TRUE (file.replaceWithText (plist ("<array><dict><key>enabled</key><false/></dict></array>").substr (0, 200)));
+    Owned<CFReadStreamRef> damaged (CFReadStreamCreateWithFile (nullptr, url));
+    ASSERT_TRUE (CFReadStreamOpen (damaged));
+    CFErrorRef error = nullptr;
+    EXPECT_EQ (CFPropertyListCreateWithStream (nullptr, damaged, 0, kCFPropertyListImmutable, nullptr, &error), nullptr);
+    ASSERT_NE (error, nullptr);
+    Owned<CFStringRef> description (CFErrorCopyDescription (error));
+    EXPECT_NE (utf8 (description).find ("Malformed property list"), std::string::npos);
+    CFRelease (error);
+
     Owned<CFURLRef> missingURL (CFURLCreateCopyAppendingPathComponent (nullptr, url, CFSTR ("x"), false));
     Owned<CFReadStreamRef> missing (CFReadStreamCreateWithFile (nullptr, missingURL));
     EXPECT_FALSE (CFReadStreamOpen (missing));
