@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/OrderedListenerList.h"
+
 #include <JuceHeader.h>
 
 /** The application's rotary knob: a 324-degree arc, changed by dragging away from the press
@@ -61,7 +63,7 @@ private:
     float valueAngle = startAngle;
     juce::Point<float> centre;
     juce::Point<int> pressPosition;
-    juce::ListenerList<Listener> listeners;
+    olvex::ui::OrderedListenerList<Listener> listeners;
     std::unique_ptr<juce::Label> valueLabel;
     juce::String textFormat { "%.0f" };
     juce::Colour valueColour { 0xff23bcba };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/OrderedListenerList.h"
+
 #include <JuceHeader.h>
 
 /** A compact numeric field: the formatted value between two small triangle buttons, changed by
@@ -49,7 +51,7 @@ private:
     juce::Label valueLabel;
     juce::ShapeButton decrementButton, incrementButton;
     bool interactive = true;
-    juce::ListenerList<Listener> listeners;
+    olvex::ui::OrderedListenerList<Listener> listeners;
     juce::Point<int> pressPosition;
     bool showStepButtons = true;
 

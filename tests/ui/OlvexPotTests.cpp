@@ -149,6 +149,31 @@ TEST (OlvexPotValue, ClampsSkipsUnchangedAndMapsToAngle)
     EXPECT_EQ (k.counter.calls, 2);
 }
 
+TEST (OlvexPotValue, ListenersHearInTheOrderAddedOnceEach)
+{
+    struct Recorder : OlvexPot::Listener
+    {
+        Recorder (std::vector<int>& l, int i) : log (l), id (i) {}
+        void olvexPotValueChanged (OlvexPot*) override { log.push_back (id); }
+        std::vector<int>& log;
+        int id;
+    };
+    std::vector<int> log;
+    Recorder first (log, 1), second (log, 2), third (log, 3);
+    OlvexPot pot (0, 10, 1);
+    pot.addListener (&first);
+    pot.addListener (&second);
+    pot.addListener (&first);
+    pot.addListener (&third);
+    pot.setValue (3, juce::sendNotification);
+    EXPECT_EQ (log, (std::vector<int> { 1, 2, 3 }));
+
+    pot.removeListener (&second);
+    log.clear();
+    pot.setValue (4, juce::sendNotification);
+    EXPECT_EQ (log, (std::vector<int> { 1, 3 }));
+}
+
 TEST (OlvexPotLabel, FormatsAndMinMaxWords)
 {
     OlvexPot pot (0, 100, 10);
