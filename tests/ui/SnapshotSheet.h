@@ -29,10 +29,21 @@ public:
 
     void section (const juce::String& heading) { cells.push_back ({ heading, {}, true }); }
 
-    /** Renders the component now (its current state) at w x h. */
-    void add (const juce::String& caption, juce::Component& component, int w, int h)
+    /** Renders the component now (its current state) at w x h, over `backdrop` when that is not
+        transparent (for controls meant for a light panel, say). */
+    void add (const juce::String& caption, juce::Component& component, int w, int h,
+              juce::Colour backdrop = juce::Colours::transparentBlack)
     {
-        cells.push_back ({ caption, renderComponent (component, w, h), false });
+        auto image = renderComponent (component, w, h);
+        if (! backdrop.isTransparent())
+        {
+            juce::Image backed (juce::Image::ARGB, w, h, true);
+            juce::Graphics g (backed);
+            g.fillAll (backdrop);
+            g.drawImageAt (image, 0, 0);
+            image = backed;
+        }
+        cells.push_back ({ caption, image, false });
     }
 
     /** A cell painted by a function, for drawing calls that have no component of their own. */

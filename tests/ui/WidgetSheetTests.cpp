@@ -142,7 +142,7 @@ void frameworkControls (SnapshotSheet& sheet, CustomLookAndFeel& lnf)
         sheet.add (c.name, s, c.w, c.h);
     }
 
-    sheet.section ("Tabs, alert");
+    sheet.section ("Tabs");
     juce::TabbedButtonBar tabs (juce::TabbedButtonBar::TabsAtTop), sideTabs (juce::TabbedButtonBar::TabsAtLeft);
     for (auto* bar : { &tabs, &sideTabs })
     {
@@ -156,6 +156,27 @@ void frameworkControls (SnapshotSheet& sheet, CustomLookAndFeel& lnf)
     sheet.add ("tabs: second hovered", tabs, 360, 30);
     sheet.add ("tabs at left", sideTabs, 30, 300);
 
+    sheet.section ("Panel-owned instance: light scheme, on its window background");
+    CustomLookAndFeel panelOwned;
+    juce::ComboBox lightCombo;
+    lightCombo.addItem ("Rainbow", 1);
+    lightCombo.setSelectedId (1, juce::dontSendNotification);
+    juce::TextButton lightButton ("Apply");
+    juce::ToggleButton lightToggle ("Sync");
+    lightToggle.setToggleState (true, juce::dontSendNotification);
+    juce::Slider lightSlider (juce::Slider::LinearHorizontal, juce::Slider::NoTextBox);
+    lightSlider.setRange (0.0, 1.0);
+    lightSlider.setValue (0.4, juce::dontSendNotification);
+    struct LightCell { const char* name; juce::Component& c; int w, h; };
+    for (auto cell : { LightCell { "combo box", lightCombo, 200, 30 }, LightCell { "text button", lightButton, 100, 30 },
+                       LightCell { "toggle, on", lightToggle, 120, 24 }, LightCell { "slider", lightSlider, 200, 24 } })
+    {
+        cell.c.setLookAndFeel (&panelOwned);
+        sheet.add (cell.name, cell.c, cell.w, cell.h, juce::Colour (0xfff0f0f0));
+        cell.c.setLookAndFeel (nullptr);
+    }
+
+    sheet.section ("Alert");
     juce::AlertWindow alert ("Reset device?", "All settings return to their defaults.",
                              juce::MessageBoxIconType::QuestionIcon);
     alert.addButton ("Reset", 1);
