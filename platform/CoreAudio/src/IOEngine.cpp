@@ -185,29 +185,31 @@ void PhysicalEndpoint::readPlayed (int64_t sampleTime, UInt32 frames, UInt32 fir
 
 void PhysicalEndpoint::advanceTo (int64_t sampleTime) noexcept
 {
-    int64_t p = played.load (std::memory_order_relaxed);
+    const int64_t p = played.load (std::memory_order_relaxed);
     if (sampleTime <= p)
         return;
+    const int64_t from = p;
     auto* rec = recorderBuffer.load (std::memory_order_acquire);
-    uint32_t recordedLength = rec != nullptr ? rec->length.load (std::memory_order_relaxed) : 0;
-    for (int64_t t = p; t < sampleTime; ++t)
+    const int64_t recordFrom = rec != nullptr ? std::max (from, rec->start) : 0;
+    const int64_t recordTo = rec != nullptr ? std::min (sampleTime, rec->start + (int64_t) rec->capacity) : 0;
+
+    for (UInt32 c = 0; c < outputChannelCount; ++c)
     {
-        const size_t index = (size_t) (t & (kRingFrames - 1));
-        const int64_t recordOffset = rec != nullptr ? t - rec->start : -1;
-        const bool recording = recordOffset >= 0 && recordOffset < (int64_t) rec->capacity;
-        for (UInt32 c = 0; c < outputChannelCount; ++c)
+        float* ring = future.data() + (size_t) c * kRingFrames;
+        float* past = history.data() + (size_t) c * kRingFrames;
+        for (int64_t t = from; t < sampleTime; ++t)
         {
-            float& slot = future[(size_t) c * kRingFrames + index];
-            history[(size_t) c * kRingFrames + index] = slot;
-            if (recording)
-                rec->channels[c][(size_t) recordOffset] = slot;
-            slot = 0.0f;
+            const size_t index = (size_t) (t & (kRingFrames - 1));
+            past[index] = ring[index];
+            ring[index] = 0.0f;
         }
-        if (recording)
-            recordedLength = std::max (recordedLength, (uint32_t) recordOffset + 1);
+        if (rec != nullptr && recordFrom < recordTo)
+            for (int64_t t = recordFrom; t < recordTo; ++t)
+                rec->channels[c][(size_t) (t - rec->start)] = past[t & (kRingFrames - 1)];
     }
-    if (rec != nullptr)
-        rec->length.store (recordedLength, std::memory_order_release);
+    if (rec != nullptr && recordFrom < recordTo)
+        rec->length.store (std::max (rec->length.load (std::memory_order_relaxed), (uint32_t) (recordTo - rec->start)),
+                           std::memory_order_release);
     played.store (sampleTime, std::memory_order_release);
 }
 

@@ -1,6 +1,8 @@
 // The simulated HAL's object and property model, driven through the Core Audio C interface.
 #include "HalTestSupport.h"
 
+#include <fstream>
+
 using namespace hal_test;
 
 namespace
@@ -439,4 +441,91 @@ TEST_F (PropertiesTest, ServiceRestartRenumbersObjectsAndNotifies)
     EXPECT_EQ (volume, 0.5f);
     UInt32 alive = 1;
     EXPECT_EQ (get (before, address (kAudioDevicePropertyDeviceIsAlive), alive), kAudioHardwareBadObjectError); // the old id is gone
+}
+
+namespace
+{
+std::string writeTable (const std::string& name, const std::string& entries)
+{
+    const std::string path = ::testing::TempDir() + name;
+    std::ofstream (path) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><array>" << entries << "</array></plist>\n";
+    return path;
+}
+} // namespace
+
+TEST_F (PropertiesTest, DeviceTablesComeFromPropertyLists)
+{
+    const auto path = writeTable ("devices.plist", R"(
+        <dict><key>uid</key><string>AppleUSBAudioEngine:OLVEX:OLVEX Mic:SN1B:1,2</string>
+              <key>name</key><string>OLVEX Mic</string>
+              <key>inputStreams</key><array><integer>1</integer></array>
+              <key>outputStreams</key><array><integer>2</integer></array>
+              <key>outputVolume</key><string>channels</string>
+              <key>sampleRate</key><real>96000</real></dict>
+        <dict><key>uid</key><string>control</string><key>hidden</key><true/>
+              <key>alive</key><false/></dict>)");
+    std::string error;
+    ASSERT_TRUE (casim::loadDeviceTable (path, &error)) << error;
+    const auto mic = casim::deviceForUID ("AppleUSBAudioEngine:OLVEX:OLVEX Mic:SN1B:1,2");
+    ASSERT_NE (mic, 0u);
+    EXPECT_EQ (getString (mic, kAudioObjectPropertyName), "OLVEX Mic");
+    Float64 rate = 0;
+    EXPECT_EQ (get (mic, address (kAudioDevicePropertyNominalSampleRate), rate), noErr);
+    EXPECT_EQ (rate, 96000.0);
+    Float32 volume = 0;
+    EXPECT_EQ (get (mic, address (kAudioDevicePropertyVolumeScalar, kAudioObjectPropertyScopeOutput, 2), volume), noErr);
+    const auto control = casim::deviceForUID ("control");
+    EXPECT_EQ (getUInt32 (control, kAudioDevicePropertyDeviceIsAlive), 0u);
+    EXPECT_EQ (deviceList(), std::vector<AudioObjectID> { mic });
+
+    // A table with a fault adds nothing and says where the fault is.
+    struct Case
+    {
+        const char* entries;
+        const char* message;
+    };
+    const Case faults[] = {
+        { "<dict><key>name</key><string>x</string></dict>", "device 0: \"uid\": missing" },
+        { "<dict><key>uid</key><string>a</string></dict><dict><key>uid</key><string>b</string><key>inputStreams</key><array><integer>0</integer></array></dict>",
+          "device 1: \"inputStreams\": channel counts must be numbers from 1 to 64" },
+        { "<dict><key>uid</key><string>a</string><key>outputVolume</key><string>loud</string></dict>",
+          "device 0: \"outputVolume\": must be none, main, channels or both" },
+        { "<dict><key>uid</key><string>control</string></dict>", "device \"control\" is present already" },
+        { "<string>not a device</string>", "device 0: not a dictionary" },
+    };
+    for (auto& f : faults)
+    {
+        error.clear();
+        EXPECT_FALSE (casim::loadDeviceTable (writeTable ("bad.plist", f.entries), &error));
+        EXPECT_EQ (error, f.message);
+        EXPECT_EQ (casim::deviceForUID ("a"), 0u);
+    }
+    EXPECT_FALSE (casim::loadDeviceTable (::testing::TempDir() + "missing.plist", &error));
+}
+
+namespace
+{
+struct OneShot
+{
+    std::atomic<int> calls { 0 };
+    static OSStatus proc (AudioObjectID object, UInt32, const AudioObjectPropertyAddress*, void* client)
+    {
+        auto* self = static_cast<OneShot*> (client);
+        ++self->calls;
+        auto a = address (kAudioDevicePropertyNominalSampleRate);
+        return AudioObjectRemovePropertyListener (object, &a, proc, client); // from inside its own call
+    }
+};
+} // namespace
+
+TEST_F (PropertiesTest, AListenerCanRemoveItselfWhileItRuns)
+{
+    const auto device = casim::addDevice (casim::stereoDevice ("D", "d"));
+    OneShot once;
+    auto a = address (kAudioDevicePropertyNominalSampleRate);
+    ASSERT_EQ (AudioObjectAddPropertyListener (device, &a, OneShot::proc, &once), noErr);
+    EXPECT_EQ (set (device, a, 96000.0), noErr);
+    EXPECT_EQ (set (device, a, 44100.0), noErr);
+    ASSERT_TRUE (casim::waitForNotifications());
+    EXPECT_EQ (once.calls.load(), 1);
 }

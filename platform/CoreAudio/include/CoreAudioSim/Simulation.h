@@ -121,6 +121,15 @@ public:
     (no signals or recording through this API for it). */
 AudioObjectID addDevice (const DeviceSpec& spec, std::shared_ptr<DeviceEndpoint> endpoint);
 
+/** Adds the devices of a table: a property list (XML or binary) holding an array of dictionaries with
+    "uid" (required), "name", "manufacturer", "modelUID", "inputStreams" and "outputStreams" (arrays of
+    channel counts), "inputFormat"/"outputFormat" ("float32", "int16", "int24"), "inputVolume"/
+    "outputVolume" ("none", "main", "channels", "both"), "inputMute"/"outputMute", "sampleRate",
+    "bufferFrameSize", "hidden", "clockDomain", "alive", "signalFrequency" and "signalLevel" (a sine on
+    every input channel). A table with any error adds nothing and says why in *error. */
+bool loadDeviceTable (const std::string& path, std::string* error = nullptr);
+bool loadDeviceTable (CFPropertyListRef table, std::string* error = nullptr);
+
 /** Unplugs a device: it dies (kAudioDevicePropertyDeviceIsAlive becomes 0 and is announced), its IO
     stops, it leaves the device list and UID translation, and defaults that named it move on.
     Its object id keeps answering kAudioDevicePropertyDeviceIsAlive (0) until the next reset. */
