@@ -1,6 +1,8 @@
 // The simulated HAL's object and property model, driven through the Core Audio C interface.
 #include "HalTestSupport.h"
 
+#include "support/MessageLoop.h"
+
 #include <fstream>
 
 using namespace hal_test;
@@ -528,4 +530,21 @@ TEST_F (PropertiesTest, AListenerCanRemoveItselfWhileItRuns)
     EXPECT_EQ (set (device, a, 44100.0), noErr);
     ASSERT_TRUE (casim::waitForNotifications());
     EXPECT_EQ (once.calls.load(), 1);
+}
+
+TEST_F (PropertiesTest, BlocksWithTheMainQueueRunOnTheMessageThread)
+{
+    const auto device = casim::addDevice (casim::stereoDevice ("D", "d"));
+    std::atomic<bool> ran { false }, onMessageThread { false };
+    AudioObjectPropertyListenerBlock block = [&] (UInt32, const AudioObjectPropertyAddress*)
+    {
+        onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+        ran = true;
+    };
+    const auto rate = address (kAudioDevicePropertyNominalSampleRate);
+    ASSERT_EQ (AudioObjectAddPropertyListenerBlock (device, &rate, dispatch_get_main_queue(), block), noErr);
+    EXPECT_EQ (set (device, rate, 96000.0), noErr);
+    ASSERT_TRUE (olvex::test::runMessageLoopUntil ([&] { return ran.load(); }));
+    EXPECT_TRUE (onMessageThread.load());
+    EXPECT_EQ (AudioObjectRemovePropertyListenerBlock (device, &rate, dispatch_get_main_queue(), block), noErr);
 }
