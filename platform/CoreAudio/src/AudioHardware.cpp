@@ -187,6 +187,12 @@ OSStatus AudioObjectGetPropertyDataSize (AudioObjectID id, const AudioObjectProp
         *outDataSize = sizeof (CFTypeRef);
         return kAudioHardwareNoError;
     }
+    if (id == kAudioObjectSystemObject
+        && (address->mSelector == kAudioHardwarePropertyTranslateUIDToDevice || address->mSelector == kAudioHardwarePropertyTranslateUIDToTap))
+    {
+        *outDataSize = sizeof (AudioObjectID); // the size needs no UID
+        return kAudioHardwareNoError;
+    }
     Value value;
     const auto status = access.object->get (*address, qualifierSize, qualifier, value);
     if (status == kAudioHardwareNoError)

@@ -46,6 +46,11 @@ TEST_F (HiddenDeviceTest, HiddenDevicesAreFoundByUIDButNotListed)
     // An unknown UID gives the unknown object, with success.
     ASSERT_EQ (translate ("no-such-device", found), noErr);
     EXPECT_EQ (found, (AudioObjectID) kAudioObjectUnknown);
+
+    auto translation = address (kAudioHardwarePropertyTranslateUIDToDevice);
+    UInt32 size = 0;
+    EXPECT_EQ (AudioObjectGetPropertyDataSize (kAudioObjectSystemObject, &translation, 0, nullptr, &size), noErr);
+    EXPECT_EQ (size, sizeof (AudioObjectID));
 }
 
 TEST_F (HiddenDeviceTest, AHiddenDeviceCannotBecomeDefaultAndShowingItListsIt)
