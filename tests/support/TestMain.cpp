@@ -8,6 +8,7 @@
 namespace olvex::test
 {
 void removeScratchRoot();
+void internWindowManagerAtoms();
 
 namespace
 {
@@ -25,6 +26,7 @@ int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
     olvex::test::resetScratchHome ("startup");
+    olvex::test::internWindowManagerAtoms();
     ::testing::UnitTest::GetInstance()->listeners().Append (new olvex::test::ScratchHomePerTest());
 
     int result = 0;

@@ -7,9 +7,6 @@ using olvex::test::SharedLookAndFeel;
 
 namespace
 {
-// Before main(): the framework reads the atoms once, when it opens the display.
-const bool windowManagerAtoms = (olvex::test::ensureWindowManagerAtoms(), true);
-
 juce::Typeface* faceOf (const juce::Font& f) { return f.getTypefacePtr().get(); }
 } // namespace
 

@@ -4,47 +4,10 @@
 #include "ui/CustomLookAndFeel.h"
 
 #include <JuceHeader.h>
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 namespace olvex::test
 {
-
-/** A bare X server has none of the window-manager atoms that the framework sets on a new window,
-    and a window made there fails with BadAtom. Creates them once (through libX11 at run time, as
-    the framework itself loads it), so alert and document windows can be built headless. */
-inline void ensureWindowManagerAtoms()
-{
-    static const bool done = [] {
-        void* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
-        if (x11 == nullptr)
-            return false;
-        using OpenDisplay = void* (*) (const char*);
-        using InternAtom = unsigned long (*) (void*, const char*, int);
-        using Flush = int (*) (void*);
-        auto open = (OpenDisplay) dlsym (x11, "XOpenDisplay");
-        auto intern = (InternAtom) dlsym (x11, "XInternAtom");
-        auto flush = (Flush) dlsym (x11, "XFlush");
-        if (open == nullptr || intern == nullptr || flush == nullptr)
-            return false;
-        // The connection stays open: a server with no clients left may reset and forget atoms.
-        void* display = open (nullptr);
-        if (display == nullptr)
-            return false;
-        for (auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
-                            "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN",
-                            "_NET_WM_STATE_FULLSCREEN", "_NET_FRAME_EXTENTS", "_NET_WORKAREA", "_MOTIF_WM_HINTS",
-                            "_WIN_HINTS", "KWM_WIN_DECORATION", "_KDE_NET_WM_WINDOW_TYPE_OVERRIDE",
-                            "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_WINDOW_TYPE_COMBO", "_NET_WM_WINDOW_TYPE_NORMAL",
-                            "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_ABOVE", "_NET_WM_ACTION_MOVE",
-                            "_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_FULLSCREEN", "_NET_WM_ACTION_MINIMIZE",
-                            "_NET_WM_ACTION_CLOSE", "_NET_WM_PID", "_NET_WM_ICON", "_NET_WM_NAME" })
-            intern (display, name, 0);
-        flush (display);
-        return true;
-    }();
-    (void) done;
-}
 
 /** A mouse event on a component at a local position, as the framework would deliver it. */
 inline juce::MouseEvent mouseAt (juce::Component& c, juce::Point<int> pos, juce::Point<int> downPos = {},
