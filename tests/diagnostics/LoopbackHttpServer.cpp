@@ -139,7 +139,7 @@ void LoopbackHttpServer::handle (int fd)
         h = handler;
     }
 
-    const auto response = h ? h (r) : Response { 404, "", {}, -1 };
+    const auto response = h ? h (r) : Response { 404, "", {}, -1, {} };
     std::string out = "HTTP/1.1 " + std::to_string (response.status) + " X\r\nConnection: close\r\n";
     const auto length = response.declaredLength >= 0 ? (unsigned long long) response.declaredLength
                                                      : (unsigned long long) response.body.size();
@@ -157,6 +157,11 @@ void LoopbackHttpServer::handle (int fd)
             break;
         sent += (size_t) n;
     }
+
+    if (response.keepOpen)
+        for (int i = 0; i < 1000 && ! stop && response.keepOpen(); ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+
     ::shutdown (fd, SHUT_WR);
 }
 

@@ -31,6 +31,9 @@ public:
         /** When set, Content-Length names this many bytes but only the body is sent before
             the connection closes (a download cut short). */
         long long declaredLength = -1;
+        /** While this answers true (at most 10 s), the connection stays open after the body:
+            a transfer that is still running. */
+        std::function<bool()> keepOpen;
     };
 
     using Handler = std::function<Response (const Request&)>;

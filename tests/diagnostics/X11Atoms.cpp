@@ -2,17 +2,30 @@
 // looks up with "only if exists"; its windows then fail on the first state query. Interning
 // them before JUCE connects, and keeping this connection open so the server does not reset,
 // lets the dialogs open under xvfb-run.
+//
+// Test processes running in parallel share one X server, and a window of another process can
+// vanish between JUCE listing it and asking about it; Xlib's default handler would end this
+// process for that. Protocol errors are printed and ignored instead.
 
 #include <X11/Xlib.h>
+#include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
 
 namespace
 {
+    int ignoreProtocolError (Display*, XErrorEvent* e)
+    {
+        std::fprintf (stderr, "X protocol error %d (request %d) ignored\n", (int) e->error_code, (int) e->request_code);
+        return 0;
+    }
+
     struct InternWindowManagerAtoms
     {
         InternWindowManagerAtoms()
         {
+            XSetErrorHandler (ignoreProtocolError);
+
             if (std::getenv ("DISPLAY") == nullptr || (display = XOpenDisplay (nullptr)) == nullptr)
                 return;
 

@@ -1,0 +1,301 @@
+#include "diagnostics/AppUpdateCoordinator.h"
+#include "diagnostics/OlvexLog.h"
+#include "diagnostics/UpdatePackageVerifier.h"
+#include "diagnostics/UpdateSettings.h"
+#include "shell/AppGlobals.h"
+#include "shell/SettingsFile.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+    const juce::Colour background { 0xff272629 };
+
+    juce::String runningVersion()
+    {
+        return olvexBuildVersion;
+    }
+
+    bool isLoopbackOrHttps (const juce::URL& url)
+    {
+        const auto scheme = url.getScheme();
+        if (scheme == "https")
+            return true;
+        const auto host = url.getDomain();
+        return scheme == "http" && (host == "localhost" || host.startsWith ("127.") || host == "[::1]");
+    }
+
+    bool openWithSystemOpener (const juce::File& package)
+    {
+        // An argument vector, never a shell: the path cannot change what runs.
+        juce::ChildProcess opener;
+        if (! opener.start (juce::StringArray { "xdg-open", package.getFullPathName() }, 0))
+            return false;
+        opener.waitForProcessToFinish (60000);
+        return opener.getExitCode() == 0;
+    }
+}
+
+AppUpdateCoordinator::AppUpdateCoordinator (juce::LookAndFeel* lnf, std::shared_ptr<SoftwareManager> service, juce::Component* parentComponent)
+    : lookAndFeel (lnf), updateService (std::move (service)), parent (parentComponent)
+{
+    openInstaller = openWithSystemOpener;
+    quitApplication = [] { juce::MessageManager::getInstance()->stopDispatchLoop(); };
+    showDownloadFailed = []
+    {
+        juce::NativeMessageBox::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Download Failed",
+                                                     "The OLVEX App update could not be downloaded. Please check your connection and try again.");
+    };
+
+    if (updateService->awsInitComplete)
+    {
+        entry = updateService->getOlvexAppInfo (chooseChannel());
+        startTimer (100);
+    }
+    else
+    {
+        updateService->addListener (this);
+    }
+}
+
+AppUpdateCoordinator::~AppUpdateCoordinator()
+{
+    downloadTask.reset();   // cancels a transfer and waits for its thread
+    cancelPendingUpdate();
+    stopTimer();
+    pendingHandOff.reset();
+
+    // The windows point back at this object (listener, non-owned content).
+    delete promptWindow.getComponent();
+    delete downloadWindow.getComponent();
+    downloadDialog.reset();
+}
+
+SoftwareManager::Release AppUpdateCoordinator::chooseChannel()
+{
+    if (internalTestOTAMode)
+        return SoftwareManager::internalTest;
+    if (publicTestOTAMode)
+        return SoftwareManager::test;
+    if (staticGetBetaParticipation())
+        return staticGetClosedBetaParticipation() ? SoftwareManager::privateBeta : SoftwareManager::publicBeta;
+    return SoftwareManager::release;
+}
+
+void AppUpdateCoordinator::SWManagerAWSInitComplete()
+{
+    entry = updateService->getOlvexAppInfo (chooseChannel());
+    startTimer (100);
+}
+
+void AppUpdateCoordinator::timerCallback()
+{
+    stopTimer();
+    checkAppVersionAndIrritateCustomer();
+    firstCheckDone = true;
+}
+
+void AppUpdateCoordinator::checkAppVersionAndIrritateCustomer()
+{
+    const auto running = AppVersion::fromString (runningVersion());
+    const auto skipped = AppVersion::fromString (SettingsFile::getString ("appVersionToSkip", "0.0.0.0"));
+
+    newerVersionAvailable = entry.version > running;
+
+    if (entry.file.isEmpty())
+        return;
+
+    const bool testMode = publicTestOTAMode || internalTestOTAMode;
+    if (! testMode && ! (entry.version > running && entry.version > skipped))
+        return;
+
+    auto* prompt = new UpdateAppYesNoDialog (this);
+    prompt->setLookAndFeel (lookAndFeel);
+    prompt->initializeComponents (running, entry.version, entry.release == SoftwareManager::release);
+    prompt->setSize (800, 600);
+
+    juce::DialogWindow::LaunchOptions options;
+    options.dialogTitle = "Update OLVEX App?";
+    options.dialogBackgroundColour = background;
+    options.content.setOwned (prompt);
+    options.componentToCentreAround = parent;
+    options.escapeKeyTriggersCloseButton = true;
+    options.useNativeTitleBar = false;
+    options.resizable = false;
+    promptWindow = options.launchAsync();
+}
+
+void AppUpdateCoordinator::updateAppYesNoReturn (UpdateAppYesNoDialog::updateAppDialogReturns const& answer)
+{
+    switch (answer)
+    {
+        case UpdateAppYesNoDialog::updateNow:
+            startDownload();
+            break;
+
+        case UpdateAppYesNoDialog::updateLater:
+            if (listener != nullptr)
+                listener->appUpdateRoutineComplete();
+            break;
+
+        case UpdateAppYesNoDialog::skipThisVersion:
+            if (listener != nullptr)
+                listener->appUpdateRoutineComplete();
+            if (! SettingsFile::set ("appVersionToSkip", entry.version.toString()))
+                OlvexLog::write ("update", "skipped version could not be saved");
+            break;
+    }
+}
+
+juce::File AppUpdateCoordinator::privateDownloadFolder()
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                            .getChildFile (".cache").getChildFile ("OLVEX").getChildFile ("updates");
+    folder.createDirectory();
+
+    const auto path = folder.getFullPathName().toRawUTF8();
+    ::chmod (path, 0700);
+
+    struct stat st {};
+    if (::lstat (path, &st) != 0 || ! S_ISDIR (st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 0077) != 0)
+        return {};
+    return folder;
+}
+
+juce::String AppUpdateCoordinator::getFullAppUpdateFileString() const
+{
+    const auto localName = entry.file.fromLastOccurrenceOf ("/", false, false);
+    const auto folder = privateDownloadFolder();
+    if (folder == juce::File() || localName.isEmpty() || localName == "." || localName == "..")
+        return {};
+    return folder.getFullPathName() + "/" + localName;
+}
+
+juce::URL AppUpdateCoordinator::downloadAddress() const
+{
+    return juce::URL (UpdateSettings::downloadBase() + entry.file.replace (" ", "+"));
+}
+
+void AppUpdateCoordinator::startDownload()
+{
+    const int q = parent != nullptr ? parent->getHeight() / 4 : 0;
+
+    downloadDialog = std::make_shared<UpdateDownloadProgressDialog> (entry.file);
+    downloadDialog->setLookAndFeel (lookAndFeel);
+    downloadDialog->setListener (this);
+    downloadDialog->setSize (2 * q, q);
+
+    juce::DialogWindow::LaunchOptions options;
+    options.dialogTitle = "Downloading";
+    options.dialogBackgroundColour = background;
+    options.content.setNonOwned (downloadDialog.get());
+    options.componentToCentreAround = parent;
+    options.escapeKeyTriggersCloseButton = true;
+    options.useNativeTitleBar = false;
+    options.resizable = false;
+    downloadWindow = options.launchAsync();
+
+    const auto address = downloadAddress();
+    const auto target = getFullAppUpdateFileString();
+    std::unique_ptr<juce::URL::DownloadTask> task;
+
+    if (target.isNotEmpty() && isLoopbackOrHttps (address))
+    {
+        const juce::File targetFile (target);
+        targetFile.deleteFile();
+        task = juce::URL (address).downloadToFile (targetFile, juce::URL::DownloadTaskOptions().withListener (downloadDialog.get()));
+    }
+
+    downloadTask = std::move (task);
+    if (downloadTask == nullptr)
+        updateDownloadReturn (UpdateDownloadProgressDialog::failed);
+}
+
+void AppUpdateCoordinator::updateDownloadReturn (UpdateDownloadProgressDialog::updateDownloadDialogReturns const& outcome)
+{
+    lastOutcome = (int) outcome;
+    triggerAsyncUpdate();
+}
+
+void AppUpdateCoordinator::downloadFailed()
+{
+    const auto target = getFullAppUpdateFileString();
+    if (target.isNotEmpty())
+        juce::File (target).deleteFile();
+
+    if (showDownloadFailed)
+        showDownloadFailed();
+    if (listener != nullptr)
+        listener->appUpdateRoutineComplete();
+}
+
+void AppUpdateCoordinator::handleAsyncUpdate()
+{
+    switch (lastOutcome)
+    {
+        case UpdateDownloadProgressDialog::complete:
+            if (auto* w = downloadWindow.getComponent())
+                w->exitModalState (0);
+            downloadTask.reset();
+            downloadDialog.reset();
+            downloadedPackage = std::make_shared<juce::File> (getFullAppUpdateFileString());
+            openInstallerAndCloseApp (downloadedPackage);
+            break;
+
+        case UpdateDownloadProgressDialog::cancelled:
+            downloadTask.reset();
+            break;
+
+        case UpdateDownloadProgressDialog::failed:
+            downloadTask.reset();
+            if (auto* w = downloadWindow.getComponent())
+                w->exitModalState (0);
+            downloadDialog.reset();
+            downloadFailed();
+            break;
+
+        default:
+            break;
+    }
+}
+
+void AppUpdateCoordinator::openInstallerAndCloseApp (std::shared_ptr<juce::File> package)
+{
+    // The detached signature is served next to the package.
+    juce::MemoryBlock served;
+    {
+        int status = 0;
+        const auto signatureAddress = juce::URL (downloadAddress().toString (false) + ".sig");
+        if (isLoopbackOrHttps (signatureAddress))
+            if (auto in = signatureAddress.createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
+                                                                  .withConnectionTimeoutMs (10000)
+                                                                  .withStatusCode (&status)))
+                if (status == 200)
+                    in->readIntoMemoryBlock (served, 4096);
+    }
+    const auto signature = UpdatePackageVerifier::decodeSignature (served);
+
+    if (listener != nullptr)
+        listener->performPreAppCloseStepsForUpdate();
+
+    // Let the pre-close steps settle, then check the package once more, right before the
+    // hand-off, and open it.
+    pendingHandOff = olvex::Clock::get().callAfter (handOffDelayMs, [this, package, signature]
+    {
+        juce::String error;
+        if (! UpdatePackageVerifier::verify (*package, signature, UpdateSettings::signingPublicKey(), error))
+        {
+            OlvexLog::write ("update", "installer rejected: " + error);
+            package->deleteFile();
+            downloadFailed();
+            return;
+        }
+
+        OlvexLog::write ("update", "opening installer " + package->getFileName());
+        if (openInstaller)
+            openInstaller (*package);
+        if (quitApplication)
+            quitApplication();
+    });
+}

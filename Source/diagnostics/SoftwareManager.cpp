@@ -1,0 +1,199 @@
+#include "diagnostics/SoftwareManager.h"
+#include "common/Clock.h"
+#include "diagnostics/CrashReporting.h"
+#include "diagnostics/OlvexLog.h"
+#include "diagnostics/UpdateSettings.h"
+
+#include <aws/core/Aws.h>
+#include <aws/core/auth/AWSCredentialsProvider.h>
+#include <aws/s3/S3Client.h>
+
+SoftwareManager::SoftwareManager()
+    : juce::Thread ("AWSInitThread"), sdkOptions (std::make_unique<Aws::SDKOptions>())
+{
+}
+
+SoftwareManager::~SoftwareManager()
+{
+    // A request in progress ends by its own time-out; the SDK is shut down only after the
+    // thread body has returned.
+    signalThreadShouldExit();
+    wake.signal();
+    waitForThreadToExit (-1);
+    cancelPendingUpdate();
+
+    std::atomic_store (&client, std::shared_ptr<Aws::S3::S3Client>());
+    if (sdkStarted)
+        Aws::ShutdownAPI (*sdkOptions);
+    listeners.clear();
+    manifest.reset();
+}
+
+juce::String SoftwareManager::channelName (Release channel)
+{
+    switch (channel)
+    {
+        case publicBeta:   return "public-beta";
+        case privateBeta:  return "private-beta";
+        case test:         return "test";
+        case internalTest: return "internal-test";
+        case release:      break;
+    }
+    return "release";
+}
+
+void SoftwareManager::addListener (Listener* listener)
+{
+    listeners.push_back (listener);
+}
+
+void SoftwareManager::run()
+{
+    Aws::InitAPI (*sdkOptions);
+    sdkStarted = true;
+
+    Aws::Client::ClientConfiguration config;
+    config.region = UpdateSettings::region().toStdString();
+    config.connectTimeoutMs = 5000;
+    config.requestTimeoutMs = 30000;
+
+    auto endpoint = UpdateSettings::endpoint();
+    if (endpoint.startsWithIgnoreCase ("http://"))
+    {
+        config.scheme = Aws::Http::Scheme::HTTP;
+        endpoint = endpoint.fromFirstOccurrenceOf ("://", false, false);
+    }
+    else if (endpoint.startsWithIgnoreCase ("https://"))
+    {
+        endpoint = endpoint.fromFirstOccurrenceOf ("://", false, false);
+    }
+    config.endpointOverride = endpoint.trimCharactersAtEnd ("/").toStdString();
+
+    bucketName = UpdateSettings::bucket();
+    std::atomic_store (&client, std::make_shared<Aws::S3::S3Client> (
+        std::make_shared<Aws::Auth::AnonymousAWSCredentialsProvider>(),
+        std::make_shared<Aws::S3::Endpoint::S3EndpointProvider>(),
+        Aws::S3::S3ClientConfiguration (config, Aws::Client::AWSAuthV4Signer::PayloadSigningPolicy::Never, true,
+                                        Aws::S3::US_EAST_1_REGIONAL_ENDPOINT_OPTION::NOT_SET)));
+
+    juce::String error;
+    for (int attempt = 1; attempt <= attempts; ++attempt)
+    {
+        if (threadShouldExit())
+            break;
+
+        // A stop request cuts the wait short; the attempt after it still runs.
+        if (attempt > 1)
+            olvex::Clock::get().waitFor (wake, retryWaitMs);
+
+        if (readManifestFile (error))
+            break;
+
+        OlvexLog::write ("update", "manifest.xml from " + bucketName + " failed (attempt " + juce::String (attempt) + "): " + error);
+    }
+
+    if (manifest == nullptr)
+        CrashReporting::reportUpdateManifestUnavailable (error);
+
+    awsInitComplete = true;
+    triggerAsyncUpdate();
+}
+
+void SoftwareManager::handleAsyncUpdate()
+{
+    for (auto* l : listeners)
+        l->SWManagerAWSInitComplete();
+}
+
+bool SoftwareManager::readManifestFile (juce::String& error)
+{
+    juce::String text;
+    if (! readFileAsString ("manifest.xml", text, &error))
+        return false;
+
+    auto parsed = juce::XmlDocument::parse (text);
+    if (parsed != nullptr && parsed->getTagName().equalsIgnoreCase ("products"))
+    {
+        manifest = std::move (parsed);
+        return true;
+    }
+
+    error = "manifest.xml did not parse as <products>";
+    return false;
+}
+
+bool SoftwareManager::readFileAsString (juce::String key, juce::String& text, juce::String* error)
+{
+    auto c = std::atomic_load (&client);
+    if (c == nullptr)
+        return false;
+
+    Aws::S3::Model::GetObjectRequest request;
+    request.SetBucket (bucketName.toStdString());
+    request.SetKey (key.toStdString());
+
+    auto outcome = c->GetObject (request);
+    if (! outcome.IsSuccess())
+    {
+        if (error != nullptr)
+        {
+            const auto& e = outcome.GetError();
+            *error = "HTTP " + juce::String ((int) e.GetResponseCode()) + " " + juce::String (e.GetExceptionName())
+                   + ": " + juce::String (e.GetMessage());
+        }
+        return false;
+    }
+
+    const auto length = outcome.GetResult().GetContentLength();
+    if (length < 1 || length > 2147483647LL)
+    {
+        if (error != nullptr)
+            *error = "bad content length " + juce::String (length);
+        return false;
+    }
+
+    juce::HeapBlock<char> buffer ((size_t) length, true);
+    auto& body = outcome.GetResult().GetBody();
+    body.read (buffer.get(), (std::streamsize) length);
+    const auto got = (juce::int64) body.gcount();
+    if (got != length)
+    {
+        if (error != nullptr)
+            *error = "short read " + juce::String (got) + "/" + juce::String (length);
+        return false;
+    }
+
+    // Each byte is one character (no UTF-8 decoding), up to the first zero byte.
+    juce::String result;
+    result.preallocateBytes ((size_t) length * 2);
+    for (juce::int64 i = 0; i < length && buffer[i] != 0; ++i)
+        result += juce::String::charToString ((juce::juce_wchar) (unsigned char) buffer[i]);
+    text = result;
+    return true;
+}
+
+SoftwareManager::AppInfo SoftwareManager::getOlvexAppInfo (Release channel) const
+{
+    AppInfo info;
+    if (manifest == nullptr)
+        return info;
+
+    // Only the first element of each name (case ignored) is read at every depth.
+    auto firstNamed = [] (juce::XmlElement* parent, const juce::String& name) -> juce::XmlElement*
+    {
+        for (auto* e = parent != nullptr ? parent->getFirstChildElement() : nullptr; e != nullptr; e = e->getNextElement())
+            if (e->getTagName().equalsIgnoreCase (name))
+                return e;
+        return nullptr;
+    };
+
+    auto* entry = firstNamed (firstNamed (firstNamed (manifest.get(), "olvexApp"), channelName (channel)), "appInfo");
+    if (entry == nullptr)
+        return info;
+
+    info.version = AppVersion::fromString (entry->getStringAttribute ("version"));
+    info.latestDriverInstalledWithVersion = AppVersion::fromString (entry->getStringAttribute ("latestDriverInstalledWithVersion"));
+    info.file = entry->getStringAttribute ("file");
+    info.release = channel;
+    return info;
+}
