@@ -241,13 +241,13 @@ TEST_F (SentryTest, AppHangTrackingReportsUnlessPaused)
     sentry_options_set_dsn (o, dsn().c_str());
     sentry_options_set_database_path (o, database.getFullPathName().toRawUTF8());
     sentry_options_set_enable_app_hang_tracking (o, 1);
-    sentry_options_set_app_hang_timeout (o, 20);
+    sentry_options_set_app_hang_timeout (o, 300);
     ASSERT_EQ (sentry_init (o), 0);
+    sentry_app_hang_pause();
     sentry_user_consent_give();
 
-    sentry_app_hang_pause();
     EXPECT_EQ (sentry_standin_app_hang_paused(), 1);
-    olvex::test::pumpMessageLoop (100);
+    olvex::test::pumpMessageLoop (500);
     EXPECT_EQ (server.requestCount(), 0u);
 
     sentry_app_hang_heartbeat();
