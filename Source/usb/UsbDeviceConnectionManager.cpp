@@ -1,0 +1,338 @@
+#include "usb/UsbDeviceConnectionManager.h"
+
+#include "diagnostics/CrashReporting.h"
+#include "diagnostics/OlvexLog.h"
+#include "usb/DeviceReportLines.h"
+#include "usb/UsbDeviceFactory.h"
+
+namespace
+{
+const juce::String noSerialMarker = "####";
+
+juce::String modelOf (UsbDeviceId id)
+{
+    return UsbDeviceIdStrings[juce::jlimit (0, numUsbDeviceIds - 1, (int) id)];
+}
+
+bool counted (UsbDeviceId id)
+{
+    switch (id)
+    {
+        case UsbDeviceId::MicCompliance: case UsbDeviceId::Mic: case UsbDeviceId::Studio:
+        case UsbDeviceId::Mix: case UsbDeviceId::MixScreen:
+            return true;
+        default:
+            return false;
+    }
+}
+
+void markRemoved (const std::shared_ptr<OlvexUsbDevice>& device)
+{
+    device->removedByOwner = true;
+}
+} // namespace
+
+UsbDeviceConnectionManager::UsbDeviceConnectionManager (UsbDeviceOwner* o, juce::Component* parent,
+                                                        DeviceReadinessRegistry* readiness)
+    : owner (o), parentComponent (parent), readinessRegistry (readiness)
+{
+    scanner.addListener (this);
+    for (auto& type : olvex::usb::registeredUsbDeviceTypes())
+        scanner.registerUsbDeviceType (type);
+    if (! scanner.scanningSuspended && scanner.scanForDevices())
+        scanner.triggerAsyncUpdate();
+    // Posted after the scanner's delivery, so the devices present now arrive first.
+    triggerAsyncUpdate();
+}
+
+UsbDeviceConnectionManager::~UsbDeviceConnectionManager()
+{
+    rescan.reset();
+    micFlashModePath.clear();
+    parkedHidDevices.clear();
+    failedOpensByPath.clear();
+    retryPaths.clear();
+    failedOpensBySerial.clear();
+    openDevices.clear();
+    scanner.removeListener (this);
+    cancelPendingUpdate();
+}
+
+void UsbDeviceConnectionManager::handleAsyncUpdate()
+{
+    owner->firstHardwareCheckCompleted();
+}
+
+bool UsbDeviceConnectionManager::isFirmwareUpdateInProgress() const
+{
+    return readinessRegistry != nullptr && readinessRegistry->anyUpdateActive();
+}
+
+void UsbDeviceConnectionManager::startRescanTimer (int ms)
+{
+    rescan = olvex::Clock::get().callAfter (ms, [this] { timerCallback(); });
+}
+
+void UsbDeviceConnectionManager::timerCallback()
+{
+    rescan.reset();
+    if (! scanner.scanningSuspended && scanner.scanForDevices())
+        scanner.triggerAsyncUpdate();
+    owner->notifyFirmwareActivityMaybeSettled();
+}
+
+juce::String UsbDeviceConnectionManager::getDeviceTypeString (UsbDeviceId id)
+{
+    switch (id)
+    {
+        case UsbDeviceId::MicCompliance: return "Device: mic winusb compliance";
+        case UsbDeviceId::Mic: return "Device: mic winusb";
+        case UsbDeviceId::MicHid: return "Device: ic hid";
+        case UsbDeviceId::Studio: return "Device: studio";
+        case UsbDeviceId::Mix: return "Device: mix winusb";
+        case UsbDeviceId::MixScreen: return "Device: mix screen winusb";
+        case UsbDeviceId::MixHid: return "Device: mix hid";
+        case UsbDeviceId::MixScreenHid: return "Device: mix screen hid";
+        case UsbDeviceId::Headset: return "Device: Headset Hid";
+        case UsbDeviceId::Dongle: return "Device: headset Dongle";
+        default: return {};
+    }
+}
+
+void UsbDeviceConnectionManager::buildOutputInfoForDevice (const std::shared_ptr<OlvexUsbDevice>& device, UsbDeviceId id)
+{
+    deviceInfoOutputItems.add ("Time: " + olvex::Clock::get().now().toString (true, true, true, false) + "; "
+                               + getDeviceTypeString (id) + "; Serial Number: " + device->getSerialNumber());
+}
+
+void UsbDeviceConnectionManager::UsbDeviceConnectCallback (juce::Array<CString>& paths)
+{
+    using olvex::usb::addDeviceInfoLine;
+    addDeviceInfoLine ("deviceCount: " + juce::String (paths.size()));
+    juce::StringArray retry;
+
+    for (auto& p : paths)
+    {
+        std::string pathSerial;
+        uint16_t vendorId = 0, productId = 0, bcdDevice = 0;
+        UsbDeviceId id = UsbDeviceId::NotAssigned;
+        const bool read = MacParseDevicePath (p, pathSerial, vendorId, productId, id, bcdDevice);
+        if (! read)
+            id = UsbDeviceId::NotAssigned;
+        if (id == UsbDeviceId::NotAssigned)
+            continue;
+        const juce::String path (p);
+        const juce::String serial = olvex::usb::cleanedSerial (id != UsbDeviceId::MicHid ? juce::String (pathSerial) : noSerialMarker);
+
+        if (id == UsbDeviceId::MicHid || id == UsbDeviceId::Headset || id == UsbDeviceId::Dongle)
+            continue; // the legacy HID Mic flash and the wireless firmware check are not part of this build
+
+        if (id == UsbDeviceId::Mic && bcdDevice == 0x0101)
+        {
+            addDeviceInfoLine ("Mic WinUSB HID connected: Device: mic winusb");
+            if (! micFlashModeDeclined)
+            {
+                micFlashModePending = true;
+                micFlashModePath = path;
+            }
+            continue;
+        }
+        if (id == UsbDeviceId::MixHid || id == UsbDeviceId::MixScreenHid)
+        {
+            openFlashModeMix (id, path, serial);
+            continue;
+        }
+        if (serial != noSerialMarker)
+            openWired (id, path, serial, retry);
+        else
+            openWithoutSerial (id, path, retry);
+    }
+
+    owner->notifyFirmwareActivityMaybeSettled();
+
+    for (auto& path : retry)
+        scanner.removeDeviceByPath (path.toStdString());
+    if (! retry.isEmpty())
+        startRescanTimer (retryRescanMs);
+}
+
+void UsbDeviceConnectionManager::openFlashModeMix (UsbDeviceId id, const juce::String& path, const juce::String& serial)
+{
+    if (id == UsbDeviceId::MixHid)
+        olvex::usb::addDeviceInfoLine ("Mix HID connected: " + getDeviceTypeString (id));
+    else
+        olvex::usb::addDeviceInfoLine ("Mix Screen HID connected" + getDeviceTypeString (id));
+
+    auto device = UsbDeviceFactory::create (id, path, serial, this);
+    if (device == nullptr)
+        return;
+    if (device->connectionFailed)
+    {
+        CrashReporting::reportDeviceUnresponsive (modelOf (id), serial, isFirmwareUpdateInProgress(), device->lastErrorText, {});
+        return;
+    }
+    owner->addUsbDevice (device);
+}
+
+void UsbDeviceConnectionManager::openWired (UsbDeviceId id, const juce::String& path, const juce::String& serial,
+                                            juce::StringArray& retry)
+{
+    if (! serial.contains ("Undefined") && serial.length() != 13)
+        olvex::usb::addDeviceInfoLine ("bad SN (" + serial + ") for: " + getDeviceTypeString (id));
+
+    const auto* record = readinessRegistry != nullptr ? readinessRegistry->find (serial) : nullptr;
+    if (serial.isEmpty() || (record != nullptr && record->state == ReadinessState::Updating) || openDevices.count (serial) != 0)
+        return;
+
+    const bool counting = counted (id);
+    int earlierFailures = 0;
+    if (counting)
+    {
+        if (retryPaths.erase (path) == 0)
+        {
+            auto it = failedOpensBySerial.find (serial);
+            if (it != failedOpensBySerial.end())
+            {
+                earlierFailures = it->second;
+                failedOpensBySerial.erase (it);
+            }
+        }
+    }
+
+    auto device = UsbDeviceFactory::create (id, path, serial, this);
+    if (device == nullptr)
+        return; // no family serves this personality in this build
+    const auto model = modelOf (id);
+
+    if (device->connectionFailed)
+    {
+        const bool postReset = record != nullptr && record->state == ReadinessState::PostReset;
+        juce::StringPairArray tags;
+        tags.set ("fw_update_in_progress", isFirmwareUpdateInProgress() ? "yes" : "no");
+        tags.set ("post_flash_reset", postReset ? "yes" : "no");
+        CrashReporting::reportDeviceUnresponsive (model, serial, postReset || isFirmwareUpdateInProgress() || counting,
+                                                  device->lastErrorText, tags);
+        if (counting)
+        {
+            const int before = failedOpensBySerial[serial]++;
+            if (before < retriedFailures)
+            {
+                retryPaths.insert (path);
+                retry.add (path);
+            }
+            else if (postReset)
+            {
+                retry.add (path);
+            }
+            else
+            {
+                tags.set ("device.retrying", "no");
+                CrashReporting::reportDeviceRetriesExhausted (model, serial, failedOpensBySerial[serial],
+                                                              device->lastErrorText, tags);
+                if (id == UsbDeviceId::Studio && OlvexUsbDevice::showReplugPromptOnce (UsbDeviceId::Studio, serial))
+                    OlvexLog::milestone ("usb-recovery", modelOf (UsbDeviceId::Studio) + " sn=" + serial
+                                                             + ": could not connect - asking the user to unplug and replug");
+            }
+        }
+        else if (postReset)
+        {
+            retry.add (path);
+        }
+        return;
+    }
+
+    auto failed = failedOpensBySerial.find (serial);
+    if (failed != failedOpensBySerial.end())
+    {
+        OlvexLog::milestone ("device", model + " sn=" + serial + " opened after " + juce::String (failed->second)
+                                           + " failed attempts");
+        CrashReporting::reportDeviceOpenedAfterFailures (model, serial, failed->second, "retry");
+        failedOpensBySerial.erase (failed);
+    }
+    else if (earlierFailures >= 1)
+    {
+        CrashReporting::reportDeviceOpenedAfterFailures (model, serial, earlierFailures, "after_giving_up");
+    }
+    openDevices[serial] = device;
+    owner->addUsbDevice (device);
+    if (outputDeviceInfo)
+        buildOutputInfoForDevice (device, id);
+}
+
+void UsbDeviceConnectionManager::openWithoutSerial (UsbDeviceId id, const juce::String& path, juce::StringArray& retry)
+{
+    auto device = UsbDeviceFactory::create (id, path, noSerialMarker, this);
+    if (device == nullptr)
+        return;
+    const auto model = modelOf (id);
+    if (device->connectionFailed)
+    {
+        CrashReporting::reportDeviceUnresponsive (model, noSerialMarker, true, device->lastErrorText, {});
+        retry.add (path);
+        if (++failedOpensByPath[path] == 6)
+        {
+            juce::StringPairArray tags;
+            tags.set ("device.retrying", "yes");
+            CrashReporting::reportDeviceRetriesExhausted (model, noSerialMarker, 6, device->lastErrorText, tags);
+        }
+        return;
+    }
+    auto failed = failedOpensByPath.find (path);
+    if (failed != failedOpensByPath.end())
+    {
+        CrashReporting::reportDeviceOpenedAfterFailures (model, noSerialMarker, failed->second, "retry");
+        failedOpensByPath.erase (failed);
+    }
+    const auto serial = device->getSerialNumber();
+    if (serial == noSerialMarker)
+    {
+        olvex::usb::addDeviceInfoLine ("Failed to collect SN for: " + getDeviceTypeString (id));
+        return;
+    }
+    openDevices[serial] = device;
+    owner->addUsbDevice (device);
+    if (outputDeviceInfo)
+        buildOutputInfoForDevice (device, id);
+}
+
+void UsbDeviceConnectionManager::UsbDeviceDisconnectCallback (juce::Array<CString>& paths)
+{
+    for (auto& p : paths)
+    {
+        const juce::String path (p);
+        for (auto it = openDevices.begin(); it != openDevices.end(); ++it)
+        {
+            if (it->second->devicePath != path)
+                continue;
+            auto device = it->second;
+            const auto serial = it->first;
+            markRemoved (device);
+            owner->removeUsbDevice (device);
+            if (auto* closer = dynamic_cast<IClosesConnectionOnRemoval*> (device.get()))
+                closer->closeConnection();
+            openDevices.erase (serial);
+            break;
+        }
+        for (auto it = parkedHidDevices.begin(); it != parkedHidDevices.end();)
+            it = it->second->devicePath == path ? parkedHidDevices.erase (it) : std::next (it);
+        if (micFlashModePending && micFlashModePath == path)
+            micFlashModePending = false;
+    }
+}
+
+void UsbDeviceConnectionManager::usbDeviceReconnect (juce::String devicePath)
+{
+    for (auto it = openDevices.begin(); it != openDevices.end(); ++it)
+    {
+        if (it->second->devicePath != devicePath)
+            continue;
+        auto device = it->second;
+        markRemoved (device);
+        openDevices.erase (it);
+        owner->removeUsbDevice (device);
+        break;
+    }
+    scanner.removeDeviceByPath (devicePath.toStdString());
+    if (! scanner.scanningSuspended && scanner.scanForDevices())
+        scanner.triggerAsyncUpdate();
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "common/Clock.h"
+#include "usb/DeviceReadinessRegistry.h"
+#include "usb/MacUsbDeviceScanner.h"
+#include "usb/UsbDeviceOwner.h"
+
+#include <map>
+#include <set>
+
+/** Turns the maker's USB devices into device objects: owns the hot-plug scanner, opens a device
+    object for every new path through the factory (retrying failed opens every 3 s, up to six
+    attempts per fresh arrival), hands it to the owner, and takes vanished devices away again.
+    Message thread only. */
+class UsbDeviceConnectionManager : private MacUsbDeviceScanner::Listener,
+                                   public juce::AsyncUpdater,
+                                   public IUsbDeviceReconnect
+{
+public:
+    UsbDeviceConnectionManager (UsbDeviceOwner* owner, juce::Component* parent, DeviceReadinessRegistry* readiness);
+    ~UsbDeviceConnectionManager() override;
+
+    void UsbDeviceDisconnectCallback (juce::Array<CString>& paths) override;
+    void UsbDeviceConnectCallback (juce::Array<CString>& paths) override;
+    void usbDeviceReconnect (juce::String devicePath) override;
+
+    /** Tells the owner that the first hardware check has completed. */
+    void handleAsyncUpdate() override;
+
+    /** (Re)starts the one-shot rescan; a second start replaces the first. */
+    void startRescanTimer (int ms);
+    void timerCallback();
+    bool isRescanPending() const { return rescan != nullptr; }
+
+    /** True while a readiness record waits for confirmation, flashes or re-enumerates. */
+    bool isFirmwareUpdateInProgress() const;
+
+    static juce::String getDeviceTypeString (UsbDeviceId id);
+    static void buildOutputInfoForDevice (const std::shared_ptr<OlvexUsbDevice>& device, UsbDeviceId id);
+
+    MacUsbDeviceScanner& getScanner() { return scanner; }
+    const std::map<juce::String, std::shared_ptr<OlvexUsbDevice>>& getOpenDevices() const { return openDevices; }
+
+    static constexpr int retryRescanMs = 3000;
+    static constexpr int retriedFailures = 5;
+
+    bool micFlashModePending = false;
+    juce::String micFlashModePath;
+    bool micFlashModeDeclined = false;
+
+private:
+    void openWired (UsbDeviceId id, const juce::String& path, const juce::String& serial, juce::StringArray& retry);
+    void openWithoutSerial (UsbDeviceId id, const juce::String& path, juce::StringArray& retry);
+    void openFlashModeMix (UsbDeviceId id, const juce::String& path, const juce::String& serial);
+
+    UsbDeviceOwner* owner;
+    MacUsbDeviceScanner scanner;
+    std::map<juce::String, std::shared_ptr<OlvexUsbDevice>> openDevices;
+    std::map<juce::String, int> failedOpensBySerial;
+    std::set<juce::String> retryPaths;
+    std::map<juce::String, int> failedOpensByPath;
+    std::map<juce::String, std::shared_ptr<OlvexUsbDevice>> parkedHidDevices;
+    juce::Component* parentComponent;
+    DeviceReadinessRegistry* readinessRegistry;
+    std::unique_ptr<olvex::ScheduledCall> rescan;
+
+    JUCE_DECLARE_NON_COPYABLE (UsbDeviceConnectionManager)
+};

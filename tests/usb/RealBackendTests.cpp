@@ -1,0 +1,38 @@
+#include "support/MessageLoop.h"
+#include "usb/MacUsbDeviceScanner.h"
+#include "usb/UsbBackend.h"
+#include "usb/WinHidEmulation.h"
+
+#include <gtest/gtest.h>
+
+// These run on the real libraries: no maker's device is attached to this machine.
+
+namespace
+{
+struct Recorder : MacUsbDeviceScanner::Listener
+{
+    int calls = 0;
+    void UsbDeviceDisconnectCallback (juce::Array<CString>&) override { ++calls; }
+    void UsbDeviceConnectCallback (juce::Array<CString>&) override { ++calls; }
+};
+} // namespace
+
+TEST (RealUsb, ScannerStartsFindsNothingAndStops)
+{
+    Recorder recorder;
+    {
+        MacUsbDeviceScanner scanner;
+        scanner.addListener (&recorder);
+        for (auto& type : olvex::usb::registeredUsbDeviceTypes())
+            scanner.registerUsbDeviceType (type);
+        EXPECT_FALSE (scanner.scanForDevices());
+        olvex::test::pumpMessageLoop (50);
+    } // the "usb hotplug" thread ends by itself here
+    EXPECT_EQ (recorder.calls, 0);
+}
+
+TEST (RealUsb, HidOpenOfAnAbsentDeviceFails)
+{
+    const auto path = olvex::usb::makeDevicePath (UsbDeviceId::Dongle, "0000001", olvex::usb::makerVendorId, 0x8010, 0x0100);
+    EXPECT_EQ (CreateFile (juce::String (path).toWideCharPointer()), INVALID_HANDLE_VALUE);
+}
