@@ -84,7 +84,7 @@ struct Route
     UInt32 endpointFirstChannel = 0;
     UInt32 channels = 0;
     bool fromPlayed = false; // a tap: reads what the endpoint played
-    UInt32 domain = 0;       // clock domain of the endpoint's own device: only that domain moves its clock
+    UInt32 domain = 0;       // the clock domain whose thread moves this endpoint's clock in real time
 };
 
 struct ProcEntry

@@ -514,6 +514,24 @@ void System::rebuild (Update& update)
         plan->allocate();
         list->plans.push_back (std::move (plan));
     }
+
+    // In real time each endpoint's clock is moved by one thread: that of its own clock domain when a
+    // plan runs there, otherwise that of the first plan that uses it (an output device played only
+    // through an aggregate still plays).
+    std::map<Endpoint*, UInt32> owners;
+    for (auto& plan : list->plans)
+        for (auto* routes : { &plan->inputs, &plan->outputs })
+            for (auto& route : *routes)
+            {
+                auto [it, fresh] = owners.try_emplace (route.endpoint.get(), plan->clockDomain);
+                if (! fresh && plan->clockDomain == route.domain)
+                    it->second = route.domain;
+            }
+    for (auto& plan : list->plans)
+        for (auto* routes : { &plan->inputs, &plan->outputs })
+            for (auto& route : *routes)
+                route.domain = owners[route.endpoint.get()];
+
     update.runList = std::move (list);
     update.generation = ++generation;
 }
