@@ -1,5 +1,6 @@
 #include "diagnostics/ConsentDialog.h"
 #include "diagnostics/CrashReporting.h"
+#include "diagnostics/DialogFonts.h"
 #include "shell/SettingsFile.h"
 
 namespace
@@ -48,9 +49,7 @@ ConsentDialog::~ConsentDialog()
 
 juce::Font ConsentDialog::fontOfHeight (float height) const
 {
-    // The application's look and feel supplies its bold face once it exists; until then the
-    // framework's default font stands in.
-    return juce::Font (height);
+    return dialogBoldFont (*this, height);
 }
 
 void ConsentDialog::paint (juce::Graphics& g)

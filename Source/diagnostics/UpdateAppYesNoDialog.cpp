@@ -1,5 +1,6 @@
 #include "diagnostics/UpdateAppYesNoDialog.h"
 #include "diagnostics/UpdateSettings.h"
+#include "diagnostics/DialogFonts.h"
 
 #include <AppKit/AppKit.h>
 
@@ -114,7 +115,7 @@ void UpdateAppYesNoDialog::showReleaseNotes (const juce::String& address)
 
 juce::Font UpdateAppYesNoDialog::boldFont (float height) const
 {
-    return juce::Font (height, juce::Font::bold);
+    return dialogBoldFont (*this, height);
 }
 
 void UpdateAppYesNoDialog::paint (juce::Graphics& g)
@@ -128,12 +129,12 @@ void UpdateAppYesNoDialog::resized()
     const int W = area.getWidth();
 
     const auto titleFont = boldFont (36.0f);
-    if (dialogTitle.getFont().getHeight() != titleFont.getHeight())
+    if (dialogTitle.getFont() != titleFont)
         dialogTitle.setFont (titleFont);
     dialogTitle.setBounds (area.removeFromTop ((int) titleFont.getHeight()));
 
     const auto bodyFont = boldFont (18.0f);
-    if (appText.getFont().getHeight() != bodyFont.getHeight())
+    if (appText.getFont() != bodyFont)
         appText.setFont (bodyFont);
     appText.setBounds (area.removeFromTop (18));
     area.removeFromTop (10);

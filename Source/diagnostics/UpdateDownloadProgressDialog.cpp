@@ -1,4 +1,5 @@
 #include "diagnostics/UpdateDownloadProgressDialog.h"
+#include "diagnostics/DialogFonts.h"
 
 UpdateDownloadProgressDialog::UpdateDownloadProgressDialog (const juce::String& fileText)
 {
@@ -38,7 +39,7 @@ void UpdateDownloadProgressDialog::resized()
 {
     const int w = getWidth(), h = getHeight();
 
-    const juce::Font font ((float) (0.1 * h), juce::Font::bold);
+    const auto font = dialogBoldFont (*this, (float) (0.1 * h));
     if (label.getFont() != font)
         label.setFont (font);
 

@@ -1,5 +1,6 @@
 #include "ReporterFixture.h"
 #include "diagnostics/ConsentDialog.h"
+#include "ui/CustomLookAndFeel.h"
 #include "support/ComponentImages.h"
 #include "support/ManualClock.h"
 #include "support/MessageLoop.h"
@@ -98,6 +99,15 @@ TEST_F (Consent, LayoutAndLook)
 
     dialog.setSize (20, 2);   // tiny: nothing negative
     EXPECT_GE (dialog.bodyLabel.getHeight(), 0);
+
+    // With the application's look and feel the texts take its bold face.
+    CustomLookAndFeel lnf;
+    dialog.setLookAndFeel (&lnf);
+    dialog.setSize (560, 300);
+    EXPECT_EQ (dialog.titleLabel.getFont().getTypefaceName(), lnf.boldFont->getTypefaceName());
+    EXPECT_FLOAT_EQ (dialog.titleLabel.getFont().getHeight(), 30.0f);
+    olvex::test::saveSnapshot (olvex::test::renderComponent (dialog, 560, 300), "consent_dialog_app_look");
+    dialog.setLookAndFeel (nullptr);
 }
 
 TEST_F (Consent, PromptOpensOncePerInstallAfterTheDelay)
