@@ -1,0 +1,65 @@
+#pragma once
+
+#include "common/Clock.h"
+#include "usb/DeviceReadinessRegistry.h"
+
+#include <atomic>
+#include <functional>
+
+/** The device registry's firmware gate and its watchdog. The gate is closed while a device
+    waits for confirmation, flashes or re-enumerates, while a dongle update waits for recording to
+    end, while the confirmation dialog shows, or while the connection manager reports its own
+    firmware work. The watchdog ticks every 5 s while the gate is closed: a flash without state
+    change or progress pulse for 60 s is failed, and a gate that stays closed for 5 minutes with
+    nothing active is reported once per arming.
+
+    Message thread, except isFirmwareUpdateInProgressFromAnyThread(). */
+class FirmwareGateWatchdog
+{
+public:
+    /** What the gate asks of, and tells, the rest of the registry. Empty functions do nothing
+        (and answer false). */
+    struct Hooks
+    {
+        std::function<bool()> connectionManagerBusy;
+        std::function<bool()> firmwareDialogOpen;
+        std::function<void (const juce::String& serial, const juce::String& family, int uiState,
+                            const juce::String& detail)> pushFirmwareDeviceStatus;
+        std::function<void()> advanceFirmwareFlashQueue;
+        std::function<void()> bringUpSettledDevices;
+        std::function<void()> closeFirmwareDialogIfBatchSettled;
+    };
+
+    FirmwareGateWatchdog (DeviceReadinessRegistry& readiness, Hooks hooks);
+
+    /** The gate; also refreshes the answer other threads read. */
+    bool isFirmwareUpdateInProgress();
+
+    /** The gate as last evaluated on the message thread, for the crash reporter's watchdog. */
+    bool isFirmwareUpdateInProgressFromAnyThread() const { return lastAnswer.load(); }
+
+    /** Arms the watchdog unless it is armed or the gate is open (the flash queue calls this). */
+    void arm();
+
+    void watchdogTick();
+
+    static constexpr int tickMs = 5000;
+    static constexpr int stallMs = 60000;
+    static constexpr int stuckMs = 300000;
+    static constexpr int failedUiState = 5;
+
+    bool dongleUpdateDelayedByRecording = false;
+    bool firmwareConfirmationShowing = false;
+    bool firmwareWatchdogArmed = false;
+    juce::int64 gateActivityStampMs = 0;
+    bool gateStuckReported = false;
+
+private:
+    void scheduleFirmwareWatchdogTick();
+    bool anyFlashActive() const;
+
+    DeviceReadinessRegistry& readiness;
+    Hooks hooks;
+    std::atomic<bool> lastAnswer { false };
+    std::unique_ptr<olvex::ScheduledCall> pendingTick;
+};
