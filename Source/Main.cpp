@@ -3,6 +3,10 @@
 
 #include <JuceHeader.h>
 
+#include "diagnostics/CrashReporting.h"
+#include "diagnostics/OlvexLog.h"
+#include "shell/AppGlobals.h"
+
 namespace
 {
 
@@ -28,15 +32,31 @@ class OlvexApplication final : public juce::JUCEApplication
 {
 public:
     const juce::String getApplicationName() override    { return JUCE_APPLICATION_NAME_STRING; }
-    const juce::String getApplicationVersion() override { return JUCE_APPLICATION_VERSION_STRING; }
+    const juce::String getApplicationVersion() override { return olvexBuildVersion; }
     bool moreThanOneInstanceAllowed() override          { return false; }
 
-    void initialise (const juce::String&) override
+    void initialise (const juce::String& commandLine) override
     {
+        OlvexLog::start();
+        CrashReporting::start();
+        OlvexLog::milestone ("boot", "OLVEX App " + getApplicationVersion() + " starting on "
+                                         + juce::SystemStats::getOperatingSystemName());
+        applyUpdateChannelSwitch (commandLine);
+        CrashReporting::refreshReleaseChannel();
+
         mainWindow = std::make_unique<MainWindow> (getApplicationName());
+
+        OlvexLog::milestone ("boot", "main window created in " + juce::String (OlvexLog::millisecondsSinceStart()) + " ms");
+        CrashReporting::updateGraphicsContext (mainWindow->getPeer());
     }
 
-    void shutdown() override { mainWindow = nullptr; }
+    void shutdown() override
+    {
+        mainWindow = nullptr;
+        OlvexLog::milestone ("app", "shutdown after " + juce::String (OlvexLog::millisecondsSinceStart() / 1000) + " s");
+        CrashReporting::shutdown();
+        OlvexLog::shutdown();
+    }
 
     void systemRequestedQuit() override { quit(); }
 

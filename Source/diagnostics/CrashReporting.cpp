@@ -42,11 +42,10 @@ namespace
 
     ReporterState& state()
     {
-        static ReporterState* s = [] {
-            OlvexLog::detail::setBreadcrumbHook (addMilestoneBreadcrumb);
-            return new ReporterState();   // lives to process exit; device threads may still report late
-        }();
-        return *s;
+        static ReporterState s;
+        static const bool hooked = [] { OlvexLog::detail::setBreadcrumbHook (addMilestoneBreadcrumb); return true; }();
+        juce::ignoreUnused (hooked);
+        return s;
     }
 
     std::atomic<bool> consentPromptRaised { false };
