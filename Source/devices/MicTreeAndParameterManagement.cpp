@@ -1,0 +1,70 @@
+#include "devices/MicTreeAndParameterManagement.h"
+
+#include "parameters/MicTreeData.h"
+#include "usb/UsbDeviceIdentity.h"
+
+#include <bit>
+
+MicTreeAndParameterManagement::MicTreeAndParameterManagement (std::shared_ptr<MicParameterInterface>& interfaceSlot,
+                                                              std::shared_ptr<MicTreeData> model)
+    : parameterInterface (interfaceSlot),
+      micParameterData (MicParameterData::Reader {}),
+      studioParameterData (StudioParameterData::Reader {}),
+      micTreeData (std::move (model))
+{
+    micParameterData.initializeParameters();
+    studioParameterData.initializeParameters();
+}
+
+MicTreeAndParameterManagement::~MicTreeAndParameterManagement() = default;
+
+void MicTreeAndParameterManagement::setCurrentValueTree (const juce::String& serial, std::shared_ptr<juce::ValueTree> tree)
+{
+    valueTrees[serial] = std::move (tree);
+    currentSerial = serial;
+}
+
+std::shared_ptr<juce::ValueTree> MicTreeAndParameterManagement::getValueTree (const juce::String& serial) const
+{
+    const auto it = valueTrees.find (serial);
+    return it == valueTrees.end() ? nullptr : it->second;
+}
+
+template <typename Table>
+void MicTreeAndParameterManagement::push (Table& table, MicParameterInterface& device)
+{
+    auto& map = micTreeData->parameterUpdateMap;
+    table.forEachRow ([&] (unsigned index, const auto& row) {
+        const auto entry = map.find (row.address);
+        if (entry == map.end() || entry->second == nullptr || entry->second->valuePointer == nullptr)
+            return;
+        const auto word = std::bit_cast<unsigned> (*entry->second->valuePointer);
+
+        if (index > (unsigned) MicAudioParameters::Last)
+        {
+            const auto lighting = static_cast<LightingTabParameters> (index);
+            if (row.isFloat)
+                device.setParameterF (lighting, std::bit_cast<float> (word));
+            else
+                device.setParameterU (lighting, word);
+            return;
+        }
+        const auto audio = static_cast<MicAudioParameters> (index);
+        if (row.isFloat)
+            device.setParameterF (audio, std::bit_cast<float> (word));
+        else
+            device.setParameterU (audio, word);
+    });
+}
+
+void MicTreeAndParameterManagement::updateFromProfileTree()
+{
+    auto device = parameterInterface;
+    if (device == nullptr || micTreeData == nullptr)
+        return;
+
+    if (micTreeData->hardwareType == HardwareType::Studio)
+        push (studioParameterData, *device);
+    else
+        push (micParameterData, *device);
+}

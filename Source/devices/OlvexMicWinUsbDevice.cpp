@@ -1,0 +1,665 @@
+#include "devices/OlvexMicWinUsbDevice.h"
+
+#include "BinaryData.h"
+#include "common/Clock.h"
+#include "diagnostics/OlvexLog.h"
+#include "parameters/MicTreeData.h"
+#include "usb/DeviceReadinessRegistry.h"
+#include "usb/DeviceReportLines.h"
+#include "usb/UsbDeviceFactory.h"
+
+#include <bit>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+using namespace olvex::mic;
+
+namespace
+{
+// Call sites named in the transport's error lines.
+const juce::String sourceName ("OlvexMicWinUsbDevice");
+juce::String site (int n) { return juce::String (n); }
+
+unsigned rowIndex (MicAudioParameters i) { return (unsigned) i; }
+unsigned rowIndex (LightingTabParameters i) { return (unsigned) i; }
+} // namespace
+
+OlvexMicWinUsbDevice::OlvexMicWinUsbDevice (juce::String path, juce::String serial, IUsbDeviceReconnect* owner, bool isCompliant)
+    : MacWinUsbDevice (path, serial, isCompliant ? UsbDeviceId::MicCompliance : UsbDeviceId::Mic, owner),
+      juce::Thread ("OlvexMicWinUsbDevice"),
+      compliant (isCompliant)
+{
+    if (! connectionFailed)
+        usbInitialize();
+}
+
+OlvexMicWinUsbDevice::~OlvexMicWinUsbDevice()
+{
+    stopThread (-1);
+    cancelPendingUpdate();
+}
+
+//==============================================================================
+void OlvexMicWinUsbDevice::usbInitialize()
+{
+    initFailureText.clear();
+    deviceSpecificConnect();
+    applyPipePolicies();
+
+    juce::String failedStep;
+    int received = 0;
+    {
+        std::lock_guard<PriorityRecursiveMutex> g (statusLock);
+        transferBuffer[0] = cmdReset;
+        if (! WinUsbDevice_Write (transferBuffer, 4, sourceName, site (1)))
+            failedStep = "CMD_RESET write";
+        else
+        {
+            transferBuffer[0] = cmdInfoGet;
+            if (! WinUsbDevice_Write (transferBuffer, 4, sourceName, site (2)))
+                failedStep = "CMD_INFO_GET write";
+            else if ((received = WinUsbDevice_Read (transferBuffer, transferBufferBytes, sourceName, site (3))) == 0)
+                failedStep = "info read";
+            else if (transferBuffer[0] != infoReplyHeader)
+                failedStep = "info header 0x" + juce::String::toHexString ((int) transferBuffer[0]) + " (" + juce::String (received) + " bytes)";
+            else
+                appInfo = appInfoFromReply (bufferBytes());
+        }
+    }
+
+    if (failedStep.isNotEmpty())
+    {
+        initFailureText = failedStep + ", err " + juce::String (connectionErrorCode);
+        connectionFailed = true;
+        lastErrorText = "app info read failed: " + initFailureText;
+        return;
+    }
+
+    buildNumber = firmwareBuild (appInfo.version);
+    if (appInfoSerial (appInfo, appInfoSerialText) && serialNumber == "####")
+        serialNumber = appInfoSerialText;
+
+    // The device asks for its image back. Flashing here would run on the message thread,
+    // outside the firmware gate; the registry sends it down the firmware queue instead.
+    if ((appInfo.updateRequest & 0xFF) == 1)
+        flashRequested = true;
+}
+
+void OlvexMicWinUsbDevice::deviceSpecificConnect()
+{
+    if (deviceHandle == nullptr)
+        return;
+    winLastError = deviceHandle->setInterfaceAltSetting (interfaceNumber, 0);
+    const auto start = juce::Time::getMillisecondCounter();
+    while (juce::Time::getMillisecondCounter() == start)
+        juce::Thread::yield();
+    winLastError = deviceHandle->setInterfaceAltSetting (interfaceNumber, 1);
+}
+
+void OlvexMicWinUsbDevice::applyPipePolicies()
+{
+    transferTimeoutMs = (juce::uint32) pipeTimeoutMs;
+}
+
+juce::String OlvexMicWinUsbDevice::getSerialNumber()
+{
+    return serialNumber;
+}
+
+//==============================================================================
+unsigned OlvexMicWinUsbDevice::usbGetParameter (unsigned address)
+{
+    std::lock_guard<PriorityRecursiveMutex> g (statusLock);
+    const auto expected = cmdSetParameter | (address & addressMask);
+    transferBuffer[0] = cmdGetParameter | (address & addressMask);
+    if (! WinUsbDevice_Write (transferBuffer, 4, sourceName, site (10)))
+        return noValue;
+
+    // Stale replies of an earlier exchange are skipped.
+    for (int read = 0; read < getParameterReads; ++read)
+    {
+        if (WinUsbDevice_Read (transferBuffer, replyBytes, sourceName, site (11)) == 0)
+            return nothingReceived;
+        if (transferBuffer[0] == expected)
+            return transferBuffer[1];
+    }
+    return noValue;
+}
+
+bool OlvexMicWinUsbDevice::usbSetParameter (unsigned address, unsigned value)
+{
+    std::lock_guard<PriorityRecursiveMutex> g (statusLock);
+    const auto header = cmdSetParameter | (address & addressMask);
+
+    for (int attempt = 0; attempt < setParameterAttempts; ++attempt)
+    {
+        transferBuffer[0] = header;
+        transferBuffer[1] = value;
+        if (! WinUsbDevice_Write (transferBuffer, 8, sourceName, site (20)))
+            return false;
+        transferBuffer[0] = cmdGetParameter | (address & addressMask);
+        if (! WinUsbDevice_Write (transferBuffer, 4, sourceName, site (21)))
+            return false;
+        if (WinUsbDevice_Read (transferBuffer, replyBytes, sourceName, site (22)) == 0)
+            return false;
+        if (transferBuffer[0] != header
+            && WinUsbDevice_Read (transferBuffer, replyBytes, sourceName, site (23)) == 0)
+            continue;
+        if (transferBuffer[0] == header && transferBuffer[1] == value)
+            return true;
+    }
+
+    const auto text = "Failed to write parameter: " + juce::String (address) + " to device with value: " + juce::String (value);
+    olvex::usb::addDeviceInfoLine (text);
+    olvex::usb::addUsbInfoLine (text);
+    return false;
+}
+
+bool OlvexMicWinUsbDevice::usbGetStatus (unsigned sub)
+{
+    std::lock_guard<PriorityRecursiveMutex> g (statusLock);
+    transferBuffer[0] = cmdStatusGet | sub;
+    if (! WinUsbDevice_Write (transferBuffer, 4, sourceName, site (30)))
+        return false;
+    return WinUsbDevice_Read (transferBuffer, transferBufferBytes, sourceName, site (31)) > 0;
+}
+
+void OlvexMicWinUsbDevice::usbSaveNoiseSpectrum()
+{
+    std::lock_guard<PriorityRecursiveMutex> g (statusLock);
+    // Bytes 4-511 carry whatever the buffer held: the device reads only the command word.
+    transferBuffer[0] = cmdSaveNoiseSpectrum;
+    if (! WinUsbDevice_Write (transferBuffer, transferBufferBytes, sourceName, site (40)))
+        olvex::usb::addUsbInfoLine ("Failed to Save noise Spectrum");
+}
+
+//==============================================================================
+bool OlvexMicWinUsbDevice::updateDeviceFirmware()
+{
+    stopThread (-1);
+    transferTimeoutMs = 0;
+    return usbUpdateFirmware();
+}
+
+bool OlvexMicWinUsbDevice::usbUpdateFirmware()
+{
+    std::vector<char> image (BinaryData::MicFirmware_bin, BinaryData::MicFirmware_bin + BinaryData::MicFirmware_binSize);
+    juce::MemoryInputStream stream (image.data(), image.size(), false);
+    const auto serial = getSerialNumber();
+
+    juce::uint32 chunk = 0;
+    for (;;)
+    {
+        // One chunk and its acknowledgement at a time under the status lock: nothing else may
+        // touch the pipes or the buffer mid-exchange, yet a message-thread caller waits for one
+        // chunk at most, never for the whole upload.
+        std::lock_guard<PriorityRecursiveMutex> g (statusLock);
+        std::memset (transferBuffer, 0xFF, sizeof (transferBuffer));
+        const int got = stream.read (bufferBytes() + firmwarePayloadOffset, firmwarePayloadBytes);
+
+        const bool endSent = got <= 0;
+        if (endSent)
+        {
+            transferBuffer[0] = firmwareEndMarker;
+            if (! WinUsbDevice_Write (transferBuffer, 4, sourceName, site (50)))
+                return false;
+        }
+        else
+        {
+            transferBuffer[0] = firmwareChunk | chunk;
+            if (! WinUsbDevice_Write (transferBuffer, firmwareChunkBytes, sourceName, site (51)))
+                return false;
+            ++chunk;
+        }
+
+        bool accepted = false;
+        const auto noted = olvex::Clock::get().nowMs();
+        for (;;)
+        {
+            if (WinUsbDevice_Read (transferBuffer, 4, sourceName, site (52)) == 0)
+                return false;
+            if (transferBuffer[0] == firmwareAccepted)
+            {
+                accepted = true;
+                DeviceReadinessRegistry::noteFirmwareProgress (serial);
+                break;
+            }
+            if (transferBuffer[0] == firmwareRejected
+                || olvex::Clock::get().nowMs() - noted >= firmwareAckDeadlineMs)
+                break;
+        }
+
+        if (endSent)
+        {
+            transferBuffer[0] = firmwareFinalWord;
+            const bool finalWritten = WinUsbDevice_Write (transferBuffer, 4, sourceName, site (53));
+            return accepted && finalWritten;
+        }
+        if (! accepted)
+            return false;
+    }
+}
+
+//==============================================================================
+bool OlvexMicWinUsbDevice::onPollThread() const
+{
+    return juce::Thread::getCurrentThreadId() == getThreadId();
+}
+
+unsigned OlvexMicWinUsbDevice::loadReader (unsigned address)
+{
+    if (loadFailureCount >= 2)
+        return noValue;
+    const auto v = usbGetParameter (address);
+    if (isNotRead (v))
+    {
+        ++loadFailureCount;
+        return noValue;
+    }
+    loadFailureCount = 0;
+    return v;
+}
+
+bool OlvexMicWinUsbDevice::loadParametersFromDevice()
+{
+    const auto started = olvex::Clock::get().nowMs();
+    loadFailureCount = 0;
+
+    std::vector<std::pair<unsigned, unsigned>> rows;
+    parameterData.forEachRow ([&] (unsigned index, ParameterData& row) { rows.emplace_back (index, row.address); });
+
+    for (const auto& [index, address] : rows)
+    {
+        if (threadShouldExit())
+            return false;
+        const auto v = loadReader (address);
+        if (v == noValue)
+            continue;
+        std::lock_guard<PriorityRecursiveMutex> g (parameterData.getLock());
+        // A page's change made during the load wins.
+        if (parameterData.contains (index) && ! parameterData[index].pending)
+            parameterData[index].value = v;
+    }
+
+    auto text = logPrefix() + " connected with System_Suspend=" + juce::String (getParameterU (MicAudioParameters::System_Suspend))
+              + "; parameters read on the poll thread in " + juce::String (olvex::Clock::get().nowMs() - started) + " ms";
+    if (loadFailureCount >= 2)
+        text << ", load abandoned after failed reads";
+    OlvexLog::milestone ("device", text);
+
+    setParameterUWithoutDelay (MicAudioParameters::System_Suspend, 0);
+
+    initialReadComplete = true;
+    initialReadCallbackPending = true;
+    triggerAsyncUpdate();
+    return true;
+}
+
+void OlvexMicWinUsbDevice::run()
+{
+    if (! initialReadComplete.load() && ! loadParametersFromDevice())
+        return;
+
+    while (! threadShouldExit())
+    {
+        // The owner marks a device it is removing; its transfers would only fail now.
+        if (removedByOwner.load())
+            return;
+
+        checkParameters();
+        restoreUsbModeIfSettled();
+        statusPass();
+        reconnectAfterRemovalGrace();
+        wait (pollIntervalMs);
+    }
+}
+
+void OlvexMicWinUsbDevice::statusPass()
+{
+    if (threadShouldExit())
+        return;
+    {
+        std::lock_guard<PriorityRecursiveMutex> g (statusLock);
+        if (! usbGetStatus (statusMeters))
+            return;
+        meterData = metersFromStatus (bufferBytes());
+    }
+    {
+        std::lock_guard<PriorityRecursiveMutex> g (statusLock);
+        if (! usbGetStatus (statusInputSpectrum))
+            return;
+        inputSpectrum = spectrumFromStatus (bufferBytes());
+    }
+    {
+        std::lock_guard<PriorityRecursiveMutex> g (statusLock);
+        if (! usbGetStatus (statusNoiseSpectrum))
+            return;
+        noiseSpectrum = spectrumFromStatus (bufferBytes());
+    }
+}
+
+void OlvexMicWinUsbDevice::restoreUsbModeIfSettled()
+{
+    if (! usbModeRestoreArmed.load())
+        return;
+    bool anyPending = false;
+    parameterData.forEachRow ([&] (unsigned, ParameterData& row) { anyPending = anyPending || row.pending; });
+    if (anyPending)
+        return;
+    usbModeRestoreArmed = false;
+    setParameterUWithoutDelay (MicAudioParameters::MicUsbMode, usbModeToRestore.load());
+}
+
+void OlvexMicWinUsbDevice::checkParameters()
+{
+    struct Entry
+    {
+        unsigned index, address, value;
+    };
+    std::vector<Entry> writes, readBacks;
+
+    parameterData.forEachRow ([&] (unsigned index, ParameterData& row) {
+        if (row.pending)
+        {
+            if (row.address != 0 && (! row.sentOnce || row.pollBack || row.lastSent != row.value))
+                writes.push_back ({ index, row.address, row.value });
+            row.pending = false;
+        }
+        if (row.pollBack)
+            readBacks.push_back ({ index, row.address, 0 });
+    });
+
+    bool failed = false;
+    for (const auto& w : writes)
+    {
+        if (failed)
+        {
+            // Behind a failed write: try again next pass.
+            std::lock_guard<PriorityRecursiveMutex> g (parameterData.getLock());
+            if (parameterData.contains (w.index))
+                parameterData[w.index].pending = true;
+            continue;
+        }
+        const bool ok = usbSetParameter (w.address, w.value);
+        std::lock_guard<PriorityRecursiveMutex> g (parameterData.getLock());
+        if (! parameterData.contains (w.index))
+            continue;
+        auto& row = parameterData[w.index];
+        if (ok)
+        {
+            row.lastSent = w.value;
+            row.sentOnce = true;
+        }
+        else
+        {
+            row.sentOnce = false;
+            failed = true;
+        }
+    }
+
+    if (failed)
+        return;
+
+    for (const auto& r : readBacks)
+    {
+        if (threadShouldExit())
+            return;
+        const auto v = usbGetParameter (r.address);
+        if (isNotRead (v))
+            return;
+
+        bool changed = false;
+        {
+            std::lock_guard<PriorityRecursiveMutex> g (parameterData.getLock());
+            if (! parameterData.contains (r.index))
+                continue;
+            auto& row = parameterData[r.index];
+            if (row.pending || row.value == v)
+                continue;
+            row.value = v;
+            changed = true;
+        }
+        if (! changed)
+            continue;
+        volatileChangePending = true;
+        // A level change that follows the app's own monitor change goes to the outgoing actions.
+        if (r.index == rowIndex (MicAudioParameters::HeadphoneLevel) && headphoneFollowUp.exchange (false))
+        {
+            headphoneLevelForSink = std::bit_cast<float> (v);
+            headphoneChangePending = true;
+        }
+        triggerAsyncUpdate();
+    }
+}
+
+void OlvexMicWinUsbDevice::handleAsyncUpdate()
+{
+    if (initialReadCallbackPending.exchange (false) && initialReadCallback)
+        initialReadCallback();
+    if (volatileChangePending.exchange (false) && listener != nullptr)
+        listener->updateFromVolatile();
+    if (headphoneChangePending.exchange (false) && outgoingActions != nullptr)
+        outgoingActions->studioHPVolumeChangeFromOutsideApp (headphoneLevelForSink.load());
+}
+
+//==============================================================================
+void OlvexMicWinUsbDevice::requestConnectionRecovery()
+{
+    // The transport calls this from a write, which already holds the status lock; taking it here
+    // too keeps the back-off consistent between the poll thread and a message-thread command.
+    std::lock_guard<PriorityRecursiveMutex> g (statusLock);
+    const auto now = olvex::Clock::get().nowMs();
+    const int backoff = recoveryBackoffMs.load();
+    if (backoff != 0 && now - lastRecoveryAttemptMs < backoff)
+        return;
+
+    connectionErrorCode = 1167;
+    connectionErrorText = "Mac handle rebuild not implemented";
+    lastRecoveryAttemptMs = now;
+
+    const int next = juce::jmin (backoff * 2, maxRecoveryBackoffMs);
+    recoveryBackoffMs = next <= minRecoveryBackoffMs ? minRecoveryBackoffMs : next;
+
+    OlvexLog::milestone ("usb-recovery", logPrefix() + ": rebuild FAILED to reopen handle; " + transportDiagnostics()
+                                             + "; next try in " + juce::String (recoveryBackoffMs.load() / 1000) + " s");
+}
+
+bool OlvexMicWinUsbDevice::reopenHandlesAfterResume()
+{
+    const bool wasRunning = isThreadRunning();
+    stopThread (-1);
+    {
+        std::lock_guard<PriorityRecursiveMutex> g (statusLock);
+        connectionErrorCode = 1167;
+        connectionErrorText = "Mac handle rebuild not implemented";
+    }
+    if (wasRunning && ! isThreadRunning())
+        startThread();
+    return false;
+}
+
+//==============================================================================
+float OlvexMicWinUsbDevice::getParameterF (MicAudioParameters index)
+{
+    return std::bit_cast<float> (getParameterU (index));
+}
+
+unsigned OlvexMicWinUsbDevice::getParameterU (MicAudioParameters index)
+{
+    std::lock_guard<PriorityRecursiveMutex> g (parameterData.getLock());
+    return parameterData[rowIndex (index)].value;
+}
+
+float OlvexMicWinUsbDevice::getParameterF (LightingTabParameters index)
+{
+    return std::bit_cast<float> (getParameterU (index));
+}
+
+unsigned OlvexMicWinUsbDevice::getParameterU (LightingTabParameters index)
+{
+    std::lock_guard<PriorityRecursiveMutex> g (parameterData.getLock());
+    return parameterData[rowIndex (index)].value;
+}
+
+void OlvexMicWinUsbDevice::storeAndMirror (unsigned index, unsigned word, bool isFloatAudioSetter)
+{
+    unsigned address = 0;
+    bool pollBack = false;
+    {
+        std::lock_guard<PriorityRecursiveMutex> g (parameterData.getLock());
+        auto& row = parameterData[index];
+        row.value = word;
+        row.pending = true;
+        address = row.address;
+        pollBack = row.pollBack;
+    }
+
+    if (isFloatAudioSetter)
+    {
+        if (index == rowIndex (MicAudioParameters::MonitorLevel))
+            headphoneFollowUp = true;
+        if (index == rowIndex (MicAudioParameters::HeadphoneLevel) && pollBack && outgoingActions != nullptr)
+            outgoingActions->updateListeningDeviceSlider (std::bit_cast<float> (word));
+    }
+
+    mirrorIntoModel (address, word);
+}
+
+void OlvexMicWinUsbDevice::mirrorIntoModel (unsigned address, unsigned word)
+{
+    if (micTreeData == nullptr)
+        return;
+    const auto it = micTreeData->parameterUpdateMap.find (address);
+    if (it == micTreeData->parameterUpdateMap.end() || it->second == nullptr || it->second->valuePointer == nullptr)
+        return;
+    const auto newWord = std::bit_cast<ParameterWord> (word);
+    if (*it->second->valuePointer == newWord)
+        return;
+    *it->second->valuePointer = newWord;
+    if (it->second->updateFunction)
+        it->second->updateFunction();
+}
+
+void OlvexMicWinUsbDevice::setParameterF (MicAudioParameters index, float value)
+{
+    storeAndMirror (rowIndex (index), std::bit_cast<unsigned> (value), true);
+}
+
+void OlvexMicWinUsbDevice::setParameterU (MicAudioParameters index, unsigned value)
+{
+    storeAndMirror (rowIndex (index), value, false);
+}
+
+void OlvexMicWinUsbDevice::setParameterF (LightingTabParameters index, float value)
+{
+    storeAndMirror (rowIndex (index), std::bit_cast<unsigned> (value), false);
+}
+
+void OlvexMicWinUsbDevice::setParameterU (LightingTabParameters index, unsigned value)
+{
+    storeAndMirror (rowIndex (index), value, false);
+}
+
+void OlvexMicWinUsbDevice::setParameterUWithoutDelay (MicAudioParameters index, unsigned value)
+{
+    const auto i = rowIndex (index);
+    if (onPollThread())
+    {
+        unsigned address = 0;
+        {
+            std::lock_guard<PriorityRecursiveMutex> g (parameterData.getLock());
+            auto& row = parameterData[i];
+            row.value = value;
+            address = row.address;
+        }
+        if (address != 0)
+            usbSetParameter (address, value);
+        return;
+    }
+    std::lock_guard<PriorityRecursiveMutex> g (parameterData.getLock());
+    auto& row = parameterData[i];
+    row.value = value;
+    row.sentOnce = false;
+    row.pending = true;
+}
+
+void OlvexMicWinUsbDevice::performCommand (MicAudioCommands command)
+{
+    if (command == MicAudioCommands::SaveNoiseSpectrum)
+        usbSaveNoiseSpectrum();
+}
+
+MicMeterRecord OlvexMicWinUsbDevice::getMeterData()
+{
+    std::lock_guard<PriorityRecursiveMutex> g (statusLock);
+    return meterData;
+}
+
+MicSpectrum OlvexMicWinUsbDevice::getInputSpectrum()
+{
+    std::lock_guard<PriorityRecursiveMutex> g (statusLock);
+    return inputSpectrum;
+}
+
+MicSpectrum OlvexMicWinUsbDevice::getNoiseSpectrum()
+{
+    std::lock_guard<PriorityRecursiveMutex> g (statusLock);
+    return noiseSpectrum;
+}
+
+void OlvexMicWinUsbDevice::setMicTreeData (std::shared_ptr<MicTreeData> model)
+{
+    micTreeData = std::move (model);
+}
+
+juce::String OlvexMicWinUsbDevice::getFirmwareString()
+{
+    return firmwareText (appInfo.version);
+}
+
+void OlvexMicWinUsbDevice::addListener (MicParameterInterface::Listener* l)
+{
+    listener = l;
+}
+
+void OlvexMicWinUsbDevice::removeListener()
+{
+    listener = nullptr;
+}
+
+void OlvexMicWinUsbDevice::restoreUsbModeAfterPendingWrites (unsigned mode)
+{
+    usbModeToRestore = mode;
+    usbModeRestoreArmed = true;
+}
+
+//==============================================================================
+OlvexMicHidWinUsbDevice::OlvexMicHidWinUsbDevice (juce::String path)
+    : MacWinUsbDevice (path, {}, UsbDeviceId::Mic, nullptr)
+{
+    reconnectHandler = this;
+}
+
+int receiveErrorCount = 0;
+
+int HIDReceiveForMicrophone (unsigned char* buffer, olvex::usb::UsbDeviceHandle* handle)
+{
+    if (handle == nullptr)
+        return -1;
+    const int result = handle->controlTransfer (0xA1, 0x01, 0x0100, 3, buffer, 64, 0);
+    if (result == 64)
+        return 64;
+    ++receiveErrorCount;
+    return result;
+}
+
+//==============================================================================
+void OlvexMicWinUsbDevice::registerWithFactory()
+{
+    for (auto id : { UsbDeviceId::MicCompliance, UsbDeviceId::Mic })
+        UsbDeviceFactory::registerConstructor (id, [] (UsbDeviceId which, const juce::String& path, const juce::String& serial,
+                                                       IUsbDeviceReconnect* owner) -> std::shared_ptr<OlvexUsbDevice> {
+            return std::make_shared<OlvexMicWinUsbDevice> (path, serial, owner, which == UsbDeviceId::MicCompliance);
+        });
+}

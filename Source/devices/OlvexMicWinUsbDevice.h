@@ -1,0 +1,178 @@
+#pragma once
+
+#include "devices/IStudioOutgoingActions.h"
+#include "devices/MicParameterData.h"
+#include "devices/MicParameterInterface.h"
+#include "devices/MicUsbProtocol.h"
+#include "devices/PriorityRecursiveMutex.h"
+#include "usb/MacWinUsbDevice.h"
+
+#include <JuceHeader.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+/** The driver object of one Mic (UsbDeviceId 1, or 0 in its compatibility mode).
+
+    The constructor opens the bulk transport and runs the connect handshake. Once the registry
+    has filed it (table rows created, thread started), the poll thread "OlvexMicWinUsbDevice"
+    loads every parameter once and then, every 25 ms, writes the rows the pages changed, reads
+    back the rows the device may change itself and refreshes the meters and spectra.
+
+    Threads and locks: pages call the MicParameterInterface on the message thread; the setters
+    only update the table under its mutex and mark the row pending. Every USB exchange holds the
+    status lock (which also guards the transfer buffer and the meter records); the table mutex
+    and the status lock are never held together, and the table mutex never during USB traffic.
+    Device-side changes reach the listener through the AsyncUpdater, on the message thread. */
+class OlvexMicWinUsbDevice : public MacWinUsbDevice,
+                             public MicParameterInterface,
+                             public juce::AsyncUpdater,
+                             public juce::Thread
+{
+public:
+    OlvexMicWinUsbDevice (juce::String path, juce::String serial, IUsbDeviceReconnect* owner, bool compliant);
+    ~OlvexMicWinUsbDevice() override;
+
+    // OlvexUsbDevice / IDeviceFirmwareUpdate
+    /** Stops the poll thread for good, lifts the transfer time-out and flashes the built-in
+        image. Blocking; runs on the firmware thread. */
+    bool updateDeviceFirmware() override;
+    juce::String getDeviceSerialNumber() override { return getSerialNumber(); }
+    juce::String getSerialNumber() override;
+    bool reopenHandlesAfterResume() override;
+
+    // MacWinUsbDevice
+    void deviceSpecificConnect() override;
+    void applyPipePolicies() override;
+    void requestConnectionRecovery() override;
+    bool readTimeoutIsFailure() override { return true; }
+    bool resetPipesOnTransferError() override { return false; }
+
+    // MicParameterInterface
+    float getParameterF (MicAudioParameters index) override;
+    unsigned getParameterU (MicAudioParameters index) override;
+    void setParameterF (MicAudioParameters index, float value) override;
+    void setParameterU (MicAudioParameters index, unsigned value) override;
+    void performCommand (MicAudioCommands command) override;
+    float getParameterF (LightingTabParameters index) override;
+    unsigned getParameterU (LightingTabParameters index) override;
+    void setParameterF (LightingTabParameters index, float value) override;
+    void setParameterU (LightingTabParameters index, unsigned value) override;
+    MicMeterRecord getMeterData() override;
+    MicSpectrum getInputSpectrum() override;
+    MicSpectrum getNoiseSpectrum() override;
+    void setMicTreeData (std::shared_ptr<MicTreeData> model) override;
+    juce::String getFirmwareString() override;
+    void addListener (MicParameterInterface::Listener* listener) override;
+    void removeListener() override;
+    void restoreUsbModeAfterPendingWrites (unsigned mode) override;
+    bool isMicCompliant() override { return compliant; }
+
+    /** On the poll thread: stores and writes at once. Elsewhere: stores and marks the row to be
+        sent on the next pass even when it equals the last confirmed value. Never mirrors into
+        the model or calls a listener. */
+    void setParameterUWithoutDelay (MicAudioParameters index, unsigned value);
+
+    /** The write pass and read-back; poll thread only. */
+    void checkParameters();
+
+    // Exchanges; each holds the status lock for its whole exchange.
+    unsigned usbGetParameter (unsigned address);
+    bool usbSetParameter (unsigned address, unsigned value);
+    bool usbGetStatus (unsigned sub);
+    void usbSaveNoiseSpectrum();
+
+    /** Flashes the built-in image (see updateDeviceFirmware for the caller's duties). */
+    bool usbUpdateFirmware();
+
+    /** 16-bit build number from the app-info block; 0 before a successful handshake. */
+    int getFirmwareBuild() const { return buildNumber; }
+
+    /** The device's app-info block asked to be flashed. The request is not acted on inside the
+        constructor (that runs on the message thread and would bypass the firmware gate): the
+        registry treats such a Mic like one with a wrong build, so the flash goes through the
+        firmware queue and its thread. */
+    bool firmwareUpdateRequestedByDevice() const { return flashRequested.load(); }
+
+    /** The recovery back-off now in force, in milliseconds (0 before the first attempt). */
+    int getRecoveryBackoffMs() const { return recoveryBackoffMs.load(); }
+
+    /** Registers the Mic's two personalities (compatibility mode and normal) with the device
+        factory. Called once at start-up. */
+    static void registerWithFactory();
+
+    // ---- what the registry works with ----
+    MicParameterData parameterData;
+    app_info_olvex_mic appInfo;
+    std::function<void()> initialReadCallback;
+    std::atomic<bool> initialReadComplete { false };
+    std::atomic<bool> initialReadCallbackPending { false };
+    IStudioOutgoingActions* outgoingActions = nullptr;
+    juce::String initFailureText;
+
+    static constexpr int pollIntervalMs = 25;
+    static constexpr int maxRecoveryBackoffMs = 30000;
+    static constexpr int minRecoveryBackoffMs = 2000;
+
+private:
+    void run() override;
+    void handleAsyncUpdate() override;
+
+    void usbInitialize();
+    bool loadParametersFromDevice();
+    unsigned loadReader (unsigned address);
+    void statusPass();
+    void restoreUsbModeIfSettled();
+    void storeAndMirror (unsigned index, unsigned word, bool isFloatSetter);
+    void mirrorIntoModel (unsigned address, unsigned word);
+    bool onPollThread() const;
+    uint8_t* bufferBytes() { return reinterpret_cast<uint8_t*> (transferBuffer); }
+
+    const bool compliant;
+
+    PriorityRecursiveMutex statusLock;
+    juce::uint32 transferBuffer[olvex::mic::transferBufferWords] {};
+
+    int buildNumber = 0;
+    juce::String appInfoSerialText;
+    std::atomic<bool> flashRequested { false };
+
+    MicMeterRecord meterData {};
+    MicSpectrum inputSpectrum {};
+    MicSpectrum noiseSpectrum {};
+
+    std::shared_ptr<MicTreeData> micTreeData;
+    MicParameterInterface::Listener* listener = nullptr;
+
+    std::atomic<bool> volatileChangePending { false };
+    std::atomic<bool> headphoneChangePending { false };
+    std::atomic<bool> headphoneFollowUp { false };
+    std::atomic<float> headphoneLevelForSink { 0.0f };
+
+    std::atomic<bool> usbModeRestoreArmed { false };
+    std::atomic<unsigned> usbModeToRestore { 0 };
+
+    int loadFailureCount = 0;
+    std::atomic<int> recoveryBackoffMs { 0 };
+    juce::int64 lastRecoveryAttemptMs = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OlvexMicWinUsbDevice)
+};
+
+/** The short-lived object opened on a Mic during its firmware-loader hand-over. */
+class OlvexMicHidWinUsbDevice : public MacWinUsbDevice, public IUsbDeviceReconnect
+{
+public:
+    explicit OlvexMicHidWinUsbDevice (juce::String path);
+    void usbDeviceReconnect (juce::String) override {}
+
+    PriorityRecursiveMutex transferLock;
+};
+
+/** Process-wide count of failed HID input-report reads of HIDReceiveForMicrophone. */
+extern int receiveErrorCount;
+
+/** Reads one 64-byte HID input report of the Mic's interface 3 (GET_REPORT, no time-out). 64 on
+    success; otherwise counts an error and returns the transfer's result; -1 for a null handle. */
+int HIDReceiveForMicrophone (unsigned char* buffer, olvex::usb::UsbDeviceHandle* handle);

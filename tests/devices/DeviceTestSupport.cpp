@@ -1,0 +1,52 @@
+#include "DeviceTestSupport.h"
+
+#include "support/MessageLoop.h"
+
+namespace olvex::test
+{
+MicOnBus::MicOnBus (sim::SimMic::Options options) : mic (std::make_shared<sim::SimMic> (std::move (options)))
+{
+    bus.plug (mic);
+}
+
+MicOnBus::~MicOnBus()
+{
+    device.reset();
+}
+
+OlvexMicWinUsbDevice& MicOnBus::open (bool compliant)
+{
+    const auto path = juce::String (mic->devicePath());
+    device = std::make_shared<OlvexMicWinUsbDevice> (path, juce::String (mic->identity().serial), nullptr, compliant);
+    return *device;
+}
+
+void fileLikeTheRegistry (OlvexMicWinUsbDevice& mic, std::function<void()> readyCallback)
+{
+    mic.initialReadCallback = std::move (readyCallback);
+    mic.stopThread (-1);
+    mic.applyPipePolicies();
+    mic.initialReadComplete = false;
+    mic.initialReadCallbackPending = false;
+    mic.parameterData.initializeParameters();
+    if (! mic.isThreadRunning())
+        mic.startThread();
+}
+
+void MicOnBus::file()
+{
+    std::weak_ptr<OlvexMicWinUsbDevice> weak = device;
+    fileLikeTheRegistry (*device, [this, weak] {
+        if (weak.lock() == nullptr)
+            return;
+        readyOnMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+        ++readyCalls;
+    });
+}
+
+bool MicOnBus::fileAndWaitUntilReady()
+{
+    file();
+    return runMessageLoopUntil ([this] { return readyCalls.load() > 0; });
+}
+} // namespace olvex::test
