@@ -5,7 +5,7 @@
     selector, the 0x0C block, de-esser, low ends, exciter and lighting. */
 namespace olvex::devices
 {
-struct RowSpec
+struct RowDefinition
 {
     unsigned index;
     unsigned address;
@@ -13,7 +13,7 @@ struct RowSpec
     bool isFloat;
 };
 
-inline constexpr RowSpec processingRowsBeforeEq[] = {
+inline constexpr RowDefinition processingRowsBeforeEq[] = {
     { 15, 0x00A, false, false },
     // noise reduction
     { 16, 0x009, false, false }, { 17, 0x409, false, false }, { 18, 0x209, false, true },
@@ -32,9 +32,9 @@ inline constexpr RowSpec processingRowsBeforeEq[] = {
     { 43, 0x002, false, false },
 };
 
-inline constexpr RowSpec headphoneEqSelectorRow { 134, 0x103, false, false };
+inline constexpr RowDefinition headphoneEqSelectorRow { 134, 0x103, false, false };
 
-inline constexpr RowSpec processingRowsAfterEq[] = {
+inline constexpr RowDefinition processingRowsAfterEq[] = {
     { 235, 0x00C, false, false }, { 236, 0x10C, false, false },
     // de-esser
     { 237, 0x406, false, false }, { 238, 0x306, false, false },
