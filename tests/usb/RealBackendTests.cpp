@@ -1,5 +1,6 @@
 #include "support/MessageLoop.h"
 #include "usb/MacUsbDeviceScanner.h"
+#include "usb/UsbDeviceConnectionManager.h"
 #include "usb/UsbBackend.h"
 #include "usb/WinHidEmulation.h"
 
@@ -35,4 +36,25 @@ TEST (RealUsb, HidOpenOfAnAbsentDeviceFails)
 {
     const auto path = olvex::usb::makeDevicePath (UsbDeviceId::Dongle, "0000001", olvex::usb::makerVendorId, 0x8010, 0x0100);
     EXPECT_EQ (CreateFile (juce::String (path).toWideCharPointer()), INVALID_HANDLE_VALUE);
+}
+
+TEST (RealUsb, ConnectionManagerReportsTheFirstCheckWithNothingAndStops)
+{
+    struct Owner : UsbDeviceOwner
+    {
+        int added = 0, checks = 0;
+        void addUsbDevice (std::shared_ptr<OlvexUsbDevice>) override { ++added; }
+        void removeUsbDevice (std::shared_ptr<OlvexUsbDevice>) override {}
+        void firstHardwareCheckCompleted() override { ++checks; }
+        void firmwareUpdateStarted (const juce::String&, const juce::String&) override {}
+        void firmwareUpdateCompleted (const juce::String&, const juce::String&) override {}
+        void firmwareUpdateFailed (const juce::String&, const juce::String&) override {}
+        void dongleFirmwareUpdateDelayedByActiveRecording (const juce::String&, const juce::String&) override {}
+    } owner;
+    DeviceReadinessRegistry readiness;
+    {
+        UsbDeviceConnectionManager manager (&owner, nullptr, &readiness);
+        EXPECT_TRUE (olvex::test::runMessageLoopUntil ([&] { return owner.checks == 1; }));
+    }
+    EXPECT_EQ (owner.added, 0);
 }
