@@ -253,14 +253,19 @@ TEST_F (Coordinator, CancelStopsQuietly)
         if (r.path == "/bucket/manifest.xml")
             return { 200, manifestWith ("<release><appInfo version=\"2.0\" file=\"big.pkg\"/></release>"), {}, -1 };
         if (r.path == "/public/big.pkg")
-            return { 200, "partial", {}, 1000000, [&] { return ! release.load(); } };
+            return { 200, std::string (100000, 'p'), {}, 1000000, [&] { return ! release.load(); } };
         return { 404, "", {}, -1, {} };
     });
     startUp();
     answer (&UpdateAppYesNoDialog::updateNowButton);
     ASSERT_NE (coordinator->downloadDialog, nullptr);
     ASSERT_NE (coordinator->downloadWindow.getComponent(), nullptr);
-    EXPECT_EQ (coordinator->downloadWindow->getWidth() >= 360, true);
+    EXPECT_EQ (coordinator->downloadDialog->getBounds().getWidth(), 360);   // parent 720 high: 2q by q
+    EXPECT_EQ (coordinator->downloadDialog->getBounds().getHeight(), 180);
+
+    // The first bytes show on the bar while the rest is still on its way.
+    EXPECT_TRUE (olvex::test::runMessageLoopUntil ([this] { return coordinator->downloadDialog->progressValue > 0.0; }));
+    EXPECT_LT (coordinator->downloadDialog->progressValue, 0.2);
 
     coordinator->downloadDialog->cancelButton.triggerClick();
     release = true;
