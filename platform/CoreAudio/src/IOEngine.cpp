@@ -163,7 +163,9 @@ void PhysicalEndpoint::writeOutput (int64_t sampleTime, UInt32 frames, UInt32 fi
             const int64_t t = sampleTime + i;
             if (t < p || t >= p + kRingFrames)
                 continue; // too late to be played, or too far ahead
-            ring[t & (kRingFrames - 1)] += src[c][i];
+            // Relaxed atomics cost nothing here and keep writers of other clock domains defined.
+            std::atomic_ref<float> slot (ring[t & (kRingFrames - 1)]);
+            slot.store (slot.load (std::memory_order_relaxed) + src[c][i], std::memory_order_relaxed);
         }
     }
 }
@@ -174,11 +176,13 @@ void PhysicalEndpoint::readPlayed (int64_t sampleTime, UInt32 frames, UInt32 fir
     for (UInt32 c = 0; c < channels; ++c)
     {
         const UInt32 channel = firstChannel + c;
-        const float* ring = channel < outputChannelCount ? history.data() + (size_t) channel * kRingFrames : nullptr;
+        float* ring = channel < outputChannelCount ? history.data() + (size_t) channel * kRingFrames : nullptr;
         for (UInt32 i = 0; i < frames; ++i)
         {
             const int64_t t = sampleTime + i;
-            dest[c][i] = (ring != nullptr && t < p && t >= p - kRingFrames) ? ring[t & (kRingFrames - 1)] : 0.0f;
+            dest[c][i] = (ring != nullptr && t < p && t >= p - kRingFrames)
+                           ? std::atomic_ref<float> (ring[t & (kRingFrames - 1)]).load (std::memory_order_relaxed)
+                           : 0.0f;
         }
     }
 }
@@ -200,12 +204,14 @@ void PhysicalEndpoint::advanceTo (int64_t sampleTime) noexcept
         for (int64_t t = from; t < sampleTime; ++t)
         {
             const size_t index = (size_t) (t & (kRingFrames - 1));
-            past[index] = ring[index];
-            ring[index] = 0.0f;
+            std::atomic_ref<float> slot (ring[index]);
+            std::atomic_ref<float> (past[index]).store (slot.load (std::memory_order_relaxed), std::memory_order_relaxed);
+            slot.store (0.0f, std::memory_order_relaxed);
         }
         if (rec != nullptr && recordFrom < recordTo)
             for (int64_t t = recordFrom; t < recordTo; ++t)
-                rec->channels[c][(size_t) (t - rec->start)] = past[t & (kRingFrames - 1)];
+                std::atomic_ref<float> (rec->channels[c][(size_t) (t - rec->start)])
+                    .store (std::atomic_ref<float> (past[t & (kRingFrames - 1)]).load (std::memory_order_relaxed), std::memory_order_relaxed);
     }
     if (rec != nullptr && recordFrom < recordTo)
         rec->length.store (std::max (rec->length.load (std::memory_order_relaxed), (uint32_t) (recordTo - rec->start)),

@@ -334,7 +334,11 @@ Recording recording (const std::string& uid)
     const auto length = buffer->length.load (std::memory_order_acquire);
     result.startSampleTime = (Float64) buffer->start;
     for (auto& channel : buffer->channels)
-        result.channels.emplace_back (channel.begin(), channel.begin() + length);
+    {
+        auto& copy = result.channels.emplace_back (length);
+        for (uint32_t i = 0; i < length; ++i) // an IO thread may be recording still
+            copy[i] = std::atomic_ref<float> (channel[i]).load (std::memory_order_relaxed);
+    }
     return result;
 }
 
