@@ -57,6 +57,9 @@ void UpdateDownloadProgressDialog::buttonClicked (juce::Button* button)
     if (window == nullptr)
         return;
 
+    // A cancelled transfer reports nothing more, even if it ends in an error before the
+    // coordinator has stopped it.
+    reported = true;
     if (listener != nullptr)
         listener->updateDownloadReturn (cancelled);
     window->exitModalState (0);
