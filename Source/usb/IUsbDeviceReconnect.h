@@ -9,4 +9,8 @@ class IUsbDeviceReconnect
 public:
     virtual ~IUsbDeviceReconnect() = default;
     virtual void usbDeviceReconnect (juce::String devicePath) = 0;
+
+private:
+    // Requests posted from device threads reach the owner only while it exists.
+    JUCE_DECLARE_WEAK_REFERENCEABLE (IUsbDeviceReconnect)
 };

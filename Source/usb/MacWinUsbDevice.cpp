@@ -32,7 +32,7 @@ juce::String unsignedCode (int code) { return juce::String ((juce::uint32) code)
 } // namespace
 
 MacWinUsbDevice::MacWinUsbDevice (juce::String path, juce::String serial, UsbDeviceId id, IUsbDeviceReconnect* owner)
-    : OlvexUsbDevice (serial, id, path, owner)
+    : OlvexUsbDevice (serial, id, path, owner), reconnectHandlerRef (owner)
 {
     open();
 }
@@ -204,9 +204,13 @@ void MacWinUsbDevice::reconnectAfterRemovalGrace()
     }
     OlvexLog::milestone ("usb-recovery", logPrefix() + ": removal-class USB errors for " + juce::String (removalGraceMs / 1000)
                                              + " s with no PnP removal - re-enumerating");
-    if (auto* handler = reconnectHandler)
+    if (reconnectHandler != nullptr)
     {
         const auto path = devicePath;
-        juce::MessageManager::callAsync ([handler, path] { handler->usbDeviceReconnect (path); });
+        auto handler = reconnectHandlerRef;
+        juce::MessageManager::callAsync ([handler, path] {
+            if (auto* h = handler.get())
+                h->usbDeviceReconnect (path);
+        });
     }
 }

@@ -60,6 +60,7 @@ public:
 
 private:
     void open();
+    juce::WeakReference<IUsbDeviceReconnect> reconnectHandlerRef; // made on the constructing thread
     int transfer (unsigned char endpoint, juce::uint32* words, int length, int& moved);
     static juce::String diagnosticPrefix (const juce::String& callerFile, const juce::String& callerLine);
 

@@ -273,6 +273,20 @@ TEST_F (BulkTransportTest, RemovalGraceThenOneReenumerationRequest)
     EXPECT_FALSE (device->removalTiming) << "a dropped object stops timing";
 }
 
+TEST_F (BulkTransportTest, ARequestPostedAfterTheOwnerWentIsDropped)
+{
+    plug (0x0003, "0000303");
+    auto owner = std::make_unique<ReconnectRecorder>();
+    auto device = open (UsbDeviceId::Studio, 0x0003, "0000303", owner.get());
+    device->removalErrorSeen = true;
+    device->reconnectAfterRemovalGrace();
+    clock.advance (MacWinUsbDevice::removalGraceMs);
+    device->reconnectAfterRemovalGrace(); // posts the request
+    owner.reset();
+    test::pumpMessageLoop (20); // runs it against nothing
+    SUCCEED();
+}
+
 TEST_F (BulkTransportTest, ReenumerationIsLimitedPerSerial)
 {
     plug (0x0001, "0000202");
