@@ -55,7 +55,8 @@ struct CopyProc
         }
         if (self->allocate)
         {
-            void* p = std::malloc (64);
+            // volatile: an optimising build would otherwise drop the pair altogether
+            void* volatile p = std::malloc (64);
             std::free (p);
             return noErr;
         }
