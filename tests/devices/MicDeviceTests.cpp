@@ -432,7 +432,8 @@ TEST (MicPollThread, HeadphoneLevelFollowsAMonitorChangeToTheOutgoingActions)
 
     // A page write of the headphone level moves the listening-device slider at once.
     rig.device->setParameterF (MicAudioParameters::HeadphoneLevel, 0.4f);
-    EXPECT_EQ (actions.sliderLevels, (std::vector<float> { 0.4f }));
+    rig.device->setParameterF (LightingTabParameters (257), 0.9f);
+    EXPECT_EQ (actions.sliderLevels, (std::vector<float> { 0.4f })) << "lighting setters never reach the actions";
     rig.device->removeListener();
 }
 
