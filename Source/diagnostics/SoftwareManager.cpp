@@ -15,9 +15,11 @@ SoftwareManager::SoftwareManager()
 
 SoftwareManager::~SoftwareManager()
 {
-    // A request in progress ends by its own time-out; the SDK is shut down only after the
-    // thread body has returned.
+    // A request in progress is cut short; the SDK is shut down only after the thread body has
+    // returned.
     signalThreadShouldExit();
+    if (auto c = std::atomic_load (&client))
+        c->DisableRequestProcessing();
     wake.signal();
     waitForThreadToExit (-1);
     cancelPendingUpdate();

@@ -3,6 +3,7 @@
 #include <aws/core/Aws.h>
 #include <aws/s3/S3Client.h>
 #include <gtest/gtest.h>
+#include <thread>
 
 using olvex::test::LoopbackHttpServer;
 
@@ -79,6 +80,27 @@ TEST_F (S3, FailuresCarryCodeNameAndMessage)
     ASSERT_FALSE (refused.IsSuccess());
     EXPECT_EQ (refused.GetError().GetResponseCode(), Aws::Http::HttpResponseCode::REQUEST_NOT_MADE);
     EXPECT_FALSE (refused.GetError().GetMessage().empty());
+}
+
+TEST_F (S3, DisabledClientEndsRequestsAtOnce)
+{
+    std::atomic<bool> release { false };
+    server.setHandler ([&] (const LoopbackHttpServer::Request&) -> LoopbackHttpServer::Response {
+        return { 200, std::string (10, 'x'), {}, 1000, [&] { return ! release.load(); } };
+    });
+    auto c = client (endpoint());
+    std::thread canceller ([&] {
+        while (server.requestCount() == 0)
+            std::this_thread::yield();
+        c.DisableRequestProcessing();
+    });
+    auto outcome = get (c, "slow");   // would wait for the server's 10 s otherwise
+    canceller.join();
+    release = true;
+    EXPECT_FALSE (outcome.IsSuccess());
+    EXPECT_FALSE (get (c, "next").IsSuccess());
+    EXPECT_EQ (get (c, "next").GetError().GetExceptionName(), "RequestCancelled");
+    EXPECT_EQ (server.requestCount(), 1u);
 }
 
 TEST_F (S3, PlainHttpOnlyForLoopbackEndpoints)

@@ -136,10 +136,10 @@ TEST_F (UpdateFixture, StopDuringTheFirstWaitStillMakesTheSecondAttempt)
         service->startThread();
         ASSERT_TRUE (olvex::test::runMessageLoopUntil ([&] { return log().contains ("(attempt 1)"); }));
         olvex::test::pumpMessageLoop (200);   // the thread is now in its first wait (the clock stands still)
-    }   // destroyed: the stop request ends the wait
+    }   // destroyed: the stop request ends the wait, and requests are cut short from then on
 
-    EXPECT_EQ (server.requestCount(), 2u);
-    EXPECT_TRUE (log().contains ("(attempt 2)"));
+    EXPECT_EQ (server.requestCount(), 1u);
+    EXPECT_TRUE (log().contains ("(attempt 2): HTTP -1 RequestCancelled"));
     EXPECT_FALSE (log().contains ("(attempt 3)"));
     EXPECT_TRUE (log().contains ("report: Update manifest could not be loaded"));
 }

@@ -57,6 +57,11 @@ namespace
         return b == std::string::npos ? std::string() : text.substr (a + open.size(), b - a - open.size());
     }
 
+    int abortWhenDisabled (void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+    {
+        return static_cast<std::atomic<bool>*> (flag)->load() ? 1 : 0;
+    }
+
     size_t collect (char* data, size_t size, size_t n, void* target)
     {
         auto* body = static_cast<std::string*> (target);
@@ -116,9 +121,15 @@ S3Client::S3Client (std::shared_ptr<Aws::Auth::AWSCredentialsProvider> c,
         endpoints = std::make_shared<Endpoint::S3EndpointProvider>();
 }
 
+void S3Client::DisableRequestProcessing() { disabled->store (true); }
+void S3Client::EnableRequestProcessing()  { disabled->store (false); }
+
 Model::GetObjectOutcome S3Client::GetObject (const Model::GetObjectRequest& request) const
 {
     using Code = Aws::Http::HttpResponseCode;
+
+    if (disabled->load())
+        return S3Error (Code::REQUEST_NOT_MADE, "RequestCancelled", "request processing is disabled");
 
     const bool https = config.scheme == Aws::Http::Scheme::HTTPS;
     if (! https && ! (config.endpointOverride.size() > 0 && isLoopbackHost (config.endpointOverride)))
@@ -147,6 +158,9 @@ Model::GetObjectOutcome S3Client::GetObject (const Model::GetObjectRequest& requ
     curl_easy_setopt (curl, CURLOPT_WRITEFUNCTION, collect);
     curl_easy_setopt (curl, CURLOPT_WRITEDATA, &body);
     curl_easy_setopt (curl, CURLOPT_ERRORBUFFER, errorText);
+    curl_easy_setopt (curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt (curl, CURLOPT_XFERINFOFUNCTION, abortWhenDisabled);
+    curl_easy_setopt (curl, CURLOPT_XFERINFODATA, disabled.get());
 
     const auto result = curl_easy_perform (curl);
     long status = 0;

@@ -8,6 +8,7 @@
 #include <aws/s3/model/GetObjectRequest.h>
 #include <aws/s3/model/GetObjectResult.h>
 
+#include <atomic>
 #include <memory>
 
 namespace Aws::S3
@@ -43,9 +44,14 @@ namespace Aws::S3
         /** One blocking request; safe to call from several threads at once. */
         Model::GetObjectOutcome GetObject (const Model::GetObjectRequest& request) const;
 
+        /** Ends requests in progress and refuses new ones (for a quick shutdown). */
+        void DisableRequestProcessing();
+        void EnableRequestProcessing();
+
     private:
         std::shared_ptr<Aws::Auth::AWSCredentialsProvider> credentials;
         std::shared_ptr<Endpoint::S3EndpointProvider> endpoints;
         S3ClientConfiguration config;
+        std::shared_ptr<std::atomic<bool>> disabled = std::make_shared<std::atomic<bool>> (false);
     };
 }
