@@ -1,5 +1,7 @@
 #include "ReporterFixture.h"
 
+#include <thread>
+
 using olvex::test::ReporterFixture;
 
 namespace
@@ -174,4 +176,22 @@ TEST (UptimeBucket, Boundaries)
     EXPECT_EQ (CrashReporting::uptimeBucket (60000), "under_10m");
     EXPECT_EQ (CrashReporting::uptimeBucket (599999), "under_10m");
     EXPECT_EQ (CrashReporting::uptimeBucket (600000), "later");
+}
+
+TEST_F (DeviceEvents, DeviceThreadsReportingAtOnceStillSendOneEvent)
+{
+    // Several device threads fail on the same device at the same moment.
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back ([] {
+            for (int i = 0; i < 5; ++i)
+                CrashReporting::reportDeviceUnresponsive ("OlvexMix_WinUsb", "MX9", true, "busy", {});
+        });
+    for (auto& t : threads)
+        t.join();
+
+    auto events = sentEvents();
+    ASSERT_EQ (events.size(), 1u);
+    EXPECT_EQ (tag (events[0], "device.open_attempts"), "5");
+    EXPECT_EQ (countInLog ("sn=MX9 failed to initialise"), 20);
 }
