@@ -53,6 +53,12 @@ juce::String OlvexUsbDevice::logPrefix()
     return UsbDeviceIdStrings[index] + " sn=" + OlvexLog::escapeForLine (getSerialNumber());
 }
 
+bool OlvexUsbDevice::wasPromptedToReplug (const juce::String& serial)
+{
+    std::lock_guard<std::mutex> g (replugPromptLock);
+    return serialsPromptedToReplug.count (serial) != 0;
+}
+
 bool OlvexUsbDevice::showReplugPromptOnce (UsbDeviceId id, const juce::String& serial)
 {
     {

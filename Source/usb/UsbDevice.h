@@ -31,6 +31,9 @@ public:
         Any thread. True when the prompt was scheduled now. */
     static bool showReplugPromptOnce (UsbDeviceId id, const juce::String& serial);
 
+    /** Whether the replug prompt was shown for the serial in this run. Any thread. */
+    static bool wasPromptedToReplug (const juce::String& serial);
+
     /** Called by a family when its connection recovery has given up. */
     void promptForReplug();
 

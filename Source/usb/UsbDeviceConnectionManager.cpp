@@ -81,6 +81,20 @@ void UsbDeviceConnectionManager::timerCallback()
     owner->notifyFirmwareActivityMaybeSettled();
 }
 
+void UsbDeviceConnectionManager::removeDeviceUndergoingFirmwareUpdate (const juce::String& serial, int delayMs)
+{
+    if (const auto it = openDevices.find (serial); it != openDevices.end())
+    {
+        const auto state = it->second.use_count() > 1 ? "still referenced" : "released";
+        OlvexLog::milestone ("device", "dropping sn=" + OlvexLog::escapeForLine (serial) + " for firmware update, handle "
+                                           + state + ", rescan in " + juce::String (delayMs) + " ms");
+        openDevices.erase (it);
+    }
+    scanner.removeDeviceUndergoingFirmwareUpdate (serial, UsbDeviceId::NotAssigned);
+    if (delayMs > 0)
+        startRescanTimer (delayMs);
+}
+
 juce::String UsbDeviceConnectionManager::getDeviceTypeString (UsbDeviceId id)
 {
     switch (id)

@@ -32,6 +32,10 @@ public:
     void timerCallback();
     bool isRescanPending() const { return rescan != nullptr; }
 
+    /** Drops the serial's open device object and makes the scanner forget its paths, so that it
+        arrives anew after its flash; a positive delay (re)starts the rescan with that delay. */
+    void removeDeviceUndergoingFirmwareUpdate (const juce::String& serial, int delayMs);
+
     /** True while a readiness record waits for confirmation, flashes or re-enumerates. */
     bool isFirmwareUpdateInProgress() const;
 

@@ -1,0 +1,4 @@
+#include "usb/CurrentMixingDevice.h"
+
+HardwareType gCurrentMixerHardwareType = HardwareType::None;
+juce::String gCurrentMixerDeviceSN;

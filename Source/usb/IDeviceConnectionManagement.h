@@ -1,0 +1,49 @@
+#pragma once
+
+#include "usb/ConnectedDeviceListeners.h"
+#include "usb/RegistryListeners.h"
+
+class IMicrophoneUSBAccess;
+class IStudioDeviceLinkCoordination;
+
+class IConnectedDeviceCount
+{
+public:
+    virtual ~IConnectedDeviceCount() = default;
+    virtual int getConnectedDeviceCount() = 0;
+};
+
+/** Told by the boot-animation upload manager when an upload ends. */
+class ISplashScreenUpdateCompletionListener
+{
+public:
+    virtual ~ISplashScreenUpdateCompletionListener() = default;
+    virtual void notifySplashUpdateComplete (HardwareType type) = 0;
+};
+
+/** The device registry as the main component sees it. Message thread. */
+class IDeviceConnectionManagement : public IDeviceEnumerationProgressListener,
+                                    public IConnectedDeviceCount,
+                                    public ISplashScreenUpdateCompletionListener
+{
+public:
+    ~IDeviceConnectionManagement() override = default;
+
+    virtual void addConnectedMicListChangeListener (IConnectedMicListChangeListener* listener) = 0;
+    virtual void addConnectedMixListChangeListener (IConnectedMixListChangeListener* listener) = 0;
+    virtual void addConnectedMixScreenListChangeListener (IConnectedMixScreenListChangedListener* listener) = 0;
+    virtual void addConnectedMicStudioListChangeListener (IConnectedMicStudioListChangeListener* listener) = 0;
+    virtual void addConnectedHeadsetListChangedListener (IConnectedHeadsetListChangedListener* listener) = 0;
+    virtual void addConnectedDongleListChangedListener (IConnectedDongleListChangedListener* listener) = 0;
+
+    virtual IMicrophoneUSBAccess* getMicUsbAccess() = 0;
+
+    /** Accepted and discarded: the reconnection after a Mix flash needs no help. */
+    virtual void setMixAndMixScreenPostFirmwareUpdateReconnectionBandaidFunction (std::function<void()> fn) = 0;
+
+    virtual juce::String getConnectedDeviceSummary() { return {}; }
+    virtual bool isFirmwareUpdateInProgress() = 0;
+
+    virtual IStudioDeviceLinkCoordination* getStudioDeviceLinkCoordinationForSN (const juce::String& serial) = 0;
+    virtual void startLinkCoordinationOnThisDevice (const juce::String& serial) = 0;
+};

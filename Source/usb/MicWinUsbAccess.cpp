@@ -1,0 +1,68 @@
+#include "usb/MicWinUsbAccess.h"
+
+#include "devices/OlvexMicWinUsbDevice.h"
+
+namespace
+{
+constexpr unsigned lastAudioRow = static_cast<unsigned> (MicAudioParameters::Last);
+}
+
+MicWinUsbAccess::MicWinUsbAccess (const std::map<juce::String, std::shared_ptr<OlvexMicWinUsbDevice>>* mics)
+    : connectedMics (mics)
+{
+    parameterTable.initializeParameters();
+}
+
+OlvexMicWinUsbDevice* MicWinUsbAccess::find (const juce::String& serial) const
+{
+    const auto it = connectedMics->find (serial);
+    return it != connectedMics->end() ? it->second.get() : nullptr;
+}
+
+bool MicWinUsbAccess::rowForAddress (juce::uint32 address, unsigned& row)
+{
+    bool found = false;
+    row = 0;
+    parameterTable.forEachRow ([&] (unsigned index, const ParameterData& data) {
+        if (! found && data.address == address)
+        {
+            row = index;
+            found = true;
+        }
+    });
+    return found;
+}
+
+void MicWinUsbAccess::setIntParameterOnDevice (const juce::String& serial, juce::uint32 address, juce::uint32 value)
+{
+    auto* mic = find (serial);
+    unsigned row = 0;
+    // An unknown address would otherwise land on row 0 and change an unrelated setting.
+    if (mic == nullptr || ! rowForAddress (address, row))
+        return;
+    if (row > lastAudioRow)
+        mic->setParameterU (static_cast<LightingTabParameters> (row), value);
+    else
+        mic->setParameterU (static_cast<MicAudioParameters> (row), value);
+}
+
+juce::uint32 MicWinUsbAccess::getIntParameterOnDevice (const juce::String& serial, juce::uint32 address)
+{
+    auto* mic = find (serial);
+    if (mic == nullptr)
+        return parameterFailure;
+    unsigned row = 0;
+    rowForAddress (address, row);
+    if (row > lastAudioRow)
+        return mic->getParameterU (static_cast<LightingTabParameters> (row));
+    return mic->getParameterU (static_cast<MicAudioParameters> (row));
+}
+
+bool MicWinUsbAccess::getAppInfoForMicrophone (const juce::String& serial, app_info_olvex_mic& info)
+{
+    auto* mic = find (serial);
+    if (mic == nullptr)
+        return false;
+    info = mic->appInfo;
+    return true;
+}

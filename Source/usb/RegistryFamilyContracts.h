@@ -1,0 +1,98 @@
+#pragma once
+
+#include <JuceHeader.h>
+#include "usb/UsbDeviceIdentity.h"
+
+#include <memory>
+
+class MicParameterInterface;
+class MixParameterInterface;
+class HeadsetParameterInterface;
+class IStudioOutgoingActions;
+class IStudioDeviceLinkCoordination;
+
+/** What the device registry needs of the device classes of the Studio, Mix and Mix Screen
+    families. Each family's device class derives from its contract next to OlvexUsbDevice, so the
+    registry finds it with a dynamic cast and has no compile-time tie to the family. Message
+    thread. */
+
+/** Implemented by the Studio's device class. */
+class IRegistryStudioDevice
+{
+public:
+    virtual ~IRegistryStudioDevice() = default;
+
+    /** 16-bit build of the Studio's application-information record. */
+    virtual int getFirmwareBuild() = 0;
+
+    /** The filing bring-up: pipe policies, status buffer and failed-read count cleared, parameter
+        table reset (reads every row), queued commands dropped, status read into the last-known
+        status when it succeeds, the 35 ms timer (re)started. */
+    virtual void bringUpForFiling() = 0;
+
+    /** The cached value of a row of the Studio's table. */
+    virtual unsigned getRowValue (unsigned row) = 0;
+
+    /** Stores the value in the row and sends it at once (write and read back). */
+    virtual void storeAndSendRow (unsigned row, unsigned value) = 0;
+
+    virtual IStudioOutgoingActions* getOutgoingActions() = 0;
+    virtual void setOutgoingActions (IStudioOutgoingActions* target) = 0;
+
+    /** The device object's parameter interface (same object). */
+    virtual MicParameterInterface* studioParameterInterface() = 0;
+
+    /** The second-computer link interface, or null. */
+    virtual IStudioDeviceLinkCoordination* linkCoordination() = 0;
+    virtual void startLinkCoordinationThread() = 0;
+};
+
+/** Implemented by the Mix family's device class (Mix and Mix Screen). */
+class IRegistryMixDevice
+{
+public:
+    virtual ~IRegistryMixDevice() = default;
+
+    /** Cached 16-bit firmware build; no USB traffic. */
+    virtual int getFirmwareBuild() = 0;
+
+    /** Rebuilds the parameter table, applies the pipe policies, drops queued commands. */
+    virtual void initialize() = 0;
+
+    /** Starts the poll thread at normal priority unless it runs. */
+    virtual void startPollThreadIfStopped() = 0;
+
+    /** Queues the display's wake-up for the device's own thread; returns at once. */
+    virtual void deSuspendScreen() = 0;
+
+    /** The device object's parameter interface (same object). */
+    virtual MixParameterInterface* mixParameterInterface() = 0;
+};
+
+/** Boot-animation version check and upload of Mix and Mix Screen. */
+class ISplashScreenUpdateManager
+{
+public:
+    virtual ~ISplashScreenUpdateManager() = default;
+    virtual unsigned getSplashVersion (std::shared_ptr<MixParameterInterface> device, HardwareType type) = 0;
+    virtual void updateSplashScreen (std::shared_ptr<MixParameterInterface> device, HardwareType type) = 0;
+};
+
+/** Implemented by the headset's device class (a headset on a cable). */
+class IRegistryHeadsetDevice
+{
+public:
+    virtual ~IRegistryHeadsetDevice() = default;
+    virtual HeadsetParameterInterface* headsetParameterInterface() = 0;
+};
+
+/** Implemented by the dongle's device class. */
+class IRegistryDongleDevice
+{
+public:
+    virtual ~IRegistryDongleDevice() = default;
+    virtual HeadsetParameterInterface* headsetParameterInterface() = 0;
+    /** 1 or 2 while a headset is linked. */
+    virtual int getHeadsetLinkState() = 0;
+    virtual juce::String getConnectedHeadsetSN() = 0;
+};

@@ -1,0 +1,863 @@
+#include "usb/WinUsbMultiDeviceConnectionManagement.h"
+
+#include "devices/OlvexMicWinUsbDevice.h"
+#include "diagnostics/CrashReporting.h"
+#include "diagnostics/OlvexLog.h"
+#include "shell/SettingsFile.h"
+#include "usb/CurrentMixingDevice.h"
+#include "usb/DeviceReportLines.h"
+#include "usb/MicWinUsbAccess.h"
+
+namespace
+{
+constexpr unsigned studioSuspendRow = 8;
+constexpr unsigned studioUsbOneModeRow = 12;
+constexpr unsigned studioMixingRow = 13;
+
+juce::String modelOf (const std::shared_ptr<OlvexUsbDevice>& device)
+{
+    const auto index = static_cast<int> (device->usbDeviceId);
+    return index >= 0 && index < numUsbDeviceIds ? UsbDeviceIdStrings[index] : juce::String ("unknown");
+}
+
+juce::String firmwareVersionFor (const std::shared_ptr<OlvexUsbDevice>& device)
+{
+    if (auto* mic = dynamic_cast<MicParameterInterface*> (device.get()))
+        if (auto text = mic->getFirmwareString(); text.isNotEmpty())
+            return text;
+    return "n/a";
+}
+
+template <typename Map>
+std::vector<juce::String> keysOf (const Map& map)
+{
+    std::vector<juce::String> keys;
+    for (const auto& entry : map)
+        keys.push_back (entry.first);
+    return keys;
+}
+
+/** A pointer to the interface part of a device that shares the device's ownership. */
+template <typename Interface>
+std::shared_ptr<Interface> aliasOf (const std::shared_ptr<OlvexUsbDevice>& device, Interface* part)
+{
+    if (device == nullptr || part == nullptr)
+        return {};
+    return std::shared_ptr<Interface> (device, part);
+}
+
+juce::String nowText()
+{
+    return juce::Time::getCurrentTime().toString (true, true, true, false);
+}
+} // namespace
+
+WinUsbMultiDeviceConnectionManagement::WinUsbMultiDeviceConnectionManagement (IFirstHardwareCheckCompleteListener* firstCheckListener,
+                                                                              IDeviceEnumerationChecker* checker,
+                                                                              juce::Component* parent,
+                                                                              IStudioOutgoingActions* outgoingActions,
+                                                                              IDongleWithoutHeadsetListener* dongleListener)
+    : firstHardwareCheckListener (firstCheckListener),
+      enumerationChecker (checker),
+      firmwareGate (readinessRegistry,
+                    FirmwareGateWatchdog::Hooks {
+                        [this] { return connectionManager != nullptr && connectionManager->isFirmwareUpdateInProgress(); },
+                        {},
+                        [this] (const juce::String& serial, const juce::String& family, int state, const juce::String& detail) {
+                            if (firmwareHooks.pushFirmwareDeviceStatus)
+                                firmwareHooks.pushFirmwareDeviceStatus (serial, family, state, detail);
+                        },
+                        [this] { advanceFirmwareFlashQueue(); },
+                        [this] {
+                            if (firmwareHooks.bringUpSettledDevices)
+                                firmwareHooks.bringUpSettledDevices();
+                        },
+                        {} }),
+      parentComponent (parent),
+      studioOutgoingActions (outgoingActions),
+      dongleWithoutHeadsetListener (dongleListener)
+{
+    if (outputUsbInfo)
+        startTimer (1000);
+
+    // The first scan delivers its arrivals asynchronously, after the listeners have registered.
+    connectionManager = std::make_shared<UsbDeviceConnectionManager> (this, parentComponent, &readinessRegistry);
+    micUsbAccess = std::make_shared<MicWinUsbAccess> (&micDevices);
+
+    juce::WeakReference<WinUsbMultiDeviceConnectionManagement> weak (this);
+    CrashReporting::setFirmwareBusyProbe ([weak] {
+        auto* self = weak.get();
+        return self != nullptr && self->isFirmwareUpdateInProgress();
+    });
+}
+
+WinUsbMultiDeviceConnectionManagement::~WinUsbMultiDeviceConnectionManagement()
+{
+    CrashReporting::setFirmwareBusyProbe ({});
+    stopTimer();
+    // Devices stop their threads in their destructors; the connection manager holds them too, so
+    // it goes first while the lists still keep the objects alive for their own teardown order.
+    connectionManager.reset();
+    masterReference.clear();
+}
+
+void WinUsbMultiDeviceConnectionManagement::timerCallback()
+{
+    usbInfoOutputItems.add ("USB information " + nowText());
+}
+
+// ---- listeners ---------------------------------------------------------------------------------
+
+void WinUsbMultiDeviceConnectionManagement::notifyMicListChangeListeners()
+{
+    if (micListListeners.empty())
+        return;
+    const auto list = keysOf (micDevices);
+    for (auto* l : micListListeners)
+        l->setNewConnectedMicrophoneList (list);
+}
+
+void WinUsbMultiDeviceConnectionManagement::notifyMixListChangeListeners()
+{
+    if (mixListListeners.empty())
+        return;
+    const auto list = keysOf (mixDevices);
+    for (auto* l : mixListListeners)
+        l->setNewConnectedMixList (list);
+}
+
+void WinUsbMultiDeviceConnectionManagement::notifyMixScreenListChangeListeners()
+{
+    const auto serial = mixScreenDevice != nullptr ? mixScreenDevice->getSerialNumber() : juce::String();
+    for (auto* l : mixScreenListListeners)
+        l->setNewConnectedMixScreen (serial);
+}
+
+void WinUsbMultiDeviceConnectionManagement::notifyMicStudioListChangeListeners()
+{
+    if (studioListListeners.empty())
+        return;
+    const auto list = keysOf (studioDevices);
+    for (auto* l : studioListListeners)
+        l->setNewConnectedMicStudioList (list);
+}
+
+void WinUsbMultiDeviceConnectionManagement::notifyHeadsetListChangeListeners()
+{
+    if (headsetListListeners.empty())
+        return;
+    const auto list = keysOf (headsetDevices);
+    for (auto* l : headsetListListeners)
+        l->setNewConnectedHeadsetList (list);
+}
+
+void WinUsbMultiDeviceConnectionManagement::notifyDongleListChangeListeners()
+{
+    for (auto* l : dongleListListeners)
+        l->setNewConnectedDongleList (dongleHeadsetLinks);
+}
+
+void WinUsbMultiDeviceConnectionManagement::dongleUsageEventOccurred (const juce::String& dongleSerial)
+{
+    for (auto* l : dongleUsageListeners)
+        l->dongleUsageEventOccurred (dongleSerial);
+}
+
+// ---- filing and removal --------------------------------------------------------------------------
+
+void WinUsbMultiDeviceConnectionManagement::addUsbDevice (std::shared_ptr<OlvexUsbDevice> device)
+{
+    if (device == nullptr)
+        return;
+
+    const auto serial = device->getSerialNumber();
+    if (readinessRegistry.isInState (serial, ReadinessState::Updating))
+        return;
+
+    switch (device->usbDeviceId)
+    {
+        case UsbDeviceId::MicCompliance:
+        case UsbDeviceId::Mic:
+            addMicDevice (std::dynamic_pointer_cast<OlvexMicWinUsbDevice> (device));
+            break;
+        case UsbDeviceId::Studio:
+            if (auto* studio = dynamic_cast<IRegistryStudioDevice*> (device.get()))
+                addStudioDevice (device, *studio);
+            break;
+        case UsbDeviceId::Mix:
+        case UsbDeviceId::MixScreen:
+            if (auto* mix = dynamic_cast<IRegistryMixDevice*> (device.get()))
+                addMixFamilyDevice (device, *mix, device->usbDeviceId == UsbDeviceId::MixScreen);
+            break;
+        case UsbDeviceId::MixHid:
+        case UsbDeviceId::MixScreenHid:
+            if (firmwareHooks.updateFlashModeFirmware)
+                firmwareHooks.updateFlashModeFirmware (device);
+            connectionManager->removeDeviceUndergoingFirmwareUpdate (serial, flashModeRescanMs);
+            break;
+        case UsbDeviceId::Headset:
+            addHeadsetDevice (device);
+            break;
+        case UsbDeviceId::Dongle:
+            addDongleDevice (device);
+            break;
+        case UsbDeviceId::MicHid:
+        case UsbDeviceId::StudioCompanion:
+        case UsbDeviceId::NotAssigned:
+            break;
+    }
+
+    firstHardwareCheckCompleted();
+
+    const auto model = modelOf (device);
+    const auto firmware = firmwareVersionFor (device);
+    OlvexLog::milestone ("device", "added " + model + " sn=" + OlvexLog::escapeForLine (serial) + " fw=" + firmware);
+    CrashReporting::noteDeviceConnected (serial, model, firmware);
+
+    if (device->usbDeviceId == UsbDeviceId::StudioCompanion)
+    {
+        ++companionDeviceCount;
+        if (systemAudio.setVirtualDeviceMode)
+            systemAudio.setVirtualDeviceMode (5); // studioUSB2
+    }
+
+    usbInfoLine ("Add Usb Device : ", model);
+}
+
+void WinUsbMultiDeviceConnectionManagement::removeUsbDevice (std::shared_ptr<OlvexUsbDevice> device)
+{
+    if (device == nullptr)
+        return;
+
+    const auto serial = device->getSerialNumber();
+    switch (device->usbDeviceId)
+    {
+        case UsbDeviceId::MicCompliance:
+        case UsbDeviceId::Mic:
+            removeMicDevice (std::dynamic_pointer_cast<OlvexMicWinUsbDevice> (device));
+            break;
+        case UsbDeviceId::Studio:     removeStudioDevice (serial); break;
+        case UsbDeviceId::Mix:        removeMixDevice (serial); break;
+        case UsbDeviceId::MixScreen:  removeMixScreenDevice (serial); break;
+        case UsbDeviceId::Headset:    removeHeadsetDevice (serial); break;
+        case UsbDeviceId::Dongle:     removeDongleDevice (serial); break;
+        case UsbDeviceId::StudioCompanion:
+            companionDeviceCount = juce::jmax (0, companionDeviceCount - 1);
+            if (systemAudio.setVirtualDeviceMode)
+                systemAudio.setVirtualDeviceMode (0); // off
+            break;
+        case UsbDeviceId::MicHid:
+        case UsbDeviceId::MixHid:
+        case UsbDeviceId::MixScreenHid:
+        case UsbDeviceId::NotAssigned:
+            break;
+    }
+
+    if (getConnectedDeviceCount() == 0)
+    {
+        firstHardwareCheckDone = false;
+        if (firstHardwareCheckListener != nullptr)
+            firstHardwareCheckListener->resetFirstHardwareCheck();
+    }
+
+    const auto model = modelOf (device);
+    OlvexLog::milestone ("device", "removed " + model + " sn=" + OlvexLog::escapeForLine (serial));
+    CrashReporting::noteDeviceRemoved (serial);
+    usbInfoLine ("Remove Usb Device : ", model);
+}
+
+void WinUsbMultiDeviceConnectionManagement::usbInfoLine (const juce::String& what, const juce::String& model)
+{
+    if (! outputUsbInfo)
+        return;
+    usbInfoOutputItems.add (what + model + " " + nowText());
+}
+
+// ---- the wired gate ----------------------------------------------------------------------------
+
+bool WinUsbMultiDeviceConnectionManagement::holdBackForFirmware (const juce::String& serial,
+                                                                 const std::shared_ptr<OlvexUsbDevice>& device,
+                                                                 HardwareType type, int build, int expectedBuild)
+{
+    const auto family = DeviceReadinessRegistry::familyWord (type);
+
+    if (build != expectedBuild)
+    {
+        if (readinessRegistry.isInState (serial, ReadinessState::PostReset))
+        {
+            if (firmwareHooks.handleFailedFlashReEnumeration)
+                firmwareHooks.handleFailedFlashReEnumeration (serial, device, family, build, expectedBuild);
+            return true;
+        }
+        auto& record = readinessRegistry[serial];
+        record.device = device;
+        record.hardwareType = type;
+        record.state = ReadinessState::AwaitingConfirm;
+        if (firmwareHooks.firmwareConfirmationNeeded)
+            firmwareHooks.firmwareConfirmationNeeded();
+        return true;
+    }
+
+    if (isFirmwareUpdateInProgress())
+    {
+        deferWhileFirmwareRuns (serial, device, type);
+        advanceFirmwareFlashQueue();
+        if (firmwareHooks.bringUpSettledDevices)
+            firmwareHooks.bringUpSettledDevices();
+        return true;
+    }
+    return false;
+}
+
+void WinUsbMultiDeviceConnectionManagement::deferWhileFirmwareRuns (const juce::String& serial,
+                                                                    const std::shared_ptr<OlvexUsbDevice>& device,
+                                                                    HardwareType type)
+{
+    auto& record = readinessRegistry[serial];
+    record.device = device;
+    record.hardwareType = type;
+    record.state = ReadinessState::ReadyDeferred;
+    pushComplete (serial, type);
+}
+
+void WinUsbMultiDeviceConnectionManagement::pushComplete (const juce::String& serial, HardwareType type)
+{
+    if (firmwareHooks.pushFirmwareDeviceStatus)
+        firmwareHooks.pushFirmwareDeviceStatus (serial, DeviceReadinessRegistry::familyWord (type), completeUiState, {});
+}
+
+void WinUsbMultiDeviceConnectionManagement::dropRecordOfDeparted (const juce::String& serial)
+{
+    const bool wasAwaiting = readinessRegistry.isInState (serial, ReadinessState::AwaitingConfirm);
+    readinessRegistry.remove (serial);
+    if (wasAwaiting && firmwareHooks.firmwareConfirmationNeeded)
+        firmwareHooks.firmwareConfirmationNeeded();
+}
+
+void WinUsbMultiDeviceConnectionManagement::advanceFirmwareFlashQueue()
+{
+    if (firmwareHooks.advanceFirmwareFlashQueue)
+        firmwareHooks.advanceFirmwareFlashQueue();
+}
+
+bool WinUsbMultiDeviceConnectionManagement::enumerationHolds (HardwareType type, const juce::String& serial, bool oneChannelStereo)
+{
+    if (type != gCurrentMixerHardwareType || serial != gCurrentMixerDeviceSN || enumerationChecker == nullptr)
+        return false;
+    if (enumerationChecker->isVirtualDeviceEnumerationComplete (type, oneChannelStereo))
+        return false;
+    settlePassPending = true;
+    return true;
+}
+
+// ---- Mic -----------------------------------------------------------------------------------------
+
+void WinUsbMultiDeviceConnectionManagement::restoreMicDriverModeMarker (const juce::String& serial)
+{
+    juce::ApplicationProperties app;
+    app.setStorageParameters (staticGetStorageOptions());
+    auto* settings = app.getUserSettings();
+    if (settings == nullptr)
+        return;
+
+    const auto since = settings->getValue ("micDfuDriverModeRestorePendingSince").getLargeIntValue();
+    const auto perSerialKey = "micDriverModeRestorePending_" + serial;
+    if (since == 0 || settings->getBoolValue (perSerialKey, false))
+        return;
+
+    settings->removeValue ("micDfuDriverModeRestorePendingSince");
+    if (juce::Time::currentTimeMillis() - since <= 299999)
+        settings->setValue (perSerialKey, true);
+    settings->saveIfNeeded();
+}
+
+void WinUsbMultiDeviceConnectionManagement::addMicDevice (std::shared_ptr<OlvexMicWinUsbDevice> mic)
+{
+    if (mic == nullptr)
+        return;
+    const auto serial = mic->getSerialNumber();
+    if (micDevices.count (serial) != 0 || pendingMicDevices.count (serial) != 0
+        || readinessRegistry.isInState (serial, ReadinessState::Declined))
+        return;
+
+    if (mic->isMicCompliant())
+        restoreMicDriverModeMarker (serial);
+
+    // A Mic whose information block asks for a flash goes the same way as one with a wrong build.
+    const int build = mic->firmwareUpdateRequestedByDevice() ? -1 : (mic->getFirmwareBuild() & 0xffff);
+    if (holdBackForFirmware (serial, mic, HardwareType::Mic, build, expectedMicBuild))
+        return;
+
+    readinessRegistry.remove (serial);
+    pushComplete (serial, HardwareType::Mic);
+    pendingMicDevices[serial] = mic;
+
+    juce::WeakReference<WinUsbMultiDeviceConnectionManagement> weakRegistry (this);
+    std::weak_ptr<OlvexMicWinUsbDevice> weakMic = mic;
+    mic->initialReadCallback = [weakRegistry, weakMic, serial] {
+        auto* registry = weakRegistry.get();
+        auto strongMic = weakMic.lock();
+        if (registry != nullptr && strongMic != nullptr)
+            registry->confirmMic (serial, strongMic);
+    };
+
+    // Bounded: a poll thread stuck in a transfer must not freeze the message thread.
+    mic->signalThreadShouldExit();
+    if (! mic->waitForThreadToExit (micThreadStopLimitMs))
+    {
+        OlvexLog::milestone ("device", mic->logPrefix() + ": poll thread did not stop, not restarted");
+        return;
+    }
+    mic->applyPipePolicies();
+    mic->initialReadComplete = false;
+    mic->initialReadCallbackPending = false;
+    mic->parameterData.initializeParameters();
+    if (! mic->isThreadRunning())
+        mic->startThread();
+}
+
+void WinUsbMultiDeviceConnectionManagement::confirmMic (const juce::String& serial, std::shared_ptr<OlvexMicWinUsbDevice> mic)
+{
+    const auto pending = pendingMicDevices.find (serial);
+    if (pending == pendingMicDevices.end() || pending->second != mic)
+        return;
+    pendingMicDevices.erase (pending);
+    micDevices[serial] = mic;
+
+    bool targetTaken = false;
+    for (auto& [s, studio] : studioDevices)
+        if (auto* contract = dynamic_cast<IRegistryStudioDevice*> (studio.get()); contract != nullptr && contract->getOutgoingActions() != nullptr)
+            targetTaken = true;
+    for (auto& [s, other] : micDevices)
+        if (other != mic && other->outgoingActions != nullptr)
+            targetTaken = true;
+    if (! targetTaken)
+        mic->outgoingActions = studioOutgoingActions;
+
+    if (! mic->isMicCompliant())
+        for (auto& [s, listed] : micDevices)
+            if (enumerationHolds (HardwareType::Mic, s, false))
+                return;
+
+    notifyMicListChangeListeners();
+    firstHardwareCheckCompleted();
+}
+
+void WinUsbMultiDeviceConnectionManagement::removeMicDevice (std::shared_ptr<OlvexMicWinUsbDevice> mic)
+{
+    if (mic == nullptr)
+        return;
+    const auto serial = mic->getSerialNumber();
+    dropRecordOfDeparted (serial);
+
+    if (const auto pending = pendingMicDevices.find (serial); pending != pendingMicDevices.end() && pending->second == mic)
+    {
+        pendingMicDevices.erase (pending);
+        firstHardwareCheckCompleted();
+        return;
+    }
+    if (micDevices.erase (serial) != 0)
+        notifyMicListChangeListeners();
+}
+
+// ---- Studio --------------------------------------------------------------------------------------
+
+void WinUsbMultiDeviceConnectionManagement::addStudioDevice (const std::shared_ptr<OlvexUsbDevice>& device, IRegistryStudioDevice& studio)
+{
+    const auto serial = device->getSerialNumber();
+    if (studioDevices.count (serial) != 0 || readinessRegistry.isInState (serial, ReadinessState::Declined))
+        return;
+    if (holdBackForFirmware (serial, device, HardwareType::Studio, studio.getFirmwareBuild() & 0xffff, expectedStudioBuild))
+        return;
+
+    readinessRegistry.remove (serial);
+    pushComplete (serial, HardwareType::Studio);
+    studio.bringUpForFiling();
+
+    const auto model = modelOf (device);
+    OlvexLog::milestone ("device", model + " sn=" + OlvexLog::escapeForLine (serial) + " connected with System_Suspend="
+                                       + juce::String (studio.getRowValue (studioSuspendRow)));
+    if (OlvexUsbDevice::wasPromptedToReplug (serial))
+        OlvexLog::milestone ("usb-recovery", model + " sn=" + OlvexLog::escapeForLine (serial) + ": responding again after replug prompt");
+
+    const auto writeRow = [&studio] (unsigned row, unsigned value) {
+        if (studio.getRowValue (row) != value)
+            studio.storeAndSendRow (row, value);
+    };
+    writeRow (studioSuspendRow, 0);
+    studioDevices[serial] = device;
+
+    juce::ApplicationProperties app;
+    app.setStorageParameters (staticGetStorageOptions());
+    auto* settings = app.getUserSettings();
+    if (settings != nullptr)
+    {
+        if (settings->getBoolValue ("micOrStudioMixingEnabledByUser", false)
+            && settings->getValue ("lastActiveHWTypeForMixing") == "studio")
+            writeRow (studioMixingRow, 1);
+        if (! settings->containsKey ("secondPCisfourChannel"))
+            settings->setValue ("secondPCisfourChannel", studio.getRowValue (studioUsbOneModeRow) != 0);
+        writeRow (studioUsbOneModeRow, settings->getBoolValue ("secondPCisfourChannel", false) ? 1u : 0u);
+        settings->saveIfNeeded();
+    }
+
+    if (serial == gCurrentMixerDeviceSN && gCurrentMixerHardwareType == HardwareType::Studio)
+    {
+        const bool oneChannel = systemAudio.isMicStudioSetToOneChannelStereoMode
+                                && systemAudio.isMicStudioSetToOneChannelStereoMode (serial);
+        if (enumerationHolds (HardwareType::Studio, serial, oneChannel))
+            return;
+        writeRow (studioMixingRow, 1);
+    }
+
+    notifyMicStudioListChangeListeners();
+
+    bool targetTaken = false;
+    for (auto& [s, other] : studioDevices)
+        if (auto* contract = dynamic_cast<IRegistryStudioDevice*> (other.get()); contract != nullptr && contract->getOutgoingActions() != nullptr)
+            targetTaken = true;
+    if (! targetTaken)
+        studio.setOutgoingActions (studioOutgoingActions);
+}
+
+void WinUsbMultiDeviceConnectionManagement::removeStudioDevice (const juce::String& serial)
+{
+    dropRecordOfDeparted (serial);
+    if (studioDevices.erase (serial) != 0)
+        notifyMicStudioListChangeListeners();
+}
+
+// ---- Mix and Mix Screen --------------------------------------------------------------------------
+
+void WinUsbMultiDeviceConnectionManagement::addMixFamilyDevice (const std::shared_ptr<OlvexUsbDevice>& device, IRegistryMixDevice& mix, bool screen)
+{
+    const auto serial = device->getSerialNumber();
+    const auto type = screen ? HardwareType::MixScreen : HardwareType::Mix;
+    if (! screen && mixDevices.count (serial) != 0)
+        return;
+    if (readinessRegistry.isInState (serial, ReadinessState::Declined))
+        return;
+
+    const auto build = mix.getFirmwareBuild() & 0xffff;
+    if (build != expectedMixBuild)
+    {
+        holdBackForFirmware (serial, device, type, build, expectedMixBuild);
+        return;
+    }
+
+    mix.initialize();
+
+    if (splashScreenUpdateManager != nullptr)
+    {
+        const auto parameters = aliasOf (device, mix.mixParameterInterface());
+        const auto version = static_cast<juce::uint16> (splashScreenUpdateManager->getSplashVersion (parameters, type));
+        if (version < 3 || version == 25945)
+        {
+            splashScreenUpdateManager->updateSplashScreen (parameters, type);
+            return;
+        }
+    }
+
+    if (readinessRegistry.isInState (serial, ReadinessState::PostReset))
+        readinessRegistry.remove (serial);
+
+    advanceFirmwareFlashQueue();
+
+    if (isFirmwareUpdateInProgress())
+    {
+        deferWhileFirmwareRuns (serial, device, type);
+        if (firmwareHooks.bringUpSettledDevices)
+            firmwareHooks.bringUpSettledDevices();
+        return;
+    }
+
+    pushComplete (serial, type);
+    if (screen)
+        mixScreenDevice = device;
+    else
+        mixDevices[serial] = device;
+    mix.startPollThreadIfStopped();
+    mix.deSuspendScreen();
+
+    if (screen)
+        notifyMixScreenListChangeListeners();
+    else
+        notifyMixListChangeListeners();
+}
+
+void WinUsbMultiDeviceConnectionManagement::removeMixDevice (const juce::String& serial)
+{
+    readinessRegistry.remove (serial);
+    if (mixDevices.erase (serial) != 0)
+        notifyMixListChangeListeners();
+}
+
+void WinUsbMultiDeviceConnectionManagement::removeMixScreenDevice (const juce::String& serial)
+{
+    readinessRegistry.remove (serial);
+    // Only the Mix Screen in the slot empties it; another one leaving keeps the listed one.
+    const bool wasListed = mixScreenDevice != nullptr && mixScreenDevice->getSerialNumber() == serial;
+    if (wasListed)
+        mixScreenDevice = nullptr;
+    if (systemAudio.deviceDeparted)
+        systemAudio.deviceDeparted (serial, HardwareType::MixScreen);
+    if (wasListed)
+        notifyMixScreenListChangeListeners();
+}
+
+// ---- headset and dongle --------------------------------------------------------------------------
+
+void WinUsbMultiDeviceConnectionManagement::addHeadsetDevice (const std::shared_ptr<OlvexUsbDevice>& device)
+{
+    if (dynamic_cast<IRegistryHeadsetDevice*> (device.get()) == nullptr)
+        return;
+    const auto serial = device->getSerialNumber();
+    if (headsetDevices.count (serial) != 0)
+        return;
+    headsetDevices[serial] = device;
+
+    for (const auto& [dongle, headset] : lastLinkedHeadsets)
+        if (headset == serial && dongleDevices.count (dongle) != 0 && dongleWithoutHeadsetListener != nullptr)
+            dongleWithoutHeadsetListener->thisDongleHasHeadsetConnectionNow (dongle);
+
+    if (enumerationHolds (HardwareType::Headset, serial, false))
+        return;
+    notifyHeadsetListChangeListeners();
+}
+
+void WinUsbMultiDeviceConnectionManagement::removeHeadsetDevice (const juce::String& serial)
+{
+    if (headsetDevices.erase (serial) == 0)
+        return;
+    notifyHeadsetListChangeListeners();
+
+    for (const auto& [dongle, headset] : dongleHeadsetLinks)
+        if (headset == serial)
+        {
+            dongleWithoutHeadsetListener->thisDongleHasHeadsetConnectionNow (dongle);
+            notifyDongleListChangeListeners();
+            return;
+        }
+
+    if (isFirmwareUpdateInProgress())
+        return;
+
+    for (const auto& [dongle, headset] : lastLinkedHeadsets)
+        if (headset == serial && dongleDevices.count (dongle) != 0)
+        {
+            dongleWithoutHeadsetListener->headsetDisconnectedFromConnectedDongle (dongle);
+            return;
+        }
+}
+
+void WinUsbMultiDeviceConnectionManagement::addDongleDevice (const std::shared_ptr<OlvexUsbDevice>& device)
+{
+    auto* dongle = dynamic_cast<IRegistryDongleDevice*> (device.get());
+    if (dongle == nullptr)
+        return;
+    const auto serial = device->getSerialNumber();
+    if (dongleDevices.count (serial) != 0)
+        return;
+    dongleDevices[serial] = device;
+    if (dongleHeadsetLinks.count (serial) == 0)
+        dongleHeadsetLinks[serial] = {};
+
+    const auto linkState = dongle->getHeadsetLinkState();
+    const bool linked = linkState == 1 || linkState == 2;
+    if (linked && gCurrentMixerHardwareType == HardwareType::Dongle && gCurrentMixerDeviceSN == serial)
+    {
+        const auto headset = dongle->getConnectedHeadsetSN();
+        if (! (headset.isNotEmpty() && headsetDevices.count (headset) != 0) && enumerationHolds (HardwareType::Dongle, serial, false))
+            return;
+    }
+    if (linked)
+        return; // announced when the link is reported
+
+    const auto last = lastLinkedHeadsets.find (serial);
+    if (last == lastLinkedHeadsets.end() || last->second.isEmpty() || headsetDevices.count (last->second) == 0)
+        dongleWithoutHeadsetListener->dongleWithoutHeadsetConnected (serial);
+    notifyDongleListChangeListeners();
+}
+
+void WinUsbMultiDeviceConnectionManagement::removeDongleDevice (const juce::String& serial)
+{
+    if (dongleDevices.count (serial) == 0)
+        return;
+    dongleWithoutHeadsetListener->dongleWithoutHeadsetDisconnected (serial);
+    dongleDevices.erase (serial);
+    dongleHeadsetLinks.erase (serial);
+    notifyDongleListChangeListeners();
+}
+
+// ---- first hardware check, count, notices ------------------------------------------------------
+
+int WinUsbMultiDeviceConnectionManagement::getConnectedDeviceCount()
+{
+    return static_cast<int> (micDevices.size() + studioDevices.size() + mixDevices.size() + (mixScreenDevice != nullptr ? 1 : 0)
+                             + headsetDevices.size() + dongleDevices.size())
+           + companionDeviceCount;
+}
+
+bool WinUsbMultiDeviceConnectionManagement::isFirmwareUpdateInProgress()
+{
+    return firmwareGate.isFirmwareUpdateInProgress();
+}
+
+void WinUsbMultiDeviceConnectionManagement::firstHardwareCheckCompleted()
+{
+    if (firstHardwareCheckDone || settlePassPending || ! pendingMicDevices.empty() || isFirmwareUpdateInProgress())
+        return;
+
+    if (getConnectedDeviceCount() > 0)
+        firstHardwareCheckDone = true;
+
+    OlvexLog::milestone ("boot", "hardware check complete: " + juce::String (getConnectedDeviceCount()) + " device(s) so far, "
+                                     + juce::String (OlvexLog::millisecondsSinceStart()) + " ms since start");
+    if (firstHardwareCheckListener != nullptr)
+        firstHardwareCheckListener->firstHardwareCheckComplete();
+    OlvexLog::milestone ("boot", "first hardware check: registry sanity check");
+}
+
+void WinUsbMultiDeviceConnectionManagement::notifyDevicesEnumerated (HardwareType type)
+{
+    switch (type)
+    {
+        case HardwareType::Mic:
+            notifyMicListChangeListeners();
+            return;
+        case HardwareType::Studio:
+            notifyMicStudioListChangeListeners();
+            return;
+        case HardwareType::MixScreen:
+            if (auto* mix = dynamic_cast<IRegistryMixDevice*> (mixScreenDevice.get()))
+            {
+                mix->startPollThreadIfStopped();
+                mix->deSuspendScreen();
+            }
+            notifyMixScreenListChangeListeners();
+            return;
+        case HardwareType::Headset:
+            notifyHeadsetListChangeListeners();
+            break;
+        case HardwareType::Dongle:
+            notifyDongleListChangeListeners();
+            break;
+        case HardwareType::Mix:
+        case HardwareType::None:
+            break;
+    }
+
+    settlePassPending = false;
+    if (! firstHardwareCheckDone)
+        firstHardwareCheckCompleted();
+}
+
+void WinUsbMultiDeviceConnectionManagement::notifyEnumerationTimedOut (HardwareType type)
+{
+    settlePassPending = false;
+    if (type == HardwareType::MixScreen)
+    {
+        if (auto* mix = dynamic_cast<IRegistryMixDevice*> (mixScreenDevice.get()))
+        {
+            mix->startPollThreadIfStopped();
+            mix->deSuspendScreen();
+            notifyMixScreenListChangeListeners();
+        }
+    }
+    else if (type == HardwareType::Headset)
+        notifyHeadsetListChangeListeners();
+    else if (type == HardwareType::Dongle)
+        notifyDongleListChangeListeners();
+}
+
+void WinUsbMultiDeviceConnectionManagement::notifySplashUpdateComplete (HardwareType)
+{
+    rescan();
+}
+
+void WinUsbMultiDeviceConnectionManagement::rescan()
+{
+    auto& scanner = connectionManager->getScanner();
+    if (! scanner.scanningSuspended && scanner.scanForDevices())
+        scanner.triggerAsyncUpdate();
+}
+
+IStudioDeviceLinkCoordination* WinUsbMultiDeviceConnectionManagement::getStudioDeviceLinkCoordinationForSN (const juce::String& serial)
+{
+    const auto it = studioDevices.find (serial);
+    if (it == studioDevices.end())
+        return nullptr;
+    auto* studio = dynamic_cast<IRegistryStudioDevice*> (it->second.get());
+    return studio != nullptr ? studio->linkCoordination() : nullptr;
+}
+
+void WinUsbMultiDeviceConnectionManagement::startLinkCoordinationOnThisDevice (const juce::String& serial)
+{
+    const auto it = studioDevices.find (serial);
+    if (it == studioDevices.end())
+        return;
+    if (auto* studio = dynamic_cast<IRegistryStudioDevice*> (it->second.get()))
+        studio->startLinkCoordinationThread();
+}
+
+// ---- lookups -------------------------------------------------------------------------------------
+
+std::shared_ptr<MicParameterInterface> WinUsbMultiDeviceConnectionManagement::getMicParameterInterfaceForSN (const juce::String& serial)
+{
+    const auto it = micDevices.find (serial);
+    if (it == micDevices.end())
+        return {};
+    return std::static_pointer_cast<MicParameterInterface> (it->second);
+}
+
+std::shared_ptr<MicParameterInterface> WinUsbMultiDeviceConnectionManagement::getMicStudioParameterInterfaceForSN (const juce::String& serial)
+{
+    const auto it = studioDevices.find (serial);
+    if (it == studioDevices.end())
+        return {};
+    auto* studio = dynamic_cast<IRegistryStudioDevice*> (it->second.get());
+    return aliasOf (it->second, studio != nullptr ? studio->studioParameterInterface() : nullptr);
+}
+
+std::shared_ptr<HeadsetParameterInterface> WinUsbMultiDeviceConnectionManagement::getHeadsetParameterInterfaceForSN (const juce::String& serial)
+{
+    if (const auto it = headsetDevices.find (serial); it != headsetDevices.end())
+        if (auto* headset = dynamic_cast<IRegistryHeadsetDevice*> (it->second.get()))
+            return aliasOf (it->second, headset->headsetParameterInterface());
+    if (const auto it = dongleDevices.find (serial); it != dongleDevices.end())
+        if (auto* dongle = dynamic_cast<IRegistryDongleDevice*> (it->second.get()))
+            return aliasOf (it->second, dongle->headsetParameterInterface());
+    return getDongleParameterInterfaceForHeadsetSN (serial);
+}
+
+std::shared_ptr<HeadsetParameterInterface> WinUsbMultiDeviceConnectionManagement::getDongleParameterInterfaceForHeadsetSN (const juce::String& headsetSerial)
+{
+    if (headsetSerial.isEmpty())
+        return {};
+    for (const auto& [dongleSerial, linked] : dongleHeadsetLinks)
+    {
+        if (linked != headsetSerial)
+            continue;
+        const auto it = dongleDevices.find (dongleSerial);
+        if (it == dongleDevices.end())
+            continue;
+        if (auto* dongle = dynamic_cast<IRegistryDongleDevice*> (it->second.get()))
+            return aliasOf (it->second, dongle->headsetParameterInterface());
+    }
+    return {};
+}
+
+std::shared_ptr<MixParameterInterface> WinUsbMultiDeviceConnectionManagement::getMixParameterInterfaceForSN (const juce::String& serial)
+{
+    const auto it = mixDevices.find (serial);
+    if (it == mixDevices.end())
+        return {};
+    auto* mix = dynamic_cast<IRegistryMixDevice*> (it->second.get());
+    return aliasOf (it->second, mix != nullptr ? mix->mixParameterInterface() : nullptr);
+}
+
+std::shared_ptr<MixParameterInterface> WinUsbMultiDeviceConnectionManagement::getMixScreenParameterInterface()
+{
+    auto* mix = dynamic_cast<IRegistryMixDevice*> (mixScreenDevice.get());
+    return aliasOf (mixScreenDevice, mix != nullptr ? mix->mixParameterInterface() : nullptr);
+}

@@ -1,0 +1,197 @@
+#pragma once
+
+#include "usb/DeviceReadinessRegistry.h"
+#include "usb/FirmwareGateWatchdog.h"
+#include "usb/IDeviceConnectionManagement.h"
+#include "usb/IWinUsbDeviceInterfaceProvider.h"
+#include "usb/RegistryFamilyContracts.h"
+#include "usb/UsbDeviceConnectionManager.h"
+#include "usb/UsbDeviceOwner.h"
+
+#include <map>
+#include <memory>
+#include <vector>
+
+class OlvexMicWinUsbDevice;
+class IMicrophoneUSBAccess;
+
+/** The registry of connected devices: one list per family keyed by serial, the list listeners,
+    the parameter-interface lookups, and the owner to which the connection manager hands every
+    opened and every departed device. Wired devices are listed only with the firmware build this
+    application ships and once no firmware work runs; a Mic only after its first complete read.
+    Message thread only. */
+class WinUsbMultiDeviceConnectionManagement : public IDeviceConnectionManagement,
+                                              public UsbDeviceOwner,
+                                              public IWinUsbDeviceInterfaceProvider,
+                                              private juce::Timer,
+                                              public IHeadsetDongleUseStatusListener
+{
+public:
+    /** What the firmware batch, the flash queue, the settled bring-up and the firmware manager of
+        the flash-mode Mix family do for the registry. Empty functions do nothing. */
+    struct FirmwareHooks
+    {
+        std::function<void()> firmwareConfirmationNeeded;
+        std::function<void (const juce::String& serial, const juce::String& family, int uiState,
+                            const juce::String& detail)> pushFirmwareDeviceStatus;
+        std::function<void()> advanceFirmwareFlashQueue;
+        std::function<void (const juce::String& serial, std::shared_ptr<OlvexUsbDevice> device, const juce::String& family,
+                            int build, int expectedBuild)> handleFailedFlashReEnumeration;
+        std::function<void()> bringUpSettledDevices;
+        std::function<void (std::shared_ptr<IDeviceFirmwareUpdate> device)> updateFlashModeFirmware;
+    };
+
+    /** What the registry asks of, and tells, the system-audio side. Empty functions do nothing
+        (and answer false). */
+    struct SystemAudioHooks
+    {
+        std::function<bool (const juce::String& serial)> isMicStudioSetToOneChannelStereoMode;
+        std::function<void (const juce::String& serial, HardwareType type)> deviceDeparted;
+        std::function<void (int mode)> setVirtualDeviceMode;
+    };
+
+    WinUsbMultiDeviceConnectionManagement (IFirstHardwareCheckCompleteListener* firstCheckListener,
+                                           IDeviceEnumerationChecker* enumerationChecker,
+                                           juce::Component* parent,
+                                           IStudioOutgoingActions* studioOutgoingActions,
+                                           IDongleWithoutHeadsetListener* dongleWithoutHeadsetListener);
+    ~WinUsbMultiDeviceConnectionManagement() override;
+
+    // IDeviceConnectionManagement
+    void notifyDevicesEnumerated (HardwareType type) override;
+    void notifyEnumerationTimedOut (HardwareType type) override;
+    void addConnectedMicListChangeListener (IConnectedMicListChangeListener* l) override { micListListeners.push_back (l); }
+    void addConnectedMixListChangeListener (IConnectedMixListChangeListener* l) override { mixListListeners.push_back (l); }
+    void addConnectedMixScreenListChangeListener (IConnectedMixScreenListChangedListener* l) override { mixScreenListListeners.push_back (l); }
+    void addConnectedMicStudioListChangeListener (IConnectedMicStudioListChangeListener* l) override { studioListListeners.push_back (l); }
+    void addConnectedHeadsetListChangedListener (IConnectedHeadsetListChangedListener* l) override { headsetListListeners.push_back (l); }
+    void addConnectedDongleListChangedListener (IConnectedDongleListChangedListener* l) override { dongleListListeners.push_back (l); }
+    void addDongleUsageEventListener (IHeadsetDongleUseStatusListener* l) { dongleUsageListeners.push_back (l); }
+    IMicrophoneUSBAccess* getMicUsbAccess() override { return micUsbAccess.get(); }
+    void setMixAndMixScreenPostFirmwareUpdateReconnectionBandaidFunction (std::function<void()>) override {}
+    int getConnectedDeviceCount() override;
+    bool isFirmwareUpdateInProgress() override;
+    void notifySplashUpdateComplete (HardwareType type) override;
+    IStudioDeviceLinkCoordination* getStudioDeviceLinkCoordinationForSN (const juce::String& serial) override;
+    void startLinkCoordinationOnThisDevice (const juce::String& serial) override;
+
+    // UsbDeviceOwner
+    void addUsbDevice (std::shared_ptr<OlvexUsbDevice> device) override;
+    void removeUsbDevice (std::shared_ptr<OlvexUsbDevice> device) override;
+    void firstHardwareCheckCompleted() override;
+    void firmwareUpdateStarted (const juce::String&, const juce::String&) override {}
+    void firmwareUpdateCompleted (const juce::String&, const juce::String&) override {}
+    void firmwareUpdateFailed (const juce::String&, const juce::String&) override {}
+    void dongleFirmwareUpdateDelayedByActiveRecording (const juce::String&, const juce::String&) override {}
+    void advanceFirmwareFlashQueue() override;
+
+    // IWinUsbDeviceInterfaceProvider
+    std::shared_ptr<MicParameterInterface> getMicParameterInterfaceForSN (const juce::String& serial) override;
+    std::shared_ptr<MicParameterInterface> getMicStudioParameterInterfaceForSN (const juce::String& serial) override;
+    std::shared_ptr<HeadsetParameterInterface> getHeadsetParameterInterfaceForSN (const juce::String& serial) override;
+    std::shared_ptr<HeadsetParameterInterface> getDongleParameterInterfaceForHeadsetSN (const juce::String& headsetSerial) override;
+    std::shared_ptr<MixParameterInterface> getMixParameterInterfaceForSN (const juce::String& serial) override;
+    std::shared_ptr<MixParameterInterface> getMixScreenParameterInterface() override;
+
+    // IHeadsetDongleUseStatusListener
+    void dongleUsageEventOccurred (const juce::String& dongleSerial) override;
+
+    void registryBootStrapComplete() { rescan(); }
+    void driverCheckComplete() {}
+
+    void notifyMicListChangeListeners();
+    void notifyMixListChangeListeners();
+    void notifyMixScreenListChangeListeners();
+    void notifyMicStudioListChangeListeners();
+    void notifyHeadsetListChangeListeners();
+    void notifyDongleListChangeListeners();
+
+    void setSplashScreenUpdateManager (std::unique_ptr<ISplashScreenUpdateManager> manager) { splashScreenUpdateManager = std::move (manager); }
+
+    FirmwareHooks firmwareHooks;
+    SystemAudioHooks systemAudio;
+
+    UsbDeviceConnectionManager& getConnectionManager() { return *connectionManager; }
+    DeviceReadinessRegistry& getReadinessRegistry() { return readinessRegistry; }
+    FirmwareGateWatchdog& getFirmwareGate() { return firmwareGate; }
+    bool isSettlePassPending() const { return settlePassPending; }
+    bool isFirstHardwareCheckDone() const { return firstHardwareCheckDone; }
+    bool isMicPending (const juce::String& serial) const { return pendingMicDevices.count (serial) != 0; }
+    int getCompanionDeviceCount() const { return companionDeviceCount; }
+
+    static constexpr int expectedMicBuild = 199;
+    static constexpr int expectedStudioBuild = 125;
+    static constexpr int expectedMixBuild = 84;
+    static constexpr int completeUiState = 3;
+    static constexpr int flashModeRescanMs = 4000;
+    /** Longest wait for a Mic's poll thread to stop before it is filed again. */
+    static constexpr int micThreadStopLimitMs = 3000;
+
+private:
+    void timerCallback() override;
+
+    void addMicDevice (std::shared_ptr<OlvexMicWinUsbDevice> mic);
+    void removeMicDevice (std::shared_ptr<OlvexMicWinUsbDevice> mic);
+    void confirmMic (const juce::String& serial, std::shared_ptr<OlvexMicWinUsbDevice> mic);
+    void addStudioDevice (const std::shared_ptr<OlvexUsbDevice>& device, IRegistryStudioDevice& studio);
+    void removeStudioDevice (const juce::String& serial);
+    void addMixFamilyDevice (const std::shared_ptr<OlvexUsbDevice>& device, IRegistryMixDevice& mix, bool screen);
+    void removeMixDevice (const juce::String& serial);
+    void removeMixScreenDevice (const juce::String& serial);
+    void addHeadsetDevice (const std::shared_ptr<OlvexUsbDevice>& device);
+    void removeHeadsetDevice (const juce::String& serial);
+    void addDongleDevice (const std::shared_ptr<OlvexUsbDevice>& device);
+    void removeDongleDevice (const juce::String& serial);
+
+    /** The wired gate's steps for a wrong build and for a closed gate. True when the device was
+        held back (not to be filed now). */
+    bool holdBackForFirmware (const juce::String& serial, const std::shared_ptr<OlvexUsbDevice>& device,
+                              HardwareType type, int build, int expectedBuild);
+    void deferWhileFirmwareRuns (const juce::String& serial, const std::shared_ptr<OlvexUsbDevice>& device, HardwareType type);
+    /** Removes the record; when it waited for confirmation the batch is recomputed. */
+    void dropRecordOfDeparted (const juce::String& serial);
+    void pushComplete (const juce::String& serial, HardwareType type);
+    /** True when the mixing device's virtual devices are not there yet (the notice is held). */
+    bool enumerationHolds (HardwareType type, const juce::String& serial, bool oneChannelStereo);
+    void restoreMicDriverModeMarker (const juce::String& serial);
+    void rescan();
+    void usbInfoLine (const juce::String& what, const juce::String& model);
+
+    IFirstHardwareCheckCompleteListener* firstHardwareCheckListener;
+    bool firstHardwareCheckDone = false;
+    IDeviceEnumerationChecker* enumerationChecker;
+
+    std::vector<IConnectedMicListChangeListener*> micListListeners;
+    std::vector<IConnectedMixListChangeListener*> mixListListeners;
+    std::vector<IConnectedMixScreenListChangedListener*> mixScreenListListeners;
+    std::vector<IConnectedMicStudioListChangeListener*> studioListListeners;
+    std::vector<IConnectedHeadsetListChangedListener*> headsetListListeners;
+    std::vector<IConnectedDongleListChangedListener*> dongleListListeners;
+
+    DeviceReadinessRegistry readinessRegistry;
+    FirmwareGateWatchdog firmwareGate;
+    std::shared_ptr<UsbDeviceConnectionManager> connectionManager;
+
+    std::map<juce::String, std::shared_ptr<OlvexMicWinUsbDevice>> micDevices;
+    std::map<juce::String, std::shared_ptr<OlvexMicWinUsbDevice>> pendingMicDevices;
+    std::shared_ptr<IMicrophoneUSBAccess> micUsbAccess;
+    std::map<juce::String, std::shared_ptr<OlvexUsbDevice>> studioDevices;
+    std::map<juce::String, std::shared_ptr<OlvexUsbDevice>> headsetDevices;
+    std::map<juce::String, std::shared_ptr<OlvexUsbDevice>> dongleDevices;
+    std::map<juce::String, juce::String> dongleHeadsetLinks;
+public:
+    std::map<juce::String, juce::String> lastLinkedHeadsets;
+private:
+    std::map<juce::String, std::shared_ptr<OlvexUsbDevice>> mixDevices;
+    std::shared_ptr<OlvexUsbDevice> mixScreenDevice;
+    std::unique_ptr<ISplashScreenUpdateManager> splashScreenUpdateManager;
+    juce::Component* parentComponent;
+    bool settlePassPending = false;
+    IStudioOutgoingActions* studioOutgoingActions;
+    int companionDeviceCount = 0;
+    std::vector<IHeadsetDongleUseStatusListener*> dongleUsageListeners;
+    IDongleWithoutHeadsetListener* dongleWithoutHeadsetListener;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (WinUsbMultiDeviceConnectionManagement)
+    JUCE_DECLARE_NON_COPYABLE (WinUsbMultiDeviceConnectionManagement)
+};

@@ -1,0 +1,474 @@
+#include "devices/OlvexMicWinUsbDevice.h"
+#include "diagnostics/OlvexLog.h"
+#include "shell/SettingsFile.h"
+#include "sim/mic/SimMic.h"
+#include "sim/usb/SimUsbBus.h"
+#include "support/ManualClock.h"
+#include "support/MessageLoop.h"
+#include "usb/CurrentMixingDevice.h"
+#include "usb/MacWinUsbDevice.h"
+#include "usb/MicWinUsbAccess.h"
+#include "usb/UsbDeviceFactory.h"
+#include "usb/WinUsbMultiDeviceConnectionManagement.h"
+
+#include <gtest/gtest.h>
+
+using namespace olvex;
+
+// The family interfaces are opaque to the registry; the doubles give them a body.
+class MixParameterInterface
+{
+public:
+    virtual ~MixParameterInterface() = default;
+    juce::String serial;
+};
+class HeadsetParameterInterface
+{
+public:
+    virtual ~HeadsetParameterInterface() = default;
+    juce::String serial;
+};
+
+namespace
+{
+/** Firmware builds the doubles report, by serial (the family's expected build otherwise). */
+std::map<juce::String, int> reportedBuilds;
+
+bool isMessageThread() { return juce::MessageManager::getInstance()->isThisTheMessageThread(); }
+
+/** Stands in for the Mix family on the simulated bus: opens over the bulk transport and keeps
+    the contract the registry relies on. */
+struct MixDouble : MacWinUsbDevice, IRegistryMixDevice, IClosesConnectionOnRemoval, MixParameterInterface
+{
+    MixDouble (juce::String path, juce::String serial, UsbDeviceId id, IUsbDeviceReconnect* owner)
+        : MacWinUsbDevice (path, serial, id, owner)
+    {
+        MixParameterInterface::serial = serial;
+        build = reportedBuilds.count (serial) ? reportedBuilds[serial] : WinUsbMultiDeviceConnectionManagement::expectedMixBuild;
+    }
+    int getFirmwareBuild() override { return build; }
+    void initialize() override { ++initialized; }
+    void startPollThreadIfStopped() override { polling = true; }
+    void deSuspendScreen() override { ++deSuspended; }
+    MixParameterInterface* mixParameterInterface() override { return this; }
+    void closeConnection() override { polling = false; }
+
+    int build = 0, initialized = 0, deSuspended = 0;
+    bool polling = false;
+};
+
+/** Stands in for the Studio family: rows of its table, writes counted by row. */
+struct StudioDouble : MacWinUsbDevice, IRegistryStudioDevice
+{
+    StudioDouble (juce::String path, juce::String serial, IUsbDeviceReconnect* owner)
+        : MacWinUsbDevice (path, serial, UsbDeviceId::Studio, owner)
+    {
+        build = reportedBuilds.count (serial) ? reportedBuilds[serial] : WinUsbMultiDeviceConnectionManagement::expectedStudioBuild;
+    }
+    int getFirmwareBuild() override { return build; }
+    void bringUpForFiling() override { rows = deviceRows; ++bringUps; }
+    unsigned getRowValue (unsigned row) override { return rows[row]; }
+    void storeAndSendRow (unsigned row, unsigned value) override { rows[row] = value; writes.push_back ({ row, value }); }
+    IStudioOutgoingActions* getOutgoingActions() override { return outgoing; }
+    void setOutgoingActions (IStudioOutgoingActions* target) override { outgoing = target; }
+    MicParameterInterface* studioParameterInterface() override { return nullptr; }
+    IStudioDeviceLinkCoordination* linkCoordination() override { return nullptr; }
+    void startLinkCoordinationThread() override {}
+
+    static inline std::map<unsigned, unsigned> deviceRows;
+    int build = 0, bringUps = 0;
+    std::map<unsigned, unsigned> rows;
+    std::vector<std::pair<unsigned, unsigned>> writes;
+    IStudioOutgoingActions* outgoing = nullptr;
+};
+
+struct HeadsetDouble : OlvexUsbDevice, IRegistryHeadsetDevice, HeadsetParameterInterface
+{
+    HeadsetDouble (juce::String path, juce::String serial, IUsbDeviceReconnect* owner)
+        : OlvexUsbDevice (serial, UsbDeviceId::Headset, path, owner) { HeadsetParameterInterface::serial = serial; }
+    HeadsetParameterInterface* headsetParameterInterface() override { return this; }
+};
+
+/** Everything the registry tells the main component, the bar and the pages. */
+struct Recorder : IFirstHardwareCheckCompleteListener,
+                  IDeviceEnumerationChecker,
+                  IDongleWithoutHeadsetListener,
+                  IConnectedMicListChangeListener,
+                  IConnectedMixListChangeListener,
+                  IConnectedMixScreenListChangedListener,
+                  IConnectedMicStudioListChangeListener,
+                  IConnectedHeadsetListChangedListener
+{
+    void firstHardwareCheckComplete() override { note ("check"); }
+    void resetFirstHardwareCheck() override { note ("reset"); }
+    bool isVirtualDeviceEnumerationComplete (HardwareType, bool) override { return enumerated; }
+    void dongleWithoutHeadsetConnected (const juce::String& s) override { note ("placeholder " + s); }
+    void dongleWithoutHeadsetDisconnected (const juce::String& s) override { note ("no placeholder " + s); }
+    void thisDongleHasHeadsetConnectionNow (const juce::String& s) override { note ("dongle has headset " + s); }
+    void headsetDisconnectedFromConnectedDongle (const juce::String& s) override { note ("dongle lost headset " + s); }
+    void setDongleBluetoothMode (const juce::String&, bool) override {}
+    void setNewConnectedMicrophoneList (std::vector<juce::String> l) override { list ("mics", l); }
+    void setNewConnectedMixList (std::vector<juce::String> l) override { list ("mixes", l); }
+    void setNewConnectedMixScreen (const juce::String& s) override { note ("screen [" + s + "]"); }
+    void setNewConnectedMicStudioList (std::vector<juce::String> l) override { list ("studios", l); }
+    void setNewConnectedHeadsetList (std::vector<juce::String> l) override { list ("headsets", l); }
+
+    void list (const juce::String& what, const std::vector<juce::String>& l)
+    {
+        juce::StringArray a;
+        for (auto& s : l)
+            a.add (s);
+        note (what + " [" + a.joinIntoString (",") + "]");
+    }
+    void note (const juce::String& e)
+    {
+        offMessageThread |= ! isMessageThread();
+        events.add (e);
+    }
+    juce::StringArray take()
+    {
+        auto e = events;
+        events.clear();
+        return e;
+    }
+
+    juce::StringArray events;
+    bool offMessageThread = false;
+    bool enumerated = true;
+};
+
+constexpr UsbDeviceId doubledIds[] = { UsbDeviceId::Studio, UsbDeviceId::Mix, UsbDeviceId::MixScreen, UsbDeviceId::Headset };
+
+class RegistryTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        OlvexLog::start();
+        reportedBuilds.clear();
+        StudioDouble::deviceRows.clear();
+        gCurrentMixerHardwareType = HardwareType::None;
+        gCurrentMixerDeviceSN = {};
+        OlvexMicWinUsbDevice::registerWithFactory();
+        for (auto id : { UsbDeviceId::Mix, UsbDeviceId::MixScreen })
+            UsbDeviceFactory::registerConstructor (id, [] (UsbDeviceId which, const juce::String& p, const juce::String& s, IUsbDeviceReconnect* o) {
+                return std::make_shared<MixDouble> (p, s, which, o);
+            });
+        UsbDeviceFactory::registerConstructor (UsbDeviceId::Studio, [] (UsbDeviceId, const juce::String& p, const juce::String& s, IUsbDeviceReconnect* o) {
+            return std::make_shared<StudioDouble> (p, s, o);
+        });
+        UsbDeviceFactory::registerConstructor (UsbDeviceId::Headset, [] (UsbDeviceId, const juce::String& p, const juce::String& s, IUsbDeviceReconnect* o) {
+            return std::make_shared<HeadsetDouble> (p, s, o);
+        });
+    }
+
+    void TearDown() override
+    {
+        registry.reset();
+        for (auto id : doubledIds)
+            UsbDeviceFactory::registerConstructor (id, {});
+        for (auto id : { UsbDeviceId::MicCompliance, UsbDeviceId::Mic })
+            UsbDeviceFactory::registerConstructor (id, {});
+        gCurrentMixerHardwareType = HardwareType::None;
+        gCurrentMixerDeviceSN = {};
+        OlvexLog::shutdown();
+    }
+
+    void start()
+    {
+        registry = std::make_unique<WinUsbMultiDeviceConnectionManagement> (&recorder, &recorder, nullptr, nullptr, &recorder);
+        registry->addConnectedMicListChangeListener (&recorder);
+        registry->addConnectedMixListChangeListener (&recorder);
+        registry->addConnectedMixScreenListChangeListener (&recorder);
+        registry->addConnectedMicStudioListChangeListener (&recorder);
+        registry->addConnectedHeadsetListChangedListener (&recorder);
+        registry->firmwareHooks.firmwareConfirmationNeeded = [this] { recorder.note ("confirmation needed"); };
+        registry->firmwareHooks.pushFirmwareDeviceStatus = [this] (const juce::String& s, const juce::String& f, int state, const juce::String&) {
+            recorder.note ("status " + s + " " + f + " " + juce::String (state));
+        };
+        registry->firmwareHooks.advanceFirmwareFlashQueue = [this] { recorder.note ("advance queue"); };
+        registry->firmwareHooks.bringUpSettledDevices = [this] { recorder.note ("settled bring-up"); };
+        registry->firmwareHooks.handleFailedFlashReEnumeration = [this] (const juce::String& s, std::shared_ptr<OlvexUsbDevice>,
+                                                                         const juce::String& f, int b, int e) {
+            recorder.note ("failed flash " + s + " " + f + " " + juce::String (b) + "/" + juce::String (e));
+        };
+        registry->systemAudio.deviceDeparted = [this] (const juce::String& s, HardwareType t) {
+            recorder.note ("departed " + s + " " + juce::String ((int) t));
+        };
+        test::pumpMessageLoop (30);
+    }
+
+    std::shared_ptr<sim::SimUsbDevice> plug (uint16_t productId, const std::string& serial)
+    {
+        return bus.plug (sim::SimUsbDevice::Identity { .productId = productId, .serial = serial });
+    }
+
+    bool waitFor (const juce::String& event)
+    {
+        return test::runMessageLoopUntil ([&] { return recorder.events.contains (event); });
+    }
+
+    sim::SimUsbBus bus;
+    test::ManualClock clock;
+    Recorder recorder;
+    std::unique_ptr<WinUsbMultiDeviceConnectionManagement> registry;
+};
+
+constexpr uint16_t mixPid = 0x0004, screenPid = 0x0007, studioPid = 0x0003;
+} // namespace
+
+TEST_F (RegistryTest, FirstHardwareCheckIsReportedWithNoDeviceAndAgainForTheFirstDevice)
+{
+    start();
+    EXPECT_EQ (recorder.take(), juce::StringArray ("check"));
+    EXPECT_FALSE (registry->isFirstHardwareCheckDone());
+
+    auto mix = plug (mixPid, "11");
+    ASSERT_TRUE (waitFor ("mixes [11]"));
+    EXPECT_EQ (recorder.take(), juce::StringArray ("advance queue", "status 11 Mix 3", "mixes [11]", "check"));
+    EXPECT_TRUE (registry->isFirstHardwareCheckDone());
+    EXPECT_FALSE (recorder.offMessageThread);
+
+    plug (mixPid, "12");
+    ASSERT_TRUE (waitFor ("mixes [11,12]"));
+    EXPECT_FALSE (recorder.events.contains ("check")) << "reported once while devices stay";
+
+    bus.unplug (mix);
+    ASSERT_TRUE (waitFor ("mixes [12]"));
+    EXPECT_FALSE (recorder.events.contains ("reset"));
+}
+
+TEST_F (RegistryTest, MicIsListedOnlyAfterItsInitialReadAndLeavesByPath)
+{
+    start();
+    recorder.take();
+    sim::SimMic::Options options;
+    options.serial = "0000000012345";
+    auto simMic = std::make_shared<sim::SimMic> (options);
+    bus.plug (simMic);
+    ASSERT_TRUE (waitFor ("mics [0000000012345]"));
+    EXPECT_EQ (recorder.take(), juce::StringArray ("status 0000000012345 Mic 3", "mics [0000000012345]", "check"));
+    EXPECT_FALSE (recorder.offMessageThread);
+    EXPECT_EQ (registry->getConnectedDeviceCount(), 1);
+
+    auto parameters = registry->getMicParameterInterfaceForSN ("0000000012345");
+    ASSERT_NE (parameters, nullptr);
+    EXPECT_EQ (parameters->getFirmwareString(), "1.1.2 BUILD 199");
+    EXPECT_EQ (registry->getMicParameterInterfaceForSN ("0000000012346"), nullptr);
+
+    app_info_olvex_mic info;
+    EXPECT_TRUE (registry->getMicUsbAccess()->getAppInfoForMicrophone ("0000000012345", info));
+    EXPECT_EQ (info.version & 0xffff, 199u);
+
+    bus.unplug (simMic);
+    ASSERT_TRUE (waitFor ("mics []"));
+    EXPECT_EQ (recorder.take(), juce::StringArray ("mics []", "reset"));
+    EXPECT_EQ (registry->getMicParameterInterfaceForSN ("0000000012345"), nullptr);
+    EXPECT_EQ (parameters->getFirmwareString(), "1.1.2 BUILD 199") << "a held result outlives the departure";
+    EXPECT_FALSE (registry->getMicUsbAccess()->getAppInfoForMicrophone ("0000000012345", info));
+}
+
+TEST_F (RegistryTest, MicWithAnotherBuildWaitsForConfirmationAndKeepsTheCheckBack)
+{
+    start();
+    recorder.take();
+    sim::SimMic::Options options;
+    options.serial = "198";
+    options.firmwareVersion = 0x11020000u | 198;
+    bus.plug (std::make_shared<sim::SimMic> (options));
+    ASSERT_TRUE (waitFor ("confirmation needed"));
+    test::pumpMessageLoop (50);
+    EXPECT_EQ (recorder.take(), juce::StringArray ("confirmation needed"));
+    const auto* record = registry->getReadinessRegistry().find ("198");
+    ASSERT_NE (record, nullptr);
+    EXPECT_EQ (record->state, ReadinessState::AwaitingConfirm);
+    EXPECT_EQ (record->hardwareType, HardwareType::Mic);
+    EXPECT_NE (record->device, nullptr);
+    EXPECT_TRUE (registry->isFirmwareUpdateInProgress());
+    EXPECT_EQ (registry->getConnectedDeviceCount(), 0);
+}
+
+TEST_F (RegistryTest, ListsAreInSerialOrderAndEveryListenerGetsItsOwnCopy)
+{
+    start();
+    Recorder second;
+    registry->addConnectedMixListChangeListener (&second);
+    recorder.take();
+    for (auto serial : { "2", "1", "3" })
+        plug (mixPid, serial);
+    ASSERT_TRUE (waitFor ("mixes [1,2,3]"));
+    EXPECT_TRUE (second.events.contains ("mixes [1,2,3]"));
+    EXPECT_EQ (registry->getConnectedDeviceCount(), 3);
+}
+
+TEST_F (RegistryTest, MixFilingByBuildBootAnimationAndGate)
+{
+    struct Splash : ISplashScreenUpdateManager
+    {
+        unsigned getSplashVersion (std::shared_ptr<MixParameterInterface> d, HardwareType) override { return versions[d->serial]; }
+        void updateSplashScreen (std::shared_ptr<MixParameterInterface> d, HardwareType) override { uploads.add (d->serial); }
+        std::map<juce::String, unsigned> versions;
+        juce::StringArray uploads;
+    };
+    start();
+    auto splashOwned = std::make_unique<Splash>();
+    auto& splash = *splashOwned;
+    splash.versions = { { "42", 2 }, { "45", 25945 }, { "43", 3 }, { "40", 3 } };
+    registry->setSplashScreenUpdateManager (std::move (splashOwned));
+    reportedBuilds["83"] = 83;
+    recorder.take();
+
+    plug (mixPid, "83");
+    ASSERT_TRUE (waitFor ("confirmation needed"));
+    EXPECT_TRUE (registry->getReadinessRegistry().isInState ("83", ReadinessState::AwaitingConfirm));
+
+    // While a confirmation is open the gate is closed: an up-to-date Mix is deferred, not listed.
+    recorder.take();
+    plug (mixPid, "40");
+    ASSERT_TRUE (waitFor ("settled bring-up"));
+    EXPECT_EQ (recorder.take(), juce::StringArray ("advance queue", "status 40 Mix 3", "settled bring-up"));
+    EXPECT_TRUE (registry->getReadinessRegistry().isInState ("40", ReadinessState::ReadyDeferred));
+    EXPECT_EQ (registry->getReadinessRegistry().find ("40")->hardwareType, HardwareType::Mix);
+    registry->getReadinessRegistry().remove ("83");
+    registry->getReadinessRegistry().remove ("40");
+
+    for (auto serial : { "42", "45" })
+        plug (mixPid, serial);
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return splash.uploads.size() == 2; }));
+    plug (mixPid, "43");
+    ASSERT_TRUE (waitFor ("mixes [43]"));
+    EXPECT_EQ (splash.uploads, juce::StringArray ("42", "45"));
+    auto mix = registry->getMixParameterInterfaceForSN ("43");
+    ASSERT_NE (mix, nullptr);
+    EXPECT_EQ (mix->serial, "43");
+    EXPECT_EQ (registry->getMixParameterInterfaceForSN ("42"), nullptr);
+}
+
+TEST_F (RegistryTest, DeviceBackFromFlashWithTheWrongBuildGoesToTheFlashQueue)
+{
+    start();
+    registry->getReadinessRegistry()["51"].state = ReadinessState::PostReset;
+    reportedBuilds["51"] = 124;
+    recorder.take();
+    plug (studioPid, "51");
+    ASSERT_TRUE (waitFor ("failed flash 51 Studio 124/125"));
+}
+
+TEST_F (RegistryTest, SecondMixScreenStaysListedWhenTheFirstLeaves)
+{
+    start();
+    recorder.take();
+    auto a = plug (screenPid, "61");
+    ASSERT_TRUE (waitFor ("screen [61]"));
+    plug (screenPid, "62");
+    ASSERT_TRUE (waitFor ("screen [62]"));
+    recorder.take();
+
+    bus.unplug (a);
+    ASSERT_TRUE (waitFor ("departed 61 2"));
+    test::pumpMessageLoop (30);
+    EXPECT_EQ (recorder.take(), juce::StringArray ("departed 61 2"));
+    auto screen = registry->getMixScreenParameterInterface();
+    ASSERT_NE (screen, nullptr);
+    EXPECT_EQ (screen->serial, "62");
+}
+
+TEST_F (RegistryTest, StudioFilingWritesItsRowsAndTakesTheOutgoingTarget)
+{
+    struct NoActions : IStudioOutgoingActions
+    {
+        bool encoderTurnOccurred (float const&) override { return false; }
+        void studioHPVolumeChangeFromOutsideApp (float const&) override {}
+        void studioEncoderQuickPressOccurred (bool const&) override {}
+        void studioEncoderLongPressOccurred() override {}
+        void updateListeningDeviceSlider (float const&) override {}
+    } actions;
+    StudioDouble::deviceRows = { { 8, 1 }, { 12, 1 }, { 13, 0 } };
+    {
+        juce::ApplicationProperties app;
+        app.setStorageParameters (staticGetStorageOptions());
+        app.getUserSettings()->setValue ("micOrStudioMixingEnabledByUser", true);
+        app.getUserSettings()->setValue ("lastActiveHWTypeForMixing", "studio");
+    }
+    registry = std::make_unique<WinUsbMultiDeviceConnectionManagement> (&recorder, &recorder, nullptr, &actions, &recorder);
+    registry->addConnectedMicStudioListChangeListener (&recorder);
+    test::pumpMessageLoop (30);
+    plug (studioPid, "71");
+    ASSERT_TRUE (waitFor ("studios [71]"));
+
+    auto held = registry->getMicStudioParameterInterfaceForSN ("71");
+    EXPECT_EQ (held, nullptr) << "the double has no parameter interface";
+
+    // Find the object through the connection manager's map.
+    auto device = std::dynamic_pointer_cast<StudioDouble> (registry->getConnectionManager().getOpenDevices().at ("71"));
+    ASSERT_NE (device, nullptr);
+    EXPECT_EQ (device->bringUps, 1);
+    using Write = std::pair<unsigned, unsigned>;
+    EXPECT_EQ (device->writes, (std::vector<Write> { { 8, 0 }, { 13, 1 } })) << "row 12 already held the stored mode";
+    EXPECT_EQ (device->outgoing, &actions);
+
+    juce::ApplicationProperties app;
+    app.setStorageParameters (staticGetStorageOptions());
+    EXPECT_TRUE (app.getUserSettings()->getBoolValue ("secondPCisfourChannel", false));
+}
+
+TEST_F (RegistryTest, EnumerationHoldKeepsTheMixingHeadsetsNoticeUntilItsDevicesExist)
+{
+    start();
+    gCurrentMixerHardwareType = HardwareType::Headset;
+    gCurrentMixerDeviceSN = "81";
+    recorder.enumerated = false;
+    plug (mixPid, "91");
+    ASSERT_TRUE (waitFor ("mixes [91]"));
+    recorder.take();
+
+    // Headsets do not arrive through the connection manager yet: file the double directly.
+    registry->addUsbDevice (std::make_shared<HeadsetDouble> ("", "81", nullptr));
+    EXPECT_TRUE (registry->isSettlePassPending());
+    EXPECT_FALSE (recorder.events.contains ("headsets [81]"));
+    EXPECT_NE (registry->getHeadsetParameterInterfaceForSN ("81"), nullptr) << "listed though not announced";
+
+    registry->notifyDevicesEnumerated (HardwareType::Mic);
+    registry->notifyDevicesEnumerated (HardwareType::Studio);
+    EXPECT_TRUE (registry->isSettlePassPending()) << "the Mic and Studio notices leave the flag";
+
+    registry->notifyDevicesEnumerated (HardwareType::Headset);
+    EXPECT_TRUE (recorder.events.contains ("headsets [81]"));
+    EXPECT_FALSE (registry->isSettlePassPending());
+}
+
+TEST_F (RegistryTest, EnumerationNoticesByType)
+{
+    start();
+    recorder.take();
+    struct Case { HardwareType type; bool timedOut; const char* events; };
+    const Case cases[] = {
+        { HardwareType::Mic, false, "mics []" },
+        { HardwareType::Studio, false, "studios []" },
+        { HardwareType::MixScreen, false, "screen []" },
+        { HardwareType::Headset, false, "headsets [],check" },
+        { HardwareType::Mix, false, "check" },
+        { HardwareType::MixScreen, true, "" },
+        { HardwareType::Headset, true, "headsets []" },
+    };
+    for (const auto& c : cases)
+    {
+        recorder.take();
+        if (c.timedOut)
+            registry->notifyEnumerationTimedOut (c.type);
+        else
+            registry->notifyDevicesEnumerated (c.type);
+        EXPECT_EQ (recorder.take().joinIntoString (","), juce::String (c.events)) << (int) c.type << " " << c.timedOut;
+    }
+}
+
+TEST_F (RegistryTest, MicAccessByAddress)
+{
+    std::map<juce::String, std::shared_ptr<OlvexMicWinUsbDevice>> none;
+    MicWinUsbAccess access (&none);
+    EXPECT_EQ (access.getIntParameterOnDevice ("X", 0x409), 32600u);
+    app_info_olvex_mic info;
+    info.version = 7;
+    EXPECT_FALSE (access.getAppInfoForMicrophone ("X", info));
+    EXPECT_EQ (info.version, 7u);
+}
