@@ -1,18 +1,33 @@
-// Xvfb without a window manager lacks the window-manager atoms JUCE looks up "only if exists";
+// Test processes run in parallel on one Xvfb without a window manager.
+//
+// It lacks the window-manager atoms JUCE looks up "only if exists";
 // its windows then fail with BadAtom on the first state query. Interning them before JUCE
 // connects lets real windows (alerts, document windows) open under xvfb-run.
 
 #include <X11/Xlib.h>
+#include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
 
 namespace olvex::test
 {
 
+namespace
+{
+    // A window of another process can vanish between JUCE listing it and asking about it; Xlib's
+    // default handler would end this process for that. Protocol errors are printed and ignored.
+    int ignoreProtocolError (Display*, XErrorEvent* e)
+    {
+        std::fprintf (stderr, "X protocol error %d (request %d) ignored\n", (int) e->error_code, (int) e->request_code);
+        return 0;
+    }
+}
+
 void internWindowManagerAtoms()
 {
     if (std::getenv ("DISPLAY") == nullptr)
         return;
+    XSetErrorHandler (ignoreProtocolError);
     // The connection stays open for the life of the process: a server with no clients left may
     // reset and forget the atoms.
     static Display* display = XOpenDisplay (nullptr);
