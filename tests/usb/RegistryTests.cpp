@@ -472,3 +472,111 @@ TEST_F (RegistryTest, MicAccessByAddress)
     EXPECT_FALSE (access.getAppInfoForMicrophone ("X", info));
     EXPECT_EQ (info.version, 7u);
 }
+
+namespace
+{
+struct DongleDouble : OlvexUsbDevice, IRegistryDongleDevice, HeadsetParameterInterface
+{
+    explicit DongleDouble (juce::String serial) : OlvexUsbDevice (serial, UsbDeviceId::Dongle, "", nullptr)
+    {
+        HeadsetParameterInterface::serial = serial;
+    }
+    HeadsetParameterInterface* headsetParameterInterface() override { return this; }
+    int getHeadsetLinkState() override { return linkState; }
+    juce::String getConnectedHeadsetSN() override { return {}; }
+    int linkState = 0;
+};
+
+struct CompanionDouble : OlvexUsbDevice
+{
+    CompanionDouble (juce::String path, juce::String serial) : OlvexUsbDevice (serial, UsbDeviceId::StudioCompanion, path, nullptr) {}
+};
+} // namespace
+
+TEST_F (RegistryTest, UnlinkedDongleGetsAPlaceholderAndIsFoundOnlyByItsOwnSerial)
+{
+    start();
+    struct DongleLists : IConnectedDongleListChangedListener
+    {
+        void setNewConnectedDongleList (std::map<juce::String, juce::String> links) override { received.push_back (links); }
+        std::vector<std::map<juce::String, juce::String>> received;
+    } lists;
+    registry->addConnectedDongleListChangedListener (&lists);
+    recorder.take();
+
+    auto dongle = std::make_shared<DongleDouble> ("D1");
+    registry->addUsbDevice (dongle);
+    EXPECT_EQ (recorder.take(), juce::StringArray ("placeholder D1", "check"));
+    ASSERT_EQ (lists.received.size(), 1u);
+    EXPECT_EQ (lists.received[0], (std::map<juce::String, juce::String> { { "D1", "" } }));
+
+    auto byOwnSerial = registry->getHeadsetParameterInterfaceForSN ("D1");
+    ASSERT_NE (byOwnSerial, nullptr);
+    EXPECT_EQ (byOwnSerial->serial, "D1");
+    EXPECT_EQ (registry->getDongleParameterInterfaceForHeadsetSN (""), nullptr) << "an empty link is no headset";
+    EXPECT_EQ (registry->getHeadsetParameterInterfaceForSN ("H9"), nullptr);
+
+    registry->removeUsbDevice (dongle);
+    EXPECT_EQ (recorder.take(), juce::StringArray ("no placeholder D1", "reset"));
+    EXPECT_EQ (registry->getHeadsetParameterInterfaceForSN ("D1"), nullptr);
+    EXPECT_EQ (byOwnSerial->serial, "D1");
+}
+
+TEST_F (RegistryTest, StudioCompanionIsCountedButNeverListed)
+{
+    UsbDeviceFactory::registerConstructor (UsbDeviceId::StudioCompanion, [] (UsbDeviceId, const juce::String& p, const juce::String& s, IUsbDeviceReconnect*) {
+        return std::make_shared<CompanionDouble> (p, s);
+    });
+    start();
+    std::vector<int> modes;
+    registry->systemAudio.setVirtualDeviceMode = [&] (int mode) { modes.push_back (mode); };
+    recorder.take();
+
+    auto companion = plug (0x4003, "77");
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return registry->getConnectedDeviceCount() == 1; }));
+    EXPECT_EQ (registry->getCompanionDeviceCount(), 1);
+    EXPECT_EQ (recorder.take(), juce::StringArray ("check")) << "no list listener";
+    bus.unplug (companion);
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return registry->getConnectedDeviceCount() == 0; }));
+    EXPECT_EQ (modes, (std::vector<int> { 5, 0 }));
+    EXPECT_EQ (recorder.take(), juce::StringArray ("reset"));
+    UsbDeviceFactory::registerConstructor (UsbDeviceId::StudioCompanion, {});
+}
+
+TEST_F (RegistryTest, CompatibilityMicConsumesTheDriverModeMarkerWithinFiveMinutes)
+{
+    struct Case { juce::int64 ageMs; bool perSerialBefore; bool expectFlag; bool expectMarkerGone; };
+    const Case cases[] = {
+        { 120000, false, true, true },
+        { 300000, false, false, true },
+        { 120000, true, true, false }, // already flagged: the marker is left for another Mic
+    };
+    start();
+    int n = 0;
+    for (const auto& c : cases)
+    {
+        const juce::String serial = juce::String (4000 + ++n);
+        {
+            juce::ApplicationProperties app;
+            app.setStorageParameters (staticGetStorageOptions());
+            auto* s = app.getUserSettings();
+            s->setValue ("micDfuDriverModeRestorePendingSince", juce::String (juce::Time::currentTimeMillis() - c.ageMs));
+            s->setValue ("micDriverModeRestorePending_" + serial, c.perSerialBefore);
+        }
+        sim::SimMic::Options options;
+        options.serial = serial.toStdString();
+        options.productId = sim::SimMic::compatibilityProductId;
+        auto mic = std::make_shared<sim::SimMic> (options);
+        bus.plug (mic);
+        ASSERT_TRUE (test::runMessageLoopUntil ([&] { return registry->getMicParameterInterfaceForSN (serial) != nullptr; }));
+
+        juce::ApplicationProperties app;
+        app.setStorageParameters (staticGetStorageOptions());
+        auto* s = app.getUserSettings();
+        s->reload();
+        EXPECT_EQ (s->getBoolValue ("micDriverModeRestorePending_" + serial, false), c.expectFlag) << n;
+        EXPECT_EQ (! s->containsKey ("micDfuDriverModeRestorePendingSince"), c.expectMarkerGone) << n;
+        bus.unplug (mic);
+        ASSERT_TRUE (test::runMessageLoopUntil ([&] { return registry->getMicParameterInterfaceForSN (serial) == nullptr; }));
+    }
+}
