@@ -8,7 +8,7 @@
 namespace olvex::test
 {
 void removeScratchRoot();
-void internWindowManagerAtoms();
+void prepareTestDisplay();
 
 namespace
 {
@@ -26,7 +26,7 @@ int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
     olvex::test::resetScratchHome ("startup");
-    olvex::test::internWindowManagerAtoms();
+    olvex::test::prepareTestDisplay();
     ::testing::UnitTest::GetInstance()->listeners().Append (new olvex::test::ScratchHomePerTest());
 
     int result = 0;

@@ -23,7 +23,7 @@ namespace
     }
 }
 
-void internWindowManagerAtoms()
+void prepareTestDisplay()
 {
     if (std::getenv ("DISPLAY") == nullptr)
         return;
