@@ -3,9 +3,11 @@
 
 #include <JuceHeader.h>
 
+#include "devices/OlvexMicWinUsbDevice.h"
 #include "diagnostics/CrashReporting.h"
 #include "diagnostics/OlvexLog.h"
 #include "shell/AppGlobals.h"
+#include "usb/WinUsbMultiDeviceConnectionManagement.h"
 
 namespace
 {
@@ -48,10 +50,16 @@ public:
 
         OlvexLog::milestone ("boot", "main window created in " + juce::String (OlvexLog::millisecondsSinceStart()) + " ms");
         CrashReporting::updateGraphicsContext (mainWindow->getPeer());
+
+        // The device registry starts hot-plug detection on the real USB libraries; the devices
+        // present now arrive on the message thread once start-up returns.
+        OlvexMicWinUsbDevice::registerWithFactory();
+        deviceRegistry = std::make_unique<WinUsbMultiDeviceConnectionManagement> (nullptr, nullptr, mainWindow.get(), nullptr, nullptr);
     }
 
     void shutdown() override
     {
+        deviceRegistry = nullptr;
         mainWindow = nullptr;
         OlvexLog::milestone ("app", "shutdown after " + juce::String (OlvexLog::millisecondsSinceStart() / 1000) + " s");
         CrashReporting::shutdown();
@@ -62,6 +70,7 @@ public:
 
 private:
     std::unique_ptr<MainWindow> mainWindow;
+    std::unique_ptr<WinUsbMultiDeviceConnectionManagement> deviceRegistry;
 };
 
 } // namespace

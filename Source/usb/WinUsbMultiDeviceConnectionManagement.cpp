@@ -634,7 +634,8 @@ void WinUsbMultiDeviceConnectionManagement::removeHeadsetDevice (const juce::Str
     for (const auto& [dongle, headset] : dongleHeadsetLinks)
         if (headset == serial)
         {
-            dongleWithoutHeadsetListener->thisDongleHasHeadsetConnectionNow (dongle);
+            if (dongleWithoutHeadsetListener != nullptr)
+                dongleWithoutHeadsetListener->thisDongleHasHeadsetConnectionNow (dongle);
             notifyDongleListChangeListeners();
             return;
         }
@@ -645,7 +646,8 @@ void WinUsbMultiDeviceConnectionManagement::removeHeadsetDevice (const juce::Str
     for (const auto& [dongle, headset] : lastLinkedHeadsets)
         if (headset == serial && dongleDevices.count (dongle) != 0)
         {
-            dongleWithoutHeadsetListener->headsetDisconnectedFromConnectedDongle (dongle);
+            if (dongleWithoutHeadsetListener != nullptr)
+                dongleWithoutHeadsetListener->headsetDisconnectedFromConnectedDongle (dongle);
             return;
         }
 }
@@ -674,7 +676,8 @@ void WinUsbMultiDeviceConnectionManagement::addDongleDevice (const std::shared_p
         return; // announced when the link is reported
 
     const auto last = lastLinkedHeadsets.find (serial);
-    if (last == lastLinkedHeadsets.end() || last->second.isEmpty() || headsetDevices.count (last->second) == 0)
+    if ((last == lastLinkedHeadsets.end() || last->second.isEmpty() || headsetDevices.count (last->second) == 0)
+        && dongleWithoutHeadsetListener != nullptr)
         dongleWithoutHeadsetListener->dongleWithoutHeadsetConnected (serial);
     notifyDongleListChangeListeners();
 }
@@ -683,7 +686,8 @@ void WinUsbMultiDeviceConnectionManagement::removeDongleDevice (const juce::Stri
 {
     if (dongleDevices.count (serial) == 0)
         return;
-    dongleWithoutHeadsetListener->dongleWithoutHeadsetDisconnected (serial);
+    if (dongleWithoutHeadsetListener != nullptr)
+        dongleWithoutHeadsetListener->dongleWithoutHeadsetDisconnected (serial);
     dongleDevices.erase (serial);
     dongleHeadsetLinks.erase (serial);
     notifyDongleListChangeListeners();
