@@ -71,12 +71,12 @@ OSStatus AudioHardwareCreateAggregateDevice (CFDictionaryRef description, AudioO
     if (system.deviceWithUID (uid) != nullptr)
         return kAudioHardwareIllegalOperationError;
 
-    casim::DeviceSpec spec;
-    spec.uid = uid;
-    spec.name = stringFor (description, kAudioAggregateDeviceNameKey);
-    spec.transportType = kAudioDeviceTransportTypeAggregate;
+    casim::DeviceSpec setup;
+    setup.uid = uid;
+    setup.name = stringFor (description, kAudioAggregateDeviceNameKey);
+    setup.transportType = kAudioDeviceTransportTypeAggregate;
     const bool isPrivate = flagFor (description, kAudioAggregateDeviceIsPrivateKey);
-    spec.canBeDefault = spec.canBeDefaultSystem = ! isPrivate;
+    setup.canBeDefault = setup.canBeDefaultSystem = ! isPrivate;
 
     // Sub-devices in the order given; those not present (or aggregates themselves) are left out.
     std::vector<std::shared_ptr<Device>> subs;
@@ -92,34 +92,34 @@ OSStatus AudioHardwareCreateAggregateDevice (CFDictionaryRef description, AudioO
                 taps.push_back (t);
 
     std::string mainUID = stringFor (description, kAudioAggregateDeviceMainSubDeviceKey);
-    if (std::none_of (subs.begin(), subs.end(), [&] (auto& d) { return d->spec.uid == mainUID; }))
-        mainUID = subs.empty() ? std::string() : subs.front()->spec.uid;
+    if (std::none_of (subs.begin(), subs.end(), [&] (auto& d) { return d->setup.uid == mainUID; }))
+        mainUID = subs.empty() ? std::string() : subs.front()->setup.uid;
     auto main = system.deviceWithUID (mainUID);
 
-    spec.sampleRate = main != nullptr ? main->spec.sampleRate : ! taps.empty() ? taps.front()->tappedDevice->spec.sampleRate : 48000.0;
-    spec.bufferFrameSize = main != nullptr ? main->spec.bufferFrameSize : 512;
-    spec.availableSampleRates = main != nullptr ? main->spec.availableSampleRates : std::vector<Float64> { spec.sampleRate };
+    setup.sampleRate = main != nullptr ? main->setup.sampleRate : ! taps.empty() ? taps.front()->tappedDevice->setup.sampleRate : 48000.0;
+    setup.bufferFrameSize = main != nullptr ? main->setup.bufferFrameSize : 512;
+    setup.availableSampleRates = main != nullptr ? main->setup.availableSampleRates : std::vector<Float64> { setup.sampleRate };
     for (auto& d : subs)
     {
         for (auto c : d->streamChannels (true))
-            spec.input.streams.push_back (c);
+            setup.input.streams.push_back (c);
         for (auto c : d->streamChannels (false))
-            spec.output.streams.push_back (c);
+            setup.output.streams.push_back (c);
     }
     for (auto& t : taps)
-        spec.input.streams.push_back (t->channelCount);
+        setup.input.streams.push_back (t->channelCount);
 
     System::Update update;
     // Every sub-device runs at the aggregate's rate.
     const AudioObjectPropertyAddress rateAddress { kAudioDevicePropertyNominalSampleRate, kAudioObjectPropertyScopeGlobal, 0 };
     for (auto& d : subs)
-        if (d->spec.sampleRate != spec.sampleRate)
+        if (d->setup.sampleRate != setup.sampleRate)
         {
-            d->set (rateAddress, 0, nullptr, sizeof (Float64), &spec.sampleRate, update.changes);
+            d->set (rateAddress, 0, nullptr, sizeof (Float64), &setup.sampleRate, update.changes);
             system.refreshEndpoint (*d);
         }
 
-    const auto id = system.addDeviceLocked (spec, update, kAudioAggregateDeviceClassID);
+    const auto id = system.addDeviceLocked (setup, update, kAudioAggregateDeviceClassID);
     auto aggregate = system.findDevice (id);
     aggregate->composition = CFDictionaryCreateCopy (kCFAllocatorDefault, description); // unknown keys are kept
     aggregate->fullSubDeviceUIDs = subUIDs;

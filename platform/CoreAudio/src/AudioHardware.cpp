@@ -289,9 +289,9 @@ OSStatus AudioObjectSetPropertyData (AudioObjectID id, const AudioObjectProperty
                     system.refreshEndpoint (*d);
                 for (auto& d : system.devices)
                     if (d->isAggregate())
-                        if (auto main = system.deviceWithUID (d->mainSubDeviceUID); main != nullptr && main->spec.sampleRate != d->spec.sampleRate)
+                        if (auto main = system.deviceWithUID (d->mainSubDeviceUID); main != nullptr && main->setup.sampleRate != d->setup.sampleRate)
                         {
-                            d->spec.sampleRate = main->spec.sampleRate;
+                            d->setup.sampleRate = main->setup.sampleRate;
                             update.changes.push_back ({ d->id, { kAudioDevicePropertyNominalSampleRate, kAudioObjectPropertyScopeGlobal, 0 } });
                         }
             }
@@ -418,7 +418,7 @@ OSStatus AudioDeviceGetCurrentTime (AudioObjectID id, AudioTimeStamp* outTime)
     if (device->gone || ! device->alive || ! device->running())
         return kAudioHardwareNotRunningError;
     const int64_t ticks = engine().nowTicks();
-    const int64_t tpf = ticksPerFrame (device->spec.sampleRate);
+    const int64_t tpf = ticksPerFrame (device->setup.sampleRate);
     *outTime = {};
     outTime->mSampleTime = (Float64) (ticks / tpf);
     outTime->mHostTime = engine().hostTimeForTicks (ticks / tpf * tpf);

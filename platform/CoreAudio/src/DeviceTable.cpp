@@ -131,7 +131,7 @@ struct Reader
 
 struct TableEntry
 {
-    DeviceSpec spec;
+    DeviceSpec setup;
     bool alive = true;
     Signal signal;
 };
@@ -156,33 +156,33 @@ bool loadDeviceTable (CFPropertyListRef table, std::string* error)
             return report ("device " + std::to_string (i) + ": not a dictionary");
         Reader r { (CFDictionaryRef) item, {} };
         TableEntry e;
-        e.spec.uid = r.string ("uid", true);
-        e.spec.name = r.string ("name");
-        e.spec.manufacturer = r.string ("manufacturer");
-        e.spec.modelUID = r.string ("modelUID");
-        e.spec.input.streams = r.streams ("inputStreams");
-        e.spec.output.streams = r.streams ("outputStreams");
-        e.spec.input.format = r.format ("inputFormat");
-        e.spec.output.format = r.format ("outputFormat");
-        e.spec.input.volume = r.volume ("inputVolume");
-        e.spec.output.volume = r.volume ("outputVolume");
-        e.spec.input.hasMute = r.flag ("inputMute", false);
-        e.spec.output.hasMute = r.flag ("outputMute", false);
-        e.spec.sampleRate = r.number ("sampleRate", 48000.0, 8000.0, 768000.0);
-        e.spec.bufferFrameSize = (UInt32) r.number ("bufferFrameSize", 512.0, 15.0, 4096.0);
-        e.spec.hidden = r.flag ("hidden", false);
-        e.spec.clockDomain = (UInt32) r.number ("clockDomain", 0.0, 0.0, 65535.0);
+        e.setup.uid = r.string ("uid", true);
+        e.setup.name = r.string ("name");
+        e.setup.manufacturer = r.string ("manufacturer");
+        e.setup.modelUID = r.string ("modelUID");
+        e.setup.input.streams = r.streams ("inputStreams");
+        e.setup.output.streams = r.streams ("outputStreams");
+        e.setup.input.format = r.format ("inputFormat");
+        e.setup.output.format = r.format ("outputFormat");
+        e.setup.input.volume = r.volume ("inputVolume");
+        e.setup.output.volume = r.volume ("outputVolume");
+        e.setup.input.hasMute = r.flag ("inputMute", false);
+        e.setup.output.hasMute = r.flag ("outputMute", false);
+        e.setup.sampleRate = r.number ("sampleRate", 48000.0, 8000.0, 768000.0);
+        e.setup.bufferFrameSize = (UInt32) r.number ("bufferFrameSize", 512.0, 15.0, 4096.0);
+        e.setup.hidden = r.flag ("hidden", false);
+        e.setup.clockDomain = (UInt32) r.number ("clockDomain", 0.0, 0.0, 65535.0);
         e.alive = r.flag ("alive", true);
         e.signal.frequency = r.number ("signalFrequency", 0.0, 0.0, 384000.0);
         e.signal.level = (float) r.number ("signalLevel", 0.0, 0.0, 1.0);
-        if (e.spec.uid.empty())
+        if (e.setup.uid.empty())
             r.fail ("uid", "empty");
         for (auto& earlier : entries)
-            if (earlier.spec.uid == e.spec.uid)
+            if (earlier.setup.uid == e.setup.uid)
                 r.fail ("uid", "used twice");
-        if (std::find (e.spec.availableSampleRates.begin(), e.spec.availableSampleRates.end(), e.spec.sampleRate)
-            == e.spec.availableSampleRates.end())
-            e.spec.availableSampleRates.push_back (e.spec.sampleRate);
+        if (std::find (e.setup.availableSampleRates.begin(), e.setup.availableSampleRates.end(), e.setup.sampleRate)
+            == e.setup.availableSampleRates.end())
+            e.setup.availableSampleRates.push_back (e.setup.sampleRate);
         if (! r.error.empty())
             return report ("device " + std::to_string (i) + ": " + r.error);
         entries.push_back (std::move (e));
@@ -190,14 +190,14 @@ bool loadDeviceTable (CFPropertyListRef table, std::string* error)
 
     // Nothing is added unless the whole table is valid.
     for (auto& e : entries)
-        if (deviceForUID (e.spec.uid) != kAudioObjectUnknown)
-            return report ("device \"" + e.spec.uid + "\" is present already");
+        if (deviceForUID (e.setup.uid) != kAudioObjectUnknown)
+            return report ("device \"" + e.setup.uid + "\" is present already");
     for (auto& e : entries)
     {
-        addDevice (e.spec);
-        setInputSignal (e.spec.uid, -1, e.signal);
+        addDevice (e.setup);
+        setInputSignal (e.setup.uid, -1, e.signal);
         if (! e.alive)
-            setDeviceAlive (e.spec.uid, false);
+            setDeviceAlive (e.setup.uid, false);
     }
     return true;
 }

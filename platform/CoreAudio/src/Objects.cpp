@@ -165,7 +165,7 @@ OSStatus Stream::get (const AudioObjectPropertyAddress& a, UInt32 qs, const void
         case kAudioStreamPropertyStartingChannel: out.set (startingChannel); break;
         case kAudioStreamPropertyVirtualFormat:
         case kAudioStreamPropertyPhysicalFormat:
-            out.set (formatFor (owningDevice.scope (input).format, owningDevice.spec.sampleRate, channelCount));
+            out.set (formatFor (owningDevice.scope (input).format, owningDevice.setup.sampleRate, channelCount));
             break;
         case kAudioStreamPropertyIsActive: out.set<UInt32> (1); break;
         case kAudioStreamPropertyTerminalType:
@@ -195,11 +195,11 @@ bool VolumeState::hasMuteElement (AudioObjectPropertyElement element) const
 //==============================================================================
 Device::Device (AudioObjectID objectID, AudioClassID cls, const DeviceSpec& deviceSpec)
     : Object (objectID, cls, cls == kAudioAggregateDeviceClassID ? kAudioDeviceClassID : kAudioObjectClassID, kAudioObjectSystemObject),
-      spec (deviceSpec)
+      setup (deviceSpec)
 {
     for (auto* v : { &inputVolume, &outputVolume })
     {
-        const auto& s = v == &inputVolume ? spec.input : spec.output;
+        const auto& s = v == &inputVolume ? setup.input : setup.output;
         v->kind = s.volume;
         v->hasMute = s.hasMute;
         v->main = s.initialVolume;
@@ -239,7 +239,7 @@ bool Device::running() const
 
 UInt32 Device::clockDomainKey() const
 {
-    return spec.clockDomain != 0 ? spec.clockDomain : (0x80000000u | id);
+    return setup.clockDomain != 0 ? setup.clockDomain : (0x80000000u | id);
 }
 
 bool Device::has (const AudioObjectPropertyAddress& a) const
@@ -323,27 +323,27 @@ OSStatus Device::get (const AudioObjectPropertyAddress& a, UInt32 qs, const void
     const bool input = a.mScope == kAudioObjectPropertyScopeInput;
     switch (a.mSelector)
     {
-        case kAudioObjectPropertyName: out.setString (spec.name); break;
-        case kAudioObjectPropertyManufacturer: out.setString (spec.manufacturer); break;
-        case kAudioDevicePropertyDeviceUID: out.setString (spec.uid); break;
-        case kAudioDevicePropertyModelUID: out.setString (spec.modelUID); break;
-        case kAudioDevicePropertyTransportType: out.set<UInt32> (isAggregate() ? (UInt32) kAudioDeviceTransportTypeAggregate : spec.transportType); break;
-        case kAudioDevicePropertyClockDomain: out.set<UInt32> (spec.clockDomain); break;
+        case kAudioObjectPropertyName: out.setString (setup.name); break;
+        case kAudioObjectPropertyManufacturer: out.setString (setup.manufacturer); break;
+        case kAudioDevicePropertyDeviceUID: out.setString (setup.uid); break;
+        case kAudioDevicePropertyModelUID: out.setString (setup.modelUID); break;
+        case kAudioDevicePropertyTransportType: out.set<UInt32> (isAggregate() ? (UInt32) kAudioDeviceTransportTypeAggregate : setup.transportType); break;
+        case kAudioDevicePropertyClockDomain: out.set<UInt32> (setup.clockDomain); break;
         case kAudioDevicePropertyDeviceIsAlive: out.set<UInt32> (alive && ! gone ? 1 : 0); break;
         case kAudioDevicePropertyDeviceIsRunning:
         case kAudioDevicePropertyDeviceIsRunningSomewhere: out.set<UInt32> (running() ? 1 : 0); break;
-        case kAudioDevicePropertyIsHidden: out.set<UInt32> (spec.hidden ? 1 : 0); break;
+        case kAudioDevicePropertyIsHidden: out.set<UInt32> (setup.hidden ? 1 : 0); break;
         case kAudioDevicePropertyNominalSampleRate:
-        case kAudioDevicePropertyActualSampleRate: out.set<Float64> (spec.sampleRate); break;
+        case kAudioDevicePropertyActualSampleRate: out.set<Float64> (setup.sampleRate); break;
         case kAudioDevicePropertyAvailableNominalSampleRates:
         {
             std::vector<AudioValueRange> ranges;
-            for (auto r : spec.availableSampleRates)
+            for (auto r : setup.availableSampleRates)
                 ranges.push_back ({ r, r });
             out.setArray (ranges);
             break;
         }
-        case kAudioDevicePropertyBufferFrameSize: out.set<UInt32> (spec.bufferFrameSize); break;
+        case kAudioDevicePropertyBufferFrameSize: out.set<UInt32> (setup.bufferFrameSize); break;
         case kAudioDevicePropertyBufferFrameSizeRange: out.set (AudioValueRange { 15.0, 4096.0 }); break;
         case kAudioDevicePropertyStreams:
         case kAudioObjectPropertyOwnedObjects:
@@ -360,8 +360,8 @@ OSStatus Device::get (const AudioObjectPropertyAddress& a, UInt32 qs, const void
         }
         case kAudioDevicePropertyLatency:
         case kAudioDevicePropertySafetyOffset: out.set<UInt32> (0); break;
-        case kAudioDevicePropertyDeviceCanBeDefaultDevice: out.set<UInt32> (spec.canBeDefault ? 1 : 0); break;
-        case kAudioDevicePropertyDeviceCanBeDefaultSystemDevice: out.set<UInt32> (spec.canBeDefaultSystem ? 1 : 0); break;
+        case kAudioDevicePropertyDeviceCanBeDefaultDevice: out.set<UInt32> (setup.canBeDefault ? 1 : 0); break;
+        case kAudioDevicePropertyDeviceCanBeDefaultSystemDevice: out.set<UInt32> (setup.canBeDefaultSystem ? 1 : 0); break;
         case kAudioDevicePropertyPreferredChannelsForStereo: out.setArray (std::vector<UInt32> { 1, 2 }); out.elementSize = 0; break;
         case kAudioDevicePropertyStreamConfiguration:
         {
@@ -376,7 +376,7 @@ OSStatus Device::get (const AudioObjectPropertyAddress& a, UInt32 qs, const void
             break;
         }
         case kAudioDevicePropertyStreamFormat:
-            out.set (formatFor (scope (input).format, spec.sampleRate, scope (input).streams.front()));
+            out.set (formatFor (scope (input).format, setup.sampleRate, scope (input).streams.front()));
             break;
         case kAudioDevicePropertyVolumeScalar:
         {
@@ -467,14 +467,14 @@ OSStatus Device::set (const AudioObjectPropertyAddress& a, UInt32 qs, const void
     switch (a.mSelector)
     {
         case kAudioDevicePropertyNominalSampleRate:
-            return store (spec.sampleRate, [&] (Float64 rate)
+            return store (setup.sampleRate, [&] (Float64 rate)
             {
-                const auto& rates = spec.availableSampleRates;
+                const auto& rates = setup.availableSampleRates;
                 return std::find (rates.begin(), rates.end(), rate) != rates.end() ? (OSStatus) kAudioHardwareNoError
                                                                                    : (OSStatus) kAudioDeviceUnsupportedFormatError;
             });
         case kAudioDevicePropertyBufferFrameSize:
-            return store (spec.bufferFrameSize, [] (UInt32 frames)
+            return store (setup.bufferFrameSize, [] (UInt32 frames)
             {
                 return frames >= 15 && frames <= 4096 ? (OSStatus) kAudioHardwareNoError : (OSStatus) kAudioHardwareIllegalOperationError;
             });
@@ -523,7 +523,7 @@ bool Tap::has (const AudioObjectPropertyAddress& a) const
 
 AudioStreamBasicDescription Tap::format() const
 {
-    return formatFor (SampleFormat::Float32, tappedDevice->spec.sampleRate, channelCount);
+    return formatFor (SampleFormat::Float32, tappedDevice->setup.sampleRate, channelCount);
 }
 
 OSStatus Tap::get (const AudioObjectPropertyAddress& a, UInt32 qs, const void* q, Value& out) const

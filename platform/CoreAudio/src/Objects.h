@@ -117,15 +117,15 @@ public:
                   const void* data, Changes& changes) override;
 
     bool isAggregate() const { return classID == kAudioAggregateDeviceClassID; }
-    const ScopeSpec& scope (bool input) const { return input ? spec.input : spec.output; }
+    const ScopeSpec& scope (bool input) const { return input ? setup.input : setup.output; }
     std::vector<UInt32> streamChannels (bool input) const;
     UInt32 channels (bool input) const;
-    bool listed() const { return alive && ! spec.hidden && ! gone; }
+    bool listed() const { return alive && ! setup.hidden && ! gone; }
     const CustomProperty* custom (AudioObjectPropertySelector selector) const;
     bool running() const;
     UInt32 clockDomainKey() const;
 
-    DeviceSpec spec; // name, UID and layout; sample rate and hidden flag are kept current here
+    DeviceSpec setup; // name, UID and layout; sample rate and hidden flag are kept current here
     bool alive = true;
     VolumeState inputVolume, outputVolume;
     std::vector<std::shared_ptr<Stream>> inputStreams, outputStreams;

@@ -55,31 +55,31 @@ std::string usbModelUID (const std::string& product, uint16_t vendorId, uint16_t
 
 DeviceSpec stereoDevice (const std::string& name, const std::string& uid)
 {
-    DeviceSpec spec;
-    spec.name = name;
-    spec.uid = uid;
-    spec.manufacturer = "Simulated";
-    spec.modelUID = name;
-    spec.input.streams = { 2 };
-    spec.output.streams = { 2 };
-    spec.input.volume = spec.output.volume = VolumeControls::MainOnly;
-    spec.input.hasMute = spec.output.hasMute = true;
-    return spec;
+    DeviceSpec setup;
+    setup.name = name;
+    setup.uid = uid;
+    setup.manufacturer = "Simulated";
+    setup.modelUID = name;
+    setup.input.streams = { 2 };
+    setup.output.streams = { 2 };
+    setup.input.volume = setup.output.volume = VolumeControls::MainOnly;
+    setup.input.hasMute = setup.output.hasMute = true;
+    return setup;
 }
 
-AudioObjectID addDevice (const DeviceSpec& spec)
+AudioObjectID addDevice (const DeviceSpec& setup)
 {
-    return addDevice (spec, nullptr);
+    return addDevice (setup, nullptr);
 }
 
-AudioObjectID addDevice (const DeviceSpec& spec, std::shared_ptr<DeviceEndpoint> endpoint)
+AudioObjectID addDevice (const DeviceSpec& setup, std::shared_ptr<DeviceEndpoint> endpoint)
 {
     auto& system = System::get();
     System::Update update;
     AudioObjectID id;
     {
         std::lock_guard<std::mutex> lock (system.mutex);
-        id = system.addDeviceLocked (spec, update, kAudioDeviceClassID, std::move (endpoint));
+        id = system.addDeviceLocked (setup, update, kAudioDeviceClassID, std::move (endpoint));
     }
     system.finish (update);
     return id;
@@ -108,7 +108,7 @@ bool setDeviceAlive (const std::string& uid, bool alive)
         if (device->endpoint != nullptr)
             device->endpoint->alive = alive;
         addChange (update.changes, device->id, kAudioDevicePropertyDeviceIsAlive);
-        if (! device->spec.hidden)
+        if (! device->setup.hidden)
             addChange (update.changes, kAudioObjectSystemObject, kAudioHardwarePropertyDevices);
         system.reconcileDefaults (update);
         system.rebuild (update);
@@ -120,9 +120,9 @@ bool setDeviceHidden (const std::string& uid, bool hidden)
 {
     return changeDevice (uid, [hidden] (System& system, const std::shared_ptr<Device>& device, System::Update& update)
     {
-        if (device->spec.hidden == hidden)
+        if (device->setup.hidden == hidden)
             return true;
-        device->spec.hidden = hidden;
+        device->setup.hidden = hidden;
         addChange (update.changes, device->id, kAudioDevicePropertyIsHidden);
         addChange (update.changes, kAudioObjectSystemObject, kAudioHardwarePropertyDevices);
         system.reconcileDefaults (update);
@@ -185,9 +185,9 @@ void restartService()
             auto& d = old[i];
             if (d->isAggregate())
                 continue;
-            DeviceSpec spec = d->spec;
+            DeviceSpec setup = d->setup;
             auto before = d->physical();
-            const auto id = system.addDeviceLocked (spec, added, kAudioDeviceClassID, before == nullptr ? d->endpoint : nullptr);
+            const auto id = system.addDeviceLocked (setup, added, kAudioDeviceClassID, before == nullptr ? d->endpoint : nullptr);
             auto fresh = system.findDevice (id);
             fresh->alive = wasAlive[i];
             fresh->endpoint->alive = wasAlive[i];
@@ -202,7 +202,7 @@ void restartService()
         auto restore = [&] (const std::shared_ptr<Device>& before, AudioObjectID& current)
         {
             if (before != nullptr)
-                if (auto now = system.deviceWithUID (before->spec.uid))
+                if (auto now = system.deviceWithUID (before->setup.uid))
                     current = now->id;
         };
         restore (inputUID, system.defaultInput);

@@ -280,7 +280,7 @@ std::shared_ptr<Device> System::findDevice (AudioObjectID id) const
 std::shared_ptr<Device> System::deviceWithUID (const std::string& uid) const
 {
     for (auto& d : devices)
-        if (d->spec.uid == uid)
+        if (d->setup.uid == uid)
             return d;
     return nullptr;
 }
@@ -292,8 +292,8 @@ bool System::isLiveListener (uint64_t token) const
 
 std::shared_ptr<PhysicalEndpoint> System::makeEndpoint (const Device& device) const
 {
-    const int64_t start = engine().nowTicks() / ticksPerFrame (device.spec.sampleRate);
-    return std::make_shared<PhysicalEndpoint> (device.spec.sampleRate, device.channels (true), device.channels (false), start);
+    const int64_t start = engine().nowTicks() / ticksPerFrame (device.setup.sampleRate);
+    return std::make_shared<PhysicalEndpoint> (device.setup.sampleRate, device.channels (true), device.channels (false), start);
 }
 
 void System::refreshEndpoint (Device& device)
@@ -303,10 +303,10 @@ void System::refreshEndpoint (Device& device)
     auto physical = device.physical();
     if (physical == nullptr)
     {
-        device.endpoint->ticksPerFrameValue = ticksPerFrame (device.spec.sampleRate);
+        device.endpoint->ticksPerFrameValue = ticksPerFrame (device.setup.sampleRate);
         return;
     }
-    if (physical->rate == device.spec.sampleRate)
+    if (physical->rate == device.setup.sampleRate)
         return;
     auto fresh = makeEndpoint (device);
     for (UInt32 c = 0; c < device.channels (true); ++c)
@@ -332,16 +332,16 @@ void System::createStreams (Device& device)
     }
 }
 
-AudioObjectID System::addDeviceLocked (const DeviceSpec& spec, Update& update, AudioClassID cls, std::shared_ptr<Endpoint> endpoint)
+AudioObjectID System::addDeviceLocked (const DeviceSpec& setup, Update& update, AudioClassID cls, std::shared_ptr<Endpoint> endpoint)
 {
-    if (spec.uid.empty() || deviceWithUID (spec.uid) != nullptr)
+    if (setup.uid.empty() || deviceWithUID (setup.uid) != nullptr)
         return kAudioObjectUnknown;
-    auto device = std::make_shared<Device> (nextObjectID++, cls, spec);
+    auto device = std::make_shared<Device> (nextObjectID++, cls, setup);
     objects[device->id] = device;
     createStreams (*device);
     if (endpoint != nullptr)
     {
-        endpoint->ticksPerFrameValue = ticksPerFrame (spec.sampleRate);
+        endpoint->ticksPerFrameValue = ticksPerFrame (setup.sampleRate);
         endpoint->alive = true;
         device->endpoint = std::move (endpoint);
     }
@@ -361,10 +361,10 @@ bool System::qualifiesAsDefault (const Device& d, AudioObjectPropertySelector wh
     if (! d.listed())
         return false;
     if (which == kAudioHardwarePropertyDefaultInputDevice)
-        return d.spec.canBeDefault && d.channels (true) > 0;
+        return d.setup.canBeDefault && d.channels (true) > 0;
     if (which == kAudioHardwarePropertyDefaultOutputDevice)
-        return d.spec.canBeDefault && d.channels (false) > 0;
-    return d.spec.canBeDefaultSystem && d.channels (false) > 0;
+        return d.setup.canBeDefault && d.channels (false) > 0;
+    return d.setup.canBeDefaultSystem && d.channels (false) > 0;
 }
 
 void System::reconcileDefaults (Update& update)
@@ -465,13 +465,13 @@ void System::rebuild (Update& update)
 
         auto plan = std::make_unique<DevicePlan>();
         plan->device = d->id;
-        plan->sampleRate = d->spec.sampleRate;
-        plan->tpf = ticksPerFrame (d->spec.sampleRate);
-        plan->bufferFrames = d->spec.bufferFrameSize;
+        plan->sampleRate = d->setup.sampleRate;
+        plan->tpf = ticksPerFrame (d->setup.sampleRate);
+        plan->bufferFrames = d->setup.bufferFrameSize;
         plan->inputStreams = d->streamChannels (true);
         plan->outputStreams = d->streamChannels (false);
-        plan->inputFormat = d->spec.input.format;
-        plan->outputFormat = d->spec.output.format;
+        plan->inputFormat = d->setup.input.format;
+        plan->outputFormat = d->setup.output.format;
 
         if (d->isAggregate())
         {

@@ -67,7 +67,7 @@ public:
     std::shared_ptr<Object> find (AudioObjectID id) const;
     std::shared_ptr<Device> findDevice (AudioObjectID id) const;
     std::shared_ptr<Device> deviceWithUID (const std::string& uid) const;
-    AudioObjectID addDeviceLocked (const DeviceSpec& spec, Update& update, AudioClassID cls = kAudioDeviceClassID,
+    AudioObjectID addDeviceLocked (const DeviceSpec& setup, Update& update, AudioClassID cls = kAudioDeviceClassID,
                                    std::shared_ptr<Endpoint> endpoint = nullptr);
     void createStreams (Device& device);
     void retire (const std::shared_ptr<Device>& device, Update& update, bool announce);

@@ -173,20 +173,20 @@ std::string formatC (const char* format, va_list args)
         if (*p != '%') { out += *p++; continue; }
         if (p[1] == '%') { out += '%'; p += 2; continue; }
 
-        std::string spec = "%";
+        std::string conversion = "%";
         ++p;
         if (*p == '{') // privacy annotation of the log format: dropped
         {
             while (*p != 0 && *p != '}') ++p;
             if (*p == '}') ++p;
         }
-        while (*p != 0 && std::strchr ("-+ #0'", *p) != nullptr) spec += *p++;
+        while (*p != 0 && std::strchr ("-+ #0'", *p) != nullptr) conversion += *p++;
         auto number = [&] {
-            if (*p == '*') { spec += std::to_string (va_arg (ap, int)); ++p; }
-            else while (std::isdigit ((unsigned char) *p)) spec += *p++;
+            if (*p == '*') { conversion += std::to_string (va_arg (ap, int)); ++p; }
+            else while (std::isdigit ((unsigned char) *p)) conversion += *p++;
         };
         number();
-        if (*p == '.') { spec += *p++; number(); }
+        if (*p == '.') { conversion += *p++; number(); }
         std::string length;
         while (*p != 0 && std::strchr ("hlqjztL", *p) != nullptr) length += *p++;
         const char conv = *p;
@@ -195,7 +195,7 @@ std::string formatC (const char* format, va_list args)
 
         char buf[512];
         auto emit = [&] (auto value) {
-            const std::string full = spec + conv;
+            const std::string full = conversion + conv;
             const int n = std::snprintf (buf, sizeof buf, full.c_str(), value);
             if (n >= (int) sizeof buf)
             {
@@ -211,17 +211,17 @@ std::string formatC (const char* format, va_list args)
         {
             case '@': out += describe (va_arg (ap, CFTypeRef), -1); break;
             case 'd': case 'i':
-                if (length == "ll" || length == "q" || length == "j") { spec += "ll"; emit (va_arg (ap, long long)); }
-                else if (length == "l" || length == "z" || length == "t") { spec += "l"; emit (va_arg (ap, long)); }
+                if (length == "ll" || length == "q" || length == "j") { conversion += "ll"; emit (va_arg (ap, long long)); }
+                else if (length == "l" || length == "z" || length == "t") { conversion += "l"; emit (va_arg (ap, long)); }
                 else emit (va_arg (ap, int));
                 break;
             case 'u': case 'x': case 'X': case 'o': case 'c':
-                if (length == "ll" || length == "q" || length == "j") { spec += "ll"; emit (va_arg (ap, unsigned long long)); }
-                else if (length == "l" || length == "z" || length == "t") { spec += "l"; emit (va_arg (ap, unsigned long)); }
+                if (length == "ll" || length == "q" || length == "j") { conversion += "ll"; emit (va_arg (ap, unsigned long long)); }
+                else if (length == "l" || length == "z" || length == "t") { conversion += "l"; emit (va_arg (ap, unsigned long)); }
                 else emit (va_arg (ap, unsigned int));
                 break;
             case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': case 'a': case 'A':
-                if (length == "L") { spec += "L"; emit (va_arg (ap, long double)); }
+                if (length == "L") { conversion += "L"; emit (va_arg (ap, long double)); }
                 else emit (va_arg (ap, double));
                 break;
             case 's':
@@ -231,7 +231,7 @@ std::string formatC (const char* format, va_list args)
                 break;
             }
             case 'p': emit (va_arg (ap, void*)); break;
-            default: out += spec + conv; break;
+            default: out += conversion + conv; break;
         }
     }
     va_end (ap);

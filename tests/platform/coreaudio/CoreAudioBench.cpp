@@ -38,14 +38,14 @@ double threadCpuSeconds()
 
 AudioObjectID makeDevice (casim::Signal signal)
 {
-    casim::DeviceSpec spec;
-    spec.name = "Bench 16";
-    spec.uid = "bench-16";
-    spec.input.streams = { kChannels };
-    spec.output.streams = { kChannels };
-    spec.bufferFrameSize = kFrames;
-    spec.sampleRate = 48000.0;
-    const auto device = casim::addDevice (spec);
+    casim::DeviceSpec setup;
+    setup.name = "Bench 16";
+    setup.uid = "bench-16";
+    setup.input.streams = { kChannels };
+    setup.output.streams = { kChannels };
+    setup.bufferFrameSize = kFrames;
+    setup.sampleRate = 48000.0;
+    const auto device = casim::addDevice (setup);
     casim::setInputSignal ("bench-16", -1, signal);
     return device;
 }

@@ -15,22 +15,22 @@ constexpr double kRate = 48000.0;
 
 casim::DeviceSpec inputDevice (const std::string& uid, UInt32 channels)
 {
-    casim::DeviceSpec spec;
-    spec.name = uid;
-    spec.uid = uid;
-    spec.input.streams = { channels };
-    spec.bufferFrameSize = kFrames;
-    return spec;
+    casim::DeviceSpec setup;
+    setup.name = uid;
+    setup.uid = uid;
+    setup.input.streams = { channels };
+    setup.bufferFrameSize = kFrames;
+    return setup;
 }
 
 casim::DeviceSpec outputDevice (const std::string& uid, UInt32 channels)
 {
-    casim::DeviceSpec spec;
-    spec.name = uid;
-    spec.uid = uid;
-    spec.output.streams = { channels };
-    spec.bufferFrameSize = kFrames;
-    return spec;
+    casim::DeviceSpec setup;
+    setup.name = uid;
+    setup.uid = uid;
+    setup.output.streams = { channels };
+    setup.bufferFrameSize = kFrames;
+    return setup;
 }
 
 /** Copies input channels to output channels (by index map) and records the time stamps it saw. */
@@ -172,9 +172,9 @@ struct IOTest : HalTest
 TEST_F (IOTest, ASineCopiedFromInputToOutputArrivesSampleExact)
 {
     const auto sine = casim::Signal::sine (1000.0, 0.5f);
-    auto spec = inputDevice ("duplex", 1);
-    spec.output.streams = { 2 };
-    const auto device = casim::addDevice (spec);
+    auto setup = inputDevice ("duplex", 1);
+    setup.output.streams = { 2 };
+    const auto device = casim::addDevice (setup);
     ASSERT_TRUE (casim::setInputSignal ("duplex", 0, sine));
     ASSERT_TRUE (casim::startRecording ("duplex", 8 * kFrames));
 
@@ -516,10 +516,10 @@ struct RampEndpoint : casim::DeviceEndpoint
 
 TEST_F (IOTest, ADeviceCanBeServedByItsOwnEndpoint)
 {
-    auto spec = inputDevice ("virtual", 2);
-    spec.output.streams = { 2 };
+    auto setup = inputDevice ("virtual", 2);
+    setup.output.streams = { 2 };
     auto endpoint = std::make_shared<RampEndpoint>();
-    const auto device = casim::addDevice (spec, endpoint);
+    const auto device = casim::addDevice (setup, endpoint);
     CopyProc copy;
     copy.outputFromInput = { 0, 1 };
     const auto id = startProc (device, CopyProc::proc, &copy);

@@ -11,9 +11,9 @@ namespace
 {
 casim::DeviceSpec outputOnly (const std::string& name, const std::string& uid)
 {
-    auto spec = casim::stereoDevice (name, uid);
-    spec.input.streams.clear();
-    return spec;
+    auto setup = casim::stereoDevice (name, uid);
+    setup.input.streams.clear();
+    return setup;
 }
 
 struct PropertiesTest : HalTest
@@ -127,24 +127,24 @@ TEST_F (PropertiesTest, ErrorsUseTheHardwareCodes)
 
 TEST_F (PropertiesTest, DeviceDescriptionReadsBack)
 {
-    casim::DeviceSpec spec;
-    spec.name = "Microphone";
-    spec.manufacturer = "Maker";
-    spec.uid = casim::usbAudioEngineUID ("OLVEX Mic", "SN1B", "1,2");
-    spec.modelUID = casim::usbModelUID ("OLVEX Mic", 0x2F3A, 0x0001);
-    spec.input.streams = { 1, 2 };
-    spec.output.streams = { 2 };
-    spec.input.format = casim::SampleFormat::SInt24;
-    spec.sampleRate = 96000.0;
-    spec.bufferFrameSize = 256;
-    const auto device = casim::addDevice (spec);
+    casim::DeviceSpec setup;
+    setup.name = "Microphone";
+    setup.manufacturer = "Maker";
+    setup.uid = casim::usbAudioEngineUID ("OLVEX Mic", "SN1B", "1,2");
+    setup.modelUID = casim::usbModelUID ("OLVEX Mic", 0x2F3A, 0x0001);
+    setup.input.streams = { 1, 2 };
+    setup.output.streams = { 2 };
+    setup.input.format = casim::SampleFormat::SInt24;
+    setup.sampleRate = 96000.0;
+    setup.bufferFrameSize = 256;
+    const auto device = casim::addDevice (setup);
 
-    EXPECT_EQ (spec.uid, "AppleUSBAudioEngine:OLVEX:OLVEX Mic:SN1B:1,2");
-    EXPECT_EQ (spec.modelUID, "OLVEX Mic:2F3A:0001");
+    EXPECT_EQ (setup.uid, "AppleUSBAudioEngine:OLVEX:OLVEX Mic:SN1B:1,2");
+    EXPECT_EQ (setup.modelUID, "OLVEX Mic:2F3A:0001");
     EXPECT_EQ (getString (device, kAudioObjectPropertyName), "Microphone");
     EXPECT_EQ (getString (device, kAudioObjectPropertyManufacturer), "Maker");
-    EXPECT_EQ (getString (device, kAudioDevicePropertyDeviceUID), spec.uid);
-    EXPECT_EQ (getString (device, kAudioDevicePropertyModelUID), spec.modelUID);
+    EXPECT_EQ (getString (device, kAudioDevicePropertyDeviceUID), setup.uid);
+    EXPECT_EQ (getString (device, kAudioDevicePropertyModelUID), setup.modelUID);
     EXPECT_EQ (getUInt32 (device, kAudioObjectPropertyClass), (UInt32) kAudioDeviceClassID);
     EXPECT_EQ (getUInt32 (device, kAudioDevicePropertyDeviceIsAlive), 1u);
     EXPECT_EQ (getUInt32 (device, kAudioDevicePropertyBufferFrameSize), 256u);
@@ -372,9 +372,9 @@ TEST_F (PropertiesTest, ADeviceThatDiesNotifiesAndReadsAsNotAlive)
 
 TEST_F (PropertiesTest, CustomPropertiesCarryCoreFoundationValues)
 {
-    auto spec = casim::stereoDevice ("Control", "control");
-    spec.hidden = true;
-    const auto device = casim::addDevice (spec);
+    auto setup = casim::stereoDevice ("Control", "control");
+    setup.hidden = true;
+    const auto device = casim::addDevice (setup);
     std::string lastMode;
     casim::CustomProperty mode;
     mode.selector = 'ovmm';

@@ -93,7 +93,7 @@ DeviceSpec stereoDevice (const std::string& name, const std::string& uid);
 
 /** Adds a device (plugged in, alive) and announces it; returns its object id. The first device that
     can be default for a direction becomes that default. A UID that is present already fails (0). */
-AudioObjectID addDevice (const DeviceSpec& spec);
+AudioObjectID addDevice (const DeviceSpec& setup);
 
 /** The hardware behind a device, addressed by sample time at the device's rate. The simulated
     physical devices are one kind; a plug-in host supplies its own for the devices it publishes.
@@ -119,7 +119,7 @@ public:
 
 /** Adds a device whose IO is served by the given endpoint instead of a simulated physical device
     (no signals or recording through this API for it). */
-AudioObjectID addDevice (const DeviceSpec& spec, std::shared_ptr<DeviceEndpoint> endpoint);
+AudioObjectID addDevice (const DeviceSpec& setup, std::shared_ptr<DeviceEndpoint> endpoint);
 
 /** Adds the devices of a table: a property list (XML or binary) holding an array of dictionaries with
     "uid" (required), "name", "manufacturer", "modelUID", "inputStreams" and "outputStreams" (arrays of
