@@ -580,3 +580,45 @@ TEST_F (RegistryTest, CompatibilityMicConsumesTheDriverModeMarkerWithinFiveMinut
         ASSERT_TRUE (test::runMessageLoopUntil ([&] { return registry->getMicParameterInterfaceForSN (serial) == nullptr; }));
     }
 }
+
+TEST_F (RegistryTest, MicLeavingBeforeItsInitialReadIsNeverListed)
+{
+    start();
+    recorder.take();
+    sim::SimMic::Options options;
+    options.serial = "0000000000077";
+    auto simMic = std::make_shared<sim::SimMic> (options);
+    simMic->delayReplyFor (0x409, 100000); // the initial read stalls on the test clock
+    bus.plug (simMic);
+    ASSERT_TRUE (waitFor ("status 0000000000077 Mic 3"));
+    test::pumpMessageLoop (50);
+    EXPECT_TRUE (registry->isMicPending ("0000000000077"));
+    EXPECT_EQ (registry->getMicParameterInterfaceForSN ("0000000000077"), nullptr);
+    EXPECT_EQ (registry->getConnectedDeviceCount(), 0);
+    EXPECT_EQ (recorder.take(), juce::StringArray ("status 0000000000077 Mic 3")) << "no check while a Mic is pending";
+
+    bus.unplug (simMic);
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return ! registry->isMicPending ("0000000000077"); }));
+    test::pumpMessageLoop (30);
+    EXPECT_EQ (recorder.take(), juce::StringArray ("check", "reset")) << "no Mic list: it was never in it";
+}
+
+TEST_F (RegistryTest, FlashModeMixGoesToTheFirmwareManagerAndIsFoundAgainLater)
+{
+    UsbDeviceFactory::registerConstructor (UsbDeviceId::MixHid, [] (UsbDeviceId id, const juce::String& p, const juce::String& s, IUsbDeviceReconnect* o) {
+        return std::make_shared<OlvexUsbDevice> (s, id, p, o);
+    });
+    start();
+    juce::StringArray flashed;
+    registry->firmwareHooks.updateFlashModeFirmware = [&] (std::shared_ptr<IDeviceFirmwareUpdate> d) {
+        flashed.add (dynamic_cast<OlvexUsbDevice&> (*d).getSerialNumber());
+    };
+    recorder.take();
+    bus.plug (sim::SimUsbDevice::Identity { .productId = mixPid, .bcdDevice = 0x0101, .serial = "0000000000055", .hid = true });
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return flashed.size() == 1; }));
+    EXPECT_EQ (flashed[0], "0000000000055");
+    EXPECT_EQ (registry->getConnectedDeviceCount(), 0);
+    EXPECT_EQ (registry->getConnectionManager().getOpenDevices().count ("0000000000055"), 0u);
+    EXPECT_TRUE (registry->getConnectionManager().isRescanPending());
+    UsbDeviceFactory::registerConstructor (UsbDeviceId::MixHid, {});
+}
