@@ -536,7 +536,6 @@ namespace
                 continue;
 
             c.hangReported = true;
-            const auto seconds = std::to_string (c.options.appHangTimeoutMs / 1000);
             l.unlock();
 
             auto event = sentry_value_new_message_event (SENTRY_LEVEL_ERROR, "app-hang",
@@ -544,7 +543,6 @@ namespace
             auto fingerprint = sentry_value_new_list();
             sentry_value_append (fingerprint, sentry_value_new_string ("app-hang-tracking"));
             sentry_value_set_by_key (event, "fingerprint", fingerprint);
-            (void) seconds;
             sentry_capture_event (event);
 
             l.lock();
