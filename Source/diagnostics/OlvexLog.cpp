@@ -60,10 +60,16 @@ namespace
 
 juce::String escapeForLine (const juce::String& text)
 {
+    // Characters that end or disturb a line; tabs stay.
+    auto needsEscape = [] (juce::juce_wchar c)
+    {
+        return (c < 0x20 && c != '\t') || c == 0x7f || c == 0x2028 || c == 0x2029 || c == 0x85;
+    };
+
     // Fast path: most lines hold no control characters at all.
     bool clean = true;
     for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
-        if (auto c = *p; (c < 0x20 && c != '\t') || c == 0x7f || c == 0x2028 || c == 0x2029 || c == 0x85)
+        if (needsEscape (*p))
         {
             clean = false;
             break;
@@ -80,7 +86,7 @@ juce::String escapeForLine (const juce::String& text)
         auto c = *p;
         if (c == '\r')       out << "\\r";
         else if (c == '\n')  out << "\\n";
-        else if ((c < 0x20 && c != '\t') || c == 0x7f || c == 0x2028 || c == 0x2029 || c == 0x85)
+        else if (needsEscape (c))
             out << "\\u" << juce::String::toHexString ((int) c).paddedLeft ('0', 4);
         else
             out << juce::String::charToString (c);
