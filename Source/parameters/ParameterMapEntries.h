@@ -30,7 +30,7 @@ enum class MapSection
     headphoneLowEnd
 };
 
-/** Short names for the map tables, which read like the documented address tables. */
+/** Short names, so that each map table entry fits on one line. */
 namespace sections
 {
 inline constexpr auto sys = MapSection::system;

@@ -9,7 +9,7 @@
 namespace olvex::test
 {
 
-/** A word as the Parts write it: a float's bits, or a hexadecimal pattern. */
+/** A word as the value tables write it: a float's bits, or a hexadecimal pattern. */
 constexpr ParameterWord fl (float value)          { return std::bit_cast<ParameterWord> (value); }
 constexpr ParameterWord hex (std::uint32_t pattern) { return std::bit_cast<ParameterWord> (pattern); }
 

@@ -52,7 +52,7 @@ TEST (SettingsFile, MissingOrMalformedFileReadsAsDefaults)
 
 TEST (SettingsFile, EachAccessSeesEveryEarlierChange)
 {
-    // Plain accesses in the documented pattern, one right after the other.
+    // Plain accesses as callers make them, a fresh ApplicationProperties each, one right after the other.
     {
         juce::ApplicationProperties p;
         p.setStorageParameters (staticGetStorageOptions());
