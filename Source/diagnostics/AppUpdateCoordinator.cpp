@@ -35,6 +35,18 @@ namespace
         opener.waitForProcessToFinish (60000);
         return opener.getExitCode() == 0;
     }
+
+    // Both update windows: our own title bar, fixed size, Escape closes.
+    void setUpUpdateWindow (juce::DialogWindow::LaunchOptions& options, const juce::String& title,
+                            juce::Component* centreAround)
+    {
+        options.dialogTitle = title;
+        options.dialogBackgroundColour = background;
+        options.componentToCentreAround = centreAround;
+        options.escapeKeyTriggersCloseButton = true;
+        options.useNativeTitleBar = false;
+        options.resizable = false;
+    }
 }
 
 AppUpdateCoordinator::AppUpdateCoordinator (juce::LookAndFeel* lnf, std::shared_ptr<SoftwareManager> service, juce::Component* parentComponent)
@@ -116,13 +128,8 @@ void AppUpdateCoordinator::checkAppVersionAndIrritateCustomer()
     prompt->setSize (800, 600);
 
     juce::DialogWindow::LaunchOptions options;
-    options.dialogTitle = "Update OLVEX App?";
-    options.dialogBackgroundColour = background;
+    setUpUpdateWindow (options, "Update OLVEX App?", parent);
     options.content.setOwned (prompt);
-    options.componentToCentreAround = parent;
-    options.escapeKeyTriggersCloseButton = true;
-    options.useNativeTitleBar = false;
-    options.resizable = false;
     promptWindow = options.launchAsync();
 }
 
@@ -187,13 +194,8 @@ void AppUpdateCoordinator::startDownload()
     downloadDialog->setSize (2 * q, q);
 
     juce::DialogWindow::LaunchOptions options;
-    options.dialogTitle = "Downloading";
-    options.dialogBackgroundColour = background;
+    setUpUpdateWindow (options, "Downloading", parent);
     options.content.setNonOwned (downloadDialog.get());
-    options.componentToCentreAround = parent;
-    options.escapeKeyTriggersCloseButton = true;
-    options.useNativeTitleBar = false;
-    options.resizable = false;
     downloadWindow = options.launchAsync();
 
     const auto address = downloadAddress();
