@@ -15,9 +15,7 @@ MessageThreadWatchdog::MessageThreadWatchdog() : juce::Thread ("MessageThreadWat
 
 MessageThreadWatchdog::~MessageThreadWatchdog()
 {
-    signalThreadShouldExit();
-    wake.signal();
-    stopThread (2000);
+    stopWatching();
 }
 
 juce::uint32 MessageThreadWatchdog::nowMs()
