@@ -52,7 +52,9 @@ juce::uint32 MicWinUsbAccess::getIntParameterOnDevice (const juce::String& seria
     if (mic == nullptr)
         return parameterFailure;
     unsigned row = 0;
-    rowForAddress (address, row);
+    // An unknown address reads as a failed read, not as row 0's unrelated value.
+    if (! rowForAddress (address, row))
+        return parameterFailure;
     if (row > lastAudioRow)
         return mic->getParameterU (static_cast<LightingTabParameters> (row));
     return mic->getParameterU (static_cast<MicAudioParameters> (row));

@@ -17,7 +17,7 @@ public:
 
     /** Writes nothing for an address that no Mic row carries. */
     void setIntParameterOnDevice (const juce::String& serial, juce::uint32 address, juce::uint32 value) override;
-    /** 32600 when the Mic is absent; row 0's value for an address that no row carries. */
+    /** 32600 when the Mic is absent or no Mic row carries the address. */
     juce::uint32 getIntParameterOnDevice (const juce::String& serial, juce::uint32 address) override;
     juce::uint32 getParameterWithRetry (const juce::String&, juce::uint32, int) override { return 0; }
     int updateHardwareFirmware (const juce::String&, juce::InputStream*) override { return 0; }

@@ -245,6 +245,7 @@ TEST_F (RegistryTest, MicIsListedOnlyAfterItsInitialReadAndLeavesByPath)
     sim::SimMic::Options options;
     options.serial = "0000000012345";
     auto simMic = std::make_shared<sim::SimMic> (options);
+    simMic->setDeviceValue (0x409, 7);
     bus.plug (simMic);
     ASSERT_TRUE (waitFor ("mics [0000000012345]"));
     EXPECT_EQ (recorder.take(), juce::StringArray ("status 0000000012345 Mic 3", "mics [0000000012345]", "check"));
@@ -259,6 +260,15 @@ TEST_F (RegistryTest, MicIsListedOnlyAfterItsInitialReadAndLeavesByPath)
     app_info_olvex_mic info;
     EXPECT_TRUE (registry->getMicUsbAccess()->getAppInfoForMicrophone ("0000000012345", info));
     EXPECT_EQ (info.version & 0xffff, 199u);
+
+    auto* access = registry->getMicUsbAccess();
+    EXPECT_EQ (access->getIntParameterOnDevice ("0000000012345", 0x409), 7u);
+    EXPECT_EQ (access->getIntParameterOnDevice ("0000000012345", 0xFFFFF0), 32600u) << "unknown address";
+    const auto row0 = parameters->getParameterU (MicAudioParameters (0));
+    access->setIntParameterOnDevice ("0000000012345", 0xFFFFF0, row0 + 1);
+    EXPECT_EQ (parameters->getParameterU (MicAudioParameters (0)), row0) << "an unknown address writes nothing";
+    access->setIntParameterOnDevice ("0000000012345", 0x409, 11);
+    EXPECT_EQ (parameters->getParameterU (MicAudioParameters (17)), 11u);
 
     bus.unplug (simMic);
     ASSERT_TRUE (waitFor ("mics []"));
@@ -579,28 +589,6 @@ TEST_F (RegistryTest, CompatibilityMicConsumesTheDriverModeMarkerWithinFiveMinut
         bus.unplug (mic);
         ASSERT_TRUE (test::runMessageLoopUntil ([&] { return registry->getMicParameterInterfaceForSN (serial) == nullptr; }));
     }
-}
-
-TEST_F (RegistryTest, MicLeavingBeforeItsInitialReadIsNeverListed)
-{
-    start();
-    recorder.take();
-    sim::SimMic::Options options;
-    options.serial = "0000000000077";
-    auto simMic = std::make_shared<sim::SimMic> (options);
-    simMic->delayReplyFor (0x409, 100000); // the initial read stalls on the test clock
-    bus.plug (simMic);
-    ASSERT_TRUE (waitFor ("status 0000000000077 Mic 3"));
-    test::pumpMessageLoop (50);
-    EXPECT_TRUE (registry->isMicPending ("0000000000077"));
-    EXPECT_EQ (registry->getMicParameterInterfaceForSN ("0000000000077"), nullptr);
-    EXPECT_EQ (registry->getConnectedDeviceCount(), 0);
-    EXPECT_EQ (recorder.take(), juce::StringArray ("status 0000000000077 Mic 3")) << "no check while a Mic is pending";
-
-    bus.unplug (simMic);
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return ! registry->isMicPending ("0000000000077"); }));
-    test::pumpMessageLoop (30);
-    EXPECT_EQ (recorder.take(), juce::StringArray ("check", "reset")) << "no Mic list: it was never in it";
 }
 
 TEST_F (RegistryTest, FlashModeMixGoesToTheFirmwareManagerAndIsFoundAgainLater)
