@@ -23,19 +23,20 @@ namespace
 std::mutex sinkLock;
 std::vector<olvex::oslog::Entry>* captured = nullptr; // set while a Capture is alive
 
+std::string utf8 (CFStringRef text)
+{
+    if (const char* p = CFStringGetCStringPtr (text, kCFStringEncodingUTF8)) return p;
+    char stackBuffer[1024];
+    if (CFStringGetCString (text, stackBuffer, sizeof stackBuffer, kCFStringEncodingUTF8)) return stackBuffer;
+    std::vector<char> big ((size_t) CFStringGetMaximumSizeForEncoding (CFStringGetLength (text), kCFStringEncodingUTF8) + 1);
+    CFStringGetCString (text, big.data(), (CFIndex) big.size(), kCFStringEncodingUTF8);
+    return big.data();
+}
+
 std::string format (const char* fmt, va_list args)
 {
     CFStringRef text = OlvexCFCreateStringWithCFormat (fmt, args);
-    char stackBuffer[1024];
-    std::string out;
-    if (const char* p = CFStringGetCStringPtr (text, kCFStringEncodingUTF8)) out = p;
-    else if (CFStringGetCString (text, stackBuffer, sizeof stackBuffer, kCFStringEncodingUTF8)) out = stackBuffer;
-    else
-    {
-        std::vector<char> big ((size_t) CFStringGetMaximumSizeForEncoding (CFStringGetLength (text), kCFStringEncodingUTF8) + 1);
-        CFStringGetCString (text, big.data(), (CFIndex) big.size(), kCFStringEncodingUTF8);
-        out = big.data();
-    }
+    std::string out = utf8 (text);
     CFRelease (text);
     return out;
 }
@@ -90,10 +91,7 @@ void NSLog (const char* fmt, ...)
 
 void NSLog (CFStringRef fmt, ...)
 {
-    char buffer[1024];
-    std::string f;
-    if (const char* p = CFStringGetCStringPtr (fmt, kCFStringEncodingUTF8)) f = p;
-    else if (CFStringGetCString (fmt, buffer, sizeof buffer, kCFStringEncodingUTF8)) f = buffer;
+    const std::string f = utf8 (fmt);
     va_list args;
     va_start (args, fmt);
     std::string message = format (f.c_str(), args);
