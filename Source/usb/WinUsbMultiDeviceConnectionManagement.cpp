@@ -94,11 +94,11 @@ WinUsbMultiDeviceConnectionManagement::WinUsbMultiDeviceConnectionManagement (IF
 WinUsbMultiDeviceConnectionManagement::~WinUsbMultiDeviceConnectionManagement()
 {
     CrashReporting::setFirmwareBusyProbe ({});
+    masterReference.clear(); // pending Mic confirmations find no registry from here on
     stopTimer();
     // Devices stop their threads in their destructors; the connection manager holds them too, so
     // it goes first while the lists still keep the objects alive for their own teardown order.
     connectionManager.reset();
-    masterReference.clear();
 }
 
 void WinUsbMultiDeviceConnectionManagement::timerCallback()

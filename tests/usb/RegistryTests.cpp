@@ -447,6 +447,27 @@ TEST_F (RegistryTest, EnumerationHoldKeepsTheMixingHeadsetsNoticeUntilItsDevices
     EXPECT_FALSE (registry->isSettlePassPending());
 }
 
+TEST_F (RegistryTest, MixingMicIsListedButAnnouncedOnlyOnceItsVirtualDevicesExist)
+{
+    start();
+    gCurrentMixerHardwareType = HardwareType::Mic;
+    gCurrentMixerDeviceSN = "0000000000031";
+    recorder.enumerated = false;
+    recorder.take();
+    sim::SimMic::Options options;
+    options.serial = "0000000000031";
+    bus.plug (std::make_shared<sim::SimMic> (options));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return registry->getMicParameterInterfaceForSN ("0000000000031") != nullptr; }));
+    test::pumpMessageLoop (20);
+    EXPECT_TRUE (registry->isSettlePassPending());
+    EXPECT_EQ (recorder.take(), juce::StringArray ("status 0000000000031 Mic 3")) << "no list, no check";
+
+    registry->notifyDevicesEnumerated (HardwareType::Mic);
+    EXPECT_EQ (recorder.take(), juce::StringArray ("mics [0000000000031]"));
+    registry->notifyEnumerationTimedOut (HardwareType::Mic);
+    EXPECT_FALSE (registry->isSettlePassPending());
+}
+
 TEST_F (RegistryTest, EnumerationNoticesByType)
 {
     start();
