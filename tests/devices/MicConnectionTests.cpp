@@ -1,93 +1,144 @@
 #include "DeviceTestSupport.h"
 
+#include "devices/MicTreeAndParameterManagement.h"
+#include "devices/StudioOutgoingEncoderActionManager.h"
 #include "diagnostics/OlvexLog.h"
+#include "parameters/MicTreeData.h"
 #include "support/ManualClock.h"
 #include "support/MessageLoop.h"
-#include "usb/UsbDeviceConnectionManager.h"
 #include "usb/UsbDeviceFactory.h"
+#include "usb/WinUsbMultiDeviceConnectionManagement.h"
 
 #include <gtest/gtest.h>
+
+#include <bit>
 
 using namespace olvex;
 
 namespace
 {
-/** Files Mics as the registry does: pending until the initial read has completed, then listed;
-    released when the connection manager reports the path gone. */
-struct MicFilingOwner : UsbDeviceOwner
+/** The main component's side of the registry, as far as a Mic needs it. */
+struct Shell : IFirstHardwareCheckCompleteListener,
+               IDeviceEnumerationChecker,
+               IDongleWithoutHeadsetListener,
+               IConnectedMicListChangeListener
 {
-    std::map<juce::String, std::shared_ptr<OlvexMicWinUsbDevice>> pending, listed;
-    int listChanges = 0;
-    juce::StringArray events;
-    unsigned loadedValueWhenListed = 0;
+    void firstHardwareCheckComplete() override {}
+    void resetFirstHardwareCheck() override {}
+    bool isVirtualDeviceEnumerationComplete (HardwareType, bool) override { return true; }
+    void dongleWithoutHeadsetConnected (const juce::String&) override {}
+    void dongleWithoutHeadsetDisconnected (const juce::String&) override {}
+    void thisDongleHasHeadsetConnectionNow (const juce::String&) override {}
+    void headsetDisconnectedFromConnectedDongle (const juce::String&) override {}
+    void setDongleBluetoothMode (const juce::String&, bool) override {}
+    void setNewConnectedMicrophoneList (std::vector<juce::String> serials) override { lists.push_back (serials); }
 
-    void addUsbDevice (std::shared_ptr<OlvexUsbDevice> d) override
+    std::vector<std::vector<juce::String>> lists;
+    int confirmationsNeeded = 0;
+};
+
+class MicThroughTheRegistry : public ::testing::Test
+{
+protected:
+    void SetUp() override
     {
-        auto mic = std::dynamic_pointer_cast<OlvexMicWinUsbDevice> (d);
-        ASSERT_NE (mic, nullptr);
-        const auto serial = mic->getSerialNumber();
-        pending[serial] = mic;
-        events.add ("pending " + serial);
-        std::weak_ptr<OlvexMicWinUsbDevice> weak = mic;
-        test::fileLikeTheRegistry (*mic, [this, weak, serial] {
-            auto m = weak.lock();
-            if (m == nullptr || pending[serial] != m)
-                return;
-            pending.erase (serial);
-            listed[serial] = m;
-            ++listChanges;
-            events.add ("listed " + serial);
-            loadedValueWhenListed = m->getParameterU (MicAudioParameters (17));
-        });
+        OlvexLog::start();
+        OlvexMicWinUsbDevice::registerWithFactory();
+        registry = std::make_unique<WinUsbMultiDeviceConnectionManagement> (&shell, &shell, nullptr, &actions, &shell);
+        registry->addConnectedMicListChangeListener (&shell);
+        registry->firmwareHooks.firmwareConfirmationNeeded = [this] { ++shell.confirmationsNeeded; };
+        test::pumpMessageLoop (30);
     }
 
-    void removeUsbDevice (std::shared_ptr<OlvexUsbDevice> d) override
+    void TearDown() override
     {
-        const auto serial = d->getSerialNumber();
-        if (pending.count (serial) != 0 && pending[serial] == d)
-            pending.erase (serial);
-        else if (listed.erase (serial) != 0)
-            ++listChanges;
+        registry.reset();
+        for (auto id : { UsbDeviceId::MicCompliance, UsbDeviceId::Mic })
+            UsbDeviceFactory::registerConstructor (id, {});
+        OlvexLog::shutdown();
     }
 
-    void firstHardwareCheckCompleted() override {}
-    void firmwareUpdateStarted (const juce::String&, const juce::String&) override {}
-    void firmwareUpdateCompleted (const juce::String&, const juce::String&) override {}
-    void firmwareUpdateFailed (const juce::String&, const juce::String&) override {}
-    void dongleFirmwareUpdateDelayedByActiveRecording (const juce::String&, const juce::String&) override {}
+    std::shared_ptr<sim::SimMic> plug (const std::string& serial, uint32_t updateRequest = 0)
+    {
+        sim::SimMic::Options options;
+        options.serial = serial;
+        options.updateRequest = updateRequest;
+        auto mic = std::make_shared<sim::SimMic> (options);
+        bus.plug (mic);
+        return mic;
+    }
+
+    bool listed (const juce::String& serial)
+    {
+        return test::runMessageLoopUntil ([&] { return registry->getMicParameterInterfaceForSN (serial) != nullptr; });
+    }
+
+    sim::SimUsbBus bus;
+    test::ManualClock clock;
+    Shell shell;
+    StudioOutgoingEncoderActionManager actions;
+    std::unique_ptr<WinUsbMultiDeviceConnectionManagement> registry;
 };
 } // namespace
 
-TEST (MicConnection, PluggedMicIsOpenedLoadedListedAndReleasedOnUnplug)
+TEST_F (MicThroughTheRegistry, PageWritesAndDeviceChangesTravelThroughTheInterface)
 {
-    OlvexLog::start();
-    OlvexMicWinUsbDevice::registerWithFactory();
-    sim::SimUsbBus bus;
-    test::ManualClock clock;
-    MicFilingOwner owner;
-    DeviceReadinessRegistry readiness;
-    auto manager = std::make_unique<UsbDeviceConnectionManager> (&owner, nullptr, &readiness);
-    test::pumpMessageLoop (30);
-
-    sim::SimMic::Options options;
-    options.serial = "0000000012345";
-    auto mic = std::make_shared<sim::SimMic> (options);
+    auto mic = plug ("0000000012345");
     mic->setDeviceValue (0x409, 7);
-    bus.plug (mic);
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return owner.listed.count ("0000000012345") != 0; }));
-    EXPECT_EQ (owner.events, juce::StringArray ("pending 0000000012345", "listed 0000000012345"));
-    EXPECT_EQ (owner.loadedValueWhenListed, 7u) << "visible only once its initial read is done";
-    std::weak_ptr<OlvexMicWinUsbDevice> device = owner.listed["0000000012345"];
-    EXPECT_EQ (device.lock()->getParameterU (MicAudioParameters (17)), 7u);
-    EXPECT_EQ (device.lock()->getFirmwareString(), "1.1.2 BUILD 199");
+    ASSERT_TRUE (listed ("0000000012345"));
+    auto parameters = registry->getMicParameterInterfaceForSN ("0000000012345");
+    EXPECT_EQ (parameters->getParameterU (MicAudioParameters (17)), 7u) << "loaded before it was listed";
+    ASSERT_EQ (shell.lists.size(), 1u);
 
+    test::VolatileListener listener;
+    parameters->addListener (&listener);
+    parameters->setParameterF (MicAudioParameters (18), 0.5f);
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return mic->deviceFloat (0x209) == 0.5f; }));
+
+    mic->setDeviceFloat (0x400, 0.25f);
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return listener.calls.load() > 0; }));
+    EXPECT_TRUE (listener.onMessageThread);
+    EXPECT_EQ (parameters->getParameterF (MicAudioParameters::HeadphoneLevel), 0.25f);
+    parameters->removeListener();
+
+    std::weak_ptr<MicParameterInterface> weak = parameters;
+    parameters.reset();
     bus.unplug (mic);
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return owner.listed.empty(); }));
-    EXPECT_EQ (owner.listChanges, 2);
-    manager.reset();
-    EXPECT_TRUE (device.expired()) << "nothing holds the Mic after its departure";
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return registry->getMicParameterInterfaceForSN ("0000000012345") == nullptr; }));
+    registry.reset();
+    EXPECT_TRUE (weak.expired()) << "nothing holds the Mic after its departure";
+}
 
-    for (auto id : { UsbDeviceId::MicCompliance, UsbDeviceId::Mic })
-        UsbDeviceFactory::registerConstructor (id, {});
-    OlvexLog::shutdown();
+TEST_F (MicThroughTheRegistry, ProfileReachesAMicThePageDoesNotShow)
+{
+    auto mic = plug ("0000000012345");
+    ASSERT_TRUE (listed ("0000000012345"));
+
+    // The page's own slot shows nothing; the profile is for a Mic found by serial.
+    std::shared_ptr<MicParameterInterface> pageSlot;
+    auto pageModel = std::make_shared<MicTreeData> (HardwareType::Mic);
+    MicTreeAndParameterManagement pagePusher (pageSlot, pageModel);
+
+    auto model = std::make_shared<MicTreeData> (HardwareType::Mic);
+    *model->parameterUpdateMap.at (0x701)->valuePointer = std::bit_cast<ParameterWord> (0.75f);
+    *model->parameterUpdateMap.at (0x901)->valuePointer = 0x123456;
+    auto device = registry->getMicParameterInterfaceForSN ("0000000012345");
+    device->setMicTreeData (model);
+    {
+        MicTreeAndParameterManagement temporary (device, model);
+        temporary.updateFromProfileTree();
+    }
+    pagePusher.updateFromProfileTree();   // empty slot: sends nothing
+
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return mic->deviceValue (0x901) == 0x123456u; }));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return mic->deviceFloat (0x701) == 0.75f; }));
+}
+
+TEST_F (MicThroughTheRegistry, MicAskingForItsImageWaitsAtTheFirmwareGate)
+{
+    auto mic = plug ("0000000012346", 1);
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return shell.confirmationsNeeded > 0; }));
+    EXPECT_EQ (registry->getMicParameterInterfaceForSN ("0000000012346"), nullptr);
+    EXPECT_EQ (mic->chunksReceived(), 0) << "nothing is flashed on the message thread";
+    EXPECT_TRUE (registry->isFirmwareUpdateInProgress());
 }
