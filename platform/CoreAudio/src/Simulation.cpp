@@ -31,6 +31,15 @@ bool changeDevice (const std::string& uid, Change&& change)
     system.finish (update);
     return true;
 }
+
+/** The simulated hardware behind the present device with this UID; null for none or an aggregate. */
+std::shared_ptr<PhysicalEndpoint> physicalEndpoint (const std::string& uid)
+{
+    auto& system = System::get();
+    std::lock_guard<std::mutex> lock (system.mutex);
+    auto device = system.deviceWithUID (uid);
+    return device != nullptr ? device->physical() : nullptr;
+}
 } // namespace
 
 UInt32 ScopeSpec::channelCount() const
@@ -299,15 +308,9 @@ void advanceFrames (uint64_t frames, Float64 rate)
 
 bool startRecording (const std::string& uid, uint32_t maxFrames)
 {
-    auto& system = System::get();
-    std::shared_ptr<PhysicalEndpoint> endpoint;
-    {
-        std::lock_guard<std::mutex> lock (system.mutex);
-        auto device = system.deviceWithUID (uid);
-        endpoint = device != nullptr ? device->physical() : nullptr;
-        if (endpoint == nullptr)
-            return false;
-    }
+    auto endpoint = physicalEndpoint (uid);
+    if (endpoint == nullptr)
+        return false;
     auto buffer = std::make_shared<PhysicalEndpoint::RecorderBuffer>();
     buffer->start = endpoint->playedUntil();
     buffer->capacity = maxFrames;
@@ -319,15 +322,9 @@ bool startRecording (const std::string& uid, uint32_t maxFrames)
 Recording recording (const std::string& uid)
 {
     Recording result;
-    auto& system = System::get();
-    std::shared_ptr<PhysicalEndpoint> endpoint;
-    {
-        std::lock_guard<std::mutex> lock (system.mutex);
-        auto device = system.deviceWithUID (uid);
-        endpoint = device != nullptr ? device->physical() : nullptr;
-        if (endpoint == nullptr)
-            return result;
-    }
+    auto endpoint = physicalEndpoint (uid);
+    if (endpoint == nullptr)
+        return result;
     auto buffer = endpoint->recorder();
     if (buffer == nullptr)
         return result;
