@@ -1,16 +1,11 @@
 #include "diagnostics/ReleaseChannel.h"
-#include "shell/AppGlobals.h"
+#include "diagnostics/AppUpdateCoordinator.h"
 #include "shell/SettingsFile.h"
 
 juce::String updateCheckReleaseChannelName()
 {
-    if (internalTestOTAMode)
-        return "internal-test";
-    if (publicTestOTAMode)
-        return "test";
-    if (staticGetBetaParticipation())
-        return staticGetClosedBetaParticipation() ? "private-beta" : "public-beta";
-    return "release";
+    // The channel the update check reads from the manifest, by its manifest name.
+    return SoftwareManager::channelName (AppUpdateCoordinator::chooseChannel());
 }
 
 bool staticGetClosedBetaParticipation()
