@@ -5,18 +5,7 @@ namespace olvex
 
 juce::ValueTree findOrCreateChild (juce::ValueTree& parent, const juce::Identifier& type)
 {
-    if (! parent.isValid())
-        return {};
-
-    auto child = parent.getChildWithName (type);
-
-    if (! child.isValid())
-    {
-        parent.appendChild (juce::ValueTree (type), nullptr);
-        child = parent.getChildWithName (type);
-    }
-
-    return child;
+    return parent.getOrCreateChildWithName (type, nullptr);
 }
 
 ParameterWord readWordProperty (const juce::ValueTree& child, const juce::Identifier& key, WordKind kind,
