@@ -159,11 +159,5 @@ void MessageThreadWatchdog::report (juce::uint32 limit, juce::uint32 stall, bool
 
 bool MessageThreadWatchdog::isBeingDebugged()
 {
-    // The kernel names the tracing process, if any, in the process status.
-    juce::StringArray lines;
-    lines.addLines (juce::File ("/proc/self/status").loadFileAsString());
-    for (auto& line : lines)
-        if (line.startsWith ("TracerPid:"))
-            return line.fromFirstOccurrenceOf (":", false, false).trim().getIntValue() != 0;
-    return false;
+    return juce::Process::isRunningUnderDebugger();
 }
