@@ -135,7 +135,7 @@ TEST_F (UpdateFixture, StopDuringTheFirstWaitStillMakesTheSecondAttempt)
         auto service = std::make_shared<SoftwareManager>();
         service->startThread();
         ASSERT_TRUE (olvex::test::runMessageLoopUntil ([&] { return log().contains ("(attempt 1)"); }));
-        olvex::test::pumpMessageLoop (200);   // the thread is now in its first wait (the clock stands still)
+        clock.awaitWaitingThreads (1);   // the thread is now in its first wait (the clock stands still)
     }   // destroyed: the stop request ends the wait, and requests are cut short from then on
 
     EXPECT_EQ (server.requestCount(), 1u);
