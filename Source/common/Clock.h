@@ -26,6 +26,9 @@ public:
     /** Monotonic milliseconds; only differences mean anything. */
     virtual juce::int64 nowMs() const = 0;
 
+    /** nowMs() cut to 32 bits, for times kept the way the framework's millisecond counter keeps them. */
+    juce::uint32 millisecondCounter() const { return (juce::uint32) (nowMs() & 0xffffffff); }
+
     /** Calendar time. */
     virtual juce::Time now() const = 0;
 

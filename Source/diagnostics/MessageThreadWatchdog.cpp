@@ -20,7 +20,7 @@ MessageThreadWatchdog::~MessageThreadWatchdog()
 
 juce::uint32 MessageThreadWatchdog::nowMs()
 {
-    return (juce::uint32) (olvex::Clock::get().nowMs() & 0xffffffff);
+    return olvex::Clock::get().millisecondCounter();
 }
 
 void MessageThreadWatchdog::timerCallback()

@@ -10,7 +10,7 @@ namespace
 {
     juce::uint32 clockMs()
     {
-        return (juce::uint32) (olvex::Clock::get().nowMs() & 0xffffffff);
+        return olvex::Clock::get().millisecondCounter();
     }
 
     struct LogState

@@ -15,7 +15,7 @@ constexpr float fontHeight = 18.0f;
 juce::uint32 OlvexToast::nowMs()
 {
     // The application's clock, so that tests cross the hold without waiting for it.
-    return (juce::uint32) olvex::Clock::get().nowMs();
+    return olvex::Clock::get().millisecondCounter();
 }
 
 OlvexToast::OlvexToast (const juce::String& t, Position p, int hold, bool isWarning)
