@@ -128,7 +128,7 @@ void milestone (const juce::String& category, const juce::String& message)
 
 juce::File getLogDirectory()
 {
-    // "Library" of the original platform maps to the user application data folder here.
+    // Files that belong in the user's "Library" live in the user application data folder on this platform.
     return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
         .getChildFile ("OLVEX")
         .getChildFile ("logs");
