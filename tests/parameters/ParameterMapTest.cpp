@@ -224,7 +224,7 @@ const std::vector<juce::String> topLevel { "DSPData/micTree" };
 std::vector<juce::String> child (const char* name) { return { juce::String ("micTree/") + name }; }
 std::vector<juce::String> tree (const char* path) { return { path }; }
 
-// Transcribed from the address tables.
+// Written out here, independently of the map builders' tables.
 const Spot spots[] = {
     { mic, 0x0400,  WORD (systemData->systemUSBToHPVol),         child ("systemTree") },
     { mic, 0x0600,  WORD (systemData->systemMicToHPVol),         child ("systemTree") },

@@ -7,7 +7,7 @@ using namespace olvex::test;
 
 namespace
 {
-// path below "micTree" -> expected word; values transcribed from the section tables
+// path below "micTree" -> expected word; written out here, not taken from the records' tables
 using Expectations = std::vector<std::pair<juce::String, ParameterWord>>;
 
 std::map<juce::String, ParameterWord> differences (const juce::ValueTree& a, const juce::ValueTree& b)
