@@ -26,8 +26,66 @@ UpdateAppYesNoDialog::UpdateAppYesNoDialog (Listener* l) : listener (l)
     skipButton.setTooltip ("Remind me next time there is a new update");
 }
 
+/** Tries the release-notes addresses in order on its own thread. Owned by the dialog, which
+    cancels the request in flight and waits for the thread when it closes. */
+class UpdateAppYesNoDialog::ReleaseNotesProbe final : public juce::Thread
+{
+public:
+    ReleaseNotesProbe (juce::WeakReference<UpdateAppYesNoDialog> d, juce::StringArray addresses)
+        : juce::Thread ("release notes probe"), dialog (std::move (d)), candidates (std::move (addresses)) {}
+
+    ~ReleaseNotesProbe() override
+    {
+        signalThreadShouldExit();
+        {
+            const juce::ScopedLock sl (streamLock);
+            if (stream != nullptr)
+                stream->cancel();
+        }
+        stopThread (-1);
+    }
+
+    void run() override
+    {
+        for (auto& address : candidates)
+        {
+            auto request = std::make_unique<juce::WebInputStream> (juce::URL (address), false);
+            request->withConnectionTimeout (5000).withNumRedirectsToFollow (5);
+            {
+                const juce::ScopedLock sl (streamLock);
+                if (threadShouldExit())
+                    return;
+                stream = request.get();
+            }
+            const bool found = request->connect (nullptr) && request->getStatusCode() == 200;
+            {
+                const juce::ScopedLock sl (streamLock);
+                stream = nullptr;
+            }
+            if (threadShouldExit())
+                return;
+            if (found)
+            {
+                juce::MessageManager::callAsync ([d = dialog, address]
+                {
+                    if (auto* target = d.get())
+                        target->showReleaseNotes (address);
+                });
+                return;
+            }
+        }
+    }
+
+private:
+    juce::WeakReference<UpdateAppYesNoDialog> dialog;
+    const juce::StringArray candidates;
+    juce::CriticalSection streamLock;
+    juce::WebInputStream* stream = nullptr;
+};
+
 UpdateAppYesNoDialog::~UpdateAppYesNoDialog()
 {
+    probe = nullptr;
     for (auto* b : { &updateNowButton, &updateLaterButton, &skipButton, &releaseNotesLink })
         b->removeListener (this);
 }
@@ -80,28 +138,9 @@ void UpdateAppYesNoDialog::initializeComponents (const AppVersion& current, cons
     addChildComponent (releaseNotesLink);
 
     // Probe the candidates off the message thread; the first that answers 200 is shown.
-    juce::WeakReference<UpdateAppYesNoDialog> self (this);
-    const auto candidates = releaseNotesCandidates (UpdateSettings::releaseNotesBase(), newVersion, isRelease);
-    juce::Thread::launch ([self, candidates]
-    {
-        for (auto& address : candidates)
-        {
-            int status = 0;
-            auto stream = juce::URL (address).createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
-                                                                    .withConnectionTimeoutMs (5000)
-                                                                    .withNumRedirectsToFollow (5)
-                                                                    .withStatusCode (&status));
-            if (stream != nullptr && status == 200)
-            {
-                juce::MessageManager::callAsync ([self, address]
-                {
-                    if (auto* dialog = self.get())
-                        dialog->showReleaseNotes (address);
-                });
-                return;
-            }
-        }
-    });
+    probe = std::make_unique<ReleaseNotesProbe> (juce::WeakReference<UpdateAppYesNoDialog> (this),
+                                                 releaseNotesCandidates (UpdateSettings::releaseNotesBase(), newVersion, isRelease));
+    probe->startThread();
 
     resized();
 }

@@ -42,9 +42,12 @@ public:
     juce::String releaseNotesAddress;
 
 private:
+    class ReleaseNotesProbe;
+
     juce::Font boldFont (float height) const;
 
     Listener* listener;
+    std::unique_ptr<ReleaseNotesProbe> probe;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (UpdateAppYesNoDialog)
     JUCE_DECLARE_NON_COPYABLE (UpdateAppYesNoDialog)
