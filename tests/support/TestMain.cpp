@@ -4,6 +4,7 @@
 #include "ScratchHome.h"
 
 #include <gtest/gtest.h>
+#include <csignal>
 
 namespace olvex::test
 {
@@ -25,6 +26,8 @@ namespace
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
+    // A peer that hangs up (a loopback server, the display) shows up as an error, not a signal.
+    std::signal (SIGPIPE, SIG_IGN);
     olvex::test::resetScratchHome ("startup");
     olvex::test::prepareTestDisplay();
     ::testing::UnitTest::GetInstance()->listeners().Append (new olvex::test::ScratchHomePerTest());
