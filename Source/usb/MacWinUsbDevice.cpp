@@ -123,12 +123,10 @@ bool MacWinUsbDevice::WinUsbDevice_Write (juce::uint32* words, int length, juce:
     const int result = transfer (bulkOutEndpoint, words, length, sent);
     if (result != 0)
     {
-        if (outputUsbInfo)
-            usbInfoOutputItems.add (diagnosticPrefix (callerFile, callerLine) + "USB Writepipe Error: " + unsignedCode (result));
+        olvex::usb::addUsbInfoLine (diagnosticPrefix (callerFile, callerLine) + "USB Writepipe Error: " + unsignedCode (result));
         if (++consecutiveWriteErrors >= writeErrorsBeforeRecovery)
         {
-            if (outputUsbInfo)
-                usbInfoOutputItems.add ("Triggered USB device Handle reset");
+            olvex::usb::addUsbInfoLine ("Triggered USB device Handle reset");
             consecutiveWriteErrors = 0;
             requestConnectionRecovery();
         }
@@ -140,8 +138,7 @@ bool MacWinUsbDevice::WinUsbDevice_Write (juce::uint32* words, int length, juce:
             --consecutiveWriteErrors; // a success pays one error back
         return true;
     }
-    if (outputUsbInfo)
-        usbInfoOutputItems.add (diagnosticPrefix (callerFile, callerLine) + "  USB Error: cbSent != length ");
+    olvex::usb::addUsbInfoLine (diagnosticPrefix (callerFile, callerLine) + "  USB Error: cbSent != length ");
     return false;
 }
 
@@ -153,14 +150,12 @@ int MacWinUsbDevice::WinUsbDevice_Read (juce::uint32* words, int length, juce::S
     const int result = transfer (bulkInEndpoint, words, length, received);
     if (result != 0)
     {
-        if (outputUsbInfo)
-            usbInfoOutputItems.add (diagnosticPrefix (callerFile, callerLine) + "  USB Readpipe Error: " + unsignedCode (result));
+        olvex::usb::addUsbInfoLine (diagnosticPrefix (callerFile, callerLine) + "  USB Readpipe Error: " + unsignedCode (result));
         return 0;
     }
     if (received == 0)
     {
-        if (outputUsbInfo)
-            usbInfoOutputItems.add (diagnosticPrefix (callerFile, callerLine) + "USB Readpipe Error: cbReceived == 0");
+        olvex::usb::addUsbInfoLine (diagnosticPrefix (callerFile, callerLine) + "USB Readpipe Error: cbReceived == 0");
         return 0;
     }
     return received;

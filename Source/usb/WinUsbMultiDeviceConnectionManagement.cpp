@@ -268,9 +268,7 @@ void WinUsbMultiDeviceConnectionManagement::removeUsbDevice (std::shared_ptr<Olv
 
 void WinUsbMultiDeviceConnectionManagement::usbInfoLine (const juce::String& what, const juce::String& model)
 {
-    if (! outputUsbInfo)
-        return;
-    usbInfoOutputItems.add (what + model + " " + nowText());
+    olvex::usb::addUsbInfoLine (what + model + " " + nowText());
 }
 
 // ---- the wired gate ----------------------------------------------------------------------------
