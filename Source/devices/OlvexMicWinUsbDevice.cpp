@@ -184,8 +184,7 @@ bool OlvexMicWinUsbDevice::updateDeviceFirmware()
 
 bool OlvexMicWinUsbDevice::usbUpdateFirmware()
 {
-    std::vector<char> image (BinaryData::MicFirmware_bin, BinaryData::MicFirmware_bin + BinaryData::MicFirmware_binSize);
-    juce::MemoryInputStream stream (image.data(), image.size(), false);
+    juce::MemoryInputStream stream (BinaryData::MicFirmware_bin, (size_t) BinaryData::MicFirmware_binSize, false);
     const auto serial = getSerialNumber();
 
     juce::uint32 chunk = 0;
