@@ -318,24 +318,17 @@ void OlvexMicWinUsbDevice::statusPass()
 {
     if (threadShouldExit())
         return;
-    {
+    // Each reply is decoded under the lock of its own exchange: the next one reuses the buffer.
+    auto read = [this] (unsigned sub, auto& record, auto decode) {
         std::lock_guard<PriorityRecursiveMutex> g (statusLock);
-        if (! usbGetStatus (statusMeters))
-            return;
-        meterData = metersFromStatus (bufferBytes());
-    }
-    {
-        std::lock_guard<PriorityRecursiveMutex> g (statusLock);
-        if (! usbGetStatus (statusInputSpectrum))
-            return;
-        inputSpectrum = spectrumFromStatus (bufferBytes());
-    }
-    {
-        std::lock_guard<PriorityRecursiveMutex> g (statusLock);
-        if (! usbGetStatus (statusNoiseSpectrum))
-            return;
-        noiseSpectrum = spectrumFromStatus (bufferBytes());
-    }
+        if (! usbGetStatus (sub))
+            return false;
+        record = decode (bufferBytes());
+        return true;
+    };
+    read (statusMeters, meterData, metersFromStatus)
+        && read (statusInputSpectrum, inputSpectrum, spectrumFromStatus)
+        && read (statusNoiseSpectrum, noiseSpectrum, spectrumFromStatus);
 }
 
 void OlvexMicWinUsbDevice::restoreUsbModeIfSettled()
