@@ -43,7 +43,6 @@ OlvexMicWinUsbDevice::~OlvexMicWinUsbDevice()
 //==============================================================================
 void OlvexMicWinUsbDevice::usbInitialize()
 {
-    initFailureText.clear();
     deviceSpecificConnect();
     applyPipePolicies();
 
@@ -70,15 +69,14 @@ void OlvexMicWinUsbDevice::usbInitialize()
 
     if (failedStep.isNotEmpty())
     {
-        initFailureText = failedStep + ", err " + juce::String (connectionErrorCode);
         connectionFailed = true;
-        lastErrorText = "app info read failed: " + initFailureText;
+        lastErrorText = "app info read failed: " + failedStep + ", err " + juce::String (connectionErrorCode);
         return;
     }
 
     buildNumber = firmwareBuild (appInfo.version);
-    if (appInfoSerial (appInfo, appInfoSerialText) && serialNumber == "####")
-        serialNumber = appInfoSerialText;
+    if (juce::String infoSerial; appInfoSerial (appInfo, infoSerial) && serialNumber == "####")
+        serialNumber = infoSerial;
 
     // The device asks for its image back. Flashing here would run on the message thread,
     // outside the firmware gate; the registry sends it down the firmware queue instead.

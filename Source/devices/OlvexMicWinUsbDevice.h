@@ -109,7 +109,6 @@ public:
     std::atomic<bool> initialReadComplete { false };
     std::atomic<bool> initialReadCallbackPending { false };
     IStudioOutgoingActions* outgoingActions = nullptr;
-    juce::String initFailureText;
 
     static constexpr int pollIntervalMs = 25;
     static constexpr int maxRecoveryBackoffMs = 30000;
@@ -135,7 +134,6 @@ private:
     juce::uint32 transferBuffer[olvex::mic::transferBufferWords] {};
 
     int buildNumber = 0;
-    juce::String appInfoSerialText;
     std::atomic<bool> flashRequested { false };
 
     MicMeterRecord meterData {};
