@@ -49,8 +49,7 @@ juce::String OlvexUsbDevice::serialSuffixFor (const juce::String& serial)
 
 juce::String OlvexUsbDevice::logPrefix()
 {
-    const int index = juce::jlimit (0, numUsbDeviceIds - 1, (int) usbDeviceId);
-    return UsbDeviceIdStrings[index] + " sn=" + OlvexLog::escapeForLine (getSerialNumber());
+    return olvex::usb::modelString (usbDeviceId) + " sn=" + OlvexLog::escapeForLine (getSerialNumber());
 }
 
 bool OlvexUsbDevice::wasPromptedToReplug (const juce::String& serial)
@@ -81,8 +80,7 @@ void OlvexUsbDevice::promptForReplug()
         return;
     }
     OlvexLog::milestone ("usb-recovery", logPrefix() + ": still not responding after replug prompt");
-    const int index = juce::jlimit (0, numUsbDeviceIds - 1, (int) usbDeviceId);
-    CrashReporting::reportUsbDropout (UsbDeviceIdStrings[index], serial, false,
+    CrashReporting::reportUsbDropout (olvex::usb::modelString (usbDeviceId), serial, false,
                                       "still not responding after replug prompt", transportDiagnostics());
 }
 

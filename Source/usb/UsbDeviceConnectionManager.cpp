@@ -9,11 +9,6 @@ namespace
 {
 const juce::String noSerialMarker = "####";
 
-juce::String modelOf (UsbDeviceId id)
-{
-    return UsbDeviceIdStrings[juce::jlimit (0, numUsbDeviceIds - 1, (int) id)];
-}
-
 bool counted (UsbDeviceId id)
 {
     switch (id)
@@ -182,7 +177,7 @@ void UsbDeviceConnectionManager::openFlashModeMix (UsbDeviceId id, const juce::S
         return;
     if (device->connectionFailed)
     {
-        CrashReporting::reportDeviceUnresponsive (modelOf (id), serial, isFirmwareUpdateInProgress(), device->lastErrorText, {});
+        CrashReporting::reportDeviceUnresponsive (olvex::usb::modelString (id), serial, isFirmwareUpdateInProgress(), device->lastErrorText, {});
         return;
     }
     owner->addUsbDevice (device);
@@ -216,7 +211,7 @@ void UsbDeviceConnectionManager::openWired (UsbDeviceId id, const juce::String& 
     auto device = UsbDeviceFactory::create (id, path, serial, this);
     if (device == nullptr)
         return; // no family serves this personality in this build
-    const auto model = modelOf (id);
+    const auto model = olvex::usb::modelString (id);
 
     if (device->connectionFailed)
     {
@@ -244,7 +239,7 @@ void UsbDeviceConnectionManager::openWired (UsbDeviceId id, const juce::String& 
                 CrashReporting::reportDeviceRetriesExhausted (model, serial, failedOpensBySerial[serial],
                                                               device->lastErrorText, tags);
                 if (id == UsbDeviceId::Studio && OlvexUsbDevice::showReplugPromptOnce (UsbDeviceId::Studio, serial))
-                    OlvexLog::milestone ("usb-recovery", modelOf (UsbDeviceId::Studio) + " sn=" + serial
+                    OlvexLog::milestone ("usb-recovery", olvex::usb::modelString (UsbDeviceId::Studio) + " sn=" + serial
                                                              + ": could not connect - asking the user to unplug and replug");
             }
         }
@@ -278,7 +273,7 @@ void UsbDeviceConnectionManager::openWithoutSerial (UsbDeviceId id, const juce::
     auto device = UsbDeviceFactory::create (id, path, noSerialMarker, this);
     if (device == nullptr)
         return;
-    const auto model = modelOf (id);
+    const auto model = olvex::usb::modelString (id);
     if (device->connectionFailed)
     {
         CrashReporting::reportDeviceUnresponsive (model, noSerialMarker, true, device->lastErrorText, {});

@@ -49,6 +49,11 @@ const char* devicePathTypeName (UsbDeviceId id)
     return assigned (id) ? pathTypeNames[(int) id] : "";
 }
 
+const juce::String& modelString (UsbDeviceId id)
+{
+    return UsbDeviceIdStrings[juce::jlimit (0, numUsbDeviceIds - 1, (int) id)];
+}
+
 juce::String replugPromptName (UsbDeviceId id)
 {
     switch (id)

@@ -60,6 +60,9 @@ int bulkInterfaceNumber (UsbDeviceId id);
 /** First field of a device path ("Mic_WinUsb", ...); empty for NotAssigned. */
 const char* devicePathTypeName (UsbDeviceId id);
 
+/** The personality's entry of UsbDeviceIdStrings, the last entry for a value outside the enum. */
+const juce::String& modelString (UsbDeviceId id);
+
 /** Name used by the replug prompt ("OLVEX Mic", ... or "OLVEX device"). */
 juce::String replugPromptName (UsbDeviceId id);
 

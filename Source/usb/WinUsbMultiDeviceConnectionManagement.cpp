@@ -16,8 +16,7 @@ constexpr unsigned studioMixingRow = 13;
 
 juce::String modelOf (const std::shared_ptr<OlvexUsbDevice>& device)
 {
-    const auto index = static_cast<int> (device->usbDeviceId);
-    return index >= 0 && index < numUsbDeviceIds ? UsbDeviceIdStrings[index] : juce::String ("unknown");
+    return olvex::usb::modelString (device->usbDeviceId);
 }
 
 juce::String firmwareVersionFor (const std::shared_ptr<OlvexUsbDevice>& device)
