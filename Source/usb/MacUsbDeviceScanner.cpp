@@ -78,15 +78,13 @@ void MacUsbDeviceScanner::hotplugEvent (const std::shared_ptr<Lifeline>& line)
         return;
     juce::MessageManager::callAsync ([line] {
         if (line->scanner != nullptr)
-            line->scanner->onHotplugEvent();
+            line->scanner->rescanUnlessSuspended();
     });
 }
 
-void MacUsbDeviceScanner::onHotplugEvent()
+void MacUsbDeviceScanner::rescanUnlessSuspended()
 {
-    if (scanningSuspended)
-        return;
-    if (scanForDevices())
+    if (! scanningSuspended && scanForDevices())
         triggerAsyncUpdate();
 }
 

@@ -37,8 +37,12 @@ public:
     void registerUsbDeviceType (UsbDeviceTypeInformation type) { deviceTypes.push_back (std::move (type)); }
 
     /** One full scan; true when either pending list holds paths afterwards. Does not look at
-        scanningSuspended: callers do. */
+        scanningSuspended (see rescanUnlessSuspended). */
     bool scanForDevices();
+
+    /** Scans unless suspended and delivers what changed on the message thread; what a hot-plug
+        event and every owner's rescan do. */
+    void rescanUnlessSuspended();
 
     void handleAsyncUpdate() override;
 
@@ -63,7 +67,6 @@ private:
     struct Lifeline;
 
     static void hotplugEvent (const std::shared_ptr<Lifeline>& lifeline);
-    void onHotplugEvent();
 
     juce::ListenerList<Listener> listeners;
     std::vector<UsbDeviceTypeInformation> deviceTypes;

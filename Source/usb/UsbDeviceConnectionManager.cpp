@@ -34,8 +34,7 @@ UsbDeviceConnectionManager::UsbDeviceConnectionManager (UsbDeviceOwner* o, juce:
     scanner.addListener (this);
     for (auto& type : olvex::usb::registeredUsbDeviceTypes())
         scanner.registerUsbDeviceType (type);
-    if (! scanner.scanningSuspended && scanner.scanForDevices())
-        scanner.triggerAsyncUpdate();
+    scanner.rescanUnlessSuspended();
     // Posted after the scanner's delivery, so the devices present now arrive first.
     triggerAsyncUpdate();
 }
@@ -71,8 +70,7 @@ void UsbDeviceConnectionManager::startRescanTimer (int ms)
 void UsbDeviceConnectionManager::timerCallback()
 {
     rescan.reset();
-    if (! scanner.scanningSuspended && scanner.scanForDevices())
-        scanner.triggerAsyncUpdate();
+    scanner.rescanUnlessSuspended();
     owner->notifyFirmwareActivityMaybeSettled();
 }
 
@@ -342,6 +340,5 @@ void UsbDeviceConnectionManager::usbDeviceReconnect (juce::String devicePath)
         break;
     }
     scanner.removeDeviceByPath (devicePath.toStdString());
-    if (! scanner.scanningSuspended && scanner.scanForDevices())
-        scanner.triggerAsyncUpdate();
+    scanner.rescanUnlessSuspended();
 }

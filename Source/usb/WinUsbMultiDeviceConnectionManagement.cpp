@@ -778,9 +778,7 @@ void WinUsbMultiDeviceConnectionManagement::notifySplashUpdateComplete (Hardware
 
 void WinUsbMultiDeviceConnectionManagement::rescan()
 {
-    auto& scanner = connectionManager->getScanner();
-    if (! scanner.scanningSuspended && scanner.scanForDevices())
-        scanner.triggerAsyncUpdate();
+    connectionManager->getScanner().rescanUnlessSuspended();
 }
 
 IStudioDeviceLinkCoordination* WinUsbMultiDeviceConnectionManagement::getStudioDeviceLinkCoordinationForSN (const juce::String& serial)
