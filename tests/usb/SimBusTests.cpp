@@ -20,7 +20,9 @@ std::unique_ptr<usb::UsbDeviceHandle> openFirst (sim::SimUsbBus& bus)
     EXPECT_EQ (bus.getDeviceList (list), 0);
     std::unique_ptr<usb::UsbDeviceHandle> handle;
     if (! list.empty())
+    {
         EXPECT_EQ (list[0]->open (handle), 0);
+    }
     return handle;
 }
 } // namespace
