@@ -351,12 +351,7 @@ bool WinUsbMultiDeviceConnectionManagement::enumerationHolds (HardwareType type,
 
 void WinUsbMultiDeviceConnectionManagement::restoreMicDriverModeMarker (const juce::String& serial)
 {
-    juce::ApplicationProperties app;
-    app.setStorageParameters (staticGetStorageOptions());
-    auto* settings = app.getUserSettings();
-    if (settings == nullptr)
-        return;
-
+    SettingsFile settings;
     const auto since = settings->getValue ("micDfuDriverModeRestorePendingSince").getLargeIntValue();
     const auto perSerialKey = "micDriverModeRestorePending_" + serial;
     if (since == 0 || settings->getBoolValue (perSerialKey, false))
@@ -365,7 +360,6 @@ void WinUsbMultiDeviceConnectionManagement::restoreMicDriverModeMarker (const ju
     settings->removeValue ("micDfuDriverModeRestorePendingSince");
     if (juce::Time::currentTimeMillis() - since <= 299999)
         settings->setValue (perSerialKey, true);
-    settings->saveIfNeeded();
 }
 
 void WinUsbMultiDeviceConnectionManagement::addMicDevice (std::shared_ptr<OlvexMicWinUsbDevice> mic)
@@ -484,19 +478,19 @@ void WinUsbMultiDeviceConnectionManagement::addStudioDevice (const std::shared_p
     writeRow (studioSuspendRow, 0);
     studioDevices[serial] = device;
 
-    juce::ApplicationProperties app;
-    app.setStorageParameters (staticGetStorageOptions());
-    auto* settings = app.getUserSettings();
-    if (settings != nullptr)
+    bool mixingOnStudio = false, fourChannel = false;
     {
-        if (settings->getBoolValue ("micOrStudioMixingEnabledByUser", false)
-            && settings->getValue ("lastActiveHWTypeForMixing") == "studio")
-            writeRow (studioMixingRow, 1);
+        // Read under the settings lock; the rows are sent after it is released.
+        SettingsFile settings;
+        mixingOnStudio = settings->getBoolValue ("micOrStudioMixingEnabledByUser", false)
+                         && settings->getValue ("lastActiveHWTypeForMixing") == "studio";
         if (! settings->containsKey ("secondPCisfourChannel"))
             settings->setValue ("secondPCisfourChannel", studio.getRowValue (studioUsbOneModeRow) != 0);
-        writeRow (studioUsbOneModeRow, settings->getBoolValue ("secondPCisfourChannel", false) ? 1u : 0u);
-        settings->saveIfNeeded();
+        fourChannel = settings->getBoolValue ("secondPCisfourChannel", false);
     }
+    if (mixingOnStudio)
+        writeRow (studioMixingRow, 1);
+    writeRow (studioUsbOneModeRow, fourChannel ? 1u : 0u);
 
     if (serial == gCurrentMixerDeviceSN && gCurrentMixerHardwareType == HardwareType::Studio)
     {
