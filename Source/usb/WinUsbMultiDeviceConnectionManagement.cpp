@@ -337,6 +337,14 @@ void WinUsbMultiDeviceConnectionManagement::advanceFirmwareFlashQueue()
         firmwareHooks.advanceFirmwareFlashQueue();
 }
 
+bool WinUsbMultiDeviceConnectionManagement::aStudioHoldsTheOutgoingActions() const
+{
+    for (const auto& [serial, device] : studioDevices)
+        if (auto* studio = dynamic_cast<IRegistryStudioDevice*> (device.get()); studio != nullptr && studio->getOutgoingActions() != nullptr)
+            return true;
+    return false;
+}
+
 bool WinUsbMultiDeviceConnectionManagement::enumerationHolds (HardwareType type, const juce::String& serial, bool oneChannelStereo)
 {
     if (type != gCurrentMixerHardwareType || serial != gCurrentMixerDeviceSN || enumerationChecker == nullptr)
@@ -415,10 +423,7 @@ void WinUsbMultiDeviceConnectionManagement::confirmMic (const juce::String& seri
     pendingMicDevices.erase (pending);
     micDevices[serial] = mic;
 
-    bool targetTaken = false;
-    for (auto& [s, studio] : studioDevices)
-        if (auto* contract = dynamic_cast<IRegistryStudioDevice*> (studio.get()); contract != nullptr && contract->getOutgoingActions() != nullptr)
-            targetTaken = true;
+    bool targetTaken = aStudioHoldsTheOutgoingActions();
     for (auto& [s, other] : micDevices)
         if (other != mic && other->outgoingActions != nullptr)
             targetTaken = true;
@@ -503,11 +508,7 @@ void WinUsbMultiDeviceConnectionManagement::addStudioDevice (const std::shared_p
 
     notifyMicStudioListChangeListeners();
 
-    bool targetTaken = false;
-    for (auto& [s, other] : studioDevices)
-        if (auto* contract = dynamic_cast<IRegistryStudioDevice*> (other.get()); contract != nullptr && contract->getOutgoingActions() != nullptr)
-            targetTaken = true;
-    if (! targetTaken)
+    if (! aStudioHoldsTheOutgoingActions())
         studio.setOutgoingActions (studioOutgoingActions);
 }
 

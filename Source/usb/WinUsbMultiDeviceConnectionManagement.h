@@ -153,6 +153,8 @@ private:
     void pushComplete (const juce::String& serial, HardwareType type);
     /** True when the mixing device's virtual devices are not there yet (the notice is held). */
     bool enumerationHolds (HardwareType type, const juce::String& serial, bool oneChannelStereo);
+    /** Whether a listed Studio already sends its encoder and headphone actions to the target. */
+    bool aStudioHoldsTheOutgoingActions() const;
     void restoreMicDriverModeMarker (const juce::String& serial);
     void rescan();
     void usbInfoLine (const juce::String& what, const juce::String& model);
