@@ -30,6 +30,16 @@ enum class LightingTabParameters : unsigned
     Last = 258
 };
 
+/** Calls fn with a table row's typed index: LightingTabParameters for the rows after the last
+    audio row, MicAudioParameters for the others. Returns what fn returns. */
+template <typename Fn>
+decltype (auto) withTypedRowIndex (unsigned row, Fn&& fn)
+{
+    if (row > static_cast<unsigned> (MicAudioParameters::Last))
+        return fn (static_cast<LightingTabParameters> (row));
+    return fn (static_cast<MicAudioParameters> (row));
+}
+
 /** Commands run through performCommand. Other values have no effect. */
 enum class MicAudioCommands : unsigned
 {

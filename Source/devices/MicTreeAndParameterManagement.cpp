@@ -39,21 +39,12 @@ void MicTreeAndParameterManagement::push (Table& table, MicParameterInterface& d
         if (entry == map.end() || entry->second == nullptr || entry->second->valuePointer == nullptr)
             return;
         const auto word = std::bit_cast<unsigned> (*entry->second->valuePointer);
-
-        if (index > (unsigned) MicAudioParameters::Last)
-        {
-            const auto lighting = static_cast<LightingTabParameters> (index);
+        withTypedRowIndex (index, [&] (auto typed) {
             if (row.isFloat)
-                device.setParameterF (lighting, std::bit_cast<float> (word));
+                device.setParameterF (typed, std::bit_cast<float> (word));
             else
-                device.setParameterU (lighting, word);
-            return;
-        }
-        const auto audio = static_cast<MicAudioParameters> (index);
-        if (row.isFloat)
-            device.setParameterF (audio, std::bit_cast<float> (word));
-        else
-            device.setParameterU (audio, word);
+                device.setParameterU (typed, word);
+        });
     });
 }
 

@@ -2,11 +2,6 @@
 
 #include "devices/OlvexMicWinUsbDevice.h"
 
-namespace
-{
-constexpr unsigned lastAudioRow = static_cast<unsigned> (MicAudioParameters::Last);
-}
-
 MicWinUsbAccess::MicWinUsbAccess (const std::map<juce::String, std::shared_ptr<OlvexMicWinUsbDevice>>* mics)
     : connectedMics (mics)
 {
@@ -40,10 +35,7 @@ void MicWinUsbAccess::setIntParameterOnDevice (const juce::String& serial, juce:
     // An unknown address would otherwise land on row 0 and change an unrelated setting.
     if (mic == nullptr || ! rowForAddress (address, row))
         return;
-    if (row > lastAudioRow)
-        mic->setParameterU (static_cast<LightingTabParameters> (row), value);
-    else
-        mic->setParameterU (static_cast<MicAudioParameters> (row), value);
+    withTypedRowIndex (row, [&] (auto typed) { mic->setParameterU (typed, value); });
 }
 
 juce::uint32 MicWinUsbAccess::getIntParameterOnDevice (const juce::String& serial, juce::uint32 address)
@@ -55,9 +47,7 @@ juce::uint32 MicWinUsbAccess::getIntParameterOnDevice (const juce::String& seria
     // An unknown address reads as a failed read, not as row 0's unrelated value.
     if (! rowForAddress (address, row))
         return parameterFailure;
-    if (row > lastAudioRow)
-        return mic->getParameterU (static_cast<LightingTabParameters> (row));
-    return mic->getParameterU (static_cast<MicAudioParameters> (row));
+    return withTypedRowIndex (row, [&] (auto typed) { return mic->getParameterU (typed); });
 }
 
 bool MicWinUsbAccess::getAppInfoForMicrophone (const juce::String& serial, app_info_olvex_mic& info)
