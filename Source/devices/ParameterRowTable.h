@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/CommonParameterRows.h"
+#include "devices/MicUsbProtocol.h"
 #include "devices/PriorityRecursiveMutex.h"
 
 #include <functional>
@@ -35,10 +36,8 @@ template <typename Row>
 class ParameterRowTable
 {
 public:
-    /** Device address -> value word, or noValue when the device has none. */
+    /** Device address -> value word, or olvex::mic::noValue when the device has none. */
     using Reader = std::function<unsigned (unsigned address)>;
-
-    static constexpr unsigned noValue = 32600;
 
     explicit ParameterRowTable (Reader reader) : valueReader (std::move (reader)) {}
     virtual ~ParameterRowTable() = default;
@@ -59,7 +58,7 @@ public:
         row.isFloat = isFloat;
         // The reader runs under the mutex: it must not wait for a thread that needs this table.
         if (valueReader)
-            if (const auto v = valueReader (address); v != noValue)
+            if (const auto v = valueReader (address); v != olvex::mic::noValue)
                 row.value = v;
     }
 
