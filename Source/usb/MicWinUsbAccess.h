@@ -32,7 +32,7 @@ public:
     int ReceiveRetry (const juce::String&, juce::uint32*, int, int) override { return 0; }
     int micHasNewFW (const juce::String&) override { return 0; }
 
-    static constexpr juce::uint32 parameterFailure = 32600;
+    static constexpr juce::uint32 parameterFailure = olvex::mic::noValue;
 
 private:
     /** The row carrying the address; false when none does. */
