@@ -13,6 +13,22 @@ namespace
 constexpr uint32_t opcode (uint32_t word) { return word & 0xFF000000u; }
 constexpr uint32_t address (uint32_t word) { return word & 0x00FFFFFFu; }
 constexpr size_t chunkPayload = 504;
+
+/** The key's value, or zero when the map has none. */
+template <typename Map>
+typename Map::mapped_type valueOrZero (const Map& map, typename Map::key_type key)
+{
+    const auto it = map.find (key);
+    return it == map.end() ? typename Map::mapped_type {} : it->second;
+}
+
+void setMembership (std::set<uint32_t>& set, uint32_t a, bool member)
+{
+    if (member)
+        set.insert (a);
+    else
+        set.erase (a);
+}
 } // namespace
 
 SimMic::SimMic (Options o)
@@ -35,26 +51,9 @@ void SimMic::setDeviceValue (uint32_t a, uint32_t v) { std::lock_guard<std::mute
 void SimMic::setDeviceFloat (uint32_t a, float v) { setDeviceValue (a, std::bit_cast<uint32_t> (v)); }
 float SimMic::deviceFloat (uint32_t a) const { return std::bit_cast<float> (deviceValue (a)); }
 
-uint32_t SimMic::deviceValue (uint32_t a) const
-{
-    std::lock_guard<std::mutex> g (stateLock);
-    const auto it = memory.find (a);
-    return it == memory.end() ? 0u : it->second;
-}
-
-int SimMic::setCount (uint32_t a) const
-{
-    std::lock_guard<std::mutex> g (stateLock);
-    const auto it = sets.find (a);
-    return it == sets.end() ? 0 : it->second;
-}
-
-int SimMic::getCount (uint32_t a) const
-{
-    std::lock_guard<std::mutex> g (stateLock);
-    const auto it = gets.find (a);
-    return it == gets.end() ? 0 : it->second;
-}
+uint32_t SimMic::deviceValue (uint32_t a) const { std::lock_guard<std::mutex> g (stateLock); return valueOrZero (memory, a); }
+int SimMic::setCount (uint32_t a) const { std::lock_guard<std::mutex> g (stateLock); return valueOrZero (sets, a); }
+int SimMic::getCount (uint32_t a) const { std::lock_guard<std::mutex> g (stateLock); return valueOrZero (gets, a); }
 
 std::vector<uint32_t> SimMic::setOrder() const { std::lock_guard<std::mutex> g (stateLock); return setSequence; }
 
@@ -74,26 +73,14 @@ void SimMic::setNoiseSpectrum (const std::array<float, 14>& v) { std::lock_guard
 void SimMic::setStatusReplyBytes (int bytes) { std::lock_guard<std::mutex> g (stateLock); statusBytes = bytes; }
 int SimMic::noiseSnapshots() const { std::lock_guard<std::mutex> g (stateLock); return snapshots; }
 
-int SimMic::statusRequests (unsigned sub) const
-{
-    std::lock_guard<std::mutex> g (stateLock);
-    const auto it = statusCounts.find (sub);
-    return it == statusCounts.end() ? 0 : it->second;
-}
+int SimMic::statusRequests (unsigned sub) const { std::lock_guard<std::mutex> g (stateLock); return valueOrZero (statusCounts, sub); }
 
 // ---- misbehaviour ----
 void SimMic::staleRepliesFor (uint32_t a, int n) { std::lock_guard<std::mutex> g (stateLock); stale[a] = n; }
 
 void SimMic::delayReplyFor (uint32_t a, int ms) { std::lock_guard<std::mutex> g (stateLock); delays[a] = ms; }
 
-void SimMic::valueDoesNotStick (uint32_t a, bool s)
-{
-    std::lock_guard<std::mutex> g (stateLock);
-    if (s)
-        stuck.insert (a);
-    else
-        stuck.erase (a);
-}
+void SimMic::valueDoesNotStick (uint32_t a, bool s) { std::lock_guard<std::mutex> g (stateLock); setMembership (stuck, a, s); }
 
 void SimMic::emptyReads (int n)
 {
@@ -104,14 +91,7 @@ void SimMic::emptyReads (int n)
 
 void SimMic::failAllWrites (bool f) { std::lock_guard<std::mutex> g (stateLock); writesFail = f; }
 
-void SimMic::failSetsFor (uint32_t a, bool f)
-{
-    std::lock_guard<std::mutex> g (stateLock);
-    if (f)
-        failingSets.insert (a);
-    else
-        failingSets.erase (a);
-}
+void SimMic::failSetsFor (uint32_t a, bool f) { std::lock_guard<std::mutex> g (stateLock); setMembership (failingSets, a, f); }
 
 void SimMic::rejectChunk (int i) { std::lock_guard<std::mutex> g (stateLock); rejectIndex = i; }
 void SimMic::unplugAtChunk (int i) { std::lock_guard<std::mutex> g (stateLock); unplugIndex = i; }
@@ -241,14 +221,13 @@ std::vector<SimReply> SimMic::respond (const Bytes& out)
                     --emptyReadsLeft;
                 return { SimReply::bytes ({}) };
             }
-            const auto it = memory.find (a);
             int delay = 0;
             if (auto d = delays.find (a); d != delays.end())
             {
                 delay = d->second;
                 delays.erase (d);
             }
-            auto reply = SimReply::bytes (words ({ 0xA4000000u | a, it == memory.end() ? 0u : it->second }), delay);
+            auto reply = SimReply::bytes (words ({ 0xA4000000u | a, valueOrZero (memory, a) }), delay);
             std::vector<SimReply> replies;
             if (auto s = stale.find (a); s != stale.end())
             {
