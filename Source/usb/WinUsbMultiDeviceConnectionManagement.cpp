@@ -286,10 +286,7 @@ bool WinUsbMultiDeviceConnectionManagement::holdBackForFirmware (const juce::Str
                 firmwareHooks.handleFailedFlashReEnumeration (serial, device, family, build, expectedBuild);
             return true;
         }
-        auto& record = readinessRegistry[serial];
-        record.device = device;
-        record.hardwareType = type;
-        record.state = ReadinessState::AwaitingConfirm;
+        recordReadiness (serial, device, type, ReadinessState::AwaitingConfirm);
         if (firmwareHooks.firmwareConfirmationNeeded)
             firmwareHooks.firmwareConfirmationNeeded();
         return true;
@@ -310,11 +307,17 @@ void WinUsbMultiDeviceConnectionManagement::deferWhileFirmwareRuns (const juce::
                                                                     const std::shared_ptr<OlvexUsbDevice>& device,
                                                                     HardwareType type)
 {
+    recordReadiness (serial, device, type, ReadinessState::ReadyDeferred);
+    pushComplete (serial, type);
+}
+
+void WinUsbMultiDeviceConnectionManagement::recordReadiness (const juce::String& serial, const std::shared_ptr<OlvexUsbDevice>& device,
+                                                             HardwareType type, ReadinessState state)
+{
     auto& record = readinessRegistry[serial];
     record.device = device;
     record.hardwareType = type;
-    record.state = ReadinessState::ReadyDeferred;
-    pushComplete (serial, type);
+    record.state = state;
 }
 
 void WinUsbMultiDeviceConnectionManagement::pushComplete (const juce::String& serial, HardwareType type)

@@ -148,6 +148,9 @@ private:
     bool holdBackForFirmware (const juce::String& serial, const std::shared_ptr<OlvexUsbDevice>& device,
                               HardwareType type, int build, int expectedBuild);
     void deferWhileFirmwareRuns (const juce::String& serial, const std::shared_ptr<OlvexUsbDevice>& device, HardwareType type);
+    /** Creates or updates the serial's readiness record. */
+    void recordReadiness (const juce::String& serial, const std::shared_ptr<OlvexUsbDevice>& device, HardwareType type,
+                          ReadinessState state);
     /** Removes the record; when it waited for confirmation the batch is recomputed. */
     void dropRecordOfDeparted (const juce::String& serial);
     void pushComplete (const juce::String& serial, HardwareType type);
