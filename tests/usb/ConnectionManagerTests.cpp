@@ -138,8 +138,14 @@ protected:
 
     void start() { manager = std::make_unique<UsbDeviceConnectionManager> (&owner, nullptr, &readiness); }
 
-    /** Runs queued message-thread work (deliveries, the start-up exchanges). */
-    void settle() { test::pumpMessageLoop (30); }
+    /** Lets the hot-plug thread deliver every event raised so far (it can be slow to get the CPU
+        when suites run in parallel), then runs queued message-thread work (deliveries, the
+        start-up exchanges). */
+    void settle()
+    {
+        test::runMessageLoopUntil ([&] { return bus.eventsHandled() == bus.eventsRaised(); }, 2000);
+        test::pumpMessageLoop (30);
+    }
 
     /** Crosses the 3 s rescan on the clock and lets the arrival pass run. */
     void nextRetry()

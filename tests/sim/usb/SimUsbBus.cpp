@@ -251,12 +251,14 @@ void SimUsbBus::setHotplugSupported (bool s) { std::lock_guard<std::mutex> g (lo
 void SimUsbBus::setDeviceListFails (bool f) { std::lock_guard<std::mutex> g (lock); listFails = f; }
 int SimUsbBus::hotplugRegistrations() const { std::lock_guard<std::mutex> g (lock); return (int) callbacks.size(); }
 int SimUsbBus::eventsHandled() const { std::lock_guard<std::mutex> g (lock); return handled; }
+int SimUsbBus::eventsRaised() const { std::lock_guard<std::mutex> g (lock); return raised; }
 
 void SimUsbBus::raiseEvent (uint16_t vendorId)
 {
     {
         std::lock_guard<std::mutex> g (lock);
         pendingEvents.push_back (vendorId);
+        ++raised;
     }
     eventsChanged.notify_all();
 }
@@ -310,6 +312,7 @@ void SimUsbBus::deregisterHotplugCallback (int handle)
 int SimUsbBus::handleEvents()
 {
     std::vector<std::function<void()>> toCall;
+    int taken = 0;
     {
         std::unique_lock<std::mutex> g (lock);
         if (! contextCreated)
@@ -327,11 +330,14 @@ int SimUsbBus::handleEvents()
             for (auto& c : callbacks)
                 if (c.vendorId == vendor)
                     toCall.push_back (c.fn);
-            ++handled;
+            ++taken;
         }
     }
     for (auto& fn : toCall)
         fn();
+    // Counted once the callbacks have run, so a waiting test sees their hand-offs posted.
+    std::lock_guard<std::mutex> g (lock);
+    handled += taken;
     return 0;
 }
 

@@ -38,7 +38,8 @@ public:
 
     // ---- observation ----
     int hotplugRegistrations() const;           // callbacks registered now
-    int eventsHandled() const;                  // hot-plug events delivered so far
+    int eventsHandled() const;                  // hot-plug events delivered so far (callbacks run)
+    int eventsRaised() const;                   // hot-plug events raised so far
 
     // usb::UsbBackend
     int initContext() override;
@@ -71,6 +72,7 @@ private:
     bool listFails = false;
     int nextHandle = 1;
     int handled = 0;
+    int raised = 0;
 };
 
 } // namespace olvex::sim
