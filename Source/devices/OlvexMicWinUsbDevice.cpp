@@ -444,8 +444,7 @@ void OlvexMicWinUsbDevice::requestConnectionRecovery()
     if (backoff != 0 && now - lastRecoveryAttemptMs < backoff)
         return;
 
-    connectionErrorCode = 1167;
-    connectionErrorText = "Mac handle rebuild not implemented";
+    MacWinUsbDevice::requestConnectionRecovery(); // records that the handles cannot be rebuilt
     lastRecoveryAttemptMs = now;
 
     const int next = juce::jmin (backoff * 2, maxRecoveryBackoffMs);
@@ -461,8 +460,7 @@ bool OlvexMicWinUsbDevice::reopenHandlesAfterResume()
     stopThread (-1);
     {
         std::lock_guard<PriorityRecursiveMutex> g (statusLock);
-        connectionErrorCode = 1167;
-        connectionErrorText = "Mac handle rebuild not implemented";
+        MacWinUsbDevice::requestConnectionRecovery();
     }
     if (wasRunning && ! isThreadRunning())
         startThread();
