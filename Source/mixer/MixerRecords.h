@@ -89,6 +89,8 @@ struct listeningDeviceData
     juce::String bottomListeningDevice;
     bool topListeningDeviceSelected = true; // false: the bottom device is in use
     bool lastTopListeningDeviceSelected = true; // not stored; the panel's last applied selection
+    bool topListeningDeviceAvailable = false;    // not stored; among the output devices at the panel's last check
+    bool bottomListeningDeviceAvailable = false; // not stored
     float topListeningDevicevol = 0.0f;
     float bottomListeningDeviceVol = 0.0f;
     bool autoSetPldDevice = true;
