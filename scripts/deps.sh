@@ -11,8 +11,10 @@ PACKAGES=(
     libogg-dev zlib1g-dev libcurl4-openssl-dev
     # device access, signatures
     libusb-1.0-0-dev libhidapi-dev libsodium-dev
+    # system sleep and wake (logind on the system bus)
+    libsystemd-dev
     # tests
-    libgtest-dev libgmock-dev xvfb xauth x11-utils
+    libgtest-dev libgmock-dev xvfb xauth x11-utils dbus-daemon
     # open typefaces built into the program
     fonts-open-sans fonts-roboto-unhinted
 )

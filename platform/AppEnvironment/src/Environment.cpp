@@ -4,6 +4,7 @@
 #include <AVFoundation/AVFoundation.h>
 #include <AppEnvironment/EnvironmentTesting.h>
 #include <AppKit/AppKit.h>
+#include "Internal.h"
 #include <CoreServices/CoreServices.h>
 #include <sys/sysctl.h>
 
@@ -23,6 +24,8 @@
 extern char** environ;
 
 namespace fs = std::filesystem;
+using olvex::appenv::detail::makeCFString;
+using olvex::appenv::detail::toStd;
 
 namespace
 {
@@ -41,9 +44,18 @@ struct CaptureState
     int requests = 0;
 };
 
+struct KeyPathObserver
+{
+    NSObject* observer;
+    std::string keyPath;
+    void* context;
+};
+
 struct State
 {
     std::mutex lock;
+    AVCaptureMicrophoneMode microphoneMode = AVCaptureMicrophoneModeStandard;
+    std::vector<KeyPathObserver> captureObservers;
     std::optional<NSOperatingSystemVersion> osVersion;
     std::optional<CaptureState> capture;
     std::optional<std::vector<NSRunningApplication>> running;
@@ -134,17 +146,6 @@ std::vector<ProcessEntry> processTable()
     return procTable();
 }
 
-CFStringRef makeCFString (const std::string& s) { return CFStringCreateWithCString (nullptr, s.c_str(), kCFStringEncodingUTF8); }
-
-std::string toStd (CFTypeRef value)
-{
-    if (value == nullptr || CFGetTypeID (value) != CFStringGetTypeID()) return {};
-    auto s = (CFStringRef) value;
-    if (const char* p = CFStringGetCStringPtr (s, kCFStringEncodingUTF8)) return p;
-    std::vector<char> buffer ((size_t) CFStringGetMaximumSizeForEncoding (CFStringGetLength (s), kCFStringEncodingUTF8) + 1);
-    return CFStringGetCString (s, buffer.data(), (CFIndex) buffer.size(), kCFStringEncodingUTF8) ? buffer.data() : "";
-}
-
 /** The Info.plist of a bundle folder, read afresh each time (caller releases); NULL if none. */
 CFDictionaryRef readInfo (const std::string& bundle)
 {
@@ -170,7 +171,7 @@ std::vector<NSRunningApplication> procRunningApplications()
         const std::string exe = fs::read_symlink ("/proc/" + std::to_string (p.pid) + "/exe", ec).string();
         const auto at = exe.find (".app/Contents/MacOS/");
         if (ec || at == std::string::npos) continue;
-        const std::string bundle = exe.substr (0, at + 4);
+        const std::string bundle = olvex::appenv::detail::bundleOfProgram (exe);
         auto info = readInfo (bundle);
         std::string id = infoString (info, "CFBundleIdentifier");
         std::string name = infoString (info, "CFBundleDisplayName");
@@ -261,6 +262,27 @@ void AVCaptureDevice::requestAccessForMediaType (AVMediaType, std::function<void
         }
     }
     if (completionHandler) CompletionThreads::get().run ([completionHandler, granted] { completionHandler (granted); });
+}
+
+const char avCaptureDeviceClass = 0; // stands for the class object in observations
+
+AVCaptureMicrophoneMode AVCaptureDevice::activeMicrophoneMode()
+{
+    std::lock_guard<std::mutex> guard (state().lock);
+    return state().microphoneMode;
+}
+
+void AVCaptureDevice::addObserver (NSObject* observer, const std::string& keyPath, NSKeyValueObservingOptions, void* context)
+{
+    std::lock_guard<std::mutex> guard (state().lock);
+    state().captureObservers.push_back ({ observer, keyPath, context });
+}
+
+void AVCaptureDevice::removeObserver (NSObject* observer, const std::string& keyPath)
+{
+    std::lock_guard<std::mutex> guard (state().lock);
+    auto& list = state().captureObservers;
+    list.erase (std::remove_if (list.begin(), list.end(), [&] (auto& o) { return o.observer == observer && o.keyPath == keyPath; }), list.end());
 }
 
 // ---- AppKit -------------------------------------------------------------------------------------
@@ -420,6 +442,7 @@ FakeCaptureAuthorization::~FakeCaptureAuthorization()
     waitForCompletions();
     std::lock_guard<std::mutex> guard (state().lock);
     state().capture.reset();
+    state().microphoneMode = AVCaptureMicrophoneModeStandard;
 }
 
 void FakeCaptureAuthorization::setStatus (AVAuthorizationStatus status)
@@ -444,6 +467,23 @@ int FakeCaptureAuthorization::requestCount() const
 {
     std::lock_guard<std::mutex> guard (state().lock);
     return state().capture->requests;
+}
+
+void FakeCaptureAuthorization::setMicrophoneMode (AVCaptureMicrophoneMode mode)
+{
+    std::vector<KeyPathObserver> observers;
+    {
+        std::lock_guard<std::mutex> guard (state().lock);
+        if (state().microphoneMode == mode) return;
+        state().microphoneMode = mode;
+        for (auto& o : state().captureObservers)
+            if (o.keyPath == "activeMicrophoneMode") observers.push_back (o);
+    }
+    if (! observers.empty())
+        CompletionThreads::get().run ([observers] {
+            for (auto& o : observers)
+                o.observer->observeValueForKeyPath (o.keyPath, &avCaptureDeviceClass, nullptr, o.context);
+        });
 }
 
 void FakeCaptureAuthorization::waitForCompletions() { CompletionThreads::get().joinAll(); }

@@ -38,7 +38,11 @@ public:
     /** Requests that asked the user (status "not determined" at the time). */
     int promptCount() const;
     int requestCount() const;
-    /** Blocks until every handler started so far has returned. */
+    /** Sets activeMicrophoneMode; when it changed, tells its key-value observers from a thread of
+        its own, as the system does. */
+    void setMicrophoneMode (AVCaptureMicrophoneMode mode);
+
+    /** Blocks until every handler and observation started so far has returned. */
     void waitForCompletions();
 };
 
@@ -69,6 +73,23 @@ public:
 
     void add (int pid, const std::string& command, int parentPid = 1);
     void remove (int pid);
+};
+
+/** The system's power and display events. While alive, the logind source is not used, and the
+    calls post the workspace notifications at once on the calling thread, which must be the
+    message thread (the system posts them on the main thread). */
+class FakeSystemPower
+{
+public:
+    FakeSystemPower();
+    ~FakeSystemPower();
+    FakeSystemPower (const FakeSystemPower&) = delete;
+    FakeSystemPower& operator= (const FakeSystemPower&) = delete;
+
+    void willSleep();
+    void didWake();
+    void screensDidSleep();
+    void screensDidWake();
 };
 
 /** Records the addresses NSWorkspace::openURL is given instead of starting the opener. */

@@ -1,6 +1,7 @@
-// AppKit for this platform: C++ facades of NSWorkspace (running applications, opening URLs) and
-// NSRunningApplication. Applications are bundles (folders named *.app with Contents/Info.plist);
-// a running application is a process whose executable lies inside such a bundle.
+// AppKit for this platform: C++ facades of NSWorkspace (running applications, opening URLs, the
+// workspace notifications) and NSRunningApplication. Applications are bundles (folders named *.app
+// with Contents/Info.plist); a running application is a process whose executable lies inside such
+// a bundle. The application object, status item and menu are in platform/AppKit.
 #pragma once
 
 #include <Foundation/Foundation.h>
@@ -28,6 +29,16 @@ private:
     std::string path;
 };
 
+/** Posted by the workspace's notification centre on the main (message) thread. Will-sleep and
+    did-wake come from logind's PrepareForSleep signal on the system bus; while an observer of
+    will-sleep is registered the workspace holds a logind "delay" inhibitor, released once the
+    will-sleep observers have run, so their work is done before the system sleeps. This platform
+    has no display-sleep signal: the screens notifications are posted only by tests. */
+extern const NSNotificationName NSWorkspaceWillSleepNotification;
+extern const NSNotificationName NSWorkspaceDidWakeNotification;
+extern const NSNotificationName NSWorkspaceScreensDidSleepNotification;
+extern const NSNotificationName NSWorkspaceScreensDidWakeNotification;
+
 class NSWorkspace
 {
 public:
@@ -39,6 +50,10 @@ public:
         argument, never through a shell. False for an empty address, one that starts with "-" (it
         would read as an option) or when the opener cannot be started. */
     bool openURL (const std::string& url) const;
+
+    /** The workspace's own centre. The logind source runs while will-sleep or did-wake is
+        observed and stops by itself when the last such observer goes. */
+    NSNotificationCenter& notificationCenter() const;
 
 private:
     NSWorkspace() = default;

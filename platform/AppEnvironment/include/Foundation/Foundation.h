@@ -1,11 +1,14 @@
-// Foundation for this platform: NSLog and a C++ facade of NSProcessInfo (operating-system version).
+// Foundation for this platform: NSLog, C++ facades of NSProcessInfo (operating-system version) and
+// NSBundle (the main bundle's path), the notification centre and the root object.
 // Objective-C classes become C++ classes of the same name whose methods carry the selectors'
 // first part: [[NSProcessInfo processInfo] operatingSystemVersion] is
 // NSProcessInfo::processInfo().operatingSystemVersion().
 #pragma once
 
 #include <CoreFoundation/CoreFoundation.h>
+#include <Foundation/NSBundle.h>
 #include <Foundation/NSLog.h>
+#include <Foundation/NSNotification.h>
 
 #include <string>
 
