@@ -3,11 +3,11 @@
 
 #include <JuceHeader.h>
 
+#include "common/AppGlobals.h"
 #include "devices/OlvexMicWinUsbDevice.h"
 #include "diagnostics/CrashReporting.h"
 #include "diagnostics/OlvexLog.h"
-#include "shell/AppGlobals.h"
-#include "usb/WinUsbMultiDeviceConnectionManagement.h"
+#include "registry/WinUsbMultiDeviceConnectionManagement.h"
 
 namespace
 {

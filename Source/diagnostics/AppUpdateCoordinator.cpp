@@ -1,9 +1,9 @@
 #include "diagnostics/AppUpdateCoordinator.h"
+#include "common/AppGlobals.h"
+#include "common/SettingsFile.h"
 #include "diagnostics/OlvexLog.h"
 #include "diagnostics/UpdatePackageVerifier.h"
 #include "diagnostics/UpdateSettings.h"
-#include "shell/AppGlobals.h"
-#include "shell/SettingsFile.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

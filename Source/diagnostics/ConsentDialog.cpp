@@ -1,7 +1,7 @@
 #include "diagnostics/ConsentDialog.h"
+#include "common/SettingsFile.h"
 #include "diagnostics/CrashReporting.h"
-#include "diagnostics/DialogFonts.h"
-#include "shell/SettingsFile.h"
+#include "ui/DialogFonts.h"
 
 namespace
 {

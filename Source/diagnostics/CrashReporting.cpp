@@ -1,11 +1,11 @@
 #include "diagnostics/CrashReporting.h"
+#include "common/AppGlobals.h"
 #include "common/Clock.h"
+#include "common/SettingsFile.h"
 #include "diagnostics/ConsentDialog.h"
 #include "diagnostics/MessageThreadWatchdog.h"
 #include "diagnostics/OlvexLog.h"
 #include "diagnostics/ReleaseChannel.h"
-#include "shell/AppGlobals.h"
-#include "shell/SettingsFile.h"
 
 #include <sentry.h>
 

@@ -1,6 +1,6 @@
 #include "diagnostics/ReleaseChannel.h"
+#include "common/SettingsFile.h"
 #include "diagnostics/AppUpdateCoordinator.h"
-#include "shell/SettingsFile.h"
 
 juce::String updateCheckReleaseChannelName()
 {

@@ -1,6 +1,6 @@
 #include "diagnostics/UpdateAppYesNoDialog.h"
 #include "diagnostics/UpdateSettings.h"
-#include "diagnostics/DialogFonts.h"
+#include "ui/DialogFonts.h"
 
 #include <AppKit/AppKit.h>
 

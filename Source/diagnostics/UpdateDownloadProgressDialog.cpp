@@ -1,5 +1,5 @@
 #include "diagnostics/UpdateDownloadProgressDialog.h"
-#include "diagnostics/DialogFonts.h"
+#include "ui/DialogFonts.h"
 
 UpdateDownloadProgressDialog::UpdateDownloadProgressDialog (const juce::String& fileText)
 {

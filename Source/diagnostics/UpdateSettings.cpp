@@ -1,5 +1,5 @@
 #include "diagnostics/UpdateSettings.h"
-#include "shell/SettingsFile.h"
+#include "common/SettingsFile.h"
 
 namespace UpdateSettings
 {

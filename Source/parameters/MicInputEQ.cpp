@@ -48,7 +48,7 @@ void MicInputEQ::applyHardwareDefaults (HardwareType type)
     if (eqIndex != 1)
         return;
 
-    if (type == hardware::Headset)
+    if (type == HardwareType::Headset)
         applyBands (bands, headsetSet1Bands);
     else
         applyBands (bands, set0Bands);

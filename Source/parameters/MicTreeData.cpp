@@ -89,9 +89,9 @@ MicTreeData::MicTreeData (HardwareType type) : TreeHandlerBase ("micTree"), hard
 
     switch (type)
     {
-        case hardware::Mic:     MicParameterUpdateMap (this).buildMap(); break;
-        case hardware::Studio:  StudioParameterUpdateMap (this).buildMap(); break;
-        case hardware::Headset: HeadsetParameterUpdateMap (this).buildMap(); break;
+        case HardwareType::Mic:     MicParameterUpdateMap (this).buildMap(); break;
+        case HardwareType::Studio:  StudioParameterUpdateMap (this).buildMap(); break;
+        case HardwareType::Headset: HeadsetParameterUpdateMap (this).buildMap(); break;
         default: break;
     }
 }

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "common/TreeHandlerBase.h"
 #include "parameters/MicValueUpdater.h"
 #include "parameters/ParameterDataStruct.h"
-#include "profiles/TreeHandlerBase.h"
 
 #include <map>
 

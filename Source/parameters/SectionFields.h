@@ -1,7 +1,7 @@
 #pragma once
 
+#include "common/HardwareType.h"
 #include "parameters/ParameterWord.h"
-#include "parameters/HardwareTypeValues.h"
 
 #include <cstring>
 #include <optional>
@@ -38,10 +38,10 @@ struct TypeDefaults
 
     constexpr ParameterWord forType (HardwareType type) const noexcept
     {
-        if (type == hardware::Studio && studio.has_value())
+        if (type == HardwareType::Studio && studio.has_value())
             return *studio;
 
-        if (type == hardware::Headset && headset.has_value())
+        if (type == HardwareType::Headset && headset.has_value())
             return *headset;
 
         return mic;
@@ -58,7 +58,7 @@ struct SetDefaults
 
     constexpr ParameterWord forType (HardwareType type, int set) const noexcept
     {
-        if (type != hardware::Headset)
+        if (type != HardwareType::Headset)
             return micAndStudio;
 
         return set == 0 ? headsetSet0 : headsetSet1;

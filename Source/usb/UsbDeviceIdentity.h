@@ -1,22 +1,11 @@
 #pragma once
 
 #include <JuceHeader.h>
+#include "common/HardwareType.h"
 #include "usb/UsbSettings.h"
 
 #include <string>
 #include <vector>
-
-/** Device family, as the user sees it. */
-enum class HardwareType : int32_t
-{
-    Mic = 0,
-    Mix = 1,
-    MixScreen = 2,
-    Studio = 3,
-    Headset = 4,
-    Dongle = 5,
-    None = 6
-};
 
 /** USB personality of an attached device. The same product id may serve a bulk and a HID
     personality; the device's release number (bcdDevice) tells them apart. */

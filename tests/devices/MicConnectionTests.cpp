@@ -4,10 +4,10 @@
 #include "devices/StudioOutgoingEncoderActionManager.h"
 #include "diagnostics/OlvexLog.h"
 #include "parameters/MicTreeData.h"
+#include "registry/WinUsbMultiDeviceConnectionManagement.h"
 #include "support/ManualClock.h"
 #include "support/MessageLoop.h"
 #include "usb/UsbDeviceFactory.h"
-#include "usb/WinUsbMultiDeviceConnectionManagement.h"
 
 #include <gtest/gtest.h>
 

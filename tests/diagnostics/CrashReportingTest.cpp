@@ -1,6 +1,6 @@
 #include "ReporterFixture.h"
+#include "common/AppGlobals.h"
 #include "diagnostics/ReleaseChannel.h"
-#include "shell/AppGlobals.h"
 
 #include <regex>
 

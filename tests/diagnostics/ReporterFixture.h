@@ -1,9 +1,9 @@
 #pragma once
 
 #include "LoopbackHttpServer.h"
+#include "common/SettingsFile.h"
 #include "diagnostics/CrashReporting.h"
 #include "diagnostics/OlvexLog.h"
-#include "shell/SettingsFile.h"
 
 #include <sentry.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "UpdateFixture.h"
+#include "common/AppGlobals.h"
 #include "diagnostics/AppUpdateCoordinator.h"
 #include "diagnostics/UpdatePackageVerifier.h"
-#include "shell/AppGlobals.h"
 #include "support/ComponentImages.h"
 #include "support/ScratchHome.h"
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "LoopbackHttpServer.h"
+#include "common/SettingsFile.h"
 #include "diagnostics/CrashReporting.h"
 #include "diagnostics/OlvexLog.h"
 #include "diagnostics/SoftwareManager.h"
-#include "shell/SettingsFile.h"
 #include "support/ManualClock.h"
 #include "support/MessageLoop.h"
 

@@ -3,14 +3,15 @@
 
 #include <gtest/gtest.h>
 
-// The model declares the device family on its own; it must stay the USB layer's type and values.
-static_assert (olvex::hardware::Mic == HardwareType::Mic);
-static_assert (olvex::hardware::Mix == HardwareType::Mix);
-static_assert (olvex::hardware::MixScreen == HardwareType::MixScreen);
-static_assert (olvex::hardware::Studio == HardwareType::Studio);
-static_assert (olvex::hardware::Headset == HardwareType::Headset);
-static_assert (olvex::hardware::Dongle == HardwareType::Dongle);
-static_assert (olvex::hardware::None == HardwareType::None);
+// One declaration serves the model and the USB layer; the values are stored in settings and
+// profiles, so they never change.
+static_assert ((int) HardwareType::Mic == 0);
+static_assert ((int) HardwareType::Mix == 1);
+static_assert ((int) HardwareType::MixScreen == 2);
+static_assert ((int) HardwareType::Studio == 3);
+static_assert ((int) HardwareType::Headset == 4);
+static_assert ((int) HardwareType::Dongle == 5);
+static_assert ((int) HardwareType::None == 6);
 
 TEST (HardwareType, ModelsAreBuiltFromTheDeviceFamily)
 {

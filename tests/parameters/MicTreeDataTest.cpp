@@ -27,7 +27,7 @@ std::vector<juce::String> headphoneBandTrees()
 
 TEST (MicTreeData, StoreWritesOnlyChangedWordsAndOnlyChangedProperties)
 {
-    auto model = std::make_shared<MicTreeData> (hardware::Mic);
+    auto model = std::make_shared<MicTreeData> (HardwareType::Mic);
     auto profile = std::make_shared<juce::ValueTree> ("DSPData");
     model->SaveToTree (profile);
     model->LoadFromTree (profile); // integers already: a re-save announces only real changes
@@ -51,7 +51,7 @@ TEST (MicTreeData, StoreWritesOnlyChangedWordsAndOnlyChangedProperties)
 
 TEST (MicTreeData, AddressesWithoutAnEntryAreRefused)
 {
-    for (auto type : { hardware::Mic, hardware::Studio, hardware::Headset })
+    for (auto type : { HardwareType::Mic, HardwareType::Studio, HardwareType::Headset })
     {
         auto [model, profile] = attachedThroughText (type);
         const auto before = snapshot (*model);
@@ -67,7 +67,7 @@ TEST (MicTreeData, AddressesWithoutAnEntryAreRefused)
 
 TEST (MicTreeData, TypesWithoutAMapIgnoreEveryStore)
 {
-    for (auto type : { hardware::Mix, hardware::MixScreen, hardware::Dongle, hardware::None })
+    for (auto type : { HardwareType::Mix, HardwareType::MixScreen, HardwareType::Dongle, HardwareType::None })
     {
         auto model = std::make_shared<MicTreeData> (type);
         EXPECT_TRUE (model->parameterUpdateMap.empty());
@@ -83,7 +83,7 @@ TEST (MicTreeData, TypesWithoutAMapIgnoreEveryStore)
 
 TEST (MicTreeData, StoresBeforeAnyProfileLandInAStandaloneTreeUntilALoadReplacesIt)
 {
-    auto model = std::make_shared<MicTreeData> (hardware::Mic);
+    auto model = std::make_shared<MicTreeData> (HardwareType::Mic);
     EXPECT_EQ (model->getName(), "micTree");
 
     model->updateValue (0x000A, 20);
@@ -108,7 +108,7 @@ TEST (MicTreeData, StoresBeforeAnyProfileLandInAStandaloneTreeUntilALoadReplaces
 TEST (MicTreeData, SystemPropertiesLiveBesideTheSystemRecord)
 {
     auto profile = profileFromXml (R"(<DSPData><micTree><inputTree/></micTree></DSPData>)");
-    auto model = std::make_shared<MicTreeData> (hardware::Mic);
+    auto model = std::make_shared<MicTreeData> (HardwareType::Mic);
     model->LoadFromTree (profile);
     profile->getChildWithName ("micTree").removeChild (profile->getChildWithName ("micTree").getChildWithName ("systemTree"), nullptr);
 
@@ -129,7 +129,7 @@ TEST (MicTreeData, SystemPropertiesLiveBesideTheSystemRecord)
 
 TEST (MicTreeData, EachChangeCallbackRewritesItsOwnSectionSetOrBand)
 {
-    auto [model, profile] = attachedThroughText (hardware::Mic);
+    auto [model, profile] = attachedThroughText (HardwareType::Mic);
     TreeChangeLog log (*profile);
 
     // A set selector rewrites all five top-level words.
@@ -167,7 +167,7 @@ TEST (MicTreeData, EachChangeCallbackRewritesItsOwnSectionSetOrBand)
 
 TEST (MicTreeData, RecordsStartWithTheirNumbersAndReportToTheModel)
 {
-    auto model = std::make_shared<MicTreeData> (hardware::Headset);
+    auto model = std::make_shared<MicTreeData> (HardwareType::Headset);
     auto& data = model->parameterData;
 
     ASSERT_EQ (data.compressorData.size(), 2u);
@@ -206,7 +206,7 @@ TEST (MicTreeData, RecordsStartWithTheirNumbersAndReportToTheModel)
 
 TEST (MicTreeData, HeadphoneBandsReportAnyChangeAsOneOfTheWholeEq)
 {
-    auto [model, profile] = attachedThroughText (hardware::Studio);
+    auto [model, profile] = attachedThroughText (HardwareType::Studio);
     TreeChangeLog log (*profile);
 
     auto& eq = *model->parameterData.hpInputEQ;

@@ -53,7 +53,7 @@ void fillWithRandomWords (MicTreeData& model, unsigned seed)
 
 TEST (MicTreePersistence, SaveIntoAnEmptyProfileLaysOutTheMicTree)
 {
-    auto model = std::make_shared<MicTreeData> (hardware::Mic);
+    auto model = std::make_shared<MicTreeData> (HardwareType::Mic);
     auto profile = std::make_shared<juce::ValueTree> ("DSPData");
     profile->appendChild (juce::ValueTree ("mixerTree"), nullptr);
 
@@ -90,7 +90,7 @@ TEST (MicTreePersistence, SaveIntoAnEmptyProfileLaysOutTheMicTree)
 
 TEST (MicTreePersistence, SavingAgainAnnouncesOnlyWhatChanged)
 {
-    auto model = std::make_shared<MicTreeData> (hardware::Studio);
+    auto model = std::make_shared<MicTreeData> (HardwareType::Studio);
     auto profile = std::make_shared<juce::ValueTree> ("DSPData");
     model->SaveToTree (profile);
 
@@ -105,7 +105,7 @@ TEST (MicTreePersistence, SavingAgainAnnouncesOnlyWhatChanged)
 
 TEST (MicTreePersistence, FirstSaveAfterReadingTextReplacesEveryPropertyOnce)
 {
-    auto [model, profile] = attachedThroughText (hardware::Mic);
+    auto [model, profile] = attachedThroughText (HardwareType::Mic);
 
     TreeChangeLog log (*profile);
     model->SaveToTree (profile);
@@ -117,7 +117,7 @@ TEST (MicTreePersistence, FirstSaveAfterReadingTextReplacesEveryPropertyOnce)
 
 TEST (MicTreePersistence, WholeModelRoundTripsBitForBitThroughXmlText)
 {
-    for (auto type : { hardware::Mic, hardware::Studio, hardware::Headset })
+    for (auto type : { HardwareType::Mic, HardwareType::Studio, HardwareType::Headset })
     {
         auto source = std::make_shared<MicTreeData> (type);
         fillWithRandomWords (*source, 1234u + (unsigned) type);
@@ -132,13 +132,13 @@ TEST (MicTreePersistence, WholeModelRoundTripsBitForBitThroughXmlText)
     }
 
     // The one exception: a headphone frequency or Q of 0 comes back as the band's default.
-    auto source = std::make_shared<MicTreeData> (hardware::Mic);
+    auto source = std::make_shared<MicTreeData> (HardwareType::Mic);
     source->parameterData.hpInputEQ->bandPairs[0].second.HPEQfc = 0;
     source->parameterData.hpInputEQ->bandPairs[7].first.HPEQq = 0;
     auto saved = std::make_shared<juce::ValueTree> ("DSPData");
     source->SaveToTree (saved);
 
-    auto loaded = std::make_shared<MicTreeData> (hardware::Mic);
+    auto loaded = std::make_shared<MicTreeData> (HardwareType::Mic);
     loaded->LoadFromTree (throughXml (*saved));
     EXPECT_EQ (loaded->parameterData.hpInputEQ->bandPairs[0].second.HPEQfc, fl (90.0f));
     EXPECT_EQ (loaded->parameterData.hpInputEQ->bandPairs[7].first.HPEQq, hex (0x3F333333));
@@ -147,7 +147,7 @@ TEST (MicTreePersistence, WholeModelRoundTripsBitForBitThroughXmlText)
 TEST (MicTreePersistence, OnlyTheFirstMicTreeIsWritten)
 {
     auto profile = profileFromXml (R"(<DSPData><micTree/><micTree><inputTree inputGain="9"/></micTree></DSPData>)");
-    auto model = std::make_shared<MicTreeData> (hardware::Studio);
+    auto model = std::make_shared<MicTreeData> (HardwareType::Studio);
     model->SaveToTree (profile);
 
     EXPECT_EQ (profile->getNumChildren(), 2);
@@ -247,7 +247,7 @@ TEST (MicTreePersistence, LoadsHandWrittenProfilesWithoutKeepingEarlierValues)
 {
     for (const auto& fixture : fixtures)
     {
-        auto model = std::make_shared<MicTreeData> (hardware::Mic);
+        auto model = std::make_shared<MicTreeData> (HardwareType::Mic);
         fillWithRandomWords (*model, 99u); // nothing of this may survive the load
 
         auto profile = profileFromXml (fixture.xml);
@@ -285,7 +285,7 @@ TEST (MicTreePersistence, ChildrenAndPropertiesOfNoSectionSurvive)
         <noiseReductionTree noiseReductionAmount="1"/><noiseReductionTree noiseReductionAmount="2"/>
       </micTree></DSPData>)");
 
-    auto model = std::make_shared<MicTreeData> (hardware::Headset);
+    auto model = std::make_shared<MicTreeData> (HardwareType::Headset);
     model->LoadFromTree (profile);
     model->SaveToTree (profile);
 
@@ -306,7 +306,7 @@ TEST (MicTreePersistence, ChildrenAndPropertiesOfNoSectionSurvive)
 
 TEST (MicTreePersistence, NullAndInvalidProfilesLoadAsEmptyAndWriteNothing)
 {
-    auto model = std::make_shared<MicTreeData> (hardware::Mic);
+    auto model = std::make_shared<MicTreeData> (HardwareType::Mic);
 
     model->SaveToTree (nullptr); // nothing to write into
 

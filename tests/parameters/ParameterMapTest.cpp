@@ -85,9 +85,9 @@ const std::vector<juce::String> allHeadphoneBands = [] {
     return trees;
 }();
 
-constexpr auto mic = hardware::Mic;
-constexpr auto studio = hardware::Studio;
-constexpr auto headset = hardware::Headset;
+constexpr auto mic = HardwareType::Mic;
+constexpr auto studio = HardwareType::Studio;
+constexpr auto headset = HardwareType::Headset;
 } // namespace
 
 TEST (ParameterMaps, EachTypeHoldsItsCountOfDistinctEntries)

@@ -28,7 +28,7 @@ std::map<juce::String, ParameterWord> differences (const juce::ValueTree& a, con
 
 TEST (SectionDefaults, MicSavesTheDefaultsOfItsTables)
 {
-    const auto saved = flatten (savedMicTree (hardware::Mic));
+    const auto saved = flatten (savedMicTree (HardwareType::Mic));
 
     const Expectations expected = {
         { "micEQindex", 1 }, { "expanderIndex", 0 }, { "eqGuide", 0 }, { "outputGuide", 1 }, { "compressorIndex", 0 },
@@ -98,12 +98,12 @@ TEST (SectionDefaults, StudioAndHeadsetDifferFromTheMicExactlyWhereTheTablesSay)
     struct Case { HardwareType type; std::map<juce::String, ParameterWord> expected; };
 
     const Case cases[] = {
-        { hardware::Studio, {
+        { HardwareType::Studio, {
             { "LEDTree/LEDbrightness", 100 },
             { "inputTree/inputGain", 36 },
             { "micolvexBottomTree/olvexBottomAmount", 1073741824 },
         } },
-        { hardware::Headset, {
+        { HardwareType::Headset, {
             { "systemTree/systemMicToHPVol", -1056680739 },
             { "systemTree/systemMicPostGain", 1077936128 },
             { "inputTree/inputGain", 6 },
@@ -135,13 +135,13 @@ TEST (SectionDefaults, StudioAndHeadsetDifferFromTheMicExactlyWhereTheTablesSay)
             { "micEQTree1/micEQBand2/micEQenable", 0 },
         } },
         // Types that are never built in practice take the Mic's values everywhere.
-        { hardware::Mix, {} },
-        { hardware::MixScreen, {} },
-        { hardware::Dongle, {} },
-        { hardware::None, {} },
+        { HardwareType::Mix, {} },
+        { HardwareType::MixScreen, {} },
+        { HardwareType::Dongle, {} },
+        { HardwareType::None, {} },
     };
 
-    const auto mic = savedMicTree (hardware::Mic);
+    const auto mic = savedMicTree (HardwareType::Mic);
 
     for (const auto& c : cases)
         EXPECT_EQ (differences (mic, savedMicTree (c.type)), c.expected) << "type " << (int) c.type;

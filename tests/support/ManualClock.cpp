@@ -1,5 +1,7 @@
 #include "ManualClock.h"
 
+#include <dispatch/dispatch_testing.h>
+
 namespace olvex::test
 {
 
@@ -14,9 +16,38 @@ private:
     std::shared_ptr<Entry> entry;
 };
 
-ManualClock::ManualClock (juce::Time startTime) : start (startTime) { Clock::install (this); }
+struct ManualClock::DispatchTime final : dispatch::TimeSource
+{
+    explicit DispatchTime (ManualClock& c) : clock (c) {}
 
-ManualClock::~ManualClock() { Clock::install (nullptr); }
+    uint64_t currentMs() override { return (uint64_t) clock.nowMs(); }
+
+    std::unique_ptr<PendingCall> runAfter (int ms, std::function<void()> fn) override
+    {
+        // The clock's handle cancels the call when it is destroyed, and so does this one.
+        struct Pending final : PendingCall
+        {
+            std::unique_ptr<ScheduledCall> call;
+        };
+        auto pending = std::make_unique<Pending>();
+        pending->call = clock.callAfter (ms, std::move (fn));
+        return pending;
+    }
+
+    ManualClock& clock;
+};
+
+ManualClock::ManualClock (juce::Time startTime) : start (startTime), dispatchTime (std::make_unique<DispatchTime> (*this))
+{
+    Clock::install (this);
+    dispatch::setTimeSource (dispatchTime.get());
+}
+
+ManualClock::~ManualClock()
+{
+    dispatch::setTimeSource (nullptr);
+    Clock::install (nullptr);
+}
 
 juce::Time ManualClock::now() const
 {

@@ -10,7 +10,8 @@ namespace olvex::test
 {
 
 /** A clock that moves only when the test advances it. While alive it is the process clock
-    (olvex::Clock::get()); the system clock returns when it is destroyed.
+    (olvex::Clock::get()) and the time of the main dispatch queue's timers; the system clock
+    returns when it is destroyed.
 
     advance() moves time forward in order of the pending calls: each call due within the step
     runs at its own time, on the message thread (directly when advance() is called there), and
@@ -49,6 +50,8 @@ private:
     };
     class Handle;
 
+    struct DispatchTime;
+
     std::shared_ptr<Entry> takeNextDue (juce::int64 limit);
 
     const juce::Time start;
@@ -58,6 +61,7 @@ private:
     mutable std::mutex lock;
     std::vector<std::shared_ptr<Entry>> entries;
     juce::int64 nextOrder = 0;
+    std::unique_ptr<DispatchTime> dispatchTime; // the main dispatch queue's view of this clock
 };
 
 } // namespace olvex::test

@@ -1,11 +1,12 @@
 // The main queue is a FIFO of blocks, each announced to the JUCE message loop with one callAsync;
 // whoever runs first (the message loop or a test draining the queue) takes the oldest block, so
-// blocks run in the order they were queued. Timers and dispatch_after wait on olvex::Clock.
+// blocks run in the order they were queued. Timers and dispatch_after wait on the time source:
+// the system's monotonic clock, or the clock a test installs.
 
 #include <dispatch/dispatch.h>
 #include <dispatch/dispatch_testing.h>
 
-#include "common/Clock.h"
+#include <juce_events/juce_events.h>
 
 #include <algorithm>
 #include <atomic>
@@ -93,7 +94,50 @@ void checkMain (dispatch_queue_t queue)
     if (queue != &mainQueueObject) fatal ("only the main queue exists on this platform");
 }
 
-uint64_t nowNs() { return (uint64_t) olvex::Clock::get().nowMs() * NSEC_PER_MSEC; }
+using olvex::dispatch::TimeSource;
+
+/** The system's monotonic clock; calls run from the framework's timers on the message thread. */
+class SystemTimeSource final : public TimeSource
+{
+public:
+    uint64_t currentMs() override { return (uint64_t) juce::Time::getMillisecondCounterHiRes(); }
+
+    std::unique_ptr<PendingCall> runAfter (int ms, std::function<void()> fn) override
+    {
+        return std::make_unique<OneShot> (ms, std::move (fn));
+    }
+
+private:
+    // Destroying it stops the timer, so the call is cancelled with its handle.
+    class OneShot final : public PendingCall, private juce::Timer
+    {
+    public:
+        OneShot (int ms, std::function<void()> f) : fn (std::move (f)) { startTimer (std::max (1, ms)); }
+        ~OneShot() override { stopTimer(); }
+
+    private:
+        void timerCallback() override
+        {
+            stopTimer();
+            if (auto f = std::exchange (fn, nullptr))
+                f();
+        }
+
+        std::function<void()> fn;
+    };
+};
+
+std::atomic<TimeSource*> installedTimeSource { nullptr };
+
+TimeSource& timeSource()
+{
+    static SystemTimeSource systemTime;
+    if (auto* source = installedTimeSource.load())
+        return *source;
+    return systemTime;
+}
+
+uint64_t nowNs() { return timeSource().currentMs() * NSEC_PER_MSEC; }
 
 /** Milliseconds from now until `when` on the application clock, rounded up; -1 for never. */
 int msUntil (dispatch_time_t when)
@@ -108,9 +152,9 @@ int msUntil (dispatch_time_t when)
 
 /** Handles of pending dispatch_after calls, kept until they have run. */
 std::mutex afterLock;
-std::map<uint64_t, std::unique_ptr<olvex::ScheduledCall>>& afterCalls()
+std::map<uint64_t, std::unique_ptr<TimeSource::PendingCall>>& afterCalls()
 {
-    static auto* calls = new std::map<uint64_t, std::unique_ptr<olvex::ScheduledCall>>();
+    static auto* calls = new std::map<uint64_t, std::unique_ptr<TimeSource::PendingCall>>();
     return *calls;
 }
 } // namespace
@@ -129,7 +173,7 @@ struct dispatch_source_s
     bool cancelled = false;
     bool keepsItselfAlive = false;
     uint64_t generation = 0;
-    std::unique_ptr<olvex::ScheduledCall> pending;
+    std::unique_ptr<TimeSource::PendingCall> pending;
 
     /** Schedules the next fire from `start`; call with the lock held. */
     void arm()
@@ -140,7 +184,7 @@ struct dispatch_source_s
         const int delay = msUntil (start);
         if (delay < 0) return;
         const uint64_t armed = generation;
-        pending = olvex::Clock::get().callAfter (delay, [this, armed] { fire (armed); });
+        pending = timeSource().runAfter (delay, [this, armed] { fire (armed); });
     }
 
     void fire (uint64_t armed)
@@ -207,7 +251,7 @@ void dispatch_after (dispatch_time_t when, dispatch_queue_t queue, dispatch_bloc
     static std::atomic<uint64_t> nextId { 0 };
     const uint64_t id = ++nextId;
     std::lock_guard<std::mutex> guard (afterLock);
-    afterCalls()[id] = olvex::Clock::get().callAfter (delay, [id, block = std::move (block)] {
+    afterCalls()[id] = timeSource().runAfter (delay, [id, block = std::move (block)] {
         dispatch_async (dispatch_get_main_queue(), block);
         dispatch_async (dispatch_get_main_queue(), [id] {
             std::lock_guard<std::mutex> g (afterLock);
@@ -360,4 +404,6 @@ int drainMainQueue()
 }
 
 int pendingMainQueueBlocks() { return MainQueue::get().size(); }
+
+void setTimeSource (TimeSource* source) { installedTimeSource.store (source); }
 } // namespace olvex::dispatch

@@ -1,4 +1,4 @@
-#include "diagnostics/DialogFonts.h"
+#include "ui/DialogFonts.h"
 #include "ui/CustomLookAndFeel.h"
 
 juce::Font dialogBoldFont (const juce::Component& component, float height)

@@ -1,5 +1,5 @@
-#include "shell/SettingsFile.h"
-#include "shell/AppGlobals.h"
+#include "common/AppGlobals.h"
+#include "common/SettingsFile.h"
 #include "support/MessageLoop.h"
 #include "support/ScratchHome.h"
 

@@ -1,4 +1,4 @@
-#include "shell/SettingsFile.h"
+#include "common/SettingsFile.h"
 
 juce::PropertiesFile::Options staticGetStorageOptions()
 {

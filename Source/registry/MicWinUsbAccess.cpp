@@ -1,4 +1,4 @@
-#include "usb/MicWinUsbAccess.h"
+#include "registry/MicWinUsbAccess.h"
 
 #include "devices/OlvexMicWinUsbDevice.h"
 

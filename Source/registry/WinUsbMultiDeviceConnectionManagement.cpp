@@ -1,12 +1,12 @@
-#include "usb/WinUsbMultiDeviceConnectionManagement.h"
+#include "registry/WinUsbMultiDeviceConnectionManagement.h"
 
+#include "common/SettingsFile.h"
 #include "devices/OlvexMicWinUsbDevice.h"
 #include "diagnostics/CrashReporting.h"
 #include "diagnostics/OlvexLog.h"
-#include "shell/SettingsFile.h"
-#include "usb/CurrentMixingDevice.h"
+#include "registry/CurrentMixingDevice.h"
+#include "registry/MicWinUsbAccess.h"
 #include "usb/DeviceReportLines.h"
-#include "usb/MicWinUsbAccess.h"
 
 namespace
 {

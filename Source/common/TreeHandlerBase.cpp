@@ -1,4 +1,4 @@
-#include "profiles/TreeHandlerBase.h"
+#include "common/TreeHandlerBase.h"
 
 TreeHandlerBase::TreeHandlerBase (juce::String handlerName) : name (std::move (handlerName)) {}
 

@@ -1,4 +1,4 @@
-#include "shell/AppGlobals.h"
+#include "common/AppGlobals.h"
 
 bool internalTestOTAMode = false;
 bool publicTestOTAMode = false;

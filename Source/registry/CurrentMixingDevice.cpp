@@ -1,4 +1,4 @@
-#include "usb/CurrentMixingDevice.h"
+#include "registry/CurrentMixingDevice.h"
 
 HardwareType gCurrentMixerHardwareType = HardwareType::None;
 juce::String gCurrentMixerDeviceSN;

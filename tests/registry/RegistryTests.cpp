@@ -1,15 +1,15 @@
+#include "common/SettingsFile.h"
 #include "devices/OlvexMicWinUsbDevice.h"
 #include "diagnostics/OlvexLog.h"
-#include "shell/SettingsFile.h"
+#include "registry/CurrentMixingDevice.h"
+#include "registry/MicWinUsbAccess.h"
+#include "registry/WinUsbMultiDeviceConnectionManagement.h"
 #include "sim/mic/SimMic.h"
 #include "sim/usb/SimUsbBus.h"
 #include "support/ManualClock.h"
 #include "support/MessageLoop.h"
-#include "usb/CurrentMixingDevice.h"
 #include "usb/MacWinUsbDevice.h"
-#include "usb/MicWinUsbAccess.h"
 #include "usb/UsbDeviceFactory.h"
-#include "usb/WinUsbMultiDeviceConnectionManagement.h"
 
 #include <gtest/gtest.h>
 
