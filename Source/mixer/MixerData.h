@@ -1,7 +1,7 @@
 #pragma once
 
+#include "common/TreeHandlerBase.h"
 #include "mixer/MixerRecords.h"
-#include "profiles/TreeHandlerBase.h"
 
 #include <array>
 
