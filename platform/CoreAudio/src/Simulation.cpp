@@ -339,6 +339,14 @@ Recording recording (const std::string& uid)
     return result;
 }
 
+UInt32 ioProcCount (AudioObjectID device)
+{
+    auto& system = System::get();
+    std::lock_guard<std::mutex> lock (system.mutex);
+    auto d = system.findDevice (device);
+    return d == nullptr ? 0 : (UInt32) d->procs.size();
+}
+
 EngineStats engineStats()
 {
     return engine().stats();

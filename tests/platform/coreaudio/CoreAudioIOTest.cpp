@@ -120,43 +120,6 @@ struct ToneProc
     }
 };
 
-CFStringRef cfString (const std::string& s)
-{
-    return CFStringCreateWithCString (kCFAllocatorDefault, s.c_str(), kCFStringEncodingUTF8);
-}
-
-/** An aggregate description as the application writes it: sub-devices in order, each with drift. */
-CFDictionaryRef aggregateDescription (const std::string& uid, const std::vector<std::string>& subDevices, const std::string& main,
-                                      bool extraKey = false)
-{
-    auto dict = CFDictionaryCreateMutable (kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
-    auto put = [&] (CFMutableDictionaryRef d, const char* key, CFTypeRef value)
-    {
-        auto k = cfString (key);
-        CFDictionarySetValue (d, k, value);
-        CFRelease (k);
-        CFRelease (value);
-    };
-    int one = 1;
-    put (dict, kAudioAggregateDeviceUIDKey, cfString (uid));
-    put (dict, kAudioAggregateDeviceNameKey, cfString ("Relay"));
-    put (dict, kAudioAggregateDeviceMainSubDeviceKey, cfString (main));
-    put (dict, kAudioAggregateDeviceIsPrivateKey, CFNumberCreate (kCFAllocatorDefault, kCFNumberIntType, &one));
-    auto subs = CFArrayCreateMutable (kCFAllocatorDefault, 0, &kCFTypeArrayCallBacks);
-    for (auto& s : subDevices)
-    {
-        auto entry = CFDictionaryCreateMutable (kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
-        put (entry, kAudioSubDeviceUIDKey, cfString (s));
-        put (entry, kAudioSubDeviceDriftCompensationKey, CFNumberCreate (kCFAllocatorDefault, kCFNumberIntType, &one));
-        CFArrayAppendValue (subs, entry);
-        CFRelease (entry);
-    }
-    put (dict, kAudioAggregateDeviceSubDeviceListKey, subs);
-    if (extraKey)
-        put (dict, "linkHack", CFRetain (kCFBooleanTrue));
-    return dict;
-}
-
 struct IOTest : HalTest
 {
     AudioDeviceIOProcID startProc (AudioObjectID device, AudioDeviceIOProc proc, void* client)

@@ -217,6 +217,9 @@ struct Recording
 };
 Recording recording (const std::string& uid);
 
+/** IO procs created on a device and not yet destroyed, started or not (0 for an unknown id). */
+UInt32 ioProcCount (AudioObjectID device);
+
 struct EngineStats
 {
     uint64_t cycles = 0;        // IO cycles run (one per device per buffer)
