@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <thread>
 
 using namespace au_test;
 
@@ -354,6 +355,50 @@ TEST_F (GraphTest, StoppingUninitialisingAndDisposingInAnyOrderLeavesNoIOProc)
         }
         EXPECT_EQ (casim::ioProcCount (aggregate), 0u);
     }
+}
+
+TEST_F (GraphTest, InRealTimeTheRelayRendersOnTheIOThreadWhileOtherThreadsSetVolumesAndReadMeters)
+{
+    casim::addDevice (device ("mic", { 2 }, {}));
+    casim::addDevice (device ("speakers", {}, { 2 }));
+    casim::setInputSignal ("mic", -1, casim::Signal::sine (1000.0, 0.5f));
+    const auto aggregate = makeAggregate ("relay", { "speakers", "mic" }, "mic");
+    MixerRelay relay (aggregate);
+    ASSERT_EQ (AUGraphInitialize (relay.graph), noErr);
+    for (UInt32 c = 0; c < 2; ++c)
+    {
+        relay.volume (kAudioUnitScope_Input, c, 1.0f);
+        relay.volume (kAudioUnitScope_Output, c, 1.0f);
+        relay.volume (kAudioUnitScope_Global, (c << 16) | c, 1.0f);
+    }
+
+    casim::setRealTimeCheck (true);
+    casim::setIOMode (casim::IOMode::RealTime);
+    ASSERT_EQ (AUGraphStart (relay.graph), noErr);
+    std::atomic<bool> done { false };
+    std::thread mixer ([&] // a second control thread, as the meter poller is
+    {
+        for (int i = 0; ! done; ++i)
+        {
+            relay.volume (kAudioUnitScope_Global, 0xFFFFFFFF, (float) (i % 2));
+            std::this_thread::yield();
+        }
+        relay.volume (kAudioUnitScope_Global, 0xFFFFFFFF, 1.0f);
+    });
+    const auto cyclesBefore = casim::engineStats().cycles;
+    float post = 0.0f;
+    for (int i = 0; i < 500 && (casim::engineStats().cycles < cyclesBefore + 6 || post == 0.0f); ++i)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (10)); // waits for a condition, bounded
+        post = relay.meter (kMatrixMixerParam_PostAveragePowerLinear, kAudioUnitScope_Output, 0);
+    }
+    done = true;
+    mixer.join();
+    EXPECT_GT (post, 0.0f);
+    EXPECT_GT (relay.meter (kMatrixMixerParam_PreAveragePowerLinear, kAudioUnitScope_Input, 1), 0.1f);
+    ASSERT_EQ (AUGraphStop (relay.graph), noErr);
+    EXPECT_EQ (casim::ioProcCount (aggregate), 0u);
+    casim::setIOMode (casim::IOMode::Manual);
 }
 
 TEST_F (GraphTest, CAShowFilePrintsAStableDescriptionOfTheGraph)
