@@ -309,7 +309,7 @@ TEST_F (GraphTest, InputCallbackRendersTheMixerAndItsMeterReadsTheLastBuffer)
     ASSERT_EQ (AudioUnitGetParameter (graph.mixerUnit, kMatrixMixerParam_PreAveragePowerLinear, kAudioUnitScope_Input, 0, &level), noErr);
     const double expected = meanSquare ([&] (int64_t t) { return (double) tone.sampleAt ((double) t, kRate); }, 4 * kFrames, 5 * kFrames);
     EXPECT_NEAR (level, expected, expected * 1e-5);
-    EXPECT_NEAR (meter.buffer[10], 0.0f, 0.0f); // no crosspoint set: the mix itself is silent
+    EXPECT_EQ (meter.buffer[10], 0.0f); // no crosspoint set: the mix itself is silent
 }
 
 TEST_F (GraphTest, StoppingUninitialisingAndDisposingInAnyOrderLeavesNoIOProc)
