@@ -190,6 +190,16 @@ TEST_F (AudioToolboxTest, HALUnitInitialisationChecksChannelCountsAndMaps)
         EXPECT_EQ (AUGraphInitialize (g.graph), c.expected);
     }
 
+    // A client rate other than the device's is accepted (the samples pass without conversion).
+    Graph otherRate;
+    ASSERT_EQ (otherRate.useDevice (duplex, true, true), noErr);
+    auto slow = canonical (2);
+    slow.mSampleRate = 44100.0;
+    ASSERT_EQ (setFormat (otherRate.halUnit, kAudioUnitScope_Output, 1, slow), noErr);
+    ASSERT_EQ (setFormat (otherRate.halUnit, kAudioUnitScope_Input, 0, slow), noErr);
+    EXPECT_EQ (AUGraphInitialize (otherRate.graph), noErr);
+    EXPECT_EQ (getFormat (otherRate.halUnit, kAudioUnitScope_Input, 1).mSampleRate, kRate);
+
     // A device that died cannot be initialised on.
     casim::setDeviceAlive ("duplex", false);
     Graph dead;
