@@ -42,6 +42,8 @@ struct PropertyAccess
         object = system.find (id);
         if (object == nullptr)
             return kAudioHardwareBadObjectError;
+        if (auto failure = system.failingProperties.find ({ id, selector }); failure != system.failingProperties.end())
+            return failure->second;
         isCustom = findCustom (system, id, selector, custom);
         if (isCustom)
             lock.unlock();

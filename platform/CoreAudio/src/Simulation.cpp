@@ -248,6 +248,7 @@ void reset()
         for (auto it = system.objects.begin(); it != system.objects.end();)
             it = it->first == kAudioObjectSystemObject ? std::next (it) : system.objects.erase (it);
         system.listeners.clear();
+        system.failingProperties.clear();
         system.defaultInput = system.defaultOutput = system.defaultSystemOutput = kAudioObjectUnknown;
         system.nextObjectID = 2;
         system.rebuild (update);
@@ -257,6 +258,16 @@ void reset()
     engine().resetTimeline();
     setRealTimeCheck (false);
     clearRealTimeViolations();
+}
+
+void setPropertyFailure (AudioObjectID object, AudioObjectPropertySelector selector, OSStatus status)
+{
+    auto& system = System::get();
+    std::lock_guard<std::mutex> lock (system.mutex);
+    if (status == kAudioHardwareNoError)
+        system.failingProperties.erase ({ object, selector });
+    else
+        system.failingProperties[{ object, selector }] = status;
 }
 
 bool addCustomProperty (AudioObjectID deviceID, CustomProperty property)

@@ -90,6 +90,7 @@ public:
     std::vector<Listener> listeners;
     uint64_t nextToken = 1;
     uint64_t generation = 0;
+    std::map<std::pair<AudioObjectID, AudioObjectPropertySelector>, OSStatus> failingProperties;
     Notifier notifier;
 };
 

@@ -125,6 +125,27 @@ TEST_F (PropertiesTest, ErrorsUseTheHardwareCodes)
     EXPECT_FALSE (settable);
 }
 
+TEST_F (PropertiesTest, AnInjectedFailureAnswersEveryAccessOfThatPropertyUntilCleared)
+{
+    const auto device = casim::addDevice (casim::stereoDevice ("Desk", "desk"));
+    casim::setPropertyFailure (device, kAudioDevicePropertyVolumeScalar, kAudioHardwareNotRunningError);
+    casim::setPropertyFailure (kAudioObjectSystemObject, kAudioHardwarePropertyDevices, kAudioHardwareUnspecifiedError);
+
+    auto volumeAddress = address (kAudioDevicePropertyVolumeScalar, kAudioObjectPropertyScopeOutput);
+    Float32 volume = 0;
+    UInt32 size = 0;
+    EXPECT_EQ (get (device, volumeAddress, volume), kAudioHardwareNotRunningError);
+    EXPECT_EQ (set (device, volumeAddress, 0.5f), kAudioHardwareNotRunningError);
+    auto devices = address (kAudioHardwarePropertyDevices);
+    EXPECT_EQ (AudioObjectGetPropertyDataSize (kAudioObjectSystemObject, &devices, 0, nullptr, &size), kAudioHardwareUnspecifiedError);
+    EXPECT_EQ (getString (device, kAudioObjectPropertyName), "Desk") << "other properties answer as before";
+
+    casim::setPropertyFailure (device, kAudioDevicePropertyVolumeScalar, kAudioHardwareNoError);
+    EXPECT_EQ (get (device, volumeAddress, volume), noErr);
+    casim::reset();
+    EXPECT_EQ (AudioObjectGetPropertyDataSize (kAudioObjectSystemObject, &devices, 0, nullptr, &size), noErr);
+}
+
 TEST_F (PropertiesTest, DeviceDescriptionReadsBack)
 {
     casim::DeviceSpec setup;

@@ -158,6 +158,10 @@ void restartService();
     Tests call it first. */
 void reset();
 
+/** Faults: every read, size query and write of the selector on the object answers status (any
+    scope and element) until it is called again with kAudioHardwareNoError, or until reset(). */
+void setPropertyFailure (AudioObjectID object, AudioObjectPropertySelector selector, OSStatus status);
+
 //==============================================================================
 // Custom properties (the plug-in host publishes its control properties through these)
 
