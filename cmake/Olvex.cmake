@@ -11,6 +11,19 @@ endif()
 
 option(OLVEX_BUILD_TESTS "Build the simulators and test suites" ON)
 
+# The maker's USB vendor id: a setting of the build, used by the code, the udev rule and the
+# simulated devices' tables. OLVEX_USB_VENDOR_HEX and _UPPER hold it as four hexadecimal digits.
+set(OLVEX_USB_VENDOR_ID "0x3C4F" CACHE STRING "USB vendor id of the maker's devices")
+math(EXPR _olvex_vid "${OLVEX_USB_VENDOR_ID}" OUTPUT_FORMAT HEXADECIMAL)
+string(REGEX REPLACE "^0x" "" _olvex_vid_hex "${_olvex_vid}")
+string(LENGTH "${_olvex_vid_hex}" _len)
+while(_len LESS 4)
+    string(PREPEND _olvex_vid_hex "0")
+    string(LENGTH "${_olvex_vid_hex}" _len)
+endwhile()
+string(TOLOWER "${_olvex_vid_hex}" OLVEX_USB_VENDOR_HEX)
+string(TOUPPER "${_olvex_vid_hex}" OLVEX_USB_VENDOR_HEX_UPPER)
+
 # ccache, when installed; several build folders share one cache.
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
