@@ -40,6 +40,18 @@ std::vector<std::string> describedSubDeviceUIDs (CFDictionaryRef description)
     return result;
 }
 
+OSStatus configureAUHAL (AudioUnit unit, AudioObjectID device, bool withOutput)
+{
+    const UInt32 output = withOutput ? 1 : 0, input = 1;
+    if (auto status = AudioUnitSetProperty (unit, kAudioOutputUnitProperty_EnableIO, kAudioUnitScope_Output, 0, &output, sizeof (output));
+        status != noErr)
+        return status;
+    if (auto status = AudioUnitSetProperty (unit, kAudioOutputUnitProperty_EnableIO, kAudioUnitScope_Input, 1, &input, sizeof (input));
+        status != noErr)
+        return status;
+    return AudioUnitSetProperty (unit, kAudioOutputUnitProperty_CurrentDevice, kAudioUnitScope_Global, 0, &device, sizeof (device));
+}
+
 /** Whether an existing aggregate was made of other sub-devices than the description names. An
     aggregate whose list cannot be read is taken as it is. */
 bool joinsOtherSubDevices (AudioObjectID aggregate, CFDictionaryRef description)
@@ -100,6 +112,16 @@ std::string CFStringToCPPString (CFStringRef string)
         return {};
     buffer.resize (std::strlen (buffer.c_str()));
     return buffer;
+}
+
+OSStatus configureAUHALAudioUnitForIOWithDevice (AudioUnit unit, AudioObjectID device)
+{
+    return configureAUHAL (unit, device, true);
+}
+
+OSStatus configureAUHALAudioUnitForInputOnlyWithDevice (AudioUnit unit, AudioObjectID device)
+{
+    return configureAUHAL (unit, device, false);
 }
 
 OSStatus getAudioDeviceFromUID (CFStringRef uid, AudioObjectID* device)

@@ -1,8 +1,9 @@
 #pragma once
 
-// Stateless helpers over the audio HAL that the relays, meters, captures, the device hub, the
+// Stateless helpers over the audio HAL and the HAL output unit that the relays, meters, captures, the device hub, the
 // routers and device discovery share. Main thread only; never called on an IO thread.
 
+#include <AudioToolbox/AudioToolbox.h>
 #include <CoreAudio/CoreAudio.h>
 
 #include <cstdlib>
@@ -34,6 +35,13 @@ std::string CFStringToCPPString (CFStringRef string);
 /** kAudioHardwarePropertyTranslateUIDToDevice; a UID no device has gives kAudioObjectUnknown with
     success. */
 OSStatus getAudioDeviceFromUID (CFStringRef uid, AudioObjectID* device);
+
+/** A HAL output unit playing and recording on the device: output on (element 0), input on
+    (element 1), then the device; stops at the first error. */
+OSStatus configureAUHALAudioUnitForIOWithDevice (AudioUnit unit, AudioObjectID device);
+
+/** The same for recording only: output off, input on, then the device. */
+OSStatus configureAUHALAudioUnitForInputOnlyWithDevice (AudioUnit unit, AudioObjectID device);
 
 /** Whether a device with this UID is present (listed or hidden). */
 bool audioDeviceExists (const std::string& uid);

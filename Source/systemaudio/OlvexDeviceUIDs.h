@@ -5,7 +5,7 @@
 
 #include "CFSupport.h"
 #include "MacAudioDeviceDiscovery.h"
-#include "usb/UsbDeviceIdentity.h"
+#include "common/HardwareType.h"
 
 #include <string>
 

@@ -273,6 +273,56 @@ TEST_F (AggregateTest, RelayAggregatesCarryAudioInTheChannelOrderTheyDescribe)
     EXPECT_TRUE (describe (composition).linkHack);
 }
 
+TEST_F (AggregateTest, AHalUnitConfiguredOnAListeningRelayPlaysThePlugInsMixOnTheListeningDevice)
+{
+    loadAllTables();
+    const auto mix = casim::Signal::sine (300.0, 0.5f);
+    casim::setInputSignal ("OlvexMixScreen_AudienceMix_In_UID", -1, mix);
+    auto description = listeningRelay (1, "builtin-speakers");
+    const auto aggregate = create (description.get());
+
+    AUGraph graph = nullptr;
+    AUNode node = 0;
+    AudioUnit unit = nullptr;
+    const AudioComponentDescription hal { kAudioUnitType_Output, kAudioUnitSubType_HALOutput, kAudioUnitManufacturer_Apple, 0, 0 };
+    ASSERT_EQ (NewAUGraph (&graph), noErr);
+    ASSERT_EQ (AUGraphAddNode (graph, &hal, &node), noErr);
+    ASSERT_EQ (AUGraphOpen (graph), noErr);
+    ASSERT_EQ (AUGraphNodeInfo (graph, node, nullptr, &unit), noErr);
+    ASSERT_EQ (AUGraphConnectNodeInput (graph, node, 1, node, 0), noErr);
+
+    EXPECT_EQ (configureAUHALAudioUnitForIOWithDevice (unit, 4242), kAudioOutputUnitErr_InvalidDevice);
+    ASSERT_EQ (configureAUHALAudioUnitForInputOnlyWithDevice (unit, aggregate), noErr);
+    UInt32 output = 7, input = 7, size = sizeof (UInt32);
+    AudioObjectID current = 0;
+    ASSERT_EQ (AudioUnitGetProperty (unit, kAudioOutputUnitProperty_EnableIO, kAudioUnitScope_Output, 0, &output, &size), noErr);
+    ASSERT_EQ (AudioUnitGetProperty (unit, kAudioOutputUnitProperty_EnableIO, kAudioUnitScope_Input, 1, &input, &size), noErr);
+    size = sizeof (current);
+    ASSERT_EQ (AudioUnitGetProperty (unit, kAudioOutputUnitProperty_CurrentDevice, kAudioUnitScope_Global, 0, &current, &size), noErr);
+    EXPECT_EQ (output, 0u);
+    EXPECT_EQ (input, 1u);
+    EXPECT_EQ (current, aggregate);
+
+    ASSERT_EQ (configureAUHALAudioUnitForIOWithDevice (unit, aggregate), noErr);
+    ASSERT_EQ (AUGraphInitialize (graph), noErr);
+    ASSERT_TRUE (casim::startRecording ("builtin-speakers", 8 * kFrames));
+    ASSERT_EQ (AUGraphStart (graph), noErr);
+    casim::advanceFrames (4 * kFrames);
+    AUGraphStop (graph);
+    DisposeAUGraph (graph);
+
+    // The aggregate runs at the plug-in device's rate; its two channels reach the speakers.
+    const auto rec = casim::recording ("builtin-speakers");
+    ASSERT_EQ (rec.channels.size(), 2u);
+    ASSERT_GT (rec.channels[0].size(), 4u * kFrames);
+    for (size_t i = 2 * kFrames; i < rec.channels[0].size(); ++i)
+    {
+        const auto expected = mix.sampleAt (rec.startSampleTime + (double) i - 2 * kFrames, 96000.0);
+        ASSERT_EQ (rec.channels[0][i], expected) << i;
+        ASSERT_EQ (rec.channels[1][i], expected) << i;
+    }
+}
+
 TEST_F (AggregateTest, AnExistingAggregateIsReusedOnlyWhileItJoinsTheDescribedDevices)
 {
     loadAllTables();
