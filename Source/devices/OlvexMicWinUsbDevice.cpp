@@ -239,6 +239,25 @@ bool OlvexMicWinUsbDevice::usbUpdateFirmware()
 }
 
 //==============================================================================
+bool OlvexMicWinUsbDevice::bringUpForFiling (std::function<void()> firstReadComplete, int threadStopLimitMs)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    initialReadCallback = std::move (firstReadComplete);
+
+    // Bounded: a poll thread stuck in a transfer must not freeze the message thread.
+    signalThreadShouldExit();
+    if (! waitForThreadToExit (threadStopLimitMs))
+        return false;
+
+    applyPipePolicies();
+    initialReadComplete = false;
+    initialReadCallbackPending = false;
+    parameterData.initializeParameters();
+    if (! isThreadRunning())
+        startThread();
+    return true;
+}
+
 bool OlvexMicWinUsbDevice::onPollThread() const
 {
     return juce::Thread::getCurrentThreadId() == getThreadId();

@@ -6,6 +6,7 @@
 #include "devices/MicUsbProtocol.h"
 #include "devices/PriorityRecursiveMutex.h"
 #include "usb/MacWinUsbDevice.h"
+#include "usb/RegistryFamilyContracts.h"
 
 #include <JuceHeader.h>
 
@@ -13,10 +14,15 @@
 #include <functional>
 #include <memory>
 
+namespace olvex::test
+{
+struct MicDeviceAccess;
+}
+
 /** The driver object of one Mic (UsbDeviceId 1, or 0 in its compatibility mode).
 
     The constructor opens the bulk transport and runs the connect handshake. Once the registry
-    has filed it (table rows created, thread started), the poll thread "OlvexMicWinUsbDevice"
+    has filed it (bringUpForFiling: table rows created, thread started), the poll thread "OlvexMicWinUsbDevice"
     loads every parameter once and then, every 25 ms, writes the rows the pages changed, reads
     back the rows the device may change itself and refreshes the meters and spectra.
 
@@ -27,6 +33,7 @@
     Device-side changes reach the listener through the AsyncUpdater, on the message thread. */
 class OlvexMicWinUsbDevice : public MacWinUsbDevice,
                              public MicParameterInterface,
+                             public IRegistryMicDevice,
                              public juce::AsyncUpdater,
                              public juce::Thread
 {
@@ -86,14 +93,17 @@ public:
     /** Flashes the built-in image (see updateDeviceFirmware for the caller's duties). */
     bool usbUpdateFirmware();
 
-    /** 16-bit build number from the app-info block; 0 before a successful handshake. */
-    int getFirmwareBuild() const { return buildNumber; }
-
-    /** The device's app-info block asked to be flashed. The request is not acted on inside the
-        constructor (that runs on the message thread and would bypass the firmware gate): the
-        registry treats such a Mic like one with a wrong build, so the flash goes through the
-        firmware queue and its thread. */
-    bool firmwareUpdateRequestedByDevice() const { return flashRequested.load(); }
+    // IRegistryMicDevice
+    int getFirmwareBuild() override { return buildNumber; }
+    /** The request is not acted on inside the constructor (that runs on the message thread and
+        would bypass the firmware gate): the registry treats such a Mic like one with a wrong
+        build, so the flash goes through the firmware queue and its thread. */
+    bool firmwareUpdateRequestedByDevice() override { return flashRequested.load(); }
+    bool bringUpForFiling (std::function<void()> firstReadComplete, int threadStopLimitMs) override;
+    app_info_olvex_mic getAppInfo() override { return appInfo; }
+    IStudioOutgoingActions* getOutgoingActions() override { return outgoingActions; }
+    void setOutgoingActions (IStudioOutgoingActions* target) override { outgoingActions = target; }
+    MicParameterInterface* micParameterInterface() override { return this; }
 
     /** The recovery back-off now in force, in milliseconds (0 before the first attempt). */
     int getRecoveryBackoffMs() const { return recoveryBackoffMs.load(); }
@@ -102,19 +112,13 @@ public:
         factory. Called once at start-up. */
     static void registerWithFactory();
 
-    // ---- what the registry works with ----
-    MicParameterData parameterData;
-    app_info_olvex_mic appInfo;
-    std::function<void()> initialReadCallback;
-    std::atomic<bool> initialReadComplete { false };
-    std::atomic<bool> initialReadCallbackPending { false };
-    IStudioOutgoingActions* outgoingActions = nullptr;
-
     static constexpr int pollIntervalMs = 25;
     static constexpr int maxRecoveryBackoffMs = 30000;
     static constexpr int minRecoveryBackoffMs = 2000;
 
 private:
+    friend struct olvex::test::MicDeviceAccess;
+
     void run() override;
     void handleAsyncUpdate() override;
 
@@ -129,6 +133,13 @@ private:
     uint8_t* bufferBytes() { return reinterpret_cast<uint8_t*> (transferBuffer); }
 
     const bool compliant;
+
+    MicParameterData parameterData;
+    app_info_olvex_mic appInfo;
+    std::function<void()> initialReadCallback; // the registry's, called once the first read is done
+    std::atomic<bool> initialReadComplete { false };
+    std::atomic<bool> initialReadCallbackPending { false };
+    IStudioOutgoingActions* outgoingActions = nullptr;
 
     PriorityRecursiveMutex statusLock;
     juce::uint32 transferBuffer[olvex::mic::transferBufferWords] {};

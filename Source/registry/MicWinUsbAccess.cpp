@@ -1,14 +1,15 @@
 #include "registry/MicWinUsbAccess.h"
 
-#include "devices/OlvexMicWinUsbDevice.h"
+#include "devices/MicParameterInterface.h"
+#include "devices/MicUsbProtocol.h"
 
-MicWinUsbAccess::MicWinUsbAccess (const std::map<juce::String, std::shared_ptr<OlvexMicWinUsbDevice>>* mics)
+MicWinUsbAccess::MicWinUsbAccess (const std::map<juce::String, std::shared_ptr<IRegistryMicDevice>>* mics)
     : connectedMics (mics)
 {
     parameterTable.initializeParameters();
 }
 
-OlvexMicWinUsbDevice* MicWinUsbAccess::find (const juce::String& serial) const
+IRegistryMicDevice* MicWinUsbAccess::find (const juce::String& serial) const
 {
     const auto it = connectedMics->find (serial);
     return it != connectedMics->end() ? it->second.get() : nullptr;
@@ -35,7 +36,7 @@ void MicWinUsbAccess::setIntParameterOnDevice (const juce::String& serial, juce:
     // An unknown address would otherwise land on row 0 and change an unrelated setting.
     if (mic == nullptr || ! rowForAddress (address, row))
         return;
-    withTypedRowIndex (row, [&] (auto typed) { mic->setParameterU (typed, value); });
+    withTypedRowIndex (row, [&] (auto typed) { mic->micParameterInterface()->setParameterU (typed, value); });
 }
 
 juce::uint32 MicWinUsbAccess::getIntParameterOnDevice (const juce::String& serial, juce::uint32 address)
@@ -47,7 +48,7 @@ juce::uint32 MicWinUsbAccess::getIntParameterOnDevice (const juce::String& seria
     // An unknown address reads as a failed read, not as row 0's unrelated value.
     if (! rowForAddress (address, row))
         return parameterFailure;
-    return withTypedRowIndex (row, [&] (auto typed) { return mic->getParameterU (typed); });
+    return withTypedRowIndex (row, [&] (auto typed) { return mic->micParameterInterface()->getParameterU (typed); });
 }
 
 bool MicWinUsbAccess::getAppInfoForMicrophone (const juce::String& serial, app_info_olvex_mic& info)
@@ -55,6 +56,6 @@ bool MicWinUsbAccess::getAppInfoForMicrophone (const juce::String& serial, app_i
     auto* mic = find (serial);
     if (mic == nullptr)
         return false;
-    info = mic->appInfo;
+    info = mic->getAppInfo();
     return true;
 }

@@ -2,18 +2,17 @@
 
 #include "devices/MicParameterData.h"
 #include "usb/IMicrophoneUSBAccess.h"
+#include "usb/RegistryFamilyContracts.h"
 
 #include <map>
 #include <memory>
-
-class OlvexMicWinUsbDevice;
 
 /** The registry's access to listed Mics by serial and device address. Only the address-based
     read and write and the information-record copy do anything here. Message thread. */
 class MicWinUsbAccess : public IMicrophoneUSBAccess
 {
 public:
-    explicit MicWinUsbAccess (const std::map<juce::String, std::shared_ptr<OlvexMicWinUsbDevice>>* connectedMics);
+    explicit MicWinUsbAccess (const std::map<juce::String, std::shared_ptr<IRegistryMicDevice>>* connectedMics);
 
     /** Writes nothing for an address that no Mic row carries. */
     void setIntParameterOnDevice (const juce::String& serial, juce::uint32 address, juce::uint32 value) override;
@@ -37,8 +36,8 @@ public:
 private:
     /** The row carrying the address; false when none does. */
     bool rowForAddress (juce::uint32 address, unsigned& row);
-    OlvexMicWinUsbDevice* find (const juce::String& serial) const;
+    IRegistryMicDevice* find (const juce::String& serial) const;
 
-    const std::map<juce::String, std::shared_ptr<OlvexMicWinUsbDevice>>* connectedMics;
+    const std::map<juce::String, std::shared_ptr<IRegistryMicDevice>>* connectedMics;
     MicParameterData parameterTable;
 };

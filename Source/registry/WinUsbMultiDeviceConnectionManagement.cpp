@@ -1,7 +1,7 @@
 #include "registry/WinUsbMultiDeviceConnectionManagement.h"
 
 #include "common/SettingsFile.h"
-#include "devices/OlvexMicWinUsbDevice.h"
+#include "devices/MicParameterInterface.h"
 #include "diagnostics/CrashReporting.h"
 #include "diagnostics/OlvexLog.h"
 #include "registry/CurrentMixingDevice.h"
@@ -27,6 +27,14 @@ juce::String firmwareVersionFor (const std::shared_ptr<OlvexUsbDevice>& device)
     return "n/a";
 }
 
+/** The collaborator given, or one that does nothing. */
+template <typename Collaborator>
+Collaborator& orDoNothing (Collaborator* given)
+{
+    static Collaborator nothing;
+    return given != nullptr ? *given : nothing;
+}
+
 template <typename Map>
 std::vector<juce::String> keysOf (const Map& map)
 {
@@ -37,8 +45,8 @@ std::vector<juce::String> keysOf (const Map& map)
 }
 
 /** A pointer to the interface part of a device that shares the device's ownership. */
-template <typename Interface>
-std::shared_ptr<Interface> aliasOf (const std::shared_ptr<OlvexUsbDevice>& device, Interface* part)
+template <typename Interface, typename Owner>
+std::shared_ptr<Interface> aliasOf (const std::shared_ptr<Owner>& device, Interface* part)
 {
     if (device == nullptr || part == nullptr)
         return {};
@@ -55,32 +63,25 @@ WinUsbMultiDeviceConnectionManagement::WinUsbMultiDeviceConnectionManagement (IF
                                                                               IDeviceEnumerationChecker* checker,
                                                                               juce::Component* parent,
                                                                               IStudioOutgoingActions* outgoingActions,
-                                                                              IDongleWithoutHeadsetListener* dongleListener)
+                                                                              IDongleWithoutHeadsetListener* dongleListener,
+                                                                              IRegistryFirmwareCollaborator* firmwareCollaborator,
+                                                                              IRegistrySystemAudioCollaborator* systemAudioCollaborator)
     : firstHardwareCheckListener (firstCheckListener),
       enumerationChecker (checker),
-      firmwareGate (readinessRegistry,
-                    FirmwareGateWatchdog::Hooks {
-                        [this] { return connectionManager != nullptr && connectionManager->isFirmwareUpdateInProgress(); },
-                        {},
-                        [this] (const juce::String& serial, const juce::String& family, int state, const juce::String& detail) {
-                            if (firmwareHooks.pushFirmwareDeviceStatus)
-                                firmwareHooks.pushFirmwareDeviceStatus (serial, family, state, detail);
-                        },
-                        [this] { advanceFirmwareFlashQueue(); },
-                        [this] {
-                            if (firmwareHooks.bringUpSettledDevices)
-                                firmwareHooks.bringUpSettledDevices();
-                        },
-                        {} }),
+      firmware (orDoNothing (firmwareCollaborator)),
+      systemAudio (orDoNothing (systemAudioCollaborator)),
+      firmwareGate (readinessRegistry, firmware),
       parentComponent (parent),
       studioOutgoingActions (outgoingActions),
       dongleWithoutHeadsetListener (dongleListener)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     if (outputUsbInfo)
         startTimer (1000);
 
     // The first scan delivers its arrivals asynchronously, after the listeners have registered.
     connectionManager = std::make_shared<UsbDeviceConnectionManager> (this, parentComponent, &readinessRegistry);
+    firmwareGate.setConnectionManager (connectionManager.get());
     micUsbAccess = std::make_shared<MicWinUsbAccess> (&micDevices);
 
     juce::WeakReference<WinUsbMultiDeviceConnectionManagement> weak (this);
@@ -97,6 +98,7 @@ WinUsbMultiDeviceConnectionManagement::~WinUsbMultiDeviceConnectionManagement()
     stopTimer();
     // Devices stop their threads in their destructors; the connection manager holds them too, so
     // it goes first while the lists still keep the objects alive for their own teardown order.
+    firmwareGate.setConnectionManager (nullptr);
     connectionManager.reset();
 }
 
@@ -109,63 +111,49 @@ void WinUsbMultiDeviceConnectionManagement::timerCallback()
 
 void WinUsbMultiDeviceConnectionManagement::notifyMicListChangeListeners()
 {
-    if (micListListeners.empty())
-        return;
     const auto list = keysOf (micDevices);
-    for (auto* l : micListListeners)
-        l->setNewConnectedMicrophoneList (list);
+    micListListeners.call ([&] (auto& l) { l.setNewConnectedMicrophoneList (list); });
 }
 
 void WinUsbMultiDeviceConnectionManagement::notifyMixListChangeListeners()
 {
-    if (mixListListeners.empty())
-        return;
     const auto list = keysOf (mixDevices);
-    for (auto* l : mixListListeners)
-        l->setNewConnectedMixList (list);
+    mixListListeners.call ([&] (auto& l) { l.setNewConnectedMixList (list); });
 }
 
 void WinUsbMultiDeviceConnectionManagement::notifyMixScreenListChangeListeners()
 {
     const auto serial = mixScreenDevice != nullptr ? mixScreenDevice->getSerialNumber() : juce::String();
-    for (auto* l : mixScreenListListeners)
-        l->setNewConnectedMixScreen (serial);
+    mixScreenListListeners.call ([&] (auto& l) { l.setNewConnectedMixScreen (serial); });
 }
 
 void WinUsbMultiDeviceConnectionManagement::notifyMicStudioListChangeListeners()
 {
-    if (studioListListeners.empty())
-        return;
     const auto list = keysOf (studioDevices);
-    for (auto* l : studioListListeners)
-        l->setNewConnectedMicStudioList (list);
+    studioListListeners.call ([&] (auto& l) { l.setNewConnectedMicStudioList (list); });
 }
 
 void WinUsbMultiDeviceConnectionManagement::notifyHeadsetListChangeListeners()
 {
-    if (headsetListListeners.empty())
-        return;
     const auto list = keysOf (headsetDevices);
-    for (auto* l : headsetListListeners)
-        l->setNewConnectedHeadsetList (list);
+    headsetListListeners.call ([&] (auto& l) { l.setNewConnectedHeadsetList (list); });
 }
 
 void WinUsbMultiDeviceConnectionManagement::notifyDongleListChangeListeners()
 {
-    for (auto* l : dongleListListeners)
-        l->setNewConnectedDongleList (dongleHeadsetLinks);
+    dongleListListeners.call ([this] (auto& l) { l.setNewConnectedDongleList (dongleHeadsetLinks); });
 }
 
 void WinUsbMultiDeviceConnectionManagement::dongleUsageEventOccurred (const juce::String& dongleSerial)
 {
-    for (auto* l : dongleUsageListeners)
-        l->dongleUsageEventOccurred (dongleSerial);
+    dongleUsageListeners.call ([&] (auto& l) { l.dongleUsageEventOccurred (dongleSerial); });
 }
 
 // ---- filing and removal --------------------------------------------------------------------------
 
 void WinUsbMultiDeviceConnectionManagement::addUsbDevice (std::shared_ptr<OlvexUsbDevice> device)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     if (device == nullptr)
         return;
 
@@ -177,7 +165,8 @@ void WinUsbMultiDeviceConnectionManagement::addUsbDevice (std::shared_ptr<OlvexU
     {
         case UsbDeviceId::MicCompliance:
         case UsbDeviceId::Mic:
-            addMicDevice (std::dynamic_pointer_cast<OlvexMicWinUsbDevice> (device));
+            if (auto* mic = dynamic_cast<IRegistryMicDevice*> (device.get()))
+                addMicDevice (device, *mic);
             break;
         case UsbDeviceId::Studio:
             if (auto* studio = dynamic_cast<IRegistryStudioDevice*> (device.get()))
@@ -190,8 +179,7 @@ void WinUsbMultiDeviceConnectionManagement::addUsbDevice (std::shared_ptr<OlvexU
             break;
         case UsbDeviceId::MixHid:
         case UsbDeviceId::MixScreenHid:
-            if (firmwareHooks.updateFlashModeFirmware)
-                firmwareHooks.updateFlashModeFirmware (device);
+            firmware.updateFlashModeFirmware (device);
             connectionManager->removeDeviceUndergoingFirmwareUpdate (serial, flashModeRescanMs);
             break;
         case UsbDeviceId::Headset:
@@ -216,8 +204,7 @@ void WinUsbMultiDeviceConnectionManagement::addUsbDevice (std::shared_ptr<OlvexU
     if (device->usbDeviceId == UsbDeviceId::StudioCompanion)
     {
         ++companionDeviceCount;
-        if (systemAudio.setVirtualDeviceMode)
-            systemAudio.setVirtualDeviceMode (5); // studioUSB2
+        systemAudio.setVirtualDeviceMode (VirtualDeviceMode::studioUSB2);
     }
 
     usbInfoLine ("Add Usb Device : ", model);
@@ -225,6 +212,7 @@ void WinUsbMultiDeviceConnectionManagement::addUsbDevice (std::shared_ptr<OlvexU
 
 void WinUsbMultiDeviceConnectionManagement::removeUsbDevice (std::shared_ptr<OlvexUsbDevice> device)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     if (device == nullptr)
         return;
 
@@ -233,7 +221,8 @@ void WinUsbMultiDeviceConnectionManagement::removeUsbDevice (std::shared_ptr<Olv
     {
         case UsbDeviceId::MicCompliance:
         case UsbDeviceId::Mic:
-            removeMicDevice (std::dynamic_pointer_cast<OlvexMicWinUsbDevice> (device));
+            if (auto* mic = dynamic_cast<IRegistryMicDevice*> (device.get()))
+                removeMicDevice (serial, *mic);
             break;
         case UsbDeviceId::Studio:     removeStudioDevice (serial); break;
         case UsbDeviceId::Mix:        removeMixDevice (serial); break;
@@ -242,8 +231,7 @@ void WinUsbMultiDeviceConnectionManagement::removeUsbDevice (std::shared_ptr<Olv
         case UsbDeviceId::Dongle:     removeDongleDevice (serial); break;
         case UsbDeviceId::StudioCompanion:
             companionDeviceCount = juce::jmax (0, companionDeviceCount - 1);
-            if (systemAudio.setVirtualDeviceMode)
-                systemAudio.setVirtualDeviceMode (0); // off
+            systemAudio.setVirtualDeviceMode (VirtualDeviceMode::off);
             break;
         case UsbDeviceId::MicHid:
         case UsbDeviceId::MixHid:
@@ -282,13 +270,11 @@ bool WinUsbMultiDeviceConnectionManagement::holdBackForFirmware (const juce::Str
     {
         if (readinessRegistry.isInState (serial, ReadinessState::PostReset))
         {
-            if (firmwareHooks.handleFailedFlashReEnumeration)
-                firmwareHooks.handleFailedFlashReEnumeration (serial, device, family, build, expectedBuild);
+            firmware.handleFailedFlashReEnumeration (serial, device, family, build, expectedBuild);
             return true;
         }
         recordReadiness (serial, device, type, ReadinessState::AwaitingConfirm);
-        if (firmwareHooks.firmwareConfirmationNeeded)
-            firmwareHooks.firmwareConfirmationNeeded();
+        firmware.firmwareConfirmationNeeded();
         return true;
     }
 
@@ -296,8 +282,7 @@ bool WinUsbMultiDeviceConnectionManagement::holdBackForFirmware (const juce::Str
     {
         deferWhileFirmwareRuns (serial, device, type);
         advanceFirmwareFlashQueue();
-        if (firmwareHooks.bringUpSettledDevices)
-            firmwareHooks.bringUpSettledDevices();
+        firmware.bringUpSettledDevices();
         return true;
     }
     return false;
@@ -322,22 +307,20 @@ void WinUsbMultiDeviceConnectionManagement::recordReadiness (const juce::String&
 
 void WinUsbMultiDeviceConnectionManagement::pushComplete (const juce::String& serial, HardwareType type)
 {
-    if (firmwareHooks.pushFirmwareDeviceStatus)
-        firmwareHooks.pushFirmwareDeviceStatus (serial, DeviceReadinessRegistry::familyWord (type), completeUiState, {});
+    firmware.pushFirmwareDeviceStatus (serial, DeviceReadinessRegistry::familyWord (type), FirmwareDeviceUiState::Complete, {});
 }
 
 void WinUsbMultiDeviceConnectionManagement::dropRecordOfDeparted (const juce::String& serial)
 {
     const bool wasAwaiting = readinessRegistry.isInState (serial, ReadinessState::AwaitingConfirm);
     readinessRegistry.remove (serial);
-    if (wasAwaiting && firmwareHooks.firmwareConfirmationNeeded)
-        firmwareHooks.firmwareConfirmationNeeded();
+    if (wasAwaiting)
+        firmware.firmwareConfirmationNeeded();
 }
 
 void WinUsbMultiDeviceConnectionManagement::advanceFirmwareFlashQueue()
 {
-    if (firmwareHooks.advanceFirmwareFlashQueue)
-        firmwareHooks.advanceFirmwareFlashQueue();
+    firmware.advanceFirmwareFlashQueue();
 }
 
 bool WinUsbMultiDeviceConnectionManagement::aStudioHoldsTheOutgoingActions() const
@@ -373,52 +356,40 @@ void WinUsbMultiDeviceConnectionManagement::restoreMicDriverModeMarker (const ju
         settings->setValue (perSerialKey, true);
 }
 
-void WinUsbMultiDeviceConnectionManagement::addMicDevice (std::shared_ptr<OlvexMicWinUsbDevice> mic)
+void WinUsbMultiDeviceConnectionManagement::addMicDevice (const std::shared_ptr<OlvexUsbDevice>& device, IRegistryMicDevice& mic)
 {
-    if (mic == nullptr)
-        return;
-    const auto serial = mic->getSerialNumber();
+    const auto serial = device->getSerialNumber();
     if (micDevices.count (serial) != 0 || pendingMicDevices.count (serial) != 0
         || readinessRegistry.isInState (serial, ReadinessState::Declined))
         return;
 
-    if (mic->isMicCompliant())
+    if (mic.isMicCompliant())
         restoreMicDriverModeMarker (serial);
 
     // A Mic whose information block asks for a flash goes the same way as one with a wrong build.
-    const int build = mic->firmwareUpdateRequestedByDevice() ? -1 : (mic->getFirmwareBuild() & 0xffff);
-    if (holdBackForFirmware (serial, mic, HardwareType::Mic, build, expectedMicBuild))
+    const int build = mic.firmwareUpdateRequestedByDevice() ? -1 : (mic.getFirmwareBuild() & 0xffff);
+    if (holdBackForFirmware (serial, device, HardwareType::Mic, build, expectedMicBuild))
         return;
 
     readinessRegistry.remove (serial);
     pushComplete (serial, HardwareType::Mic);
-    pendingMicDevices[serial] = mic;
+    const auto shared = aliasOf (device, &mic);
+    pendingMicDevices[serial] = shared;
 
     juce::WeakReference<WinUsbMultiDeviceConnectionManagement> weakRegistry (this);
-    std::weak_ptr<OlvexMicWinUsbDevice> weakMic = mic;
-    mic->initialReadCallback = [weakRegistry, weakMic, serial] {
+    std::weak_ptr<IRegistryMicDevice> weakMic = shared;
+    const auto firstReadComplete = [weakRegistry, weakMic, serial] {
         auto* registry = weakRegistry.get();
         auto strongMic = weakMic.lock();
         if (registry != nullptr && strongMic != nullptr)
             registry->confirmMic (serial, strongMic);
     };
 
-    // Bounded: a poll thread stuck in a transfer must not freeze the message thread.
-    mic->signalThreadShouldExit();
-    if (! mic->waitForThreadToExit (micThreadStopLimitMs))
-    {
-        OlvexLog::milestone ("device", mic->logPrefix() + ": poll thread did not stop, not restarted");
-        return;
-    }
-    mic->applyPipePolicies();
-    mic->initialReadComplete = false;
-    mic->initialReadCallbackPending = false;
-    mic->parameterData.initializeParameters();
-    if (! mic->isThreadRunning())
-        mic->startThread();
+    if (! mic.bringUpForFiling (firstReadComplete, micThreadStopLimitMs))
+        OlvexLog::milestone ("device", device->logPrefix() + ": poll thread did not stop, not restarted");
 }
 
-void WinUsbMultiDeviceConnectionManagement::confirmMic (const juce::String& serial, std::shared_ptr<OlvexMicWinUsbDevice> mic)
+void WinUsbMultiDeviceConnectionManagement::confirmMic (const juce::String& serial, std::shared_ptr<IRegistryMicDevice> mic)
 {
     const auto pending = pendingMicDevices.find (serial);
     if (pending == pendingMicDevices.end() || pending->second != mic)
@@ -428,10 +399,10 @@ void WinUsbMultiDeviceConnectionManagement::confirmMic (const juce::String& seri
 
     bool targetTaken = aStudioHoldsTheOutgoingActions();
     for (auto& [s, other] : micDevices)
-        if (other != mic && other->outgoingActions != nullptr)
+        if (other != mic && other->getOutgoingActions() != nullptr)
             targetTaken = true;
     if (! targetTaken)
-        mic->outgoingActions = studioOutgoingActions;
+        mic->setOutgoingActions (studioOutgoingActions);
 
     if (! mic->isMicCompliant())
         for (auto& [s, listed] : micDevices)
@@ -442,14 +413,11 @@ void WinUsbMultiDeviceConnectionManagement::confirmMic (const juce::String& seri
     firstHardwareCheckCompleted();
 }
 
-void WinUsbMultiDeviceConnectionManagement::removeMicDevice (std::shared_ptr<OlvexMicWinUsbDevice> mic)
+void WinUsbMultiDeviceConnectionManagement::removeMicDevice (const juce::String& serial, IRegistryMicDevice& mic)
 {
-    if (mic == nullptr)
-        return;
-    const auto serial = mic->getSerialNumber();
     dropRecordOfDeparted (serial);
 
-    if (const auto pending = pendingMicDevices.find (serial); pending != pendingMicDevices.end() && pending->second == mic)
+    if (const auto pending = pendingMicDevices.find (serial); pending != pendingMicDevices.end() && pending->second.get() == &mic)
     {
         pendingMicDevices.erase (pending);
         firstHardwareCheckCompleted();
@@ -502,8 +470,7 @@ void WinUsbMultiDeviceConnectionManagement::addStudioDevice (const std::shared_p
 
     if (serial == gCurrentMixerDeviceSN && gCurrentMixerHardwareType == HardwareType::Studio)
     {
-        const bool oneChannel = systemAudio.isMicStudioSetToOneChannelStereoMode
-                                && systemAudio.isMicStudioSetToOneChannelStereoMode (serial);
+        const bool oneChannel = systemAudio.isMicStudioSetToOneChannelStereoMode (serial);
         if (enumerationHolds (HardwareType::Studio, serial, oneChannel))
             return;
         writeRow (studioMixingRow, 1);
@@ -561,8 +528,7 @@ void WinUsbMultiDeviceConnectionManagement::addMixFamilyDevice (const std::share
     if (isFirmwareUpdateInProgress())
     {
         deferWhileFirmwareRuns (serial, device, type);
-        if (firmwareHooks.bringUpSettledDevices)
-            firmwareHooks.bringUpSettledDevices();
+        firmware.bringUpSettledDevices();
         return;
     }
 
@@ -594,8 +560,7 @@ void WinUsbMultiDeviceConnectionManagement::removeMixScreenDevice (const juce::S
     const bool wasListed = mixScreenDevice != nullptr && mixScreenDevice->getSerialNumber() == serial;
     if (wasListed)
         mixScreenDevice = nullptr;
-    if (systemAudio.deviceDeparted)
-        systemAudio.deviceDeparted (serial, HardwareType::MixScreen);
+    systemAudio.deviceDeparted (serial, HardwareType::MixScreen);
     if (wasListed)
         notifyMixScreenListChangeListeners();
 }
@@ -804,7 +769,7 @@ std::shared_ptr<MicParameterInterface> WinUsbMultiDeviceConnectionManagement::ge
     const auto it = micDevices.find (serial);
     if (it == micDevices.end())
         return {};
-    return std::static_pointer_cast<MicParameterInterface> (it->second);
+    return aliasOf (it->second, it->second->micParameterInterface());
 }
 
 std::shared_ptr<MicParameterInterface> WinUsbMultiDeviceConnectionManagement::getMicStudioParameterInterfaceForSN (const juce::String& serial)

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "common/OrderedListenerList.h"
 #include "usb/DeviceReadinessRegistry.h"
 #include "usb/FirmwareGateWatchdog.h"
 #include "usb/IDeviceConnectionManagement.h"
 #include "usb/IWinUsbDeviceInterfaceProvider.h"
+#include "usb/RegistryCollaborators.h"
 #include "usb/RegistryFamilyContracts.h"
 #include "usb/UsbDeviceConnectionManager.h"
 #include "usb/UsbDeviceOwner.h"
@@ -12,13 +14,14 @@
 #include <memory>
 #include <vector>
 
-class OlvexMicWinUsbDevice;
 class IMicrophoneUSBAccess;
 
 /** The registry of connected devices: one list per family keyed by serial, the list listeners,
     the parameter-interface lookups, and the owner to which the connection manager hands every
     opened and every departed device. Wired devices are listed only with the firmware build this
     application ships and once no firmware work runs; a Mic only after its first complete read.
+    It reaches every family through its registry contract (RegistryFamilyContracts.h), and the
+    firmware work and the system-audio layer through the two collaborators it is built with.
     Message thread only. */
 class WinUsbMultiDeviceConnectionManagement : public IDeviceConnectionManagement,
                                               public UsbDeviceOwner,
@@ -27,46 +30,32 @@ class WinUsbMultiDeviceConnectionManagement : public IDeviceConnectionManagement
                                               public IHeadsetDongleUseStatusListener
 {
 public:
-    /** What the firmware batch, the flash queue, the settled bring-up and the firmware manager of
-        the flash-mode Mix family do for the registry. Empty functions do nothing. */
-    struct FirmwareHooks
-    {
-        std::function<void()> firmwareConfirmationNeeded;
-        std::function<void (const juce::String& serial, const juce::String& family, int uiState,
-                            const juce::String& detail)> pushFirmwareDeviceStatus;
-        std::function<void()> advanceFirmwareFlashQueue;
-        std::function<void (const juce::String& serial, std::shared_ptr<OlvexUsbDevice> device, const juce::String& family,
-                            int build, int expectedBuild)> handleFailedFlashReEnumeration;
-        std::function<void()> bringUpSettledDevices;
-        std::function<void (std::shared_ptr<IDeviceFirmwareUpdate> device)> updateFlashModeFirmware;
-    };
-
-    /** What the registry asks of, and tells, the system-audio side. Empty functions do nothing
-        (and answer false). */
-    struct SystemAudioHooks
-    {
-        std::function<bool (const juce::String& serial)> isMicStudioSetToOneChannelStereoMode;
-        std::function<void (const juce::String& serial, HardwareType type)> deviceDeparted;
-        std::function<void (int mode)> setVirtualDeviceMode;
-    };
-
     WinUsbMultiDeviceConnectionManagement (IFirstHardwareCheckCompleteListener* firstCheckListener,
                                            IDeviceEnumerationChecker* enumerationChecker,
                                            juce::Component* parent,
                                            IStudioOutgoingActions* studioOutgoingActions,
-                                           IDongleWithoutHeadsetListener* dongleWithoutHeadsetListener);
+                                           IDongleWithoutHeadsetListener* dongleWithoutHeadsetListener,
+                                           IRegistryFirmwareCollaborator* firmware = nullptr,
+                                           IRegistrySystemAudioCollaborator* systemAudio = nullptr);
     ~WinUsbMultiDeviceConnectionManagement() override;
 
     // IDeviceConnectionManagement
     void notifyDevicesEnumerated (HardwareType type) override;
     void notifyEnumerationTimedOut (HardwareType type) override;
-    void addConnectedMicListChangeListener (IConnectedMicListChangeListener* l) override { micListListeners.push_back (l); }
-    void addConnectedMixListChangeListener (IConnectedMixListChangeListener* l) override { mixListListeners.push_back (l); }
-    void addConnectedMixScreenListChangeListener (IConnectedMixScreenListChangedListener* l) override { mixScreenListListeners.push_back (l); }
-    void addConnectedMicStudioListChangeListener (IConnectedMicStudioListChangeListener* l) override { studioListListeners.push_back (l); }
-    void addConnectedHeadsetListChangedListener (IConnectedHeadsetListChangedListener* l) override { headsetListListeners.push_back (l); }
-    void addConnectedDongleListChangedListener (IConnectedDongleListChangedListener* l) override { dongleListListeners.push_back (l); }
-    void addDongleUsageEventListener (IHeadsetDongleUseStatusListener* l) { dongleUsageListeners.push_back (l); }
+    void addConnectedMicListChangeListener (IConnectedMicListChangeListener* l) override { micListListeners.add (l); }
+    void addConnectedMixListChangeListener (IConnectedMixListChangeListener* l) override { mixListListeners.add (l); }
+    void addConnectedMixScreenListChangeListener (IConnectedMixScreenListChangedListener* l) override { mixScreenListListeners.add (l); }
+    void addConnectedMicStudioListChangeListener (IConnectedMicStudioListChangeListener* l) override { studioListListeners.add (l); }
+    void addConnectedHeadsetListChangedListener (IConnectedHeadsetListChangedListener* l) override { headsetListListeners.add (l); }
+    void addConnectedDongleListChangedListener (IConnectedDongleListChangedListener* l) override { dongleListListeners.add (l); }
+    void removeConnectedMicListChangeListener (IConnectedMicListChangeListener* l) override { micListListeners.remove (l); }
+    void removeConnectedMixListChangeListener (IConnectedMixListChangeListener* l) override { mixListListeners.remove (l); }
+    void removeConnectedMixScreenListChangeListener (IConnectedMixScreenListChangedListener* l) override { mixScreenListListeners.remove (l); }
+    void removeConnectedMicStudioListChangeListener (IConnectedMicStudioListChangeListener* l) override { studioListListeners.remove (l); }
+    void removeConnectedHeadsetListChangedListener (IConnectedHeadsetListChangedListener* l) override { headsetListListeners.remove (l); }
+    void removeConnectedDongleListChangedListener (IConnectedDongleListChangedListener* l) override { dongleListListeners.remove (l); }
+    void addDongleUsageEventListener (IHeadsetDongleUseStatusListener* l) { dongleUsageListeners.add (l); }
+    void removeDongleUsageEventListener (IHeadsetDongleUseStatusListener* l) { dongleUsageListeners.remove (l); }
     IMicrophoneUSBAccess* getMicUsbAccess() override { return micUsbAccess.get(); }
     void setMixAndMixScreenPostFirmwareUpdateReconnectionBandaidFunction (std::function<void()>) override {}
     int getConnectedDeviceCount() override;
@@ -108,9 +97,6 @@ public:
 
     void setSplashScreenUpdateManager (std::unique_ptr<ISplashScreenUpdateManager> manager) { splashScreenUpdateManager = std::move (manager); }
 
-    FirmwareHooks firmwareHooks;
-    SystemAudioHooks systemAudio;
-
     UsbDeviceConnectionManager& getConnectionManager() { return *connectionManager; }
     DeviceReadinessRegistry& getReadinessRegistry() { return readinessRegistry; }
     FirmwareGateWatchdog& getFirmwareGate() { return firmwareGate; }
@@ -122,7 +108,6 @@ public:
     static constexpr int expectedMicBuild = 199;
     static constexpr int expectedStudioBuild = 125;
     static constexpr int expectedMixBuild = 84;
-    static constexpr int completeUiState = 3;
     static constexpr int flashModeRescanMs = 4000;
     /** Longest wait for a Mic's poll thread to stop before it is filed again. */
     static constexpr int micThreadStopLimitMs = 3000;
@@ -130,9 +115,9 @@ public:
 private:
     void timerCallback() override;
 
-    void addMicDevice (std::shared_ptr<OlvexMicWinUsbDevice> mic);
-    void removeMicDevice (std::shared_ptr<OlvexMicWinUsbDevice> mic);
-    void confirmMic (const juce::String& serial, std::shared_ptr<OlvexMicWinUsbDevice> mic);
+    void addMicDevice (const std::shared_ptr<OlvexUsbDevice>& device, IRegistryMicDevice& mic);
+    void removeMicDevice (const juce::String& serial, IRegistryMicDevice& mic);
+    void confirmMic (const juce::String& serial, std::shared_ptr<IRegistryMicDevice> mic);
     void addStudioDevice (const std::shared_ptr<OlvexUsbDevice>& device, IRegistryStudioDevice& studio);
     void removeStudioDevice (const juce::String& serial);
     void addMixFamilyDevice (const std::shared_ptr<OlvexUsbDevice>& device, IRegistryMixDevice& mix, bool screen);
@@ -166,19 +151,22 @@ private:
     bool firstHardwareCheckDone = false;
     IDeviceEnumerationChecker* enumerationChecker;
 
-    std::vector<IConnectedMicListChangeListener*> micListListeners;
-    std::vector<IConnectedMixListChangeListener*> mixListListeners;
-    std::vector<IConnectedMixScreenListChangedListener*> mixScreenListListeners;
-    std::vector<IConnectedMicStudioListChangeListener*> studioListListeners;
-    std::vector<IConnectedHeadsetListChangedListener*> headsetListListeners;
-    std::vector<IConnectedDongleListChangedListener*> dongleListListeners;
+    olvex::OrderedListenerList<IConnectedMicListChangeListener> micListListeners;
+    olvex::OrderedListenerList<IConnectedMixListChangeListener> mixListListeners;
+    olvex::OrderedListenerList<IConnectedMixScreenListChangedListener> mixScreenListListeners;
+    olvex::OrderedListenerList<IConnectedMicStudioListChangeListener> studioListListeners;
+    olvex::OrderedListenerList<IConnectedHeadsetListChangedListener> headsetListListeners;
+    olvex::OrderedListenerList<IConnectedDongleListChangedListener> dongleListListeners;
 
+    IRegistryFirmwareCollaborator& firmware;
+    IRegistrySystemAudioCollaborator& systemAudio;
     DeviceReadinessRegistry readinessRegistry;
     FirmwareGateWatchdog firmwareGate;
     std::shared_ptr<UsbDeviceConnectionManager> connectionManager;
 
-    std::map<juce::String, std::shared_ptr<OlvexMicWinUsbDevice>> micDevices;
-    std::map<juce::String, std::shared_ptr<OlvexMicWinUsbDevice>> pendingMicDevices;
+    // Mics share their device object's ownership through the contract.
+    std::map<juce::String, std::shared_ptr<IRegistryMicDevice>> micDevices;
+    std::map<juce::String, std::shared_ptr<IRegistryMicDevice>> pendingMicDevices;
     std::shared_ptr<IMicrophoneUSBAccess> micUsbAccess;
     std::map<juce::String, std::shared_ptr<OlvexUsbDevice>> studioDevices;
     std::map<juce::String, std::shared_ptr<OlvexUsbDevice>> headsetDevices;
@@ -194,7 +182,7 @@ private:
     bool settlePassPending = false;
     IStudioOutgoingActions* studioOutgoingActions;
     int companionDeviceCount = 0;
-    std::vector<IHeadsetDongleUseStatusListener*> dongleUsageListeners;
+    olvex::OrderedListenerList<IHeadsetDongleUseStatusListener> dongleUsageListeners;
     IDongleWithoutHeadsetListener* dongleWithoutHeadsetListener;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (WinUsbMultiDeviceConnectionManagement)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/OrderedListenerList.h"
+#include "common/OrderedListenerList.h"
 
 #include <JuceHeader.h>
 
@@ -63,7 +63,7 @@ private:
     float valueAngle = startAngle;
     juce::Point<float> centre;
     juce::Point<int> pressPosition;
-    olvex::ui::OrderedListenerList<Listener> listeners;
+    olvex::OrderedListenerList<Listener> listeners;
     std::unique_ptr<juce::Label> valueLabel;
     juce::String textFormat { "%.0f" };
     juce::Colour valueColour { 0xff23bcba };

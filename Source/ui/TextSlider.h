@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/OrderedListenerList.h"
+#include "common/OrderedListenerList.h"
 
 #include <JuceHeader.h>
 
@@ -51,7 +51,7 @@ private:
     juce::Label valueLabel;
     juce::ShapeButton decrementButton, incrementButton;
     bool interactive = true;
-    olvex::ui::OrderedListenerList<Listener> listeners;
+    olvex::OrderedListenerList<Listener> listeners;
     juce::Point<int> pressPosition;
     bool showStepButtons = true;
 

@@ -7,8 +7,8 @@
 
 /** Listeners of the registry's connected-device lists. The registry calls them on the message
     thread, in registration order, always with the whole current list (never a difference), each
-    listener with its own copy. Listeners register once, right after the registry is built, and
-    stay for its whole life. */
+    listener with its own copy. A listener registers once (a second add changes nothing) and
+    removes itself before it goes away, unless it outlives the registry. */
 
 class IConnectedMicListChangeListener
 {

@@ -3,18 +3,20 @@
 #include "diagnostics/CrashReporting.h"
 #include "diagnostics/OlvexLog.h"
 
-namespace
+FirmwareGateWatchdog::FirmwareGateWatchdog (DeviceReadinessRegistry& r, IRegistryFirmwareCollaborator& f)
+    : readiness (r), firmware (f)
 {
-bool ask (const std::function<bool()>& fn) { return fn ? fn() : false; }
-void run (const std::function<void()>& fn) { if (fn) fn(); }
-} // namespace
+}
 
-FirmwareGateWatchdog::FirmwareGateWatchdog (DeviceReadinessRegistry& r, Hooks h) : readiness (r), hooks (std::move (h)) {}
+bool FirmwareGateWatchdog::connectionManagerBusy() const
+{
+    return connectionManager != nullptr && connectionManager->isFirmwareUpdateInProgress();
+}
 
 bool FirmwareGateWatchdog::isFirmwareUpdateInProgress()
 {
     const bool busy = readiness.anyUpdateActive() || dongleUpdateDelayedByRecording || firmwareConfirmationShowing
-                      || ask (hooks.connectionManagerBusy);
+                      || connectionManagerBusy();
     lastAnswer = busy;
     return busy;
 }
@@ -47,8 +49,8 @@ void FirmwareGateWatchdog::watchdogTick()
 {
     if (! isFirmwareUpdateInProgress())
     {
-        run (hooks.bringUpSettledDevices);
-        run (hooks.closeFirmwareDialogIfBatchSettled);
+        firmware.bringUpSettledDevices();
+        firmware.closeFirmwareDialogIfBatchSettled();
         firmwareWatchdogArmed = false;
         return;
     }
@@ -68,20 +70,19 @@ void FirmwareGateWatchdog::watchdogTick()
     }
     for (auto& [serial, family] : stalled)
     {
-        if (hooks.pushFirmwareDeviceStatus)
-            hooks.pushFirmwareDeviceStatus (serial, family, failedUiState, "watchdog: no progress for 60 s");
+        firmware.pushFirmwareDeviceStatus (serial, family, FirmwareDeviceUiState::Failed, "watchdog: no progress for 60 s");
         readiness.remove (serial);
     }
     if (! stalled.empty())
     {
-        run (hooks.advanceFirmwareFlashQueue);
-        run (hooks.bringUpSettledDevices);
-        run (hooks.closeFirmwareDialogIfBatchSettled);
+        firmware.advanceFirmwareFlashQueue();
+        firmware.bringUpSettledDevices();
+        firmware.closeFirmwareDialogIfBatchSettled();
     }
 
     if (! gateStuckReported && isFirmwareUpdateInProgress())
     {
-        if (anyFlashActive() || firmwareConfirmationShowing || dongleUpdateDelayedByRecording || ask (hooks.firmwareDialogOpen))
+        if (anyFlashActive() || firmwareConfirmationShowing || dongleUpdateDelayedByRecording || firmware.isFirmwareDialogOpen())
         {
             gateActivityStampMs = now;
         }
@@ -89,7 +90,7 @@ void FirmwareGateWatchdog::watchdogTick()
         {
             gateStuckReported = true;
             const auto details = "registry={" + readiness.debugStateSummary() + "} udcmFw="
-                                 + (ask (hooks.connectionManagerBusy) ? "1" : "0");
+                                 + (connectionManagerBusy() ? "1" : "0");
             OlvexLog::milestone ("firmware", "gate stuck with no active update: " + details);
             CrashReporting::reportFirmwareGateStuck (details);
         }

@@ -2,9 +2,17 @@
 
 #include "common/Clock.h"
 #include "usb/DeviceReadinessRegistry.h"
+#include "usb/RegistryCollaborators.h"
 
 #include <atomic>
-#include <functional>
+
+/** Firmware work of the connection manager's own, which closes the gate too. */
+class IFirmwareActivity
+{
+public:
+    virtual ~IFirmwareActivity() = default;
+    virtual bool isFirmwareUpdateInProgress() const = 0;
+};
 
 /** The device registry's firmware gate and its watchdog. The gate is closed while a device
     waits for confirmation, flashes or re-enumerates, while a dongle update waits for recording to
@@ -17,20 +25,12 @@
 class FirmwareGateWatchdog
 {
 public:
-    /** What the gate asks of, and tells, the rest of the registry. Empty functions do nothing
-        (and answer false). */
-    struct Hooks
-    {
-        std::function<bool()> connectionManagerBusy;
-        std::function<bool()> firmwareDialogOpen;
-        std::function<void (const juce::String& serial, const juce::String& family, int uiState,
-                            const juce::String& detail)> pushFirmwareDeviceStatus;
-        std::function<void()> advanceFirmwareFlashQueue;
-        std::function<void()> bringUpSettledDevices;
-        std::function<void()> closeFirmwareDialogIfBatchSettled;
-    };
+    /** The firmware collaborator is the registry's: the gate reports stalls to it and asks it
+        about the batch dialog. */
+    FirmwareGateWatchdog (DeviceReadinessRegistry& readiness, IRegistryFirmwareCollaborator& firmware);
 
-    FirmwareGateWatchdog (DeviceReadinessRegistry& readiness, Hooks hooks);
+    /** The connection manager whose firmware work closes the gate too; null for none. */
+    void setConnectionManager (const IFirmwareActivity* manager) { connectionManager = manager; }
 
     /** The gate; also refreshes the answer other threads read. */
     bool isFirmwareUpdateInProgress();
@@ -46,7 +46,6 @@ public:
     static constexpr int tickMs = 5000;
     static constexpr int stallMs = 60000;
     static constexpr int stuckMs = 300000;
-    static constexpr int failedUiState = 5;
 
     bool dongleUpdateDelayedByRecording = false;
     bool firmwareConfirmationShowing = false;
@@ -57,9 +56,11 @@ public:
 private:
     void scheduleFirmwareWatchdogTick();
     bool anyFlashActive() const;
+    bool connectionManagerBusy() const;
 
     DeviceReadinessRegistry& readiness;
-    Hooks hooks;
+    IRegistryFirmwareCollaborator& firmware;
+    const IFirmwareActivity* connectionManager = nullptr;
     std::atomic<bool> lastAnswer { false };
     std::unique_ptr<olvex::ScheduledCall> pendingTick;
 };

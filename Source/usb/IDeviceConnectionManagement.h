@@ -46,4 +46,12 @@ public:
 
     virtual IStudioDeviceLinkCoordination* getStudioDeviceLinkCoordinationForSN (const juce::String& serial) = 0;
     virtual void startLinkCoordinationOnThisDevice (const juce::String& serial) = 0;
+
+    /** A listener that goes away before the registry removes itself first. */
+    virtual void removeConnectedMicListChangeListener (IConnectedMicListChangeListener* listener) = 0;
+    virtual void removeConnectedMixListChangeListener (IConnectedMixListChangeListener* listener) = 0;
+    virtual void removeConnectedMixScreenListChangeListener (IConnectedMixScreenListChangedListener* listener) = 0;
+    virtual void removeConnectedMicStudioListChangeListener (IConnectedMicStudioListChangeListener* listener) = 0;
+    virtual void removeConnectedHeadsetListChangedListener (IConnectedHeadsetListChangedListener* listener) = 0;
+    virtual void removeConnectedDongleListChangedListener (IConnectedDongleListChangedListener* listener) = 0;
 };

@@ -3,18 +3,50 @@
 #include <JuceHeader.h>
 #include "usb/UsbDeviceIdentity.h"
 
+#include <functional>
 #include <memory>
 
+struct app_info_olvex_mic;
 class MicParameterInterface;
 class MixParameterInterface;
 class HeadsetParameterInterface;
 class IStudioOutgoingActions;
 class IStudioDeviceLinkCoordination;
 
-/** What the device registry needs of the device classes of the Studio, Mix and Mix Screen
-    families. Each family's device class derives from its contract next to OlvexUsbDevice, so the
-    registry finds it with a dynamic cast and has no compile-time tie to the family. Message
-    thread. */
+/** What the device registry needs of the device classes of the wired and wireless families. Each
+    family's device class derives from its contract next to OlvexUsbDevice, so the registry finds
+    it with a dynamic cast and has no compile-time tie to the family. Message thread. */
+
+/** Implemented by the Mic's device class. */
+class IRegistryMicDevice
+{
+public:
+    virtual ~IRegistryMicDevice() = default;
+
+    /** 16-bit build of the Mic's information block; 0 before a successful handshake. */
+    virtual int getFirmwareBuild() = 0;
+
+    /** The information block asked to be flashed (the registry treats it like a wrong build). */
+    virtual bool firmwareUpdateRequestedByDevice() = 0;
+
+    /** True for a Mic that enumerated in its compatibility mode. */
+    virtual bool isMicCompliant() = 0;
+
+    /** The filing bring-up: stops the poll thread, waiting at most threadStopLimitMs (-1: as long
+        as it takes); applies the pipe policies; forgets the first read; rebuilds the parameter
+        table; starts the thread, which reads every row and then calls firstReadComplete on the
+        message thread. False, with nothing else done, when the thread did not stop in time. */
+    virtual bool bringUpForFiling (std::function<void()> firstReadComplete, int threadStopLimitMs) = 0;
+
+    /** A copy of the information block the handshake read. */
+    virtual app_info_olvex_mic getAppInfo() = 0;
+
+    virtual IStudioOutgoingActions* getOutgoingActions() = 0;
+    virtual void setOutgoingActions (IStudioOutgoingActions* target) = 0;
+
+    /** The device object's parameter interface (same object). */
+    virtual MicParameterInterface* micParameterInterface() = 0;
+};
 
 /** Implemented by the Studio's device class. */
 class IRegistryStudioDevice

@@ -2,6 +2,7 @@
 
 #include "common/Clock.h"
 #include "usb/DeviceReadinessRegistry.h"
+#include "usb/FirmwareGateWatchdog.h"
 #include "usb/MacUsbDeviceScanner.h"
 #include "usb/UsbDeviceOwner.h"
 
@@ -14,7 +15,8 @@
     Message thread only. */
 class UsbDeviceConnectionManager : private MacUsbDeviceScanner::Listener,
                                    public juce::AsyncUpdater,
-                                   public IUsbDeviceReconnect
+                                   public IUsbDeviceReconnect,
+                                   public IFirmwareActivity
 {
 public:
     UsbDeviceConnectionManager (UsbDeviceOwner* owner, juce::Component* parent, DeviceReadinessRegistry* readiness);
@@ -37,7 +39,7 @@ public:
     void removeDeviceUndergoingFirmwareUpdate (const juce::String& serial, int delayMs);
 
     /** True while a readiness record waits for confirmation, flashes or re-enumerates. */
-    bool isFirmwareUpdateInProgress() const;
+    bool isFirmwareUpdateInProgress() const override;
 
     static juce::String getDeviceTypeString (UsbDeviceId id);
     static void buildOutputInfoForDevice (const std::shared_ptr<OlvexUsbDevice>& device, UsbDeviceId id);

@@ -21,27 +21,16 @@ OlvexMicWinUsbDevice& MicOnBus::open (bool compliant)
     return *device;
 }
 
-void fileLikeTheRegistry (OlvexMicWinUsbDevice& mic, std::function<void()> readyCallback)
-{
-    mic.initialReadCallback = std::move (readyCallback);
-    mic.stopThread (-1);
-    mic.applyPipePolicies();
-    mic.initialReadComplete = false;
-    mic.initialReadCallbackPending = false;
-    mic.parameterData.initializeParameters();
-    if (! mic.isThreadRunning())
-        mic.startThread();
-}
-
 void MicOnBus::file()
 {
     std::weak_ptr<OlvexMicWinUsbDevice> weak = device;
-    fileLikeTheRegistry (*device, [this, weak] {
+    IRegistryMicDevice& contract = *device;
+    contract.bringUpForFiling ([this, weak] {
         if (weak.lock() == nullptr)
             return;
         readyOnMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
         ++readyCalls;
-    });
+    }, -1);
 }
 
 bool MicOnBus::fileAndWaitUntilReady()

@@ -8,8 +8,16 @@
 
 namespace olvex::test
 {
+/** The Mic's own state, which tests check beside what its operations show. */
+struct MicDeviceAccess
+{
+    static MicParameterData& table (OlvexMicWinUsbDevice& mic) { return mic.parameterData; }
+    static bool initialReadComplete (const OlvexMicWinUsbDevice& mic) { return mic.initialReadComplete.load(); }
+};
+
 /** A simulated Mic plugged into its own simulated bus, and the device object opened on it.
-    file() does what the registry does when it files a Mic. Destroys the device before the bus. */
+    file() files it through its registry contract, as the registry does. Destroys the device
+    before the bus. */
 struct MicOnBus
 {
     explicit MicOnBus (sim::SimMic::Options options = {});
@@ -18,7 +26,7 @@ struct MicOnBus
     /** Opens the device object (the handshake runs here). */
     OlvexMicWinUsbDevice& open (bool compliant = false);
 
-    /** Table rows, ready callback, poll thread started; like the registry's filing. */
+    /** The registry contract's bring-up, with a ready callback that counts its calls. */
     void file();
 
     /** Files and waits (running the message loop) until the ready callback has run. */
@@ -30,10 +38,6 @@ struct MicOnBus
     std::atomic<int> readyCalls { 0 };
     std::atomic<bool> readyOnMessageThread { false };
 };
-
-/** The registry's filing steps: ready callback, thread stopped, pipe policy, flags cleared,
-    table rows created, thread started. */
-void fileLikeTheRegistry (OlvexMicWinUsbDevice& mic, std::function<void()> readyCallback);
 
 /** Counts updateFromVolatile calls and where they ran. */
 struct VolatileListener : MicParameterInterface::Listener

@@ -18,7 +18,8 @@ using namespace olvex;
 namespace
 {
 /** The main component's side of the registry, as far as a Mic needs it. */
-struct Shell : IFirstHardwareCheckCompleteListener,
+struct Shell : IRegistryFirmwareCollaborator,
+               IFirstHardwareCheckCompleteListener,
                IDeviceEnumerationChecker,
                IDongleWithoutHeadsetListener,
                IConnectedMicListChangeListener
@@ -32,6 +33,7 @@ struct Shell : IFirstHardwareCheckCompleteListener,
     void headsetDisconnectedFromConnectedDongle (const juce::String&) override {}
     void setDongleBluetoothMode (const juce::String&, bool) override {}
     void setNewConnectedMicrophoneList (std::vector<juce::String> serials) override { lists.push_back (serials); }
+    void firmwareConfirmationNeeded() override { ++confirmationsNeeded; }
 
     std::vector<std::vector<juce::String>> lists;
     int confirmationsNeeded = 0;
@@ -44,9 +46,8 @@ protected:
     {
         OlvexLog::start();
         OlvexMicWinUsbDevice::registerWithFactory();
-        registry = std::make_unique<WinUsbMultiDeviceConnectionManagement> (&shell, &shell, nullptr, &actions, &shell);
+        registry = std::make_unique<WinUsbMultiDeviceConnectionManagement> (&shell, &shell, nullptr, &actions, &shell, &shell);
         registry->addConnectedMicListChangeListener (&shell);
-        registry->firmwareHooks.firmwareConfirmationNeeded = [this] { ++shell.confirmationsNeeded; };
         test::pumpMessageLoop (30);
     }
 

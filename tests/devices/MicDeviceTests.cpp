@@ -203,23 +203,23 @@ TEST (MicWritePass, OneWritePerRowAndAddressZeroRowsNeverGoOut)
 {
     MicOnBus rig;
     auto& mic = rig.open();
-    mic.parameterData.initializeParameters();
+    test::MicDeviceAccess::table (mic).initializeParameters();
 
     rig.mic->clearWritten();
     mic.setParameterF (LightingTabParameters (257), 0.25f);
     mic.setParameterF (LightingTabParameters (257), 0.5f);
     EXPECT_EQ (mic.getParameterU (MicAudioParameters (7)), 0u);
     mic.setParameterU (MicAudioParameters (7), 1);
-    EXPECT_TRUE (mic.parameterData[7].pending);
+    EXPECT_TRUE (test::MicDeviceAccess::table (mic)[7].pending);
     EXPECT_TRUE (rig.mic->written().empty()) << "setters never touch USB";
 
     mic.checkParameters();
     EXPECT_EQ (rig.mic->setCount (0x701), 1);
     EXPECT_EQ (rig.mic->deviceFloat (0x701), 0.5f);
     EXPECT_EQ (rig.mic->setCount (0), 0);
-    EXPECT_FALSE (mic.parameterData[257].pending);
-    EXPECT_TRUE (mic.parameterData[257].sentOnce);
-    EXPECT_EQ (mic.parameterData[257].lastSent, bitsOf (0.5f));
+    EXPECT_FALSE (test::MicDeviceAccess::table (mic)[257].pending);
+    EXPECT_TRUE (test::MicDeviceAccess::table (mic)[257].sentOnce);
+    EXPECT_EQ (test::MicDeviceAccess::table (mic)[257].lastSent, bitsOf (0.5f));
 
     // The same confirmed value is not sent again; a poll-back row always is.
     mic.setParameterF (LightingTabParameters (257), 0.5f);
@@ -235,7 +235,7 @@ TEST (MicWritePass, AFailedWriteStopsThePassAndItsReadBack)
 {
     MicOnBus rig;
     auto& mic = rig.open();
-    mic.parameterData.initializeParameters();
+    test::MicDeviceAccess::table (mic).initializeParameters();
     rig.mic->failSetsFor (0x1100);
 
     mic.setParameterU (MicAudioParameters (1), 5);   // 0x1100 fails
@@ -245,10 +245,10 @@ TEST (MicWritePass, AFailedWriteStopsThePassAndItsReadBack)
     mic.checkParameters();
 
     EXPECT_EQ (rig.mic->setCount (0x1200) + rig.mic->setCount (0x00A), 0);
-    EXPECT_FALSE (mic.parameterData[1].pending) << "the failed row waits for its next change";
-    EXPECT_FALSE (mic.parameterData[1].sentOnce);
-    EXPECT_TRUE (mic.parameterData[4].pending);
-    EXPECT_TRUE (mic.parameterData[15].pending);
+    EXPECT_FALSE (test::MicDeviceAccess::table (mic)[1].pending) << "the failed row waits for its next change";
+    EXPECT_FALSE (test::MicDeviceAccess::table (mic)[1].sentOnce);
+    EXPECT_TRUE (test::MicDeviceAccess::table (mic)[4].pending);
+    EXPECT_TRUE (test::MicDeviceAccess::table (mic)[15].pending);
     EXPECT_EQ (rig.mic->getCount (0x700), readsBefore) << "no read-back after a failed write";
 
     rig.mic->failSetsFor (0x1100, false);
@@ -263,7 +263,7 @@ TEST (MicWritePass, ReadBackStopsAtTheFirstFailedReadAndSparesPendingRows)
 {
     MicOnBus rig;
     auto& mic = rig.open();
-    mic.parameterData.initializeParameters();
+    test::MicDeviceAccess::table (mic).initializeParameters();
     rig.mic->setDeviceValue (0x700, 3);
     rig.mic->setDeviceValue (0x600, bitsOf (0.75f));
 
@@ -289,13 +289,13 @@ TEST (MicPollThread, LoadsEveryRowThenBecomesReadyOnTheMessageThread)
 
     ASSERT_TRUE (rig.fileAndWaitUntilReady());
     EXPECT_TRUE (rig.readyOnMessageThread);
-    EXPECT_TRUE (rig.device->initialReadComplete);
+    EXPECT_TRUE (test::MicDeviceAccess::initialReadComplete (*rig.device));
 
     auto& mic = *rig.device;
     EXPECT_EQ (mic.getParameterU (MicAudioParameters (0)), 1u);
     EXPECT_EQ (mic.getParameterF (MicAudioParameters::HeadphoneLevel), 0.6f);
     EXPECT_EQ (mic.getParameterF (MicAudioParameters (234)), 2.5f);
-    for (const auto& [index, row] : mic.parameterData.snapshot())
+    for (const auto& [index, row] : test::MicDeviceAccess::table (mic).snapshot())
         EXPECT_GE (rig.mic->getCount (row.address), 1) << "row " << index << " was read";
     EXPECT_EQ (rig.mic->deviceValue (0x1300), 0u) << "the suspend flag is cleared at once";
     EXPECT_EQ (mic.getParameterU (MicAudioParameters::System_Suspend), 0u);
@@ -373,7 +373,7 @@ TEST (MicPollThread, PageWriteIsWrittenAndConfirmedAndDeviceChangesReachTheListe
     rig.device->setParameterU (LightingTabParameters::MuteColour, 0x00FF00);
     EXPECT_EQ (rig.device->getParameterU (LightingTabParameters::MuteColour), 0x00FF00u);
     ASSERT_TRUE (olvex::test::runMessageLoopUntil ([&] { return rig.mic->deviceValue (0x901) == 0x00FF00u; }));
-    ASSERT_TRUE (olvex::test::runMessageLoopUntil ([&] { return rig.device->parameterData[249].sentOnce; }));
+    ASSERT_TRUE (olvex::test::runMessageLoopUntil ([&] { return test::MicDeviceAccess::table (*rig.device)[249].sentOnce; }));
     EXPECT_EQ (listener.calls.load(), 0);
 
     // Device side: a poll-back row changes on the device.
@@ -416,7 +416,7 @@ TEST (MicPollThread, HeadphoneLevelFollowsAMonitorChangeToTheOutgoingActions)
     rig.open();
     olvex::test::OutgoingRecorder actions;
     olvex::test::VolatileListener listener;
-    rig.device->outgoingActions = &actions;
+    rig.device->setOutgoingActions (&actions);
     rig.device->addListener (&listener);
     ASSERT_TRUE (rig.fileAndWaitUntilReady());
 

@@ -160,7 +160,7 @@ TEST (MicModelMirror, SettersMirrorChangedWordsIntoTheAttachedModel)
 {
     test::MicOnBus rig;
     auto& mic = rig.open();
-    mic.parameterData.initializeParameters();
+    test::MicDeviceAccess::table (mic).initializeParameters();
 
     auto model = std::make_shared<MicTreeData> (HardwareType::Mic);
     int updates = 0;
@@ -168,7 +168,7 @@ TEST (MicModelMirror, SettersMirrorChangedWordsIntoTheAttachedModel)
     entry.updateFunction = [&updates, inner = entry.updateFunction] { ++updates; if (inner) inner(); };
 
     mic.setParameterF (LightingTabParameters (257), 0.5f);   // no model attached
-    EXPECT_TRUE (mic.parameterData[257].pending);
+    EXPECT_TRUE (test::MicDeviceAccess::table (mic)[257].pending);
 
     mic.setMicTreeData (model);
     mic.setParameterF (LightingTabParameters (257), 0.25f);

@@ -89,8 +89,11 @@ struct HeadsetDouble : OlvexUsbDevice, IRegistryHeadsetDevice, HeadsetParameterI
     HeadsetParameterInterface* headsetParameterInterface() override { return this; }
 };
 
-/** Everything the registry tells the main component, the bar and the pages. */
-struct Recorder : IFirstHardwareCheckCompleteListener,
+/** Everything the registry tells the main component, the bar, the pages, the firmware work and
+    the system-audio layer. */
+struct Recorder : IRegistryFirmwareCollaborator,
+                  IRegistrySystemAudioCollaborator,
+                  IFirstHardwareCheckCompleteListener,
                   IDeviceEnumerationChecker,
                   IDongleWithoutHeadsetListener,
                   IConnectedMicListChangeListener,
@@ -112,6 +115,24 @@ struct Recorder : IFirstHardwareCheckCompleteListener,
     void setNewConnectedMixScreen (const juce::String& s) override { note ("screen [" + s + "]"); }
     void setNewConnectedMicStudioList (std::vector<juce::String> l) override { list ("studios", l); }
     void setNewConnectedHeadsetList (std::vector<juce::String> l) override { list ("headsets", l); }
+
+    void firmwareConfirmationNeeded() override { note ("confirmation needed"); }
+    void pushFirmwareDeviceStatus (const juce::String& s, const juce::String& f, FirmwareDeviceUiState state, const juce::String&) override
+    {
+        note ("status " + s + " " + f + " " + juce::String ((int) state));
+    }
+    void advanceFirmwareFlashQueue() override { note ("advance queue"); }
+    void bringUpSettledDevices() override { note ("settled bring-up"); }
+    void handleFailedFlashReEnumeration (const juce::String& s, std::shared_ptr<OlvexUsbDevice>, const juce::String& f, int b, int e) override
+    {
+        note ("failed flash " + s + " " + f + " " + juce::String (b) + "/" + juce::String (e));
+    }
+    void updateFlashModeFirmware (std::shared_ptr<IDeviceFirmwareUpdate> d) override
+    {
+        flashed.add (dynamic_cast<OlvexUsbDevice&> (*d).getSerialNumber());
+    }
+    void deviceDeparted (const juce::String& s, HardwareType t) override { note ("departed " + s + " " + juce::String ((int) t)); }
+    void setVirtualDeviceMode (VirtualDeviceMode mode) override { modes.push_back ((int) mode); }
 
     void list (const juce::String& what, const std::vector<juce::String>& l)
     {
@@ -135,6 +156,8 @@ struct Recorder : IFirstHardwareCheckCompleteListener,
     juce::StringArray events;
     bool offMessageThread = false;
     bool enumerated = true;
+    juce::StringArray flashed;  // serials handed to the flash-mode firmware manager
+    std::vector<int> modes;     // virtual device modes set
 };
 
 constexpr UsbDeviceId doubledIds[] = { UsbDeviceId::Studio, UsbDeviceId::Mix, UsbDeviceId::MixScreen, UsbDeviceId::Headset };
@@ -176,25 +199,13 @@ protected:
 
     void start()
     {
-        registry = std::make_unique<WinUsbMultiDeviceConnectionManagement> (&recorder, &recorder, nullptr, nullptr, &recorder);
+        registry = std::make_unique<WinUsbMultiDeviceConnectionManagement> (&recorder, &recorder, nullptr, nullptr, &recorder,
+                                                                            &recorder, &recorder);
         registry->addConnectedMicListChangeListener (&recorder);
         registry->addConnectedMixListChangeListener (&recorder);
         registry->addConnectedMixScreenListChangeListener (&recorder);
         registry->addConnectedMicStudioListChangeListener (&recorder);
         registry->addConnectedHeadsetListChangedListener (&recorder);
-        registry->firmwareHooks.firmwareConfirmationNeeded = [this] { recorder.note ("confirmation needed"); };
-        registry->firmwareHooks.pushFirmwareDeviceStatus = [this] (const juce::String& s, const juce::String& f, int state, const juce::String&) {
-            recorder.note ("status " + s + " " + f + " " + juce::String (state));
-        };
-        registry->firmwareHooks.advanceFirmwareFlashQueue = [this] { recorder.note ("advance queue"); };
-        registry->firmwareHooks.bringUpSettledDevices = [this] { recorder.note ("settled bring-up"); };
-        registry->firmwareHooks.handleFailedFlashReEnumeration = [this] (const juce::String& s, std::shared_ptr<OlvexUsbDevice>,
-                                                                         const juce::String& f, int b, int e) {
-            recorder.note ("failed flash " + s + " " + f + " " + juce::String (b) + "/" + juce::String (e));
-        };
-        registry->systemAudio.deviceDeparted = [this] (const juce::String& s, HardwareType t) {
-            recorder.note ("departed " + s + " " + juce::String ((int) t));
-        };
         test::pumpMessageLoop (30);
     }
 
@@ -236,6 +247,22 @@ TEST_F (RegistryTest, FirstHardwareCheckIsReportedWithNoDeviceAndAgainForTheFirs
     bus.unplug (mix);
     ASSERT_TRUE (waitFor ("mixes [12]"));
     EXPECT_FALSE (recorder.events.contains ("reset"));
+}
+
+TEST_F (RegistryTest, AListenerIsCalledOnceAndNoMoreAfterItRemovedItself)
+{
+    start();
+    Recorder page;
+    registry->addConnectedMixListChangeListener (&page);
+    registry->addConnectedMixListChangeListener (&page);
+    plug (mixPid, "11");
+    ASSERT_TRUE (waitFor ("mixes [11]"));
+    EXPECT_EQ (page.take(), juce::StringArray ("mixes [11]"));
+
+    registry->removeConnectedMixListChangeListener (&page);
+    plug (mixPid, "12");
+    ASSERT_TRUE (waitFor ("mixes [11,12]"));
+    EXPECT_TRUE (page.events.isEmpty());
 }
 
 TEST_F (RegistryTest, MicIsListedOnlyAfterItsInitialReadAndLeavesByPath)
@@ -495,7 +522,7 @@ TEST_F (RegistryTest, EnumerationNoticesByType)
 
 TEST_F (RegistryTest, MicAccessByAddress)
 {
-    std::map<juce::String, std::shared_ptr<OlvexMicWinUsbDevice>> none;
+    std::map<juce::String, std::shared_ptr<IRegistryMicDevice>> none;
     MicWinUsbAccess access (&none);
     EXPECT_EQ (access.getIntParameterOnDevice ("X", 0x409), 32600u);
     app_info_olvex_mic info;
@@ -559,8 +586,7 @@ TEST_F (RegistryTest, StudioCompanionIsCountedButNeverListed)
         return std::make_shared<CompanionDouble> (p, s);
     });
     start();
-    std::vector<int> modes;
-    registry->systemAudio.setVirtualDeviceMode = [&] (int mode) { modes.push_back (mode); };
+    const auto& modes = recorder.modes;
     recorder.take();
 
     auto companion = plug (0x4003, "77");
@@ -618,10 +644,7 @@ TEST_F (RegistryTest, FlashModeMixGoesToTheFirmwareManagerAndIsFoundAgainLater)
         return std::make_shared<OlvexUsbDevice> (s, id, p, o);
     });
     start();
-    juce::StringArray flashed;
-    registry->firmwareHooks.updateFlashModeFirmware = [&] (std::shared_ptr<IDeviceFirmwareUpdate> d) {
-        flashed.add (dynamic_cast<OlvexUsbDevice&> (*d).getSerialNumber());
-    };
+    const auto& flashed = recorder.flashed;
     recorder.take();
     bus.plug (sim::SimUsbDevice::Identity { .productId = mixPid, .bcdDevice = 0x0101, .serial = "0000000000055", .hid = true });
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return flashed.size() == 1; }));

@@ -10,25 +10,33 @@ using namespace olvex;
 
 namespace
 {
-class FirmwareGateTest : public ::testing::Test
+/** What the gate tells the firmware work, and the connection manager's own firmware work. */
+struct FirmwareRecorder : IRegistryFirmwareCollaborator, IFirmwareActivity
+{
+    bool isFirmwareUpdateInProgress() const override { return managerBusy; }
+    bool isFirmwareDialogOpen() override { return dialogOpen; }
+    void pushFirmwareDeviceStatus (const juce::String& serial, const juce::String& family, FirmwareDeviceUiState state,
+                                   const juce::String& detail) override
+    {
+        failed.add (serial + " " + family + " " + juce::String ((int) state) + " " + detail);
+    }
+    void advanceFirmwareFlashQueue() override { ++queueAdvances; }
+    void bringUpSettledDevices() override { ++bringUps; }
+
+    bool managerBusy = false, dialogOpen = false;
+    juce::StringArray failed;
+    int queueAdvances = 0, bringUps = 0;
+};
+
+class FirmwareGateTest : public ::testing::Test, protected FirmwareRecorder
 {
 protected:
-    void SetUp() override { OlvexLog::start(); }
-    void TearDown() override { OlvexLog::shutdown(); }
-
-    FirmwareGateWatchdog::Hooks hooks()
+    void SetUp() override
     {
-        FirmwareGateWatchdog::Hooks h;
-        h.connectionManagerBusy = [this] { return managerBusy; };
-        h.firmwareDialogOpen = [this] { return dialogOpen; };
-        h.pushFirmwareDeviceStatus = [this] (const juce::String& serial, const juce::String& family, int state,
-                                             const juce::String& detail) {
-            failed.add (serial + " " + family + " " + juce::String (state) + " " + detail);
-        };
-        h.advanceFirmwareFlashQueue = [this] { ++queueAdvances; };
-        h.bringUpSettledDevices = [this] { ++bringUps; };
-        return h;
+        OlvexLog::start();
+        gate.setConnectionManager (this);
     }
+    void TearDown() override { OlvexLog::shutdown(); }
 
     void startFlash (const juce::String& serial, ReadinessState state)
     {
@@ -49,15 +57,12 @@ protected:
 
     test::ManualClock clock;
     DeviceReadinessRegistry readiness;
-    bool managerBusy = false, dialogOpen = false;
-    juce::StringArray failed;
-    int queueAdvances = 0, bringUps = 0;
+    FirmwareGateWatchdog gate { readiness, *this }; // reports to this fixture
 };
 } // namespace
 
 TEST_F (FirmwareGateTest, GateFollowsRecordsFlagsAndTheConnectionManager)
 {
-    FirmwareGateWatchdog gate (readiness, hooks());
     EXPECT_FALSE (gate.isFirmwareUpdateInProgress());
     readiness["A"].state = ReadinessState::ReadyDeferred;
     EXPECT_FALSE (gate.isFirmwareUpdateInProgress());
@@ -85,7 +90,6 @@ TEST_F (FirmwareGateTest, GateFollowsRecordsFlagsAndTheConnectionManager)
 
 TEST_F (FirmwareGateTest, AStalledFlashFailsAtSixtySeconds)
 {
-    FirmwareGateWatchdog gate (readiness, hooks());
     startFlash ("M1", ReadinessState::PostReset);
     DeviceReadinessRegistry::noteFirmwareProgress ("M1");
     clock.advance (1000);
@@ -105,7 +109,6 @@ TEST_F (FirmwareGateTest, AStalledFlashFailsAtSixtySeconds)
 
 TEST_F (FirmwareGateTest, AFlashThatPulsesIsNeverFailed)
 {
-    FirmwareGateWatchdog gate (readiness, hooks());
     startFlash ("M2", ReadinessState::Updating);
     gate.arm();
     for (int s = 0; s < 600; s += 4)
@@ -120,7 +123,6 @@ TEST_F (FirmwareGateTest, AFlashThatPulsesIsNeverFailed)
 
 TEST_F (FirmwareGateTest, AGateStuckWithNothingActiveIsReportedOncePerArming)
 {
-    FirmwareGateWatchdog gate (readiness, hooks());
     readiness["S1"].state = ReadinessState::AwaitingConfirm;
     gate.firmwareConfirmationShowing = true;
     gate.arm();

@@ -2,7 +2,7 @@
 
 #include <JuceHeader.h>
 
-namespace olvex::ui
+namespace olvex
 {
 
 /** Listeners called in the order they were added (JUCE 7's ListenerList calls the last added
@@ -33,4 +33,4 @@ private:
     juce::Array<ListenerType*> listeners;
 };
 
-} // namespace olvex::ui
+} // namespace olvex
