@@ -1,78 +1,28 @@
-// The program "OLVEX App". A minimal application object and main window; the real start-up
-// sequence, window and menu-bar item replace these.
+// The program "OLVEX App": one instance per user, then the application object.
 
-#include <JuceHeader.h>
+#include "shell/Main.h"
 
-#include "common/AppGlobals.h"
-#include "devices/OlvexMicWinUsbDevice.h"
-#include "diagnostics/CrashReporting.h"
-#include "diagnostics/OlvexLog.h"
-#include "registry/WinUsbMultiDeviceConnectionManagement.h"
+#include <AppKit/SingleInstance.h>
 
-namespace
+juce::JUCEApplicationBase* juce_CreateApplication();
+juce::JUCEApplicationBase* juce_CreateApplication() { return new OLVEXApplication(); }
+
+int main (int argc, char* argv[])
 {
-
-class MainWindow final : public juce::DocumentWindow
-{
-public:
-    explicit MainWindow (const juce::String& name)
-        : DocumentWindow (name, juce::Colour (0xff202124), DocumentWindow::allButtons)
+    // A second start asks the first to come forward and ends.
+    olvex::appkit::SingleInstance instance ("OLVEX");
+    using Claim = olvex::appkit::SingleInstance::Claim;
+    if (instance.claim() == Claim::forwarded) return 0;
+    if (instance.claim() == Claim::unreachable)
     {
-        setUsingNativeTitleBar (true);
-        setResizable (true, false);
-        centreWithSize (1280, 800);
-        setVisible (true);
+        std::fprintf (stderr, "OLVEX App is already running but does not answer\n");
+        return 1;
     }
+    instance.setActivationHandler ([] {
+        if (auto* app = juce::JUCEApplicationBase::getInstance())
+            app->anotherInstanceStarted ({});
+    });
 
-    void closeButtonPressed() override
-    {
-        juce::JUCEApplication::getInstance()->systemRequestedQuit();
-    }
-};
-
-class OlvexApplication final : public juce::JUCEApplication
-{
-public:
-    const juce::String getApplicationName() override    { return JUCE_APPLICATION_NAME_STRING; }
-    const juce::String getApplicationVersion() override { return olvexBuildVersion; }
-    bool moreThanOneInstanceAllowed() override          { return false; }
-
-    void initialise (const juce::String& commandLine) override
-    {
-        OlvexLog::start();
-        CrashReporting::start();
-        OlvexLog::milestone ("boot", "OLVEX App " + getApplicationVersion() + " starting on "
-                                         + juce::SystemStats::getOperatingSystemName());
-        applyUpdateChannelSwitch (commandLine);
-        CrashReporting::refreshReleaseChannel();
-
-        mainWindow = std::make_unique<MainWindow> (getApplicationName());
-
-        OlvexLog::milestone ("boot", "main window created in " + juce::String (OlvexLog::millisecondsSinceStart()) + " ms");
-        CrashReporting::updateGraphicsContext (mainWindow->getPeer());
-
-        // The device registry starts hot-plug detection on the real USB libraries; the devices
-        // present now arrive on the message thread once start-up returns.
-        OlvexMicWinUsbDevice::registerWithFactory();
-        deviceRegistry = std::make_unique<WinUsbMultiDeviceConnectionManagement> (nullptr, nullptr, mainWindow.get(), nullptr, nullptr);
-    }
-
-    void shutdown() override
-    {
-        deviceRegistry = nullptr;
-        mainWindow = nullptr;
-        OlvexLog::milestone ("app", "shutdown after " + juce::String (OlvexLog::millisecondsSinceStart() / 1000) + " s");
-        CrashReporting::shutdown();
-        OlvexLog::shutdown();
-    }
-
-    void systemRequestedQuit() override { quit(); }
-
-private:
-    std::unique_ptr<MainWindow> mainWindow;
-    std::unique_ptr<WinUsbMultiDeviceConnectionManagement> deviceRegistry;
-};
-
-} // namespace
-
-START_JUCE_APPLICATION (OlvexApplication)
+    juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;
+    return juce::JUCEApplicationBase::main (argc, (const char**) argv);
+}

@@ -14,7 +14,7 @@ mkdir -p "$(dirname "$OUT")"
 APP="$PWD/${BUILD_DIR:-build}/OLVEX App"
 xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
     "$1" & pid=$!
-    for i in $(seq 100); do xwininfo -root -tree | grep -q "\"OLVEX App\"" && break; sleep 0.1; done
+    for i in $(seq 100); do xwininfo -root -tree | grep -q "\"OLVEX\"" && break; sleep 0.1; done
     sleep "$3"
     xwd -root -silent | convert xwd:- "png:$2"
     kill -INT $pid; wait $pid' _ "$APP" "$OUT" "$SETTLE"

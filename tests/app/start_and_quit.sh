@@ -12,7 +12,7 @@ if [ -z "${DISPLAY:-}" ]; then echo "no display: run under xvfb-run"; exit 1; fi
 "$APP" & pid=$!
 shown=0
 for _ in $(seq 200); do
-    if xwininfo -root -tree 2>/dev/null | grep -q '"OLVEX App"'; then shown=1; break; fi
+    if xwininfo -root -tree 2>/dev/null | grep -q '"OLVEX"'; then shown=1; break; fi
     kill -0 $pid 2>/dev/null || break
     sleep 0.1
 done

@@ -116,6 +116,8 @@ struct SingleInstance::Listener
 
     void requestActivation()
     {
+        // Before the message loop exists there is nothing to bring forward yet.
+        if (juce::MessageManager::getInstanceWithoutCreating() == nullptr) return;
         if (shared->pending.exchange (true)) return;
         juce::MessageManager::callAsync ([s = shared] {
             s->pending = false;

@@ -1,0 +1,79 @@
+#include "shell/DeviceNotice.h"
+
+#include "ui/CustomLookAndFeel.h"
+
+namespace
+{
+const juce::Colour noticeBackground (0xff272629);
+const juce::Colour noticeText (0xffe4e0eb);
+const juce::Colour buttonText (0xff74717a);
+} // namespace
+
+DeviceNotice::DeviceNotice (const juce::String& text, CustomLookAndFeel* lookAndFeel, bool& shown) : shownFlag (shown)
+{
+    setLookAndFeel (lookAndFeel);
+    appText.setText (text, juce::dontSendNotification);
+    appText.setJustificationType (juce::Justification::centred);
+    appText.setColour (juce::Label::textColourId, noticeText);
+    appText.setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
+    appText.setEditable (false);
+    addAndMakeVisible (appText);
+
+    for (auto id : { juce::TextButton::buttonColourId, juce::TextButton::buttonOnColourId })
+        okButton.setColour (id, noticeBackground);
+    for (auto id : { juce::TextButton::textColourOffId, juce::TextButton::textColourOnId })
+        okButton.setColour (id, buttonText);
+    okButton.setLookAndFeel (lookAndFeel);
+    okButton.addListener (this);
+    addAndMakeVisible (okButton);
+}
+
+DeviceNotice::~DeviceNotice()
+{
+    shownFlag = false;
+    okButton.setLookAndFeel (nullptr);
+    setLookAndFeel (nullptr);
+}
+
+void DeviceNotice::paint (juce::Graphics& g) { g.fillAll (noticeBackground); }
+
+void DeviceNotice::resized()
+{
+    const int w = getWidth(), h = getHeight();
+    auto* lookAndFeel = dynamic_cast<CustomLookAndFeel*> (&getLookAndFeel());
+    auto font = lookAndFeel != nullptr && lookAndFeel->boldFont != nullptr ? *lookAndFeel->boldFont : juce::Font().boldened();
+    font.setHeight (0.1f * (float) h);
+    if (appText.getFont() != font) appText.setFont (font);
+    appText.setBounds (0, 0, w, (int) (0.75 * h));
+
+    const int u = w / 12;
+    okButton.setSize ((int) (w / 2 - 1.5 * u), (int) (0.15 * h));
+    okButton.setCentrePosition (w / 2, 3 * h / 4);
+}
+
+void DeviceNotice::buttonClicked (juce::Button* button)
+{
+    if (button != &okButton) return;
+    if (auto* window = findParentComponentOfClass<juce::DialogWindow>())
+        window->exitModalState (0);
+}
+
+void DeviceNotice::launch (juce::Component* parent, const juce::String& title, bool& shown,
+                           const std::function<std::unique_ptr<DeviceNotice>()>& make)
+{
+    if (shown) return;
+    const int k = parent != nullptr ? parent->getHeight() / 4 : 0;
+    auto notice = make();
+    notice->setSize (2 * k, k);
+
+    juce::DialogWindow::LaunchOptions options;
+    options.dialogTitle = title;
+    options.dialogBackgroundColour = noticeBackground;
+    options.content.setOwned (notice.release());
+    options.componentToCentreAround = parent;
+    options.escapeKeyTriggersCloseButton = true;
+    options.useNativeTitleBar = false;
+    options.resizable = false;
+    options.launchAsync();
+    shown = true;
+}

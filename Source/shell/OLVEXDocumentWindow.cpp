@@ -1,0 +1,7 @@
+#include "shell/OLVEXDocumentWindow.h"
+
+void OLVEXDocumentWindow::closeButtonPressed()
+{
+    removeFromDesktop();
+    if (onCloseCallback) onCloseCallback();
+}

@@ -1,0 +1,204 @@
+// The application object: start-up and shutdown order, the command-line switch, quitting, the
+// window position, a second start, and system and display sleep and wake.
+
+#include "ApplicationFixture.h"
+
+#include "diagnostics/OlvexLog.h"
+#include "common/AppGlobals.h"
+#include "shell/DisableVoiceIsolationDialog.h"
+#include "common/SettingsFile.h"
+#include "shell/SystemTray.h"
+#include "usb/DeviceReportLines.h"
+
+#include <AppKit/AppKit.h>
+
+namespace olvex::test
+{
+namespace
+{
+
+juce::String logText() { return OlvexLog::logFileAt (0).loadFileAsString(); }
+
+int workspaceObservers() { return NSWorkspace::sharedWorkspace().notificationCenter().observerCount(); }
+
+TEST_F (ApplicationFixture, StartUpRunsItsStepsInOrderAndWritesTheBootMilestones)
+{
+    bool switchSetBeforeChannel = false, observersBeforeWindow = true;
+    factory.onCreate = [&] {
+        switchSetBeforeChannel = internalTestOTAMode;
+        observersBeforeWindow = workspaceObservers() != 0;
+    };
+    capture.setStatus (AVAuthorizationStatusDenied);
+    start ("-sitka");
+    EXPECT_EQ (take(), (Steps { "openLog", "startCrashReporting", "refreshReleaseChannel", "mainComponent", "updateGraphicsContext" }));
+    EXPECT_TRUE (switchSetBeforeChannel);
+    EXPECT_FALSE (observersBeforeWindow) << "the sleep observer comes after the window";
+    EXPECT_EQ (workspaceObservers(), 4);
+    EXPECT_EQ (window().getName(), "OLVEX");
+    EXPECT_FALSE (window().isVisible()) << "shown by the main component, not by start-up";
+
+    const auto log = logText();
+    EXPECT_TRUE (log.contains ("boot: OLVEX App 1.4.5.6 starting on "));
+    EXPECT_TRUE (log.contains ("boot: main window created in "));
+
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! steps.empty(); }));
+    EXPECT_EQ (take(), Steps { "micPermissionsDialog" }) << "refused access raises the notice once the loop runs";
+    internalTestOTAMode = false;
+}
+
+TEST (Application, TheWholeCommandLineIsTheSwitch)
+{
+    struct Case
+    {
+        const char* line;
+        bool internal, publicTest, deviceInfo, usbInfo;
+    };
+    const Case cases[] = {
+        { "-sitka", true, false, false, false },   { "-pronghorn", false, true, false, false }, { "-wapiti", false, false, true, false },
+        { "-zebra", false, false, false, true },   { "-sitka -zebra", false, false, false, false }, { "-moose", false, false, false, false },
+        { "-antelope", false, false, false, false }, { "-SITKA", false, false, false, false },    { "", false, false, false, false },
+    };
+    for (auto& c : cases)
+    {
+        internalTestOTAMode = publicTestOTAMode = outputDeviceInfo = outputUsbInfo = false;
+        applyCommandLineSwitch (c.line);
+        EXPECT_EQ ((std::array<bool, 4> { internalTestOTAMode, publicTestOTAMode, outputDeviceInfo, outputUsbInfo }),
+                   (std::array<bool, 4> { c.internal, c.publicTest, c.deviceInfo, c.usbInfo }))
+            << c.line;
+    }
+    internalTestOTAMode = publicTestOTAMode = outputDeviceInfo = outputUsbInfo = false;
+}
+
+TEST_F (ApplicationFixture, TheSavedPositionIsRestoredByTheFirstSetVisibilityOnlyAndSavedAtShutdown)
+{
+    SettingsFile::set ("WindowPosition", "100 120 1000 720");
+    start();
+    main().window.setVisibility (false);
+    EXPECT_EQ (window().getBounds().withPosition (0, 0), juce::Rectangle<int> (0, 0, 1000, 720));
+    EXPECT_TRUE (windowPosition.isEmpty());
+
+    window().setBounds (50, 60, 1100, 800);
+    main().window.setVisibility (true);
+    EXPECT_TRUE (window().isVisible());
+    EXPECT_EQ (window().getWidth(), 1100) << "not restored a second time";
+
+    stop();
+    EXPECT_TRUE (SettingsFile::getString ("WindowPosition").endsWith ("1100 800"));
+}
+
+TEST_F (ApplicationFixture, ShutdownRunsInOrder)
+{
+    start();
+    take();
+    stop();
+    EXPECT_EQ (take(), (Steps { "savePendingProfileChanges", "~mainComponent", "shutdownCrashReporting", "closeLog" }));
+    EXPECT_EQ (workspaceObservers(), 0) << "the sleep observer went first";
+    EXPECT_TRUE (logText().contains ("app: shutdown after ")) << logText();
+}
+
+TEST_F (ApplicationFixture, QuittingSavesProfilesAndSuspendsButRefusesWhileFirmwareIsWritten)
+{
+    start();
+    take();
+    main().flashing = true;
+    app.systemRequestedQuit();
+    EXPECT_TRUE (take().empty()) << "no suspend and no stop while a device is being flashed";
+    EXPECT_TRUE (logText().contains ("quit refused: a firmware update is in progress"));
+
+    main().flashing = false;
+    app.systemRequestedQuit();
+    EXPECT_EQ (take(), (Steps { "savePendingProfileChanges", "handleAppSuspend", "stopEventLoop" }));
+}
+
+TEST_F (ApplicationFixture, ClosingHidesTheApplicationAndASecondStartBringsItBack)
+{
+    start();
+    main().window.setVisibility (true);
+    window().closeButtonPressed();
+    EXPECT_TRUE (NSApplication::sharedApplication().isHidden());
+    EXPECT_TRUE (window().isVisible()) << "the program keeps running with its window";
+    EXPECT_NE (window().getTrayItem(), nullptr);
+
+    app.anotherInstanceStarted ({});
+    EXPECT_FALSE (NSApplication::sharedApplication().isHidden());
+    EXPECT_TRUE (window().isVisible());
+    EXPECT_FALSE (window().isAlwaysOnTop());
+}
+
+TEST_F (ApplicationFixture, WithOpenToMenuBarTheApplicationStartsHidden)
+{
+    SettingsFile::set ("openAppToSystemTray", true);
+    start();
+    EXPECT_TRUE (window().isVisible());
+    EXPECT_TRUE (NSApplication::sharedApplication().isHidden());
+    EXPECT_TRUE (main().window.getMininimizedToTray());
+}
+
+TEST_F (ApplicationFixture, SleepAndWakeFollowTheirStateMachines)
+{
+    start();
+    take();
+    power.didWake();
+    power.screensDidWake();
+    EXPECT_TRUE (take().empty()) << "a wake without a sleep does nothing";
+
+    power.willSleep();
+    power.willSleep();
+    power.didWake();
+    EXPECT_EQ (take(), (Steps { "noteSystemPowerEvent", "handleAppSuspend", "noteSystemPowerEvent", "noteSystemPowerEvent",
+                                "updateGraphicsContext", "handleAppResume" }));
+    const auto log = logText();
+    EXPECT_EQ (log.indexOf ("power: system suspend"), log.lastIndexOf ("power: system suspend")) << "one suspend milestone";
+    EXPECT_TRUE (log.contains ("power: system resume"));
+
+    power.screensDidSleep();
+    power.screensDidSleep();
+    power.screensDidWake();
+    power.screensDidWake();
+    EXPECT_EQ (take(), (Steps { "handleScreensDidSleep", "handleScreensDidWake" }));
+}
+
+TEST_F (ApplicationFixture, VoiceIsolationRaisesItsNoticeOnlyWhenTheModeIsNotStandard)
+{
+    start();
+    capture.setMicrophoneMode (AVCaptureMicrophoneModeWideSpectrum);
+    capture.waitForCompletions();
+    EXPECT_TRUE (runMessageLoopUntil ([] { return gDialogVisible; })) << "any mode but the standard one";
+}
+
+TEST_F (ApplicationFixture, TheMenuBarMenuRestoresAndQuitsAfterItClosed)
+{
+    start();
+    auto* tray = window().getTrayItem();
+    ASSERT_NE (tray, nullptr);
+    window().closeButtonPressed();
+
+    int clicksWhileOpen = 0;
+    statusBar.whileOpen ([&] {
+        EXPECT_TRUE (tray->isMenuOpen());
+        tray->mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, juce::ModifierKeys::rightButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                            tray, tray, juce::Time(), {}, juce::Time(), 1, false));
+        ++clicksWhileOpen;
+    });
+    statusBar.chooseItemAtIndex (0);
+    tray->showMenu();
+    ASSERT_EQ (statusBar.menusShown().size(), 1u) << "a click while the menu is open is ignored";
+    EXPECT_EQ (clicksWhileOpen, 1);
+    const auto items = statusBar.menusShown()[0];
+    ASSERT_EQ (items.size(), 2u);
+    EXPECT_EQ (items[0].title, "Restore OLVEX App");
+    EXPECT_EQ (items[1].title, "Quit OLVEX App");
+    EXPECT_EQ (items[1].tag, 1);
+    EXPECT_TRUE (NSApplication::sharedApplication().isHidden()) << "acted on later, on the message thread";
+    ASSERT_TRUE (runMessageLoopUntil ([] { return ! NSApplication::sharedApplication().isHidden(); }));
+
+    statusBar.whileOpen ({});
+    statusBar.chooseItemAtIndex (1);
+    take();
+    tray->showMenu();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! steps.empty(); }));
+    EXPECT_EQ (take(), (Steps { "savePendingProfileChanges", "handleAppSuspend", "stopEventLoop" }));
+}
+
+} // namespace
+} // namespace olvex::test
