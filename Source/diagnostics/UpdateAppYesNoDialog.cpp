@@ -1,4 +1,5 @@
 #include "diagnostics/UpdateAppYesNoDialog.h"
+#include "ui/WebAddress.h"
 #include "diagnostics/UpdateSettings.h"
 #include "ui/DialogFonts.h"
 
@@ -198,8 +199,7 @@ void UpdateAppYesNoDialog::buttonClicked (juce::Button* button)
 {
     if (button == &releaseNotesLink)
     {
-        if (releaseNotesAddress.isNotEmpty())
-            NSWorkspace::sharedWorkspace().openURL (releaseNotesAddress.toStdString());
+        openWebAddress (releaseNotesAddress);
         return;
     }
 
