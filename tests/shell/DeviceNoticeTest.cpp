@@ -96,20 +96,35 @@ TEST_F (ApplicationFixture, PicturesOfTheWindowAndTheMenuBarMenu)
     saveSnapshot (window().createComponentSnapshot (window().getLocalBounds()), "shell_main_window");
     saveSnapshot (renderComponent (*juce::Component::SafePointer<juce::Component> (window().getTrayItem()), 64, 64), "shell_menu_bar_icon");
 
-    // The real pop-up menu, captured while it is open and then dismissed.
+    // The real pop-up menu, captured once it is on screen and then dismissed (at the latest
+    // after 5 s, so the menu's loop always ends).
     statusBar.useRealMenu();
     juce::Image menu;
-    juce::Timer::callAfterDelay (300, [&] {
+    struct Catcher : juce::Timer
+    {
+        std::function<bool()> tryCatch;
+        int ticks = 0;
+        void timerCallback() override
+        {
+            if (tryCatch() || ++ticks > 100)
+            {
+                stopTimer();
+                juce::PopupMenu::dismissAllActiveMenus();
+            }
+        }
+    } catcher;
+    catcher.tryCatch = [&] {
         auto& desktop = juce::Desktop::getInstance();
         for (int i = desktop.getNumComponents(); --i >= 0;)
             if (auto* c = desktop.getComponent (i);
-                c != nullptr && c != &window() && c != window().getTrayItem() && c->isVisible() && c->getWidth() > 0)
+                c != nullptr && c != &window() && c != window().getTrayItem() && c->isShowing() && c->getHeight() > 20)
             {
                 menu = c->createComponentSnapshot (c->getLocalBounds());
-                break;
+                return true;
             }
-        juce::PopupMenu::dismissAllActiveMenus();
-    });
+        return false;
+    };
+    catcher.startTimer (50);
     window().getTrayItem()->showMenu();
     ASSERT_TRUE (menu.isValid());
     saveSnapshot (menu, "shell_menu_bar_menu");
