@@ -54,10 +54,12 @@ public:
     bool getFallbackEnabled() const    { return fallbacks; }
     int getStyleFlags() const          { return flags; }
 
-    /** JUCE 7 has no Font constructor taking options; this builds the equivalent font. */
+    /** JUCE 7 has no Font constructor taking options; this builds the equivalent font. Options
+        without a name mean the default sans-serif face, as in the newer framework. */
     Font createFont() const
     {
-        Font f = typeface != nullptr ? Font (typeface) : Font (name, height > 0.0f ? height : 14.0f, flags);
+        const auto family = name.isNotEmpty() ? name : Font::getDefaultSansSerifFontName();
+        Font f = typeface != nullptr ? Font (typeface) : Font (family, height > 0.0f ? height : 14.0f, flags);
         if (typeface == nullptr && style.isNotEmpty())
             f.setTypefaceStyle (style);
         if (height > 0.0f)
