@@ -1,5 +1,6 @@
 #include "ui/Tutorial.h"
 
+#include "common/SettingsFile.h"
 #include "ui/TutorialOverlay.h"
 #include "ui/TutorialScenes.h"
 #include "ui/TutorialTexts.h"
@@ -39,17 +40,27 @@ void placeAndLayOut (juce::Component& component, juce::Rectangle<int> area)
         component.resized();
 }
 
-/** The help page of each topic; the scenes of one topic share it. */
+/** The help page of each topic, from the settings (placeholders until set); the scenes of one
+    topic share it. */
 struct HelpPages
 {
-    juce::URL micGain { "https://www.olvex.invalid/help/mic-gain" };
-    juce::URL noiseSuppression { "https://www.olvex.invalid/help/noise-suppression" };
-    juce::URL micEq { "https://www.olvex.invalid/help/microphone-eq" };
-    juce::URL deesser { "https://www.olvex.invalid/help/de-esser" };
-    juce::URL bassEnhance { "https://www.olvex.invalid/help/bass-enhance" };
-    juce::URL exciter { "https://www.olvex.invalid/help/exciter" };
-    juce::URL expander { "https://www.olvex.invalid/help/expander" };
-    juce::URL compressor { "https://www.olvex.invalid/help/compressor" };
+    HelpPages()
+    {
+        SettingsFile settings;
+        const auto read = [&settings] (const char* key, const char* topic) {
+            return juce::URL (settings->getValue (key, juce::String ("https://www.olvex.invalid/help/") + topic));
+        };
+        micGain = read ("helpPageMicGain", "mic-gain");
+        noiseSuppression = read ("helpPageNoiseSuppression", "noise-suppression");
+        micEq = read ("helpPageMicEQ", "microphone-eq");
+        deesser = read ("helpPageDeEsser", "de-esser");
+        bassEnhance = read ("helpPageBassEnhance", "bass-enhance");
+        exciter = read ("helpPageExciter", "exciter");
+        expander = read ("helpPageExpander", "expander");
+        compressor = read ("helpPageCompressor", "compressor");
+    }
+
+    juce::URL micGain, noiseSuppression, micEq, deesser, bassEnhance, exciter, expander, compressor;
 };
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "TutorialTestPage.h"
 #include "UiTestHelpers.h"
 
+#include "common/SettingsFile.h"
 #include "support/ComponentImages.h"
 #include "ui/TutorialOverlay.h"
 #include "ui/TutorialScenes.h"
@@ -389,6 +390,14 @@ TEST_F (TutorialSceneTest, HelpLinksOpenOnePagePerTopic)
         topics.insert (addressOf[name]);
     }
     EXPECT_EQ (topics.size(), 8u);
+
+    EXPECT_EQ (addressOf["Exciter"], "https://www.olvex.invalid/help/exciter") << "a placeholder until set";
+
+    // The addresses are settings, read when a page builds its tutorial.
+    SettingsFile::set ("helpPageExciter", "https://help.example.org/exciter");
+    MicPageStandIn later (true);
+    auto* exciter = dynamic_cast<TutorialTextScene*> (later.tutorial->getScene (11));
+    EXPECT_EQ (exciter->getHelpLink()->url.toString (true), "https://help.example.org/exciter");
 
     auto& scene = start ("Exciter");
     juce::URL opened;
