@@ -1,0 +1,82 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+#include <map>
+
+/** What the device-name handlers tell their listeners (the hardware selection bar, the pages and
+    the profiles panel): the connected devices of a family with their display names, and renames.
+    Message thread. A map runs from serial number to display name, in ascending serial order. */
+
+using SerialNumberToNameMap = std::map<juce::String, juce::String>;
+
+class IMicListChangedListener
+{
+public:
+    virtual ~IMicListChangedListener() = default;
+    virtual void setNewMicrophoneSerialNumberToNameMap (const SerialNumberToNameMap& serialToName) = 0;
+};
+
+class IMicNameChangeActionListener
+{
+public:
+    virtual ~IMicNameChangeActionListener() = default;
+    virtual void MicNameChangedActionCallback (const juce::String& serialNumber, const juce::String& newName) = 0;
+};
+
+class IMixListChangedListener
+{
+public:
+    virtual ~IMixListChangedListener() = default;
+    virtual void setNewMixSerialNumberToNameMap (const SerialNumberToNameMap& serialToName) = 0;
+};
+
+class IMixNameChangeActionListener
+{
+public:
+    virtual ~IMixNameChangeActionListener() = default;
+    virtual void MixNameChangedActionCallback (const juce::String& serialNumber, const juce::String& newName) = 0;
+};
+
+/** Only one Mix Screen is handled at a time: its serial and name, both empty when none. */
+class IMixScreenListChangedListener
+{
+public:
+    virtual ~IMixScreenListChangedListener() = default;
+    virtual void setNewMixScreenSerialNumberAndName (const juce::String& serialNumber, const juce::String& name) = 0;
+};
+
+class IMixScreenNameChangeActionListener
+{
+public:
+    virtual ~IMixScreenNameChangeActionListener() = default;
+    virtual void MixScreenNameChangedActionCallback (const juce::String& serialNumber, const juce::String& newName) = 0;
+};
+
+class IMicStudioListChangedListener
+{
+public:
+    virtual ~IMicStudioListChangedListener() = default;
+    virtual void setNewMicStudioSerialNumberToNameMap (const SerialNumberToNameMap& serialToName) = 0;
+};
+
+class IMicStudioNameChangeActionListener
+{
+public:
+    virtual ~IMicStudioNameChangeActionListener() = default;
+    virtual void MicStudioNameChangedActionCallback (const juce::String& serialNumber, const juce::String& newName) = 0;
+};
+
+class IHeadsetListChangedListener
+{
+public:
+    virtual ~IHeadsetListChangedListener() = default;
+    virtual void setNewHeadsetSerialNumberToNameMap (const SerialNumberToNameMap& serialToName) = 0;
+};
+
+class IHeadsetNameChangeActionListener
+{
+public:
+    virtual ~IHeadsetNameChangeActionListener() = default;
+    virtual void HeadsetNameChangedActionCallback (const juce::String& serialNumber, const juce::String& newName) = 0;
+};

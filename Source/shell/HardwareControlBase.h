@@ -1,0 +1,190 @@
+#pragma once
+
+#include <JuceHeader.h>
+#include "common/Clock.h"
+#include "shell/HardwareIconButton.h"
+#include "shell/ShellGlyphs.h"
+#include "common/HardwareType.h"
+
+#include <memory>
+#include <vector>
+
+/** One device's entry in the hardware selection bar: its round device icon and, folded out
+    below it, one round button per page of the device. Choosing a page button asks the bar for
+    that page; the button's name is the page id. Message thread. */
+class HardwareControlBase : public juce::Component,
+                            public juce::Button::Listener,
+                            public juce::Timer
+{
+public:
+    /** Implemented by the bar. */
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        /** The device icon was clicked (the entry has already folded or unfolded). */
+        virtual void HardwareButtonPressed (HardwareControlBase* control) = 0;
+        /** A page button was chosen; pageId is its name. */
+        virtual void HardwareControlButtonPressed (HardwareControlBase* control, const juce::String& pageId) = 0;
+        /** The mixing page is the page shown. */
+        virtual bool isMixerPageActive() = 0;
+    };
+
+    ~HardwareControlBase() override;
+
+    /** Hooks kept for the bar; no entry uses them. */
+    virtual void changeMixingButtonVisiblity (bool) {}
+    virtual bool isShowingMixingButton() { return false; }
+
+    /** Stores the name; the device icon's tooltip becomes its translation. */
+    void setHWDisplayName (const juce::String& name);
+    /** Unfolds, selects the device icon and, when pageId names a page button, clicks it (later). */
+    void toggleThisControlOn (const juce::String& pageId);
+    /** Folds and deselects the device icon; the caller lays out. */
+    void toggleThisControlOff();
+    /** Every page button off, without notification. */
+    void togglePageButtonsOff();
+
+    const juce::String& getSerialNumber() const { return serialNumber; }
+    const juce::String& getHWDisplayName() const { return hwDisplayName; }
+    HardwareType getHardwareType() const { return hardwareType; }
+    const juce::String& getSelectedPageId() const { return selectedPageId; }
+    void setSelectedPageId (const juce::String& pageId) { selectedPageId = pageId; }
+    bool isShowingControls() const { return showingControls; }
+    int getNumVisiblePageButtons() const;
+
+    HardwareIconButton& getDeviceButton() { return *deviceButton; }
+    const std::vector<std::shared_ptr<HardwareIconButton>>& getPageButtons() const { return pageButtons; }
+    /** The page button with that name, or null. */
+    HardwareIconButton* findPageButton (const juce::String& pageId) const;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void buttonClicked (juce::Button*) override;
+    /** The fold-out watch while the mixing page is shown: folds 600 ms after the pointer left the bar. */
+    void timerCallback() override;
+
+    static constexpr int foldOutWatchMs = 150;
+    static constexpr juce::uint32 foldBackAfterMs = 600;
+
+protected:
+    HardwareControlBase (HardwareType type, const juce::String& serialNumber, const juce::String& displayName,
+                         Listener* listener);
+
+    /** The device icon; `deviceIconOn` selects it at once. */
+    void buildDeviceButton (const juce::String& name, olvex::ShellGlyph glyph, bool disconnectedStyle, bool deviceIconOn);
+    /** Appends a page button; `activeGlyph` shows on hover and while it is on. */
+    HardwareIconButton& addPageButton (const juce::String& pageId, const juce::String& tooltip, olvex::ShellGlyph glyph,
+                                       olvex::ShellGlyph activeGlyph, bool disconnectedStyle = false);
+    HardwareIconButton& addPageButton (const juce::String& pageId, const juce::String& tooltip, olvex::ShellGlyph glyph,
+                                       bool disconnectedStyle = false);
+
+private:
+    const juce::String serialNumber;
+    juce::String hwDisplayName;
+    const HardwareType hardwareType;
+    std::unique_ptr<HardwareIconButton> deviceButton;
+    std::vector<std::shared_ptr<HardwareIconButton>> pageButtons;
+    bool showingControls = false;
+    juce::uint32 mouseAwaySince = 0;
+    juce::String selectedPageId;
+    Listener* const listener;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HardwareControlBase)
+};
+
+/** A Mic: audio, headphones, lighting and settings pages. */
+class MicrophoneControls : public HardwareControlBase
+{
+public:
+    MicrophoneControls (const juce::String& serialNumber, const juce::String& displayName, Listener* listener);
+
+private:
+    void buildMicrophoneButton();
+    void buildMicAudioButton();
+    void buildMicHeadphoneButton();
+    void BuildLightingButton();
+    void BuildSettingsButton();
+};
+
+/** A Mix: assignments, themes and lighting, settings. */
+class MixMixControls : public HardwareControlBase
+{
+public:
+    MixMixControls (const juce::String& serialNumber, const juce::String& displayName, Listener* listener);
+
+private:
+    void buildMixerButton();
+    void buildMixerAssignmentsButton();
+    void buildMixerThemesAndLightingButton();
+    void buildMixerSettingsButton();
+};
+
+/** A Mix Screen: themes and lighting, settings (its mixing page is the stand-alone Mixer). */
+class MixScreenMixControls : public HardwareControlBase
+{
+public:
+    MixScreenMixControls (const juce::String& serialNumber, const juce::String& displayName, Listener* listener);
+
+private:
+    void buildMixerButton();
+    void buildMixerThemesAndLightingButton();
+    void buildMixerSettingsButton();
+};
+
+/** A Studio: audio, headphones, lighting and settings pages. */
+class MicStudioControls : public HardwareControlBase
+{
+public:
+    MicStudioControls (const juce::String& serialNumber, const juce::String& displayName, Listener* listener);
+
+private:
+    void buildMicStudioButton();
+    void buildMicAudioButton();
+    void buildMicHeadphoneButton();
+    void BuildLightingButton();
+    void BuildSettingsButton();
+};
+
+/** A headset, on its cable or linked through a dongle. */
+class HeadsetControls : public HardwareControlBase
+{
+public:
+    HeadsetControls (const juce::String& serialNumber, const juce::String& displayName, Listener* listener);
+
+private:
+    void buildHeadsetButton();
+    void buildHeadsetAudioButton();
+    void buildHeadsetHeadphoneButton();
+    void BuildSettingsButton();
+};
+
+/** A wireless dongle whose headset is not linked: red buttons, and only the device icon and the
+    settings page react. Shows whether the headset is in Bluetooth mode. */
+class DisconnectedDongleControl : public HardwareControlBase
+{
+public:
+    DisconnectedDongleControl (const juce::String& serialNumber, const juce::String& displayName, Listener* listener);
+    ~DisconnectedDongleControl() override;
+
+    void buttonClicked (juce::Button*) override;
+
+    /** Entering Bluetooth mode shows at once; leaving it shows 4 s later unless another change
+        came in between. */
+    void setBluetoothMode (bool on);
+    bool isInBluetoothMode() const { return bluetoothMode; }
+
+    static constexpr int bluetoothModeLeaveDelayMs = 4000;
+    static inline const juce::String settingsPageId { "headset settings" };
+
+private:
+    void buildHeadsetButton();
+    void buildHeadsetAudioButton();
+    void buildHeadsetHeadphoneButton();
+    void BuildSettingsButton();
+    void setNoticeTooltips (const juce::String& text);
+
+    bool bluetoothMode = false;
+    int modeGeneration = 0;
+    std::unique_ptr<olvex::ScheduledCall> pendingModeLeave;
+};

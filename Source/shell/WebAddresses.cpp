@@ -1,0 +1,18 @@
+#include "shell/WebAddresses.h"
+
+#include "common/SettingsFile.h"
+
+namespace olvex
+{
+
+juce::String getWebsiteAddress()
+{
+    return SettingsFile::getString ("websiteAddress", "https://www.olvex.invalid/go/website");
+}
+
+juce::String getCommunityAddress()
+{
+    return SettingsFile::getString ("communityAddress", "https://www.olvex.invalid/go/community");
+}
+
+} // namespace olvex
