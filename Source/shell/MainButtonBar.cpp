@@ -110,6 +110,7 @@ bool MainButtonBar::mixingDevicePresent() const
 
 void MainButtonBar::addEntry (std::shared_ptr<HardwareControlBase> entry, int index)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     addAndMakeVisible (*entry);
     if (index >= 0)
         hardwareControls.insert (hardwareControls.begin() + index, std::move (entry));
@@ -125,6 +126,7 @@ void MainButtonBar::addEntry (std::shared_ptr<HardwareControlBase> entry, int in
 
 int MainButtonBar::eraseEntry (const HardwareControlBase* entry)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     const auto it = std::find_if (hardwareControls.begin(), hardwareControls.end(), [entry] (auto& c) { return c.get() == entry; });
     if (it == hardwareControls.end())
         return -1;
@@ -625,6 +627,7 @@ void MainButtonBar::notifyIfActiveDeviceWasRemoved (const std::vector<juce::Stri
 //==============================================================================
 void MainButtonBar::firstHardwareCheckComplete()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     juce::String serial, control, word;
     {
         SettingsFile settings;

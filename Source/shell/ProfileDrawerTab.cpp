@@ -53,6 +53,7 @@ bool ProfileDrawerTab::drawerEditorHasFocus() const
 
 void ProfileDrawerTab::updateHover()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     if (lockedOpen || pressed)
         return;
 

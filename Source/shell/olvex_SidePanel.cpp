@@ -97,6 +97,7 @@ juce::Rectangle<int> OlvexSidePanel::targetBounds (bool shown) const
 
 void OlvexSidePanel::showOrHide (bool show)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     if (parent == nullptr)
         return;
 
