@@ -80,6 +80,8 @@ enum
     kAudioTapClassID = 'tcls',
     kAudioSubTapClassID = 'stap',
     kAudioControlClassID = 'actl',
+    kAudioLevelControlClassID = 'levl',
+    kAudioBooleanControlClassID = 'togl',
     kAudioVolumeControlClassID = 'vlme',
     kAudioMuteControlClassID = 'mute'
 };
@@ -135,7 +137,19 @@ enum
     kAudioDevicePropertyNominalSampleRate = 'nsrt',
     kAudioDevicePropertyAvailableNominalSampleRates = 'nsr#',
     kAudioDevicePropertyIsHidden = 'hidn',
-    kAudioDevicePropertyPreferredChannelsForStereo = 'dch2'
+    kAudioDevicePropertyPreferredChannelsForStereo = 'dch2',
+    kAudioDevicePropertyZeroTimeStampPeriod = 'ring',
+    kAudioDevicePropertyClockAlgorithm = 'clok',
+    kAudioDevicePropertyClockIsStable = 'cstb',
+    kAudioDevicePropertyIcon = 'icon'
+};
+
+typedef UInt32 AudioDeviceClockAlgorithmSelector;
+enum
+{
+    kAudioDeviceClockAlgorithmRaw = 'raww',
+    kAudioDeviceClockAlgorithmSimpleIIR = 'iirf',
+    kAudioDeviceClockAlgorithm12PtMovingWindowAverage = 'mavg'
 };
 
 enum
@@ -156,7 +170,38 @@ enum
     kAudioStreamPropertyStartingChannel = 'schn',
     kAudioStreamPropertyLatency = kAudioDevicePropertyLatency,
     kAudioStreamPropertyVirtualFormat = 'sfmt',
-    kAudioStreamPropertyPhysicalFormat = 'pft '
+    kAudioStreamPropertyAvailableVirtualFormats = 'sfma',
+    kAudioStreamPropertyPhysicalFormat = 'pft ',
+    kAudioStreamPropertyAvailablePhysicalFormats = 'pfta'
+};
+
+/** A stream format with the range of rates it is offered at. */
+typedef struct AudioStreamRangedDescription
+{
+    AudioStreamBasicDescription mFormat;
+    AudioValueRange mSampleRateRange;
+} AudioStreamRangedDescription;
+
+// ---- Plug-in objects ----------------------------------------------------------------------------
+enum
+{
+    kAudioPlugInPropertyBundleID = 'piid',
+    kAudioPlugInPropertyDeviceList = 'dev#',
+    kAudioPlugInPropertyTranslateUIDToDevice = 'uidd',
+    kAudioPlugInPropertyResourceBundle = 'rsrc'
+};
+
+// ---- Controls -----------------------------------------------------------------------------------
+enum
+{
+    kAudioControlPropertyScope = 'cscp',
+    kAudioControlPropertyElement = 'celm',
+    kAudioLevelControlPropertyScalarValue = 'lcsv',
+    kAudioLevelControlPropertyDecibelValue = 'lcdv',
+    kAudioLevelControlPropertyDecibelRange = 'lcdr',
+    kAudioLevelControlPropertyConvertScalarToDecibels = 'lcsd',
+    kAudioLevelControlPropertyConvertDecibelsToScalar = 'lcds',
+    kAudioBooleanControlPropertyValue = 'bcvl'
 };
 
 #ifdef __cplusplus
