@@ -110,14 +110,9 @@ OSStatus AudioHardwareCreateAggregateDevice (CFDictionaryRef description, AudioO
         setup.input.streams.push_back (t->channelCount);
 
     System::Update update;
-    // Every sub-device runs at the aggregate's rate.
-    const AudioObjectPropertyAddress rateAddress { kAudioDevicePropertyNominalSampleRate, kAudioObjectPropertyScopeGlobal, 0 };
+    // Every sub-device runs at the aggregate's rate where it can; the others are converted.
     for (auto& d : subs)
-        if (d->setup.sampleRate != setup.sampleRate)
-        {
-            d->set (rateAddress, 0, nullptr, sizeof (Float64), &setup.sampleRate, update.changes);
-            system.refreshEndpoint (*d);
-        }
+        system.followRate (*d, setup.sampleRate, update.changes);
 
     const auto id = system.addDeviceLocked (setup, update, kAudioAggregateDeviceClassID);
     auto aggregate = system.findDevice (id);

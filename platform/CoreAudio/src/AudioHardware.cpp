@@ -49,6 +49,21 @@ struct PropertyAccess
             lock.unlock();
         return kAudioHardwareNoError;
     }
+
+    /** The hardware that keeps this setting of the device itself, if it does (the lock is then released). */
+    std::shared_ptr<Endpoint> settingOwner (const AudioObjectPropertyAddress& address)
+    {
+        auto device = std::dynamic_pointer_cast<Device> (object);
+        const auto selector = address.mSelector;
+        if (device == nullptr || device->gone || device->endpoint == nullptr || ! device->endpoint->ownsSettings()
+            || (selector != kAudioDevicePropertyNominalSampleRate && selector != kAudioDevicePropertyVolumeScalar
+                && selector != kAudioDevicePropertyMute)
+            || ! device->has (address))
+            return nullptr;
+        auto endpoint = device->endpoint;
+        lock.unlock();
+        return endpoint;
+    }
 };
 
 OSStatus addListener (const AudioObjectID id, const AudioObjectPropertyAddress* address, Listener listener)
@@ -266,6 +281,9 @@ OSStatus AudioObjectSetPropertyData (AudioObjectID id, const AudioObjectProperty
         return custom.set (value);
     }
 
+    if (auto owner = access.settingOwner (*address))
+        return owner->setSetting (*address, dataSize, data);
+
     auto& system = access.system;
     System::Update update;
     OSStatus status = kAudioHardwareNoError;
@@ -281,22 +299,7 @@ OSStatus AudioObjectSetPropertyData (AudioObjectID id, const AudioObjectProperty
         {
             const auto selector = address->mSelector;
             if (selector == kAudioDevicePropertyNominalSampleRate)
-            {
-                // An aggregate runs every sub-device at its own rate.
-                if (device->isAggregate())
-                    for (auto& sub : device->activeSubDevices)
-                        if (! sub->gone)
-                            sub->set (*address, 0, nullptr, dataSize, data, update.changes);
-                for (auto& d : system.devices)
-                    system.refreshEndpoint (*d);
-                for (auto& d : system.devices)
-                    if (d->isAggregate())
-                        if (auto main = system.deviceWithUID (d->mainSubDeviceUID); main != nullptr && main->setup.sampleRate != d->setup.sampleRate)
-                        {
-                            d->setup.sampleRate = main->setup.sampleRate;
-                            update.changes.push_back ({ d->id, { kAudioDevicePropertyNominalSampleRate, kAudioObjectPropertyScopeGlobal, 0 } });
-                        }
-            }
+                system.rateChanged (*device, update.changes);
             if (selector == kAudioDevicePropertyNominalSampleRate || selector == kAudioDevicePropertyBufferFrameSize)
                 system.rebuild (update);
         }

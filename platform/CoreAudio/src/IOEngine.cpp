@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <numeric>
 
 namespace casim
 {
@@ -245,6 +246,104 @@ void DevicePlan::allocate()
         outputChannels[c] = outputScratch.data() + (size_t) c * bufferFrames;
     inputList = buildList (inputListStorage, inputBytes, inputStreams, bufferFrames, inputFormat);
     outputList = buildList (outputListStorage, outputBytes, outputStreams, bufferFrames, outputFormat);
+
+    for (auto* routes : { &inputs, &outputs })
+        for (auto& route : *routes)
+        {
+            if (route.rate <= 0.0 || route.rate == sampleRate)
+                continue;
+            auto c = std::make_unique<Route::Conversion>();
+            const auto endpointRate = (int64_t) std::llround (route.rate), planRate = (int64_t) std::llround (sampleRate);
+            const int64_t divisor = std::gcd (endpointRate, planRate);
+            c->num = endpointRate / divisor;
+            c->den = planRate / divisor;
+            // A buffer spans at most ceil (frames * num / den) + 2 endpoint frames (both ends included).
+            c->capacity = (UInt32) ((bufferFrames * c->num + c->den - 1) / c->den + 3);
+            c->scratch.assign ((size_t) route.channels * c->capacity, 0.0f);
+            for (UInt32 ch = 0; ch < route.channels; ++ch)
+                c->scratchChannels.push_back (c->scratch.data() + (size_t) ch * c->capacity);
+            if (routes == &outputs)
+            {
+                c->sum.assign ((size_t) route.channels * bufferFrames, 0.0f);
+                for (UInt32 ch = 0; ch < route.channels; ++ch)
+                    c->sumChannels.push_back (c->sum.data() + (size_t) ch * bufferFrames);
+                c->carry.assign (route.channels, 0.0f);
+            }
+            route.conversion = std::move (c);
+        }
+}
+
+namespace
+{
+int64_t floorDiv (int64_t a, int64_t b)
+{
+    return a / b - ((a % b != 0 && (a < 0) != (b < 0)) ? 1 : 0);
+}
+
+int64_t ceilDiv (int64_t a, int64_t b)
+{
+    return -floorDiv (-a, b);
+}
+} // namespace
+
+void DevicePlan::readRoute (Route& route, int64_t sampleTime, float* const* dest) noexcept
+{
+    auto read = [&] (int64_t time, UInt32 frames, float* const* to)
+    {
+        if (route.fromPlayed)
+            route.endpoint->readPlayed (time, frames, route.endpointFirstChannel, route.channels, to);
+        else
+            route.endpoint->readInput (time, frames, route.endpointFirstChannel, route.channels, to);
+    };
+    auto* c = route.conversion.get();
+    if (c == nullptr)
+    {
+        read (sampleTime, bufferFrames, dest);
+        return;
+    }
+    // Plan frame t sits at endpoint position t * num / den, between two endpoint frames.
+    const int64_t first = floorDiv (sampleTime * c->num, c->den);
+    const int64_t last = floorDiv ((sampleTime + bufferFrames - 1) * c->num, c->den) + 1;
+    const auto count = (UInt32) std::min<int64_t> (last - first + 1, c->capacity);
+    read (first, count, c->scratchChannels.data());
+    for (UInt32 ch = 0; ch < route.channels; ++ch)
+    {
+        const float* from = c->scratchChannels[ch];
+        for (UInt32 i = 0; i < bufferFrames; ++i)
+        {
+            const int64_t position = (sampleTime + i) * c->num;
+            const int64_t frame = floorDiv (position, c->den);
+            const auto index = (size_t) (frame - first);
+            const float fraction = (float) (position - frame * c->den) / (float) c->den;
+            dest[ch][i] = index + 1 < count ? from[index] + fraction * (from[index + 1] - from[index]) : from[index];
+        }
+    }
+}
+
+void DevicePlan::writeConverted (Route& route, int64_t sampleTime, AudioDeviceIOProcID client) noexcept
+{
+    // Endpoint frame g sits at plan position g * den / num. Those between the previous cycle's last
+    // frame (the carry) and this cycle's last are made now; the rest wait for the next cycle.
+    auto& c = *route.conversion;
+    const int64_t first = ceilDiv ((sampleTime - 1) * c.num, c.den);
+    const int64_t end = ceilDiv ((sampleTime + bufferFrames - 1) * c.num, c.den);
+    const auto count = (UInt32) std::min<int64_t> (std::max<int64_t> (end - first, 0), c.capacity);
+    for (UInt32 ch = 0; ch < route.channels; ++ch)
+    {
+        const float* x = c.sumChannels[ch];
+        auto at = [&] (int64_t planFrame) { return planFrame < sampleTime ? c.carry[ch] : x[planFrame - sampleTime]; };
+        for (UInt32 i = 0; i < count; ++i)
+        {
+            const int64_t position = (first + i) * c.den;
+            const int64_t frame = floorDiv (position, c.num);
+            const float fraction = (float) (position - frame * c.num) / (float) c.num;
+            const float a = at (frame), b = fraction > 0.0f ? at (frame + 1) : a;
+            c.scratchChannels[ch][i] = a + fraction * (b - a);
+        }
+        c.carry[ch] = x[bufferFrames - 1];
+    }
+    if (count > 0)
+        route.endpoint->writeOutput (first, count, route.endpointFirstChannel, route.channels, c.scratchChannels.data(), client);
 }
 
 void DevicePlan::run() noexcept
@@ -268,16 +367,11 @@ void DevicePlan::run() noexcept
     const AudioTimeStamp outputTime = stamp ((k + 2) * frames);
 
     UInt32 channel = 0;
-    for (const auto& route : inputs)
+    for (auto& route : inputs)
     {
         float* const* dest = inputChannels.data() + channel;
         if (route.endpoint->alive.load (std::memory_order_acquire))
-        {
-            if (route.fromPlayed)
-                route.endpoint->readPlayed (k * frames, bufferFrames, route.endpointFirstChannel, route.channels, dest);
-            else
-                route.endpoint->readInput (k * frames, bufferFrames, route.endpointFirstChannel, route.channels, dest);
-        }
+            readRoute (route, k * frames, dest);
         else
         {
             for (UInt32 c = 0; c < route.channels; ++c)
@@ -300,6 +394,10 @@ void DevicePlan::run() noexcept
         }
     }
 
+    for (auto& route : outputs)
+        if (route.conversion != nullptr)
+            std::fill (route.conversion->sum.begin(), route.conversion->sum.end(), 0.0f);
+
     for (const auto& entry : procs)
     {
         std::memset (outputBytes.data(), 0, outputBytes.size());
@@ -321,14 +419,28 @@ void DevicePlan::run() noexcept
             base += width;
         }
         channel = 0;
-        for (const auto& route : outputs)
+        for (auto& route : outputs)
         {
-            if (route.endpoint->alive.load (std::memory_order_acquire))
+            if (route.conversion != nullptr)
+            {
+                for (UInt32 c = 0; c < route.channels; ++c)
+                    for (UInt32 i = 0; i < bufferFrames; ++i)
+                        route.conversion->sumChannels[c][i] += outputChannels[channel + c][i];
+            }
+            else if (route.endpoint->alive.load (std::memory_order_acquire))
+            {
                 route.endpoint->writeOutput ((k + 2) * frames, bufferFrames, route.endpointFirstChannel, route.channels,
                                              outputChannels.data() + channel, entry.id);
+            }
             channel += route.channels;
         }
     }
+
+    // Converted routes take the sum of every proc at once: interpolation needs the whole signal.
+    if (outputFormat == SampleFormat::Float32 && ! procs.empty())
+        for (auto& route : outputs)
+            if (route.conversion != nullptr && route.endpoint->alive.load (std::memory_order_acquire))
+                writeConverted (route, (k + 2) * frames, procs.front().id);
 }
 
 //==============================================================================
@@ -458,6 +570,8 @@ void Engine::advance (int64_t ticks)
         int64_t due = INT64_MAX;
         for (auto& plan : list->plans)
             due = std::min (due, plan->dueTick());
+        for (auto& c : list->clocked)
+            due = std::min (due, c.nextDueAfter (manualNow.load()));
         if (due > target)
             break;
         due = std::max (due, manualNow.load());
@@ -479,16 +593,23 @@ void Engine::advance (int64_t ticks)
 void Engine::startThreadsIfNeeded()
 {
     // controlMutex held
+    if (! reporter.joinable())
+        reporter = std::thread ([this] { reportOverloads(); });
     auto* list = current.load();
     if (list == nullptr)
         return;
+    std::vector<UInt32> domains;
     for (auto& plan : list->plans)
+        domains.push_back (plan->clockDomain);
+    for (auto& c : list->clocked)
+        domains.push_back (c.domain);
+    for (auto wanted : domains)
     {
-        const bool known = std::any_of (threads.begin(), threads.end(), [&] (const DomainThread& t) { return t.domain == plan->clockDomain; });
+        const bool known = std::any_of (threads.begin(), threads.end(), [&] (const DomainThread& t) { return t.domain == wanted; });
         if (known)
             continue;
         DomainThread t;
-        t.domain = plan->clockDomain;
+        t.domain = wanted;
         t.context = std::make_unique<Context>();
         auto* context = t.context.get();
         const UInt32 domain = t.domain;
@@ -500,16 +621,62 @@ void Engine::startThreadsIfNeeded()
 void Engine::stopThreads()
 {
     std::vector<DomainThread> toJoin;
+    std::thread reporterToJoin;
     {
         std::lock_guard<std::mutex> lock (controlMutex);
         toJoin.swap (threads);
+        reporterToJoin.swap (reporter);
         stopping.store (true);
     }
     wake.notify_all();
+    {
+        std::lock_guard<std::mutex> lock (reporterMutex);
+        reporterWake.notify_all();
+    }
     for (auto& t : toJoin)
         if (t.thread.joinable())
             t.thread.join();
+    if (reporterToJoin.joinable())
+        reporterToJoin.join();
     stopping.store (false);
+}
+
+void Engine::waitForIOThreads()
+{
+    if (! onIOThread())
+        waitForQuiescence();
+}
+
+void Engine::setOverloadHandler (std::function<void (AudioObjectID)> handler)
+{
+    std::lock_guard<std::mutex> lock (reporterMutex);
+    overloadHandler = std::move (handler);
+}
+
+void Engine::noteOverload (AudioObjectID device) noexcept
+{
+    for (auto& slot : overloaded)
+    {
+        AudioObjectID expected = 0;
+        if (slot.load (std::memory_order_relaxed) == device || slot.compare_exchange_strong (expected, device))
+            break;
+    }
+    overloadPending.store (true);
+    reporterWake.notify_one(); // no mutex: a notice found late is found at the next timed wake
+}
+
+void Engine::reportOverloads()
+{
+    std::unique_lock<std::mutex> lock (reporterMutex);
+    while (! stopping.load())
+    {
+        reporterWake.wait_for (lock, std::chrono::milliseconds (100), [this] { return stopping.load() || overloadPending.load(); });
+        if (! overloadPending.exchange (false))
+            continue;
+        for (auto& slot : overloaded)
+            if (const auto device = slot.exchange (0); device != 0 && overloadHandler)
+                overloadHandler (device);
+    }
 }
 
 void Engine::domainThread (UInt32 domain, Context* context)
@@ -524,6 +691,12 @@ void Engine::domainThread (UInt32 domain, Context* context)
         if (auto* list = current.load (std::memory_order_acquire))
         {
             const int64_t now = nowTicks();
+            for (auto& c : list->clocked)
+                if (c.domain == domain)
+                {
+                    c.endpoint->advanceTo (now / c.endpoint->ticksPerFrameValue.load (std::memory_order_relaxed));
+                    nextDue = std::min (nextDue, c.nextDueAfter (now));
+                }
             for (size_t i = 0; i < list->plans.size(); ++i)
             {
                 auto& plan = list->plans[i];
@@ -538,7 +711,10 @@ void Engine::domainThread (UInt32 domain, Context* context)
                 {
                     const int64_t lateness = now - plan->dueTick();
                     if (lateness > bufferTicks)
+                    {
                         missedCount.fetch_add (1, std::memory_order_relaxed);
+                        noteOverload (plan->device);
+                    }
                     const int64_t latenessNs = ticksToNs (lateness);
                     int64_t seen = maxLatenessNs.load (std::memory_order_relaxed);
                     while (latenessNs > seen && ! maxLatenessNs.compare_exchange_weak (seen, latenessNs))

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -85,6 +86,35 @@ struct Route
     UInt32 channels = 0;
     bool fromPlayed = false; // a tap: reads what the endpoint played
     UInt32 domain = 0;       // the clock domain whose thread moves this endpoint's clock in real time
+    Float64 rate = 0.0;      // the endpoint's rate; 0: the plan's
+
+    /** An endpoint at another rate than its plan (a sub-device that cannot run at its aggregate's
+        rate): its frames are converted by linear interpolation. Endpoint frame f is plan frame
+        f * den / num. */
+    struct Conversion
+    {
+        int64_t num = 1, den = 1;
+        std::vector<float> scratch; // channels x capacity, endpoint frames
+        std::vector<float*> scratchChannels;
+        UInt32 capacity = 0;
+        std::vector<float> sum;     // output: what every proc of the cycle wrote, channels x plan buffer
+        std::vector<float*> sumChannels;
+        std::vector<float> carry;   // output: the last plan frame of the previous cycle, per channel
+    };
+    std::unique_ptr<Conversion> conversion; // null at the plan's rate
+
+    static Route make (std::shared_ptr<Endpoint> endpoint, UInt32 firstChannel, UInt32 channels, bool fromPlayed, UInt32 domain,
+                       Float64 rate = 0.0)
+    {
+        Route r;
+        r.endpoint = std::move (endpoint);
+        r.endpointFirstChannel = firstChannel;
+        r.channels = channels;
+        r.fromPlayed = fromPlayed;
+        r.domain = domain;
+        r.rate = rate;
+        return r;
+    }
 };
 
 struct ProcEntry
@@ -123,12 +153,33 @@ struct DevicePlan
     int64_t dueTick() const { return (nextCycle->load (std::memory_order_relaxed) + 1) * (int64_t) bufferFrames * tpf; }
     void allocate();
     void run() noexcept;
+
+private:
+    void readRoute (Route& route, int64_t sampleTime, float* const* dest) noexcept;
+    void writeConverted (Route& route, int64_t sampleTime, AudioDeviceIOProcID client) noexcept;
+};
+
+/** A device whose clock runs although no plan uses it (its owner's clients do IO): its endpoint is
+    advanced at every buffer boundary. */
+struct ClockedEndpoint
+{
+    std::shared_ptr<Endpoint> endpoint;
+    UInt32 domain = 0;
+    int64_t tpf = 0;
+    UInt32 bufferFrames = 512;
+
+    int64_t nextDueAfter (int64_t tick) const
+    {
+        const int64_t period = (int64_t) bufferFrames * tpf;
+        return (tick / period + 1) * period;
+    }
 };
 
 struct RunList
 {
     std::vector<std::unique_ptr<DevicePlan>> plans;   // in device id order
     std::vector<std::shared_ptr<Endpoint>> endpoints; // every physical endpoint, advanced with the timeline
+    std::vector<ClockedEndpoint> clocked;
 };
 
 class Engine
@@ -150,6 +201,10 @@ public:
     void resetTimeline();
     EngineStats stats() const;
     static bool onIOThread();
+    /** Waits until no IO thread is inside a cycle that began before the call; at once on an IO thread. */
+    void waitForIOThreads();
+    /** Called (on a thread of the engine's own, not an IO thread) for each device whose cycle ran late. */
+    void setOverloadHandler (std::function<void (AudioObjectID)> handler);
 
 private:
     struct Context
@@ -162,6 +217,8 @@ private:
     void startThreadsIfNeeded();
     void domainThread (UInt32 domain, Context* context);
     void runDue (RunList& list, int64_t tick, UInt32 domain, bool allDomains) noexcept;
+    void noteOverload (AudioObjectID device) noexcept;
+    void reportOverloads();
 
     std::atomic<RunList*> current { nullptr };
     std::mutex controlMutex; // serialises control operations (never taken on IO threads in a cycle)
@@ -194,6 +251,15 @@ private:
 
     std::atomic<uint64_t> cycleCount { 0 }, missedCount { 0 };
     std::atomic<int64_t> maxLatenessNs { 0 };
+
+    // Late cycles: IO threads note the device in a free slot; the reporter thread announces them.
+    static constexpr size_t kOverloadSlots = 64;
+    std::atomic<AudioObjectID> overloaded[kOverloadSlots] {};
+    std::function<void (AudioObjectID)> overloadHandler;
+    std::thread reporter;
+    std::mutex reporterMutex;
+    std::condition_variable reporterWake;
+    std::atomic<bool> overloadPending { false };
 };
 
 Engine& engine();

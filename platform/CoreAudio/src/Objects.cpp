@@ -1,6 +1,7 @@
 #include "Objects.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -197,15 +198,20 @@ Device::Device (AudioObjectID objectID, AudioClassID cls, const DeviceSpec& devi
     : Object (objectID, cls, cls == kAudioAggregateDeviceClassID ? kAudioDeviceClassID : kAudioObjectClassID, kAudioObjectSystemObject),
       setup (deviceSpec)
 {
-    for (auto* v : { &inputVolume, &outputVolume })
-    {
-        const auto& s = v == &inputVolume ? setup.input : setup.output;
-        v->kind = s.volume;
-        v->hasMute = s.hasMute;
-        v->main = s.initialVolume;
-        v->perChannel.assign (s.channelCount(), s.initialVolume);
-        v->channelMute.assign (s.channelCount(), 0);
-    }
+    resetVolume (true);
+    resetVolume (false);
+}
+
+void Device::resetVolume (bool input)
+{
+    auto& v = input ? inputVolume : outputVolume;
+    const auto& s = scope (input);
+    v.kind = s.volume;
+    v.hasMute = s.hasMute;
+    v.main = s.initialVolume;
+    v.perChannel.assign (s.channelCount(), s.initialVolume);
+    v.mainMute = 0;
+    v.channelMute.assign (s.channelCount(), 0);
 }
 
 Device::~Device()
@@ -330,8 +336,8 @@ OSStatus Device::get (const AudioObjectPropertyAddress& a, UInt32 qs, const void
         case kAudioDevicePropertyTransportType: out.set<UInt32> (isAggregate() ? (UInt32) kAudioDeviceTransportTypeAggregate : setup.transportType); break;
         case kAudioDevicePropertyClockDomain: out.set<UInt32> (setup.clockDomain); break;
         case kAudioDevicePropertyDeviceIsAlive: out.set<UInt32> (alive && ! gone ? 1 : 0); break;
-        case kAudioDevicePropertyDeviceIsRunning:
-        case kAudioDevicePropertyDeviceIsRunningSomewhere: out.set<UInt32> (running() ? 1 : 0); break;
+        case kAudioDevicePropertyDeviceIsRunning: out.set<UInt32> (running() ? 1 : 0); break;
+        case kAudioDevicePropertyDeviceIsRunningSomewhere: out.set<UInt32> (running() || clockRunning ? 1 : 0); break;
         case kAudioDevicePropertyIsHidden: out.set<UInt32> (setup.hidden ? 1 : 0); break;
         case kAudioDevicePropertyNominalSampleRate:
         case kAudioDevicePropertyActualSampleRate: out.set<Float64> (setup.sampleRate); break;
@@ -362,7 +368,7 @@ OSStatus Device::get (const AudioObjectPropertyAddress& a, UInt32 qs, const void
         case kAudioDevicePropertySafetyOffset: out.set<UInt32> (0); break;
         case kAudioDevicePropertyDeviceCanBeDefaultDevice: out.set<UInt32> (setup.canBeDefault ? 1 : 0); break;
         case kAudioDevicePropertyDeviceCanBeDefaultSystemDevice: out.set<UInt32> (setup.canBeDefaultSystem ? 1 : 0); break;
-        case kAudioDevicePropertyPreferredChannelsForStereo: out.setArray (std::vector<UInt32> { 1, 2 }); out.elementSize = 0; break;
+        case kAudioDevicePropertyPreferredChannelsForStereo: out.set (std::array<UInt32, 2> { 1, 2 }); break;
         case kAudioDevicePropertyStreamConfiguration:
         {
             const auto streams = streamChannels (input);
@@ -414,7 +420,8 @@ OSStatus Device::get (const AudioObjectPropertyAddress& a, UInt32 qs, const void
         {
             std::vector<AudioObjectID> ids;
             for (auto& d : activeSubDevices)
-                ids.push_back (d->id);
+                if (! d->gone)
+                    ids.push_back (d->id);
             out.setArray (ids);
             break;
         }

@@ -117,6 +117,8 @@ public:
                   const void* data, Changes& changes) override;
 
     bool isAggregate() const { return classID == kAudioAggregateDeviceClassID; }
+    /** The scope's volume and mute as its ScopeSpec describes them. */
+    void resetVolume (bool input);
     const ScopeSpec& scope (bool input) const { return input ? setup.input : setup.output; }
     std::vector<UInt32> streamChannels (bool input) const;
     UInt32 channels (bool input) const;
@@ -142,6 +144,7 @@ public:
     std::shared_ptr<Endpoint> endpoint; // the hardware behind a device; none for aggregates
     /** The simulated physical device behind it, or null (aggregates, devices with their own endpoint). */
     std::shared_ptr<PhysicalEndpoint> physical() const { return std::dynamic_pointer_cast<PhysicalEndpoint> (endpoint); }
+    bool clockRunning = false; // the endpoint's clock runs without procs (setDeviceClockRunning)
     std::shared_ptr<std::atomic<int64_t>> cycleCounter; // kept across plan rebuilds while running
     int64_t cycleCounterTpf = 0;
     UInt32 cycleCounterFrames = 0;
@@ -149,7 +152,7 @@ public:
     // Aggregate devices.
     CFDictionaryRef composition = nullptr;
     std::vector<std::string> fullSubDeviceUIDs;
-    std::vector<std::shared_ptr<Device>> activeSubDevices;
+    std::vector<std::shared_ptr<Device>> activeSubDevices; // fixed slots: one that went stays (gone) until it comes back
     std::vector<std::shared_ptr<Tap>> taps;
     std::string mainSubDeviceUID;
 

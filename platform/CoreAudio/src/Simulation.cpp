@@ -1,7 +1,11 @@
 // The set-up and control side of the simulation (CoreAudioSim/Simulation.h).
+#include "PlugInHost.h"
 #include "System.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <utility>
 
 using namespace casim::detail;
 
@@ -139,6 +143,150 @@ bool setDeviceHidden (const std::string& uid, bool hidden)
     });
 }
 
+bool updateDevice (const DeviceSpec& setup)
+{
+    return changeDevice (setup.uid, [&setup] (System& system, const std::shared_ptr<Device>& device, System::Update& update)
+    {
+        if (device->isAggregate())
+            return false;
+        auto& d = *device;
+        auto& now = d.setup;
+        auto announce = [&] (AudioObjectPropertySelector selector, AudioObjectPropertyScope scope = kAudioObjectPropertyScopeGlobal)
+        { update.changes.push_back ({ d.id, { selector, scope, kAudioObjectPropertyElementMain } }); };
+        auto change = [&] (auto& field, const auto& value, AudioObjectPropertySelector selector)
+        {
+            if (field == value)
+                return false;
+            field = value;
+            announce (selector);
+            return true;
+        };
+
+        change (now.name, setup.name, kAudioObjectPropertyName);
+        change (now.manufacturer, setup.manufacturer, kAudioObjectPropertyManufacturer);
+        change (now.modelUID, setup.modelUID, kAudioDevicePropertyModelUID);
+        change (now.transportType, setup.transportType, kAudioDevicePropertyTransportType);
+        change (now.availableSampleRates, setup.availableSampleRates, kAudioDevicePropertyAvailableNominalSampleRates);
+        change (now.canBeDefault, setup.canBeDefault, kAudioDevicePropertyDeviceCanBeDefaultDevice);
+        change (now.canBeDefaultSystem, setup.canBeDefaultSystem, kAudioDevicePropertyDeviceCanBeDefaultSystemDevice);
+        if (change (now.hidden, setup.hidden, kAudioDevicePropertyIsHidden))
+            addChange (update.changes, kAudioObjectSystemObject, kAudioHardwarePropertyDevices);
+        bool rebuild = change (now.clockDomain, setup.clockDomain, kAudioDevicePropertyClockDomain);
+        if (change (now.sampleRate, setup.sampleRate, kAudioDevicePropertyNominalSampleRate))
+        {
+            system.rateChanged (d, update.changes);
+            rebuild = true;
+        }
+
+        bool newLayout = false;
+        for (bool input : { true, false })
+        {
+            auto& was = input ? now.input : now.output;
+            const auto& next = input ? setup.input : setup.output;
+            const auto scope = input ? kAudioObjectPropertyScopeInput : kAudioObjectPropertyScopeOutput;
+            const bool layout = was.streams != next.streams || was.format != next.format;
+            if (! layout && was.volume == next.volume && was.hasMute == next.hasMute)
+                continue;
+            was = next;
+            d.resetVolume (input);
+            if (layout)
+            {
+                newLayout = true;
+                announce (kAudioDevicePropertyStreamConfiguration, scope);
+                announce (kAudioDevicePropertyStreams, scope);
+            }
+            else
+            {
+                announce (kAudioDevicePropertyVolumeScalar, scope);
+                announce (kAudioDevicePropertyMute, scope);
+            }
+        }
+        if (newLayout)
+        {
+            for (auto* streams : { &d.inputStreams, &d.outputStreams })
+                for (auto& stream : *streams)
+                {
+                    stream->gone = true;
+                    system.objects.erase (stream->id);
+                }
+            system.createStreams (d);
+            announce (kAudioDevicePropertyStreams);
+            if (auto physical = d.physical())
+            {
+                auto fresh = system.makeEndpoint (d);
+                for (UInt32 c = 0; c < d.channels (true); ++c)
+                    fresh->setSignal (c, physical->signal (c));
+                physical->alive = false;
+                d.endpoint = fresh;
+            }
+            rebuild = true;
+        }
+        system.reconcileDefaults (update);
+        if (rebuild)
+            system.rebuild (update);
+        return true;
+    });
+}
+
+namespace
+{
+/** Stores a volume or mute the hardware changed itself and announces a real change. */
+template <typename Store>
+bool setControl (const std::string& uid, bool input, AudioObjectPropertyElement element, AudioObjectPropertySelector selector, Store&& store)
+{
+    return changeDevice (uid, [&] (System&, const std::shared_ptr<Device>& device, System::Update& update)
+    {
+        auto& volume = input ? device->inputVolume : device->outputVolume;
+        const auto scope = input ? kAudioObjectPropertyScopeInput : kAudioObjectPropertyScopeOutput;
+        if (device->isAggregate() || ! device->has ({ selector, scope, element }))
+            return false;
+        if (store (volume))
+            update.changes.push_back ({ device->id, { selector, scope, element } });
+        return true;
+    });
+}
+} // namespace
+
+bool setVolume (const std::string& uid, bool input, AudioObjectPropertyElement element, Float32 scalar)
+{
+    if (std::isnan (scalar))
+        return false;
+    scalar = std::clamp (scalar, 0.0f, 1.0f);
+    return setControl (uid, input, element, kAudioDevicePropertyVolumeScalar, [&] (VolumeState& v)
+    {
+        auto& slot = element == kAudioObjectPropertyElementMain ? v.main : v.perChannel[element - 1];
+        return std::exchange (slot, scalar) != scalar;
+    });
+}
+
+bool setMute (const std::string& uid, bool input, AudioObjectPropertyElement element, bool muted)
+{
+    return setControl (uid, input, element, kAudioDevicePropertyMute, [&] (VolumeState& v)
+    {
+        auto& slot = element == kAudioObjectPropertyElementMain ? v.mainMute : v.channelMute[element - 1];
+        const UInt32 value = muted ? 1 : 0;
+        return std::exchange (slot, value) != value;
+    });
+}
+
+bool setDeviceClockRunning (const std::string& uid, bool running)
+{
+    return changeDevice (uid, [running] (System& system, const std::shared_ptr<Device>& device, System::Update& update)
+    {
+        if (device->endpoint == nullptr)
+            return false;
+        if (device->clockRunning != running)
+        {
+            const bool wasRunning = device->running() || device->clockRunning;
+            device->clockRunning = running;
+            if (wasRunning != (device->running() || running))
+                addChange (update.changes, device->id, kAudioDevicePropertyDeviceIsRunningSomewhere);
+            system.rebuild (update);
+        }
+        return true;
+    });
+}
+
 AudioObjectID deviceForUID (const std::string& uid)
 {
     auto& system = System::get();
@@ -164,6 +312,8 @@ bool setInputSignal (const std::string& uid, int channel, Signal signal)
 void restartService()
 {
     auto& system = System::get();
+    auto& plugIns = PlugInHost::get();
+    plugIns.serviceStopping();
     System::Update update;
     {
         std::lock_guard<std::mutex> lock (system.mutex);
@@ -192,8 +342,8 @@ void restartService()
         for (size_t i = 0; i < old.size(); ++i)
         {
             auto& d = old[i];
-            if (d->isAggregate())
-                continue;
+            if (d->isAggregate() || PlugInHost::owns (d->endpoint.get()))
+                continue; // a plug-in's devices come back when the new server loads it
             DeviceSpec setup = d->setup;
             auto before = d->physical();
             const auto id = system.addDeviceLocked (setup, added, kAudioDeviceClassID, before == nullptr ? d->endpoint : nullptr);
@@ -227,11 +377,13 @@ void restartService()
         system.rebuild (update);
     }
     system.finish (update);
+    plugIns.serviceStarted();
 }
 
 void reset()
 {
     auto& system = System::get();
+    PlugInHost::get().prepareReset();
     System::Update update;
     {
         std::lock_guard<std::mutex> lock (system.mutex);
@@ -256,6 +408,7 @@ void reset()
     system.finish (update);
     system.notifier.waitIdle (5000);
     engine().resetTimeline();
+    PlugInHost::get().reset();
     setRealTimeCheck (false);
     clearRealTimeViolations();
 }

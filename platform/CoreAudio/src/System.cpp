@@ -253,6 +253,10 @@ System& System::get()
     {
         auto* s = new System(); // lives for the whole process: listeners may run during exit
         s->objects[kAudioObjectSystemObject] = std::make_shared<SystemObject> (*s);
+        engine().setOverloadHandler ([s] (AudioObjectID device)
+        {
+            s->notifier.post ({ { device, { kAudioDeviceProcessorOverload, kAudioObjectPropertyScopeGlobal, kAudioObjectPropertyElementMain } } });
+        });
         return s;
     }();
     return *instance;
@@ -260,8 +264,14 @@ System& System::get()
 
 void System::finish (Update& update)
 {
+    for (auto& endpoint : update.ioStarted)
+        endpoint->ioStarted();
     if (update.runList != nullptr)
         engine().publish (std::move (update.runList), update.generation);
+    for (auto& endpoint : update.ioStopped)
+        endpoint->ioStopped();
+    update.ioStarted.clear();
+    update.ioStopped.clear();
     notifier.post (std::move (update.changes));
     update.changes.clear();
 }
@@ -352,8 +362,66 @@ AudioObjectID System::addDeviceLocked (const DeviceSpec& setup, Update& update, 
     devices.push_back (device);
     addChange (update.changes, kAudioObjectSystemObject, kAudioHardwarePropertyDevices);
     reconcileDefaults (update);
+    if (cls == kAudioDeviceClassID)
+        rejoinAggregates (device, update);
     rebuild (update);
     return device->id;
+}
+
+bool System::runsAt (const Device& device, Float64 rate)
+{
+    if (device.setup.sampleRate == rate)
+        return true;
+    if (device.endpoint != nullptr && device.endpoint->ownsSettings())
+        return false;
+    const auto& rates = device.setup.availableSampleRates;
+    return std::find (rates.begin(), rates.end(), rate) != rates.end();
+}
+
+void System::followRate (Device& device, Float64 rate, Changes& changes)
+{
+    if (device.setup.sampleRate == rate || ! runsAt (device, rate))
+        return;
+    const AudioObjectPropertyAddress address { kAudioDevicePropertyNominalSampleRate, kAudioObjectPropertyScopeGlobal, 0 };
+    device.set (address, 0, nullptr, sizeof (Float64), &rate, changes);
+    refreshEndpoint (device);
+}
+
+void System::rateChanged (Device& device, Changes& changes)
+{
+    // An aggregate runs every sub-device that can at its own rate and converts the others.
+    if (device.isAggregate())
+        for (auto& sub : device.activeSubDevices)
+            if (! sub->gone)
+                followRate (*sub, device.setup.sampleRate, changes);
+    for (auto& d : devices)
+        refreshEndpoint (*d);
+    for (auto& d : devices)
+        if (d->isAggregate())
+            if (auto main = deviceWithUID (d->mainSubDeviceUID); main != nullptr && main->setup.sampleRate != d->setup.sampleRate)
+            {
+                d->setup.sampleRate = main->setup.sampleRate;
+                addChange (changes, d->id, kAudioDevicePropertyNominalSampleRate);
+            }
+}
+
+void System::rejoinAggregates (const std::shared_ptr<Device>& device, Update& update)
+{
+    for (auto& aggregate : devices)
+    {
+        if (! aggregate->isAggregate())
+            continue;
+        for (auto& slot : aggregate->activeSubDevices)
+        {
+            // Only into the channels it had: a device that comes back with another layout stays out.
+            if (slot == device || ! slot->gone || slot->setup.uid != device->setup.uid
+                || slot->streamChannels (true) != device->streamChannels (true) || slot->streamChannels (false) != device->streamChannels (false))
+                continue;
+            slot = device;
+            followRate (*device, aggregate->setup.sampleRate, update.changes);
+            addChange (update.changes, aggregate->id, kAudioAggregateDevicePropertyActiveSubDeviceList);
+        }
+    }
 }
 
 bool System::qualifiesAsDefault (const Device& d, AudioObjectPropertySelector which) const
@@ -446,6 +514,9 @@ void System::retire (const std::shared_ptr<Device>& device, Update& update, bool
         if (wasAlive)
             addChange (update.changes, device->id, kAudioDevicePropertyDeviceIsAlive);
         addChange (update.changes, kAudioObjectSystemObject, kAudioHardwarePropertyDevices);
+        for (auto& d : devices)
+            if (d->isAggregate() && std::find (d->activeSubDevices.begin(), d->activeSubDevices.end(), device) != d->activeSubDevices.end())
+                addChange (update.changes, d->id, kAudioAggregateDevicePropertyActiveSubDeviceList);
     }
     // Aggregates keep their layout: the channels of a sub-device that is gone read as silence.
     reconcileDefaults (update);
@@ -459,7 +530,12 @@ void System::rebuild (Update& update)
     for (auto& d : devices)
     {
         if (d->endpoint != nullptr)
+        {
             list->endpoints.push_back (d->endpoint);
+            d->endpoint->bufferFramesValue.store (d->setup.bufferFrameSize);
+            if (d->clockRunning && d->alive)
+                list->clocked.push_back ({ d->endpoint, d->clockDomainKey(), ticksPerFrame (d->setup.sampleRate), d->setup.bufferFrameSize });
+        }
         if (! d->running() || ! d->alive)
             continue;
 
@@ -477,27 +553,32 @@ void System::rebuild (Update& update)
         {
             auto main = deviceWithUID (d->mainSubDeviceUID);
             plan->clockDomain = main != nullptr ? main->clockDomainKey() : d->clockDomainKey();
+            // A sub-device that cannot run at the aggregate's rate keeps its own and is converted. The
+            // aggregate's layout was fixed when it was made: a sub-device never adds channels to it.
+            UInt32 inputsLeft = d->channels (true), outputsLeft = d->channels (false);
             for (auto& sub : d->activeSubDevices)
             {
                 if (sub->endpoint == nullptr)
                     continue;
-                if (auto n = sub->channels (true))
-                    plan->inputs.push_back ({ sub->endpoint, 0, n, false, sub->clockDomainKey() });
-                if (auto n = sub->channels (false))
-                    plan->outputs.push_back ({ sub->endpoint, 0, n, false, sub->clockDomainKey() });
+                if (auto n = std::min (sub->channels (true), inputsLeft))
+                    plan->inputs.push_back (Route::make (sub->endpoint, 0, n, false, sub->clockDomainKey(), sub->setup.sampleRate));
+                if (auto n = std::min (sub->channels (false), outputsLeft))
+                    plan->outputs.push_back (Route::make (sub->endpoint, 0, n, false, sub->clockDomainKey(), sub->setup.sampleRate));
+                inputsLeft -= std::min (sub->channels (true), inputsLeft);
+                outputsLeft -= std::min (sub->channels (false), outputsLeft);
             }
             for (auto& tap : d->taps)
                 if (tap->tappedDevice->endpoint != nullptr)
-                    plan->inputs.push_back ({ tap->tappedDevice->endpoint, tap->firstChannel, tap->channelCount, true,
-                                              tap->tappedDevice->clockDomainKey() });
+                    plan->inputs.push_back (Route::make (tap->tappedDevice->endpoint, tap->firstChannel, tap->channelCount, true,
+                                                         tap->tappedDevice->clockDomainKey(), tap->tappedDevice->setup.sampleRate));
         }
         else
         {
             plan->clockDomain = d->clockDomainKey();
             if (auto n = d->channels (true))
-                plan->inputs.push_back ({ d->endpoint, 0, n, false, plan->clockDomain });
+                plan->inputs.push_back (Route::make (d->endpoint, 0, n, false, plan->clockDomain));
             if (auto n = d->channels (false))
-                plan->outputs.push_back ({ d->endpoint, 0, n, false, plan->clockDomain });
+                plan->outputs.push_back (Route::make (d->endpoint, 0, n, false, plan->clockDomain));
         }
 
         for (auto& p : d->procs)
@@ -515,10 +596,12 @@ void System::rebuild (Update& update)
         list->plans.push_back (std::move (plan));
     }
 
-    // In real time each endpoint's clock is moved by one thread: that of its own clock domain when a
-    // plan runs there, otherwise that of the first plan that uses it (an output device played only
-    // through an aggregate still plays).
+    // In real time each endpoint's clock is moved by one thread: that of its own clock domain when its
+    // clock runs by itself or a plan runs there, otherwise that of the first plan that uses it (an
+    // output device played only through an aggregate still plays).
     std::map<Endpoint*, UInt32> owners;
+    for (auto& c : list->clocked)
+        owners[c.endpoint.get()] = c.domain;
     for (auto& plan : list->plans)
         for (auto* routes : { &plan->inputs, &plan->outputs })
             for (auto& route : *routes)
@@ -527,10 +610,22 @@ void System::rebuild (Update& update)
                 if (! fresh && plan->clockDomain == route.domain)
                     it->second = route.domain;
             }
+    std::vector<std::shared_ptr<Endpoint>> inUse;
     for (auto& plan : list->plans)
         for (auto* routes : { &plan->inputs, &plan->outputs })
             for (auto& route : *routes)
+            {
                 route.domain = owners[route.endpoint.get()];
+                if (std::find (inUse.begin(), inUse.end(), route.endpoint) == inUse.end())
+                    inUse.push_back (route.endpoint);
+            }
+    for (auto& endpoint : inUse)
+        if (std::find (endpointsInUse.begin(), endpointsInUse.end(), endpoint) == endpointsInUse.end())
+            update.ioStarted.push_back (endpoint);
+    for (auto& endpoint : endpointsInUse)
+        if (std::find (inUse.begin(), inUse.end(), endpoint) == inUse.end())
+            update.ioStopped.push_back (endpoint);
+    endpointsInUse = std::move (inUse);
 
     update.runList = std::move (list);
     update.generation = ++generation;

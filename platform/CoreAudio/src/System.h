@@ -60,6 +60,7 @@ public:
         Changes changes;
         std::unique_ptr<RunList> runList;
         uint64_t generation = 0;
+        std::vector<std::shared_ptr<Endpoint>> ioStarted, ioStopped; // endpoints procs of this process began or ceased to use
     };
     void finish (Update& update);
 
@@ -75,6 +76,15 @@ public:
     void reconcileDefaults (Update& update);
     bool qualifiesAsDefault (const Device& device, AudioObjectPropertySelector which) const;
     void rebuild (Update& update);
+    /** A device that came back takes its place again in the aggregates it was part of. */
+    void rejoinAggregates (const std::shared_ptr<Device>& device, Update& update);
+    /** Whether the device can run at the rate (else an aggregate converts it). */
+    static bool runsAt (const Device& device, Float64 rate);
+    /** Sets the device to an aggregate's rate where it can run at it (else it keeps its own). */
+    void followRate (Device& device, Float64 rate, Changes& changes);
+    /** After a device's nominal rate changed: an aggregate's sub-devices follow it, aggregates follow
+        their main sub-device, the hardware restarts at the new rate. The caller rebuilds. */
+    void rateChanged (Device& device, Changes& changes);
     std::shared_ptr<PhysicalEndpoint> makeEndpoint (const Device& device) const;
     /** After a rate change: the device's hardware restarts at the new rate, keeping its signals. */
     void refreshEndpoint (Device& device);
@@ -91,6 +101,7 @@ public:
     uint64_t nextToken = 1;
     uint64_t generation = 0;
     std::map<std::pair<AudioObjectID, AudioObjectPropertySelector>, OSStatus> failingProperties;
+    std::vector<std::shared_ptr<Endpoint>> endpointsInUse; // by the published run list's plans
     Notifier notifier;
 };
 

@@ -497,3 +497,144 @@ TEST_F (IOTest, ADeviceCanBeServedByItsOwnEndpoint)
     EXPECT_NE (casim::deviceForUID ("virtual"), device);
     EXPECT_TRUE (endpoint->alive.load());
 }
+
+namespace
+{
+/** A device that runs only at 96 kHz, as a plug-in's devices do. */
+casim::DeviceSpec fixedRateDevice (const std::string& uid, bool input)
+{
+    auto setup = input ? inputDevice (uid, 1) : outputDevice (uid, 1);
+    setup.sampleRate = 96000.0;
+    setup.availableSampleRates = { 96000.0 };
+    return setup;
+}
+} // namespace
+
+TEST_F (IOTest, ASubDeviceThatCannotFollowTheAggregatesRateIsConvertedNotSilenced)
+{
+    // 96 kHz in, 48 kHz out: the aggregate runs at its main device's 48 kHz, the other one at its own.
+    const auto sine = casim::Signal::sine (500.0, 0.5f);
+    casim::addDevice (fixedRateDevice ("fixed-mic", true));
+    casim::addDevice (outputDevice ("speakers", 1));
+    casim::setInputSignal ("fixed-mic", 0, sine);
+    auto description = aggregateDescription ("mixed-rates", { "speakers", "fixed-mic" }, "speakers");
+    AudioObjectID aggregate = 0;
+    ASSERT_EQ (AudioHardwareCreateAggregateDevice (description, &aggregate), noErr);
+    CFRelease (description);
+    Float64 rate = 0;
+    EXPECT_EQ (get (casim::deviceForUID ("fixed-mic"), address (kAudioDevicePropertyNominalSampleRate), rate), noErr);
+    EXPECT_EQ (rate, 96000.0);
+
+    const uint32_t seconds3 = 3 * 48000;
+    ASSERT_TRUE (casim::startRecording ("speakers", seconds3));
+    CopyProc copy;
+    copy.outputFromInput = { 0 };
+    startProc (aggregate, CopyProc::proc, &copy);
+    casim::advanceFrames (seconds3 + 2 * kFrames);
+
+    // Aggregate frame t is the 96 kHz device's frame 2t: every sample exact, for all three seconds.
+    auto rec = casim::recording ("speakers");
+    ASSERT_EQ (rec.channels[0].size(), seconds3);
+    for (size_t t = 2 * kFrames; t < seconds3; ++t)
+        ASSERT_EQ (rec.channels[0][t], sine.sampleAt (2.0 * ((double) t - 2 * kFrames), 96000.0)) << "at 48 kHz sample " << t;
+}
+
+TEST_F (IOTest, AnAggregateWritesAFixedRateSubDeviceAtItsOwnRate)
+{
+    casim::addDevice (inputDevice ("mic", 1));
+    casim::addDevice (fixedRateDevice ("fixed-out", false));
+    const auto sine = casim::Signal::sine (300.0, 0.5f);
+    casim::setInputSignal ("mic", 0, sine);
+    auto description = aggregateDescription ("relay", { "fixed-out", "mic" }, "mic");
+    AudioObjectID aggregate = 0;
+    ASSERT_EQ (AudioHardwareCreateAggregateDevice (description, &aggregate), noErr);
+    CFRelease (description);
+
+    const uint32_t frames = 2 * 96000;
+    ASSERT_TRUE (casim::startRecording ("fixed-out", frames));
+    CopyProc copy;
+    copy.outputFromInput = { 0 };
+    startProc (aggregate, CopyProc::proc, &copy);
+    casim::advanceFrames (frames / 2 + 4 * kFrames);
+
+    // Even 96 kHz frames are the 48 kHz samples, odd ones lie halfway between their neighbours.
+    auto rec = casim::recording ("fixed-out");
+    ASSERT_EQ (rec.channels[0].size(), frames);
+    auto played = [&] (double t48) { return t48 >= 2 * kFrames ? sine.sampleAt (t48 - 2 * kFrames, kRate) : 0.0f; };
+    for (size_t g = 4 * kFrames; g + 1 < frames; g += 2)
+    {
+        ASSERT_EQ (rec.channels[0][g], played ((double) g / 2)) << "at 96 kHz sample " << g;
+        const float a = played ((double) g / 2), b = played ((double) g / 2 + 1);
+        ASSERT_NEAR (rec.channels[0][g + 1], a + 0.5f * (b - a), 1e-6f) << "at 96 kHz sample " << g + 1;
+    }
+}
+
+TEST_F (IOTest, ASubDevicePluggedBackInCarriesAudioAgain)
+{
+    casim::addDevice (inputDevice ("mic", 1));
+    casim::addDevice (outputDevice ("speakers", 1));
+    const auto sine = casim::Signal::sine (700.0, 0.5f);
+    casim::setInputSignal ("mic", 0, sine);
+    auto description = aggregateDescription ("relay", { "speakers", "mic" }, "mic");
+    AudioObjectID aggregate = 0;
+    ASSERT_EQ (AudioHardwareCreateAggregateDevice (description, &aggregate), noErr);
+    CFRelease (description);
+    CopyProc copy;
+    copy.outputFromInput = { 0 };
+    startProc (aggregate, CopyProc::proc, &copy);
+    casim::advanceFrames (4 * kFrames);
+
+    ListenerLog log;
+    const auto active = address (kAudioAggregateDevicePropertyActiveSubDeviceList);
+    ASSERT_EQ (AudioObjectAddPropertyListener (aggregate, &active, ListenerLog::proc, &log), noErr);
+    ASSERT_TRUE (casim::removeDevice ("speakers"));
+    casim::advanceFrames (4 * kFrames);
+    UInt32 size = 0;
+    ASSERT_EQ (AudioObjectGetPropertyDataSize (aggregate, &active, 0, nullptr, &size), noErr);
+    EXPECT_EQ (size, sizeof (AudioObjectID)); // only the mic
+
+    casim::addDevice (outputDevice ("speakers", 1));
+    ASSERT_EQ (AudioObjectGetPropertyDataSize (aggregate, &active, 0, nullptr, &size), noErr);
+    EXPECT_EQ (size, 2 * sizeof (AudioObjectID));
+    ASSERT_TRUE (casim::startRecording ("speakers", 96000));
+    casim::advanceFrames (96000 + 4 * kFrames);
+    auto rec = casim::recording ("speakers");
+    ASSERT_EQ (rec.channels[0].size(), 96000u);
+    for (size_t i = 2 * kFrames; i < rec.channels[0].size(); ++i)
+        ASSERT_EQ (rec.channels[0][i], sine.sampleAt (rec.startSampleTime + (double) i - 2 * kFrames, kRate)) << "at sample " << i;
+    ASSERT_TRUE (casim::waitForNotifications());
+    EXPECT_EQ (log.countOf (kAudioAggregateDevicePropertyActiveSubDeviceList), 2u);
+}
+
+TEST_F (IOTest, ACycleRunLateIsAnnouncedAsAnOverload)
+{
+    const auto device = casim::addDevice (inputDevice ("mic", 1));
+    struct Stall
+    {
+        std::atomic<int> calls { 0 };
+        static OSStatus proc (AudioObjectID, const AudioTimeStamp*, const AudioBufferList*, const AudioTimeStamp*, AudioBufferList*,
+                              const AudioTimeStamp*, void* client)
+        {
+            // The third cycle takes three buffers' time, so the next one starts late.
+            if (static_cast<Stall*> (client)->calls.fetch_add (1) == 2)
+            {
+                const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (35);
+                while (std::chrono::steady_clock::now() < until)
+                {
+                }
+            }
+            return noErr;
+        }
+    } stall;
+    ListenerLog log;
+    const auto overload = address (kAudioDeviceProcessorOverload);
+    ASSERT_EQ (AudioObjectAddPropertyListener (device, &overload, ListenerLog::proc, &log), noErr);
+    casim::setIOMode (casim::IOMode::RealTime);
+    const auto id = startProc (device, Stall::proc, &stall);
+    for (int i = 0; i < 300 && log.countOf (kAudioDeviceProcessorOverload) == 0; ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (10)); // waits for a condition, bounded
+    ASSERT_EQ (AudioDeviceStop (device, id), noErr);
+    casim::setIOMode (casim::IOMode::Manual);
+    EXPECT_GE (log.countOf (kAudioDeviceProcessorOverload), 1u);
+    EXPECT_GE (casim::engineStats().missedCycles, 1u);
+}

@@ -112,9 +112,27 @@ public:
     /** The device's clock has reached sampleTime (everything before it is played). */
     virtual void advanceTo (int64_t sampleTime) noexcept {}
 
+    /** Settings the hardware keeps itself (a plug-in's devices keep their nominal rate, volume and
+        mute): when true, writes of kAudioDevicePropertyNominalSampleRate, VolumeScalar and Mute go to
+        setSetting and the simulation changes nothing itself; the endpoint puts the outcome into the
+        device (updateDevice, setVolume, setMute). Aggregates leave such a device at its own rate.
+        Control threads, without the simulation's lock. */
+    virtual bool ownsSettings() const { return false; }
+    virtual OSStatus setSetting (const AudioObjectPropertyAddress& address, UInt32 dataSize, const void* data)
+    {
+        return kAudioHardwareUnsupportedOperationError;
+    }
+
+    /** IO procs of this process started using the device (directly or through an aggregate), and
+        stopped doing so. Control threads, without the simulation's lock: before the first cycle that
+        reads or writes the endpoint, and after the last. */
+    virtual void ioStarted() {}
+    virtual void ioStopped() {}
+
     // Kept by the simulation.
     std::atomic<bool> alive { true };
     std::atomic<int64_t> ticksPerFrameValue { 0 };
+    std::atomic<UInt32> bufferFramesValue { 0 }; // the device's IO buffer size
 };
 
 /** Adds a device whose IO is served by the given endpoint instead of a simulated physical device
@@ -144,6 +162,22 @@ bool setDeviceHidden (const std::string& uid, bool hidden);
 
 /** Object id of a listed or hidden device with this UID, 0 when none. */
 AudioObjectID deviceForUID (const std::string& uid);
+
+/** The device's description changes (found by setup.uid; aggregates excepted): name, manufacturer,
+    model UID, hidden, can-be-default flags, nominal and available rates, clock domain, transport type
+    and the stream layout of each scope (streams, format, volume kind and mute). What changed is
+    announced; a new stream layout gives the device new stream objects and its running IO the new
+    layout. The IO buffer size stays the simulation's. False when there is no such device. */
+bool updateDevice (const DeviceSpec& setup);
+
+/** The hardware changed a volume or mute itself (a knob, a plug-in's control): stored and announced
+    like a client's write. False when the device or element has no such control. */
+bool setVolume (const std::string& uid, bool input, AudioObjectPropertyElement element, Float32 scalar);
+bool setMute (const std::string& uid, bool input, AudioObjectPropertyElement element, bool muted);
+
+/** Keeps the device's clock running, its endpoint advanced every buffer, even while no IO proc of
+    this process uses it: a plug-in host does so while clients of its own do IO on the device. */
+bool setDeviceClockRunning (const std::string& uid, bool running);
 
 /** Sets what an input channel of a physical device produces; channel -1 sets every input channel. */
 bool setInputSignal (const std::string& uid, int channel, Signal signal);

@@ -1,0 +1,79 @@
+// The simulated audio server's side for audio-server plug-ins: it loads a plug-in bundle as the
+// platform's server does, publishes the plug-in's devices in the simulated HAL (so that this process
+// sees them like any device, by UID, hidden ones included) and runs their IO for this process and for
+// simulated client processes, on the simulation's clock.
+#pragma once
+
+#include <CoreAudio/AudioServerPlugIn.h>
+#include <CoreAudioSim/Simulation.h>
+
+#include <memory>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace casim
+{
+
+/** Loads the plug-in bundle at bundlePath: reads its Info.plist, opens its module
+    (Contents/MacOS/<CFBundleExecutable>) with dlopen, calls the factory that CFPlugInTypes names for
+    kAudioServerPlugInTypeUUID (the function CFPlugInFactories gives), asks it for the driver
+    interface, initialises the driver with the server's host and publishes every device the plug-in
+    lists. Reloaded by a service restart; unloaded by reset(). False, with the reason in *error, when
+    the bundle, module, factory, interface or initialisation fails (nothing stays loaded then). */
+bool loadPlugIn (const std::string& bundlePath, std::string* error = nullptr);
+
+/** Unloads every plug-in: clients leave, its devices go (as when unplugged), the module is closed. */
+void unloadPlugIns();
+
+/** The driver of a loaded plug-in, found by bundle identifier, for tests that call it directly. */
+AudioServerPlugInDriverRef plugInDriver (const std::string& bundleID);
+
+/** The server's storage (CopyFromStorage, WriteToStorage, DeleteFromStorage): a copy of the value is
+    kept; null removes the key. It lasts across service restarts; reset() empties it. */
+void setPlugInStorage (const std::string& key, CFPropertyListRef value);
+/** A copy the caller releases, or null. */
+CFPropertyListRef copyPlugInStorage (const std::string& key);
+
+/** This process as a plug-in's client: its process id, and the bundle identifier the plug-in sees
+    (empty until set). It becomes a client of a plug-in device when it first reads or writes one of
+    the device's custom properties or starts IO on it (directly or through an aggregate). */
+void setHostProcessBundleID (const std::string& bundleID);
+/** This process quits: it leaves every plug-in device it was a client of. */
+void hostProcessLeaves();
+
+/** A process of its own that uses plug-in devices: the server adds it as a client of a device when
+    it first opens the device, runs its IO in the device's cycles, and removes it when it exits. */
+class ClientProcess
+{
+public:
+    ~ClientProcess();
+    ClientProcess (const ClientProcess&) = delete;
+    ClientProcess& operator= (const ClientProcess&) = delete;
+
+    pid_t pid() const { return processID; }
+    const std::string& bundleID() const { return bundle; }
+
+    /** Becomes a client of the plug-in device (its AddDeviceClient) without doing IO. */
+    bool open (const std::string& deviceUID);
+    /** Starts IO on the device, opening it first: the device's output channel c plays output[c] (the
+        last signal repeats; none: silence) at the device's sample times, and up to recordFrames
+        frames per input channel are recorded from the next cycle on. */
+    bool startIO (const std::string& deviceUID, std::vector<Signal> output = {}, uint32_t recordFrames = 0);
+    bool stopIO (const std::string& deviceUID);
+    /** What its inputs received on the device; channels[c][i] is sample time startSampleTime + i. */
+    Recording recording (const std::string& deviceUID) const;
+    /** The process ends: its IO stops and it leaves every device it opened. */
+    void exit();
+
+private:
+    friend std::shared_ptr<ClientProcess> startClientProcess (pid_t, const std::string&);
+    ClientProcess (pid_t pid, std::string bundleID) : processID (pid), bundle (std::move (bundleID)) {}
+    const pid_t processID;
+    const std::string bundle;
+};
+
+/** A new client process; null when the pid is this process's or another live client's. */
+std::shared_ptr<ClientProcess> startClientProcess (pid_t pid, const std::string& bundleID);
+
+} // namespace casim

@@ -1,0 +1,105 @@
+// The hardware behind a plug-in device in the simulated HAL: the server's IO cycle for the device,
+// run through the plug-in's driver interface. Nothing here locks or allocates on an IO thread.
+#pragma once
+
+#include "IOEngine.h"
+
+#include <CoreAudio/AudioServerPlugIn.h>
+
+namespace casim::detail
+{
+
+/** What a simulated client process received on a device's inputs, from its first cycle on. */
+struct ClientRecorder
+{
+    explicit ClientRecorder (UInt32 channels, uint32_t frames) : capacity (frames), samples (channels, std::vector<float> (frames, 0.0f)) {}
+    std::atomic<int64_t> start { -1 };
+    const uint32_t capacity;
+    std::atomic<uint32_t> length { 0 };
+    std::vector<std::vector<float>> samples;
+};
+
+/** What an IO thread needs for a device's cycles; immutable once published except the scratch,
+    which only the thread that moves the device's clock uses. */
+struct PlugInIOState
+{
+    AudioServerPlugInDriverRef driver = nullptr;
+    AudioObjectID device = 0;
+    Float64 sampleRate = 48000.0;
+
+    struct Stream
+    {
+        AudioObjectID id = 0;
+        UInt32 firstChannel = 0; // in the device's scope
+        UInt32 channels = 0;
+    };
+    std::vector<Stream> inputs, outputs;
+    UInt32 inputChannels = 0, outputChannels = 0;
+
+    // What the plug-in said it does, asked when IO started.
+    bool cycle = false, readInput = false, processInput = false, processOutput = false, processMix = false, writeMix = false;
+
+    struct Client
+    {
+        UInt32 id = 0;
+        std::vector<Signal> output; // per output channel; the last one repeats
+        std::shared_ptr<ClientRecorder> recorder;
+    };
+    std::vector<Client> clients; // simulated processes doing IO
+    UInt32 hostClient = 0;       // this process while its procs do IO on the device, else 0
+    UInt32 cycleClient = 0;      // whom the cycle's zero time stamp and mix are asked for
+
+    /** What this process's procs wrote, summed, by sample time; read out by the cycles. */
+    struct HostRing
+    {
+        static constexpr int64_t kFrames = 32768;
+        explicit HostRing (UInt32 channelCount) : channels (channelCount), samples ((size_t) channelCount * kFrames, 0.0f) {}
+        const UInt32 channels;
+        std::vector<float> samples;
+        std::atomic<int64_t> consumed { 0 }; // everything before it went to the plug-in
+    };
+    std::shared_ptr<HostRing> hostRing;
+
+    UInt32 capacity = 0;              // frames of scratch
+    std::vector<float> streamScratch; // one stream, interleaved
+    std::vector<float> mix;           // the mix, one interleaved block per output stream
+
+    bool doingIO() const { return hostClient != 0 || ! clients.empty(); }
+};
+
+class PlugInEndpoint final : public Endpoint
+{
+public:
+    explicit PlugInEndpoint (std::string deviceUID) : uid (std::move (deviceUID)) {}
+
+    // IO threads.
+    void readInput (int64_t sampleTime, UInt32 frames, UInt32 firstChannel, UInt32 channels, float* const* dest) noexcept override;
+    void writeOutput (int64_t sampleTime, UInt32 frames, UInt32 firstChannel, UInt32 channels, const float* const* src,
+                      AudioDeviceIOProcID client) noexcept override;
+    void advanceTo (int64_t sampleTime) noexcept override;
+
+    // Control threads.
+    bool ownsSettings() const override { return true; }
+    OSStatus setSetting (const AudioObjectPropertyAddress& address, UInt32 dataSize, const void* data) override;
+    void ioStarted() override;
+    void ioStopped() override;
+
+    /** Makes the state current and waits until no IO thread uses the one before (null: no IO). The
+        first cycle after IO starts falls due at the next buffer boundary. */
+    void publish (std::shared_ptr<const PlugInIOState> next);
+    const PlugInIOState* current() const { return state.load (std::memory_order_acquire); }
+
+    const std::string uid;
+
+private:
+    void runCycle (const PlugInIOState& s, int64_t due, UInt32 frames) noexcept;
+    void runChunk (const PlugInIOState& s, int64_t inputStart, int64_t outputStart, UInt32 frames) noexcept;
+
+    std::atomic<const PlugInIOState*> state { nullptr };
+    std::shared_ptr<const PlugInIOState> owned;
+    std::vector<std::shared_ptr<const PlugInIOState>> retired; // freed once no IO thread can hold them
+    std::atomic<int64_t> nextDue { -1 };                       // frames; the next cycle's due time
+    std::atomic<uint64_t> cycleCounter { 0 };
+};
+
+} // namespace casim::detail
