@@ -184,8 +184,9 @@ void PlugInEndpoint::runChunk (const PlugInIOState& s, int64_t inputStart, int64
                 {
                     const auto& signals = client.output;
                     const Signal signal = signals.empty() ? Signal {} : signals[std::min<size_t> (stream.firstChannel + c, signals.size() - 1)];
+                    const bool silent = signal.level == 0.0f || signal.frequency == 0.0;
                     for (UInt32 i = 0; i < frames; ++i)
-                        scratch[i * stream.channels + c] = signal.sampleAt ((double) (outputStart + i), s.sampleRate);
+                        scratch[i * stream.channels + c] = silent ? 0.0f : signal.sampleAt ((double) (outputStart + i), s.sampleRate);
                 }
                 addToMix (stream, client.id);
             }

@@ -9,7 +9,9 @@
 //   'load' (property list, read only)       {"drivers": how often this loaded module made its driver,
 //                                           "AggregateSR": what the host stored under that key, if anything}
 // Its Initialize is replaced, as a plug-in may do, by one that reads "AggregateSR" from the host's
-// storage, counts the loads under "TestPlugInLoads" there, and then runs the framework's own.
+// storage, counts the loads under "TestPlugInLoads" there, adds as many more output devices as
+// "TestPlugInExtraOutputs" says (for the benchmark: "TestPlugIn_Out_<n>_UID", n from 1), and then
+// runs the framework's own.
 #include <aspl/Driver.hpp>
 
 #include <atomic>
@@ -32,6 +34,29 @@ int driversMade = 0;
 CFPropertyListRef storedRate = nullptr;
 decltype (AudioServerPlugInDriverInterface::Initialize) frameworkInitialize = nullptr;
 
+std::shared_ptr<aspl::IORequestHandler> loopback;
+
+void addExtraOutputs (aspl::Driver& driver, AudioServerPlugInHostRef host)
+{
+    CFPropertyListRef stored = nullptr;
+    int extra = 0;
+    if (host->CopyFromStorage (host, CFSTR ("TestPlugInExtraOutputs"), &stored) != kAudioHardwareNoError || stored == nullptr)
+        return;
+    CFNumberGetValue ((CFNumberRef) stored, kCFNumberIntType, &extra);
+    CFRelease (stored);
+    for (int n = 1; n <= extra; ++n)
+    {
+        aspl::DeviceParameters params;
+        params.Name = "Test Out " + std::to_string (n);
+        params.DeviceUID = "TestPlugIn_Out_" + std::to_string (n) + "_UID";
+        params.SampleRate = 96000.0;
+        auto device = std::make_shared<aspl::Device> (driver.GetContext(), params);
+        device->AddStreamAsync (aspl::Direction::Output);
+        device->SetIOHandler (loopback);
+        driver.GetPlugin()->AddDevice (device);
+    }
+}
+
 OSStatus initialize (AudioServerPlugInDriverRef driver, AudioServerPlugInHostRef host)
 {
     host->CopyFromStorage (host, CFSTR ("AggregateSR"), &storedRate);
@@ -46,6 +71,7 @@ OSStatus initialize (AudioServerPlugInDriverRef driver, AudioServerPlugInHostRef
     auto number = CFNumberCreate (kCFAllocatorDefault, kCFNumberIntType, &count);
     host->WriteToStorage (host, CFSTR ("TestPlugInLoads"), number);
     CFRelease (number);
+    addExtraOutputs (*aspl::Driver::GetDriver (driver), host);
     return frameworkInitialize (driver, host);
 }
 
@@ -214,6 +240,7 @@ std::shared_ptr<aspl::Driver> makeDriver()
     auto plugin = std::make_shared<aspl::Plugin> (context);
     static Ring ring;
     auto io = std::make_shared<LoopbackIO> (ring);
+    loopback = io;
 
     aspl::DeviceParameters params;
     params.Manufacturer = "Test Works";
