@@ -683,6 +683,7 @@ void Engine::domainThread (UInt32 domain, Context* context)
 {
     setRealTimePriority();
     tlOnIOThread = true;
+    int64_t clockedUntil = nowTicks(); // how far this thread moved the clocks that run by themselves
     while (! stopping.load())
     {
         const uint64_t generation = wakeGeneration.load();
@@ -691,12 +692,30 @@ void Engine::domainThread (UInt32 domain, Context* context)
         if (auto* list = current.load (std::memory_order_acquire))
         {
             const int64_t now = nowTicks();
-            for (auto& c : list->clocked)
-                if (c.domain == domain)
+            // Boundary by boundary, so that after a late wake the devices of one domain still take
+            // turns (one that writes a ring never runs a lap ahead of one that reads it).
+            auto advanceClocked = [&] (int64_t tick)
+            {
+                for (auto& c : list->clocked)
+                    if (c.domain == domain)
+                        c.endpoint->advanceTo (tick / c.endpoint->ticksPerFrameValue.load (std::memory_order_relaxed));
+            };
+            for (;;)
+            {
+                int64_t boundary = INT64_MAX;
+                for (auto& c : list->clocked)
+                    if (c.domain == domain)
+                        boundary = std::min (boundary, c.nextDueAfter (clockedUntil));
+                if (boundary > now)
                 {
-                    c.endpoint->advanceTo (now / c.endpoint->ticksPerFrameValue.load (std::memory_order_relaxed));
-                    nextDue = std::min (nextDue, c.nextDueAfter (now));
+                    nextDue = std::min (nextDue, boundary);
+                    break;
                 }
+                advanceClocked (boundary);
+                clockedUntil = boundary;
+            }
+            advanceClocked (now);
+            clockedUntil = std::max (clockedUntil, now);
             for (size_t i = 0; i < list->plans.size(); ++i)
             {
                 auto& plan = list->plans[i];
