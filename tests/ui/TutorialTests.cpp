@@ -65,7 +65,7 @@ TEST_F (TutorialTest, RegistryPrefersShowingInstanceAndForgetsDestroyedOnes)
         EXPECT_EQ (tutorial.getComponent ("MicSetupUI"), &page.micSetup) << "none showing: the first registered";
         page.setVisible (true);
 
-        // Only the other page's hidden tab is registered under this name.
+        // A name that only a short-lived component carries.
         juce::Component extra;
         Tutorial::addComponent ("onlyOnOtherPage", &extra);
         EXPECT_EQ (tutorial.getComponent ("onlyOnOtherPage"), &extra);
