@@ -275,7 +275,7 @@ juce::File keepCopyAside (const juce::File& damaged, const juce::File& folder)
 
     auto copy = folder.getChildFile (damaged.getFileName());
     if (copy.exists())
-        copy = folder.getNonexistentChildFile (damaged.getFileNameWithoutExtension(), damaged.getFileExtension(), false);
+        copy = folder.getNonexistentChildFile (damaged.getFileNameWithoutExtension(), damaged.getFileExtension(), true);
 
     return damaged.copyFileTo (copy) ? copy : juce::File();
 }

@@ -1,0 +1,11 @@
+#include "profiles/MicProfileComparison.h"
+
+#include "parameters/MicTreeData.h"
+#include "usb/UsbDeviceIdentity.h"
+
+MicProfileComparison::MicProfileComparison (juce::String serial, IMicrophoneUSBAccess* micAccess)
+    : serialNumber (std::move (serial)), access (micAccess), model (std::make_shared<MicTreeData> (HardwareType::Mic))
+{
+}
+
+MicProfileComparison::~MicProfileComparison() = default;

@@ -1,0 +1,97 @@
+#include "profiles/ProfileCommandIDXmlManagement.h"
+
+#include "common/XmlFiles.h"
+#include "diagnostics/OlvexLog.h"
+
+int ProfileCommandIDXmlManagement::offsetForDeviceProfileCommandIDs = ProfileCommandIDXmlManagement::firstCommandID;
+
+namespace
+{
+const juce::Identifier rootTag ("ProfileCommandID");
+const juce::Identifier entryTag ("profileCommandInfo");
+const juce::Identifier highestAttribute ("CommandIDGlobalHighestValue");
+const juce::Identifier serialAttribute ("SerialNumber");
+const juce::Identifier nameAttribute ("profileName");
+const juce::Identifier idAttribute ("commandID");
+
+/** The file's root element, or null when it has none. A file that holds something unreadable is
+    copied aside and emptied, because the next write would replace it. */
+std::unique_ptr<juce::XmlElement> readRoot (const juce::File& file)
+{
+    auto read = olvex::xml::readDocument (file);
+    if (read.problem != olvex::xml::Problem::none && read.problem != olvex::xml::Problem::empty
+        && read.problem != olvex::xml::Problem::missing)
+    {
+        const auto copy = olvex::xml::keepCopyAside (file, file.getParentDirectory());
+        if (copy != juce::File())
+            olvex::xml::writeAtomically ("", 0, file);
+        OlvexLog::write ("profiles", file.getFileName() + " " + olvex::xml::describe (read.problem)
+                                         + "; kept as " + (copy == juce::File() ? juce::String ("nothing (copy failed)") : copy.getFileName()));
+    }
+    return std::move (read.element);
+}
+
+juce::XmlElement* findEntry (juce::XmlElement& root, const juce::String& serial, const juce::String& name)
+{
+    for (auto* entry : root.getChildIterator())
+        if (entry->getStringAttribute (serialAttribute) == serial && entry->getStringAttribute (nameAttribute) == name)
+            return entry;
+    return nullptr;
+}
+} // namespace
+
+juce::File ProfileCommandIDXmlManagement::getFileForSavingAndLoadingProfileCommandIDs()
+{
+    auto file = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
+                    .getChildFile ("OLVEX")
+                    .getChildFile ("keyMappings")
+                    .getChildFile ("profileCommandIds.xml");
+    if (! file.existsAsFile())
+        file.create();
+    return file;
+}
+
+int ProfileCommandIDXmlManagement::getCommandIDForProfile (juce::String serialNumber, juce::String profileName)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const auto file = getFileForSavingAndLoadingProfileCommandIDs();
+
+    auto root = readRoot (file);
+    if (root == nullptr)
+    {
+        root = std::make_unique<juce::XmlElement> (rootTag);
+        root->setAttribute (highestAttribute, offsetForDeviceProfileCommandIDs);
+    }
+
+    offsetForDeviceProfileCommandIDs = root->getIntAttribute (highestAttribute);
+
+    if (auto* entry = findEntry (*root, serialNumber, profileName))
+        return entry->getIntAttribute (idAttribute, -1);
+
+    auto* entry = root->createNewChildElement (entryTag);
+    entry->setAttribute (serialAttribute, serialNumber);
+    entry->setAttribute (nameAttribute, profileName);
+    entry->setAttribute (idAttribute, offsetForDeviceProfileCommandIDs);
+    const int id = offsetForDeviceProfileCommandIDs++;
+    root->setAttribute (highestAttribute, offsetForDeviceProfileCommandIDs);
+
+    olvex::xml::writeAtomically (*root, file);   // a failed write still hands out the id
+    return id;
+}
+
+bool ProfileCommandIDXmlManagement::renameProfile (const juce::String& serialNumber, const juce::String& oldName,
+                                                   const juce::String& newName)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const auto file = getFileForSavingAndLoadingProfileCommandIDs();
+    auto root = readRoot (file);
+    if (root == nullptr)
+        return false;
+
+    auto* entry = findEntry (*root, serialNumber, oldName);
+    if (entry == nullptr)
+        return false;
+
+    entry->setAttribute (nameAttribute, newName);
+    return olvex::xml::writeAtomically (*root, file);
+}

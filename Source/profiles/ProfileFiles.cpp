@@ -1,0 +1,56 @@
+#include "profiles/ProfileFiles.h"
+
+namespace olvex::ProfileFiles
+{
+
+juce::File profilesFolder()
+{
+    auto folder = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("OLVEX").getChildFile ("profiles");
+    folder.createDirectory();
+    return folder;
+}
+
+juce::String deviceFolderName (const juce::String& serial)
+{
+    auto name = serial.trimEnd();
+
+    if (name.length() >= 2 && ! name.containsIgnoreCase ("defined")
+        && juce::CharacterFunctions::isLetter (name.getLastCharacter())
+        && name.dropLastCharacters (1).containsOnly ("0123456789"))
+        name = name.dropLastCharacters (1);
+
+    name = name.replaceCharacters ("/\\", "__").removeCharacters (juce::String::charToString (0));
+    if (name.isEmpty() || name.containsOnly ("."))
+        name = "_" + name;
+    return name;
+}
+
+const xml::Limits& readingLimits()
+{
+    static const xml::Limits limits { 1024 * 1024, 32, 10'000 };
+    return limits;
+}
+
+ReadResult read (const juce::File& file)
+{
+    auto parsed = xml::readDocument (file, readingLimits());
+    ReadResult result;
+    result.problem = parsed.problem;
+    result.detail = parsed.detail;
+    if (parsed.element != nullptr)
+        result.tree = std::make_shared<juce::ValueTree> (juce::ValueTree::fromXml (*parsed.element));
+    return result;
+}
+
+bool write (const juce::ValueTree& tree, const juce::File& file)
+{
+    const auto element = tree.createXml();
+    return element != nullptr && xml::writeAtomically (*element, file);
+}
+
+std::unique_ptr<juce::XmlElement> readOpeningTag (const juce::File& file)
+{
+    return xml::readOpeningElement (file);
+}
+
+} // namespace olvex::ProfileFiles

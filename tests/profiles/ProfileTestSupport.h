@@ -1,0 +1,127 @@
+#pragma once
+
+#include "profiles/DeviceProfileComponent.h"
+#include "profiles/IApplicationCommandRegisterAndRemove.h"
+#include "profiles/IProfileSelectionUpdateListener.h"
+#include "profiles/MixerDataFactory.h"
+#include "profiles/ProfileCommandIDXmlManagement.h"
+#include "support/ManualClock.h"
+#include "ui/CustomLookAndFeel.h"
+
+#include <JuceHeader.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+/** Resets the process-wide next command id, as on a first run. */
+struct ProfileCommandIDTestAccess
+{
+    static void reset (int next = ProfileCommandIDXmlManagement::firstCommandID)
+    {
+        ProfileCommandIDXmlManagement::offsetForDeviceProfileCommandIDs = next;
+    }
+    static int next() { return ProfileCommandIDXmlManagement::offsetForDeviceProfileCommandIDs; }
+};
+
+namespace olvex::test
+{
+
+/** A mixer model with the shape of the mixer tree: a few properties, one fader child with a
+    routed device, the listening devices and one routing row. Stands in for the mixer model,
+    which sits on a floor above the profiles. */
+class TestMixerData : public TreeHandlerBase
+{
+public:
+    explicit TestMixerData (HardwareType t) : TreeHandlerBase ("mixerTree"), type (t) {}
+
+    void SaveToTree (std::shared_ptr<juce::ValueTree> profile) override;
+    void LoadFromTree (std::shared_ptr<juce::ValueTree> profile) override { loaded = std::move (profile); }
+
+    HardwareType type;
+    std::shared_ptr<juce::ValueTree> loaded;
+};
+
+/** Installs the test mixer model for the length of a test. */
+struct TestMixerFactory : IMixerDataFactory
+{
+    TestMixerFactory() { IMixerDataFactory::install (this); }
+    ~TestMixerFactory() override { IMixerDataFactory::install (nullptr); }
+    std::shared_ptr<TreeHandlerBase> createMixerData (HardwareType t) override { return std::make_shared<TestMixerData> (t); }
+};
+
+/** Records what the panels report. */
+struct SelectionRecorder : IProfileSelectionUpdateListener
+{
+    struct Selection
+    {
+        juce::String serial, name, displayName;
+        std::shared_ptr<juce::ValueTree> tree;
+        HardwareType type;
+    };
+
+    void updateProfileSelection (juce::String const& serial, juce::String const& name, juce::String const& displayName,
+                                 std::shared_ptr<juce::ValueTree> tree, HardwareType type) override
+    {
+        selections.push_back ({ serial, name, displayName, std::move (tree), type });
+    }
+    void updateMixerProfileSelection (std::shared_ptr<juce::ValueTree> tree) override { mixerSelections.push_back (std::move (tree)); }
+    void deviceHeaderRenamed (juce::String const& serial, HardwareType type, juce::String const& name) override
+    {
+        renames.push_back (serial + "|" + juce::String ((int) type) + "|" + name);
+    }
+
+    std::vector<Selection> selections;
+    std::vector<std::shared_ptr<juce::ValueTree>> mixerSelections;
+    std::vector<juce::String> renames;
+};
+
+/** Records command registrations: "+id" for a register, "-id" or "-id!" (forget) for a removal,
+    one entry per target with its live command id. */
+struct HotkeyRecorder : IApplicationCommandRegisterAndRemove
+{
+    void RegisterAllCommandsForTarget (juce::ApplicationCommandTarget* target) override { log.push_back ("+" + ids (target)); }
+    void RemoveAllCommandsForTarget (juce::ApplicationCommandTarget* target, bool forget) override
+    {
+        log.push_back ("-" + ids (target) + (forget ? "!" : ""));
+    }
+    static juce::String ids (juce::ApplicationCommandTarget* target)
+    {
+        juce::Array<juce::CommandID> commands;
+        target->getAllCommands (commands);
+        return juce::String (commands.isEmpty() ? -1 : commands[0]);
+    }
+    std::vector<juce::String> log;
+};
+
+/** The profiles folder of a device in the scratch home. */
+juce::File deviceFolder (const juce::String& folderName);
+
+/** A test fixture file (tests/profiles/fixtures). */
+juce::File fixture (const juce::String& name);
+
+/** The file's XML as a tree, or an invalid tree. */
+juce::ValueTree readTree (const juce::File& file);
+
+/** Common ground of the panel tests: the look and feel, a manual clock, the recorders and a
+    fresh first command id. */
+struct PanelFixture : ::testing::Test
+{
+    PanelFixture() { ProfileCommandIDTestAccess::reset(); }
+
+    std::unique_ptr<DeviceProfileComponent> makePanel (HardwareType type, const juce::String& serial = "12345678A",
+                                                       bool buildRows = true)
+    {
+        auto panel = std::make_unique<DeviceProfileComponent> ("OLVEX Device", serial, type, &lnf, &selections, &hotkeys, buildRows);
+        panel->setHeights (24, 36);
+        panel->setSize (300, 400);
+        return panel;
+    }
+
+    ManualClock clock;
+    CustomLookAndFeel lnf;
+    SelectionRecorder selections;
+    HotkeyRecorder hotkeys;
+};
+
+} // namespace olvex::test
