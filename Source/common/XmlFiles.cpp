@@ -274,8 +274,8 @@ juce::File keepCopyAside (const juce::File& damaged, const juce::File& folder)
         return {};
 
     auto copy = folder.getChildFile (damaged.getFileName());
-    if (copy.exists())
-        copy = folder.getNonexistentChildFile (damaged.getFileNameWithoutExtension(), damaged.getFileExtension(), true);
+    for (int n = 2; copy.exists(); ++n)
+        copy = folder.getChildFile (damaged.getFileNameWithoutExtension() + " (" + juce::String (n) + ")" + damaged.getFileExtension());
 
     return damaged.copyFileTo (copy) ? copy : juce::File();
 }

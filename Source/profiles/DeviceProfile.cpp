@@ -495,7 +495,12 @@ bool DeviceProfile::perform (const InvocationInfo& info)
 //==============================================================================
 juce::String DeviceProfile::getTooltip()
 {
-    if (! snapshotIndicatorArea.contains (getMouseXYRelative()))
+    return tooltipAt (getMouseXYRelative());
+}
+
+juce::String DeviceProfile::tooltipAt (juce::Point<int> position) const
+{
+    if (! snapshotIndicatorArea.contains (position))
         return {};
     if (! getHasSnapshot())
         return juce::translate ("No snapshot");

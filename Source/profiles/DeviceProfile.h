@@ -137,6 +137,7 @@ public:
 
 private:
     void timerCallback() override;
+    juce::String tooltipAt (juce::Point<int> position) const;
     void menuItemChosen (int result);
     void reloadFromSnapshot();
     void deleteSnapshot();

@@ -9,15 +9,13 @@ namespace
 
     std::unique_ptr<juce::Drawable> filled (juce::Path path, juce::Colour colour)
     {
+        // Two lone points span the 24 x 24 box, so icons of different extents scale alike.
+        path.startNewSubPath (0.0f, 0.0f);
+        path.startNewSubPath (24.0f, 24.0f);
         auto drawable = std::make_unique<juce::DrawablePath>();
         drawable->setPath (path);
         drawable->setFill (colour);
-        // A fixed 24 x 24 box, so icons of different extents scale alike.
-        auto box = std::make_unique<juce::DrawableComposite>();
-        box->addAndMakeVisible (drawable.release());
-        box->setBoundingBox (juce::Parallelogram<float> (juce::Rectangle<float> (0.0f, 0.0f, 24.0f, 24.0f)));
-        box->setContentArea ({ 0.0f, 0.0f, 24.0f, 24.0f });
-        return box;
+        return drawable;
     }
 
     std::unique_ptr<juce::Drawable> stroked (const juce::Path& outline, juce::Colour colour, float width = lineWidth)

@@ -134,9 +134,7 @@ TEST (XmlFiles, KeepingACopyAsideNeverOverwritesAnEarlierCopy)
     EXPECT_EQ (first, aside.getChildFile ("Live.olvexMic"));
     damaged.replaceWithText ("<DSPData><mic");
     const auto second = xml::keepCopyAside (damaged, aside);
-    EXPECT_NE (second, first);
-    EXPECT_EQ (second.getParentDirectory(), aside);
-    EXPECT_EQ (second.getFileExtension(), ".olvexMic");
+    EXPECT_EQ (second, aside.getChildFile ("Live (2).olvexMic"));
     EXPECT_EQ (first.loadFileAsString(), "<DSPData><micTree");
     EXPECT_EQ (second.loadFileAsString(), "<DSPData><mic");
     EXPECT_EQ (xml::keepCopyAside (scratch ("missing.olvexMic"), aside), juce::File());
