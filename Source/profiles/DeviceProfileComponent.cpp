@@ -263,14 +263,6 @@ void DeviceProfileComponent::resized()
     addButton->setBounds (w - a + (a - b) / 2, (h - b) / 2, b, b);
     f -= a;
 
-    if (hardwareType == HardwareType::Headset)
-    {
-        // The battery meter's cell; the meter itself comes with the headset pages.
-        f -= juce::jmin (f, (int) (0.04 * headerH));
-        const int m = juce::jmin (f, (int) (2.3 * headerH));
-        f = f - m - juce::jmin (f - m, (int) (0.25 * headerH));
-    }
-
     const int i = juce::jmin (f, (int) (0.8 * headerH));
     iconBounds = { s, 0, i, h };
     const int g = juce::jmin (f - i, (int) (0.1 * headerH));

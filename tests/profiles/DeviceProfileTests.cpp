@@ -8,20 +8,6 @@
 
 using namespace olvex;
 
-struct DeviceProfileTestAccess
-{
-    static void chooseMenuItem (DeviceProfile& row, int item) { row.menuItemChosen (item); }
-    static juce::Label& nameLabel (DeviceProfile& row) { return *row.nameLabel; }
-    static juce::DrawableButton& button (DeviceProfile& row, int which)
-    {
-        juce::DrawableButton* buttons[] = { row.reloadSnapshotButton.get(), row.saveSnapshotButton.get(),
-                                            row.duplicateButton.get(), row.deleteButton.get() };
-        return *buttons[which];
-    }
-    static juce::Rectangle<int> indicator (DeviceProfile& row) { return row.snapshotIndicatorArea; }
-    static juce::String tooltipAt (DeviceProfile& row, juce::Point<int> p) { return row.tooltipAt (p); }
-};
-
 namespace
 {
 enum RowButton { reload, save, duplicate, trash };

@@ -34,7 +34,9 @@ void TestMixerData::SaveToTree (std::shared_ptr<juce::ValueTree> profile)
 
 juce::File deviceFolder (const juce::String& folderName)
 {
-    return ProfileFiles::profilesFolder().getChildFile (folderName);
+    auto folder = ProfileFiles::profilesFolder().getChildFile (folderName);
+    folder.createDirectory();
+    return folder;
 }
 
 juce::File fixture (const juce::String& name)

@@ -24,6 +24,34 @@ struct ProfileCommandIDTestAccess
     static int next() { return ProfileCommandIDXmlManagement::offsetForDeviceProfileCommandIDs; }
 };
 
+/** Reaches the private parts of a profile row. */
+struct DeviceProfileTestAccess
+{
+    static void chooseMenuItem (DeviceProfile& row, int item) { row.menuItemChosen (item); }
+    static juce::Label& nameLabel (DeviceProfile& row) { return *row.nameLabel; }
+    /** 0 reload, 1 save snapshot, 2 duplicate, 3 delete. */
+    static juce::DrawableButton& button (DeviceProfile& row, int which)
+    {
+        juce::DrawableButton* buttons[] = { row.reloadSnapshotButton.get(), row.saveSnapshotButton.get(),
+                                            row.duplicateButton.get(), row.deleteButton.get() };
+        return *buttons[which];
+    }
+    static juce::Rectangle<int> indicator (DeviceProfile& row) { return row.snapshotIndicatorArea; }
+    static juce::String tooltipAt (DeviceProfile& row, juce::Point<int> p) { return row.tooltipAt (p); }
+    /** What the rename editor does when the user confirms a name. */
+    static void typeName (DeviceProfile& row, const juce::String& name) { row.nameLabel->setText (name, juce::sendNotificationSync); }
+};
+
+/** Reaches the private parts of a profile panel. */
+struct DeviceProfileComponentTestAccess
+{
+    static juce::Label& nameLabel (DeviceProfileComponent& p) { return *p.nameLabel; }
+    static void startDeviceRename (DeviceProfileComponent& p) { p.startDeviceRename(); }
+    static juce::DrawableButton& expandButton (DeviceProfileComponent& p) { return *p.expandButton; }
+    static juce::DrawableButton& addButton (DeviceProfileComponent& p) { return *p.addButton; }
+    static void tick (DeviceProfileComponent& p) { p.timerCallback(); }
+};
+
 namespace olvex::test
 {
 
@@ -94,7 +122,7 @@ struct HotkeyRecorder : IApplicationCommandRegisterAndRemove
     std::vector<juce::String> log;
 };
 
-/** The profiles folder of a device in the scratch home. */
+/** The profiles folder of a device in the scratch home, created. */
 juce::File deviceFolder (const juce::String& folderName);
 
 /** A test fixture file (tests/profiles/fixtures). */
