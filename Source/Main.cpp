@@ -1,5 +1,6 @@
 // The program "OLVEX App": one instance per user, then the application object.
 
+#include "mixer/MixerDataFactory.h"
 #include "shell/Main.h"
 
 #include <AppKit/SingleInstance.h>
@@ -22,6 +23,9 @@ int main (int argc, char* argv[])
         if (auto* app = juce::JUCEApplicationBase::getInstance())
             app->anotherInstanceStarted ({});
     });
+
+    // The profiles build mixer profiles from the mixer's model, which sits above them.
+    IMixerDataFactory::install (&MixerDataFactory::instance());
 
     juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;
     return juce::JUCEApplicationBase::main (argc, (const char**) argv);

@@ -2,7 +2,7 @@
 
 #include "common/ClockTimer.h"
 #include "profiles/INextApplicationCommandTarget.h"
-#include "usb/UsbDeviceIdentity.h"
+#include "common/HardwareType.h"
 
 #include <JuceHeader.h>
 #include <memory>

@@ -12,7 +12,7 @@
 #include "profiles/ProfileCommandIDXmlManagement.h"
 #include "profiles/ProfileFiles.h"
 #include "profiles/ProfileIcons.h"
-#include "shell/SettingsFile.h"
+#include "common/SettingsFile.h"
 #include "ui/CustomLookAndFeel.h"
 #include "ui/OlvexToast.h"
 

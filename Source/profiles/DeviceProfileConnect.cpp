@@ -5,7 +5,7 @@
 #include "devices/MicUsbProtocol.h"
 #include "parameters/MicTreeData.h"
 #include "profiles/MicProfileComparison.h"
-#include "shell/SettingsFile.h"
+#include "common/SettingsFile.h"
 #include "usb/IHeadsetIntParameterAccess.h"
 #include "usb/IMicrophoneUSBAccess.h"
 #include "usb/IStudioIntParameterAccess.h"

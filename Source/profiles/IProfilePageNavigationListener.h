@@ -1,7 +1,7 @@
 #pragma once
 
 #include <JuceHeader.h>
-#include "usb/UsbDeviceIdentity.h"
+#include "common/HardwareType.h"
 
 /** The application's main component: opens the page of a device when the user clicks one of
     its profiles. Message thread. */

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <JuceHeader.h>
-#include "usb/UsbDeviceIdentity.h"
+#include "common/HardwareType.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "profiles/TreeHandlerBase.h"
-#include "usb/UsbDeviceIdentity.h"
+#include "common/TreeHandlerBase.h"
+#include "common/HardwareType.h"
 
 #include <memory>
 #include <vector>

@@ -3,7 +3,7 @@
 #include "common/HearingTestState.h"
 #include "common/UserTrash.h"
 #include "profiles/ProfileFiles.h"
-#include "shell/SettingsFile.h"
+#include "common/SettingsFile.h"
 #include "support/ScratchHome.h"
 #include "ui/SnapshotSheet.h"
 #include "ui/UiTestHelpers.h"

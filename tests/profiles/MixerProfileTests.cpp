@@ -19,7 +19,7 @@ struct MixerPanel : test::PanelFixture
 
     juce::File folder() const { return ProfileFiles::profilesFolder().getChildFile ("MixerProfiles"); }
 
-    test::TestMixerFactory mixers;
+    test::MixerModels mixers;
 };
 } // namespace
 

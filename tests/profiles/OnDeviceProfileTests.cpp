@@ -6,14 +6,14 @@
 #include "diagnostics/OlvexLog.h"
 #include "parameters/MicTreeData.h"
 #include "profiles/ProfileFiles.h"
-#include "shell/SettingsFile.h"
+#include "common/SettingsFile.h"
 #include "sim/mic/SimMic.h"
 #include "support/MessageLoop.h"
 #include "usb/IHeadsetIntParameterAccess.h"
 #include "usb/IMicrophoneUSBAccess.h"
 #include "usb/IStudioIntParameterAccess.h"
 #include "usb/UsbDeviceFactory.h"
-#include "usb/WinUsbMultiDeviceConnectionManagement.h"
+#include "registry/WinUsbMultiDeviceConnectionManagement.h"
 
 #include <bit>
 

@@ -3,7 +3,7 @@
 #include "profiles/DeviceProfileComponent.h"
 #include "profiles/IApplicationCommandRegisterAndRemove.h"
 #include "profiles/IProfileSelectionUpdateListener.h"
-#include "profiles/MixerDataFactory.h"
+#include "mixer/MixerDataFactory.h"
 #include "profiles/ProfileCommandIDXmlManagement.h"
 #include "support/ManualClock.h"
 #include "ui/CustomLookAndFeel.h"
@@ -55,27 +55,12 @@ struct DeviceProfileComponentTestAccess
 namespace olvex::test
 {
 
-/** A mixer model with the shape of the mixer tree: a few properties, one fader child with a
-    routed device, the listening devices and one routing row. Stands in for the mixer model,
-    which sits on a floor above the profiles. */
-class TestMixerData : public TreeHandlerBase
+/** Installs the mixer's model factory for the length of a test, as the application does at
+    start. */
+struct MixerModels
 {
-public:
-    explicit TestMixerData (HardwareType t) : TreeHandlerBase ("mixerTree"), type (t) {}
-
-    void SaveToTree (std::shared_ptr<juce::ValueTree> profile) override;
-    void LoadFromTree (std::shared_ptr<juce::ValueTree> profile) override { loaded = std::move (profile); }
-
-    HardwareType type;
-    std::shared_ptr<juce::ValueTree> loaded;
-};
-
-/** Installs the test mixer model for the length of a test. */
-struct TestMixerFactory : IMixerDataFactory
-{
-    TestMixerFactory() { IMixerDataFactory::install (this); }
-    ~TestMixerFactory() override { IMixerDataFactory::install (nullptr); }
-    std::shared_ptr<TreeHandlerBase> createMixerData (HardwareType t) override { return std::make_shared<TestMixerData> (t); }
+    MixerModels() { IMixerDataFactory::install (&MixerDataFactory::instance()); }
+    ~MixerModels() { IMixerDataFactory::install (nullptr); }
 };
 
 /** Records what the panels report. */

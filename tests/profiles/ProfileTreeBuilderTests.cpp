@@ -221,7 +221,7 @@ TEST (ProfileTreeBuilder, OverlayAndPruneFollowTheFirstChildOfEachType)
 
 TEST (ProfileTreeBuilder, FamilyOperationsAppendOnlyWhatIsMissing)
 {
-    test::TestMixerFactory mixers;
+    test::MixerModels mixers;
     const Builder builder (Builder::makeHandlerSets());
     ASSERT_EQ (builder.getHandlerSet (HardwareType::MixScreen).size(), 1u);
     EXPECT_TRUE (builder.getHandlerSet (HardwareType::None).empty());
