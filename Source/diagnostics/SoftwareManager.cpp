@@ -1,5 +1,7 @@
 #include "diagnostics/SoftwareManager.h"
+
 #include "common/Clock.h"
+#include "common/XmlFiles.h"
 #include "diagnostics/CrashReporting.h"
 #include "diagnostics/OlvexLog.h"
 #include "diagnostics/UpdateSettings.h"
@@ -113,10 +115,11 @@ bool SoftwareManager::readManifestFile (juce::String& error)
     if (! readFileAsString ("manifest.xml", text, &error))
         return false;
 
-    auto parsed = juce::XmlDocument::parse (text);
-    if (parsed != nullptr && parsed->getTagName().equalsIgnoreCase ("products"))
+    // Downloaded text: measured before the recursive parser sees it.
+    auto parsed = olvex::xml::parseDocument (text);
+    if (parsed.element != nullptr && parsed.element->getTagName().equalsIgnoreCase ("products"))
     {
-        manifest = std::move (parsed);
+        manifest = std::move (parsed.element);
         return true;
     }
 

@@ -448,3 +448,44 @@ TEST_F (PanelFixture, SheetOfAPanel)
     }
     EXPECT_TRUE (sheet.save ("profile_panels").existsAsFile());
 }
+
+TEST_F (PanelFixture, EveryDeviceKindBuildsAndUpgradesItsOwnProfile)
+{
+    test::MixerModels mixers;
+    struct Case
+    {
+        HardwareType type;
+        const char* extension;
+        const char* root;
+        const char* model;
+    };
+    const Case cases[] = {
+        { HardwareType::Mic, "olvexMic", "DSPData", "micTree" },
+        { HardwareType::Studio, "olvexStudio", "DSPData", "micTree" },
+        { HardwareType::Headset, "olvexHeadset", "DSPData", "micTree" },
+        { HardwareType::Mix, "olvexMix", "MixData", "mixerTree" },
+        { HardwareType::MixScreen, "olvexMixScreen", "MixData", "mixerTree" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto serial = "K" + juce::String ((int) c.type);
+        const auto folder = test::deviceFolder (serial);
+        // An old profile without the model's child and without a schema version.
+        writeProfile (folder.getChildFile (juce::String ("Old.") + c.extension), "<" + juce::String (c.root) + "/>");
+
+        auto panel = makePanel (c.type, serial);
+        panel->createNewProfile();
+
+        for (auto* name : { "Old", "New Profile" })
+        {
+            const auto saved = test::readTree (folder.getChildFile (juce::String (name) + "." + c.extension));
+            EXPECT_EQ (saved.getType().toString(), c.root) << c.extension << " " << name;
+            EXPECT_EQ ((int) saved["profileSchemaVersion"], 3) << c.extension << " " << name;
+            EXPECT_TRUE (saved.getChildWithName (c.model).isValid()) << c.extension << " " << name;
+            EXPECT_TRUE ((bool) saved["snapshotMigrated"]) << c.extension << " " << name;
+        }
+        EXPECT_TRUE (folder.getChildFile (juce::String ("Pre-Update Backup/Old.") + c.extension).existsAsFile());
+        EXPECT_EQ (rowNames (*panel), "Old, New Profile*") << c.extension << ": new rows come last";
+    }
+}
