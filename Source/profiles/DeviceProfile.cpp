@@ -181,6 +181,7 @@ void DeviceProfile::clearHover()
 //==============================================================================
 void DeviceProfile::setActive (bool shouldBeActive)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     active = shouldBeActive;
     nameLabel->setColour (juce::Label::textColourId, active ? colours::nameActive : colours::nameInactive);
 

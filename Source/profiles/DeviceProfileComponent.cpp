@@ -408,6 +408,7 @@ void DeviceProfileComponent::addRow (std::shared_ptr<DeviceProfile> row)
 
 void DeviceProfileComponent::buildDeviceProfilesFromFiles()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     for (auto& row : rows)
     {
         if (registersRowCommandsNow() && hotkeyManager != nullptr)
@@ -482,6 +483,7 @@ void DeviceProfileComponent::backUpBeforeUpgrade (const juce::File& file)
 
 void DeviceProfileComponent::LoadProfileTreeFromFile (DeviceProfile* row)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     const auto file = fileFor (row->getProfileName());
     auto read = ProfileFiles::read (file);
     bool keptAside = false;
@@ -526,6 +528,7 @@ void DeviceProfileComponent::LoadProfileTreeFromFile (DeviceProfile* row)
 
 void DeviceProfileComponent::saveProfile (DeviceProfile* row)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     // A hearing test changes the device for its own purpose; the unsaved mark stays for later.
     if (hearingTest::testActive.load())
         return;
