@@ -1,8 +1,8 @@
 #pragma once
 
 #include "common/ClockTimer.h"
-#include "profiles/INextApplicationCommandTarget.h"
 #include "common/HardwareType.h"
+#include "profiles/INextApplicationCommandTarget.h"
 
 #include <JuceHeader.h>
 #include <memory>

@@ -1,6 +1,7 @@
 #include "profiles/DeviceProfileComponent.h"
 
 #include "common/HearingTestState.h"
+#include "common/SettingsFile.h"
 #include "common/UserTrash.h"
 #include "diagnostics/OlvexLog.h"
 #include "parameters/ParameterWord.h"
@@ -12,7 +13,6 @@
 #include "profiles/ProfileCommandIDXmlManagement.h"
 #include "profiles/ProfileFiles.h"
 #include "profiles/ProfileIcons.h"
-#include "common/SettingsFile.h"
 #include "ui/CustomLookAndFeel.h"
 #include "ui/OlvexToast.h"
 

@@ -2,10 +2,10 @@
 
 #include "profiles/DeviceProfileComponent.h"
 
+#include "common/SettingsFile.h"
 #include "devices/MicUsbProtocol.h"
 #include "parameters/MicTreeData.h"
 #include "profiles/MicProfileComparison.h"
-#include "common/SettingsFile.h"
 #include "usb/IHeadsetIntParameterAccess.h"
 #include "usb/IMicrophoneUSBAccess.h"
 #include "usb/IStudioIntParameterAccess.h"
@@ -153,7 +153,7 @@ std::vector<unsigned int> mappedAddresses (const MicTreeData& model)
 DeviceProfile* DeviceProfileComponent::resolveProfileForConnect (const juce::String& profileName)
 {
     DeviceProfile* row = nullptr;
-    for (auto& r : getRows())
+    for (auto& r : rows)
         if (r->getProfileName() == profileName)
         {
             row = r.get();

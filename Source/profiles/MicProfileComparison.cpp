@@ -1,7 +1,7 @@
 #include "profiles/MicProfileComparison.h"
 
-#include "parameters/MicTreeData.h"
 #include "common/HardwareType.h"
+#include "parameters/MicTreeData.h"
 
 MicProfileComparison::MicProfileComparison (juce::String serial, IMicrophoneUSBAccess* micAccess)
     : serialNumber (std::move (serial)), access (micAccess), model (std::make_shared<MicTreeData> (HardwareType::Mic))

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/TreeHandlerBase.h"
 #include "common/HardwareType.h"
+#include "common/TreeHandlerBase.h"
 
 #include <memory>
 

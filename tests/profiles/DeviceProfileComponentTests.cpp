@@ -1,9 +1,9 @@
 #include "ProfileTestSupport.h"
 
 #include "common/HearingTestState.h"
+#include "common/SettingsFile.h"
 #include "common/UserTrash.h"
 #include "profiles/ProfileFiles.h"
-#include "common/SettingsFile.h"
 #include "support/ScratchHome.h"
 #include "ui/SnapshotSheet.h"
 #include "ui/UiTestHelpers.h"

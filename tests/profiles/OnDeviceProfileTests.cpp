@@ -1,19 +1,19 @@
 #include "ProfileTestSupport.h"
 
+#include "common/SettingsFile.h"
 #include "devices/MicUsbProtocol.h"
 #include "devices/OlvexMicWinUsbDevice.h"
 #include "devices/StudioOutgoingEncoderActionManager.h"
 #include "diagnostics/OlvexLog.h"
 #include "parameters/MicTreeData.h"
 #include "profiles/ProfileFiles.h"
-#include "common/SettingsFile.h"
+#include "registry/WinUsbMultiDeviceConnectionManagement.h"
 #include "sim/mic/SimMic.h"
 #include "support/MessageLoop.h"
 #include "usb/IHeadsetIntParameterAccess.h"
 #include "usb/IMicrophoneUSBAccess.h"
 #include "usb/IStudioIntParameterAccess.h"
 #include "usb/UsbDeviceFactory.h"
-#include "registry/WinUsbMultiDeviceConnectionManagement.h"
 
 #include <bit>
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "mixer/MixerDataFactory.h"
 #include "profiles/DeviceProfileComponent.h"
 #include "profiles/IApplicationCommandRegisterAndRemove.h"
 #include "profiles/IProfileSelectionUpdateListener.h"
-#include "mixer/MixerDataFactory.h"
 #include "profiles/ProfileCommandIDXmlManagement.h"
 #include "support/ManualClock.h"
 #include "ui/CustomLookAndFeel.h"
