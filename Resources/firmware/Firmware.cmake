@@ -33,3 +33,5 @@ endfunction()
 
 # Mic firmware (BinaryData::MicFirmware_bin).
 olvex_firmware_image(MicFirmware.bin 114388)
+# Studio firmware (BinaryData::StudioFirmware_bin).
+olvex_firmware_image(StudioFirmware.bin 280644)

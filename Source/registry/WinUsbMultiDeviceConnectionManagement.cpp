@@ -434,7 +434,9 @@ void WinUsbMultiDeviceConnectionManagement::addStudioDevice (const std::shared_p
     const auto serial = device->getSerialNumber();
     if (studioDevices.count (serial) != 0 || readinessRegistry.isInState (serial, ReadinessState::Declined))
         return;
-    if (holdBackForFirmware (serial, device, HardwareType::Studio, studio.getFirmwareBuild() & 0xffff, expectedStudioBuild))
+    // A Studio whose information block asks for a flash goes the same way as one with a wrong build.
+    const int build = studio.firmwareUpdateRequestedByDevice() ? -1 : (studio.getFirmwareBuild() & 0xffff);
+    if (holdBackForFirmware (serial, device, HardwareType::Studio, build, expectedStudioBuild))
         return;
 
     readinessRegistry.remove (serial);

@@ -57,6 +57,9 @@ public:
     /** 16-bit build of the Studio's application-information record. */
     virtual int getFirmwareBuild() = 0;
 
+    /** The information block asked to be flashed (the registry treats it like a wrong build). */
+    virtual bool firmwareUpdateRequestedByDevice() = 0;
+
     /** The filing bring-up: pipe policies, status buffer and failed-read count cleared, parameter
         table reset (reads every row), queued commands dropped, status read into the last-known
         status when it succeeds, the 35 ms timer (re)started. */
@@ -65,7 +68,8 @@ public:
     /** The cached value of a row of the Studio's table. */
     virtual unsigned getRowValue (unsigned row) = 0;
 
-    /** Stores the value in the row and sends it at once (write and read back). */
+    /** Stores the value in the row and has the device write it (and read it back) before its
+        next tick, even when it equals the last confirmed value; returns at once. */
     virtual void storeAndSendRow (unsigned row, unsigned value) = 0;
 
     virtual IStudioOutgoingActions* getOutgoingActions() = 0;

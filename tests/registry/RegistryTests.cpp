@@ -66,6 +66,7 @@ struct StudioDouble : MacWinUsbDevice, IRegistryStudioDevice
         build = reportedBuilds.count (serial) ? reportedBuilds[serial] : WinUsbMultiDeviceConnectionManagement::expectedStudioBuild;
     }
     int getFirmwareBuild() override { return build; }
+    bool firmwareUpdateRequestedByDevice() override { return false; }
     void bringUpForFiling() override { rows = deviceRows; ++bringUps; }
     unsigned getRowValue (unsigned row) override { return rows[row]; }
     void storeAndSendRow (unsigned row, unsigned value) override { rows[row] = value; writes.push_back ({ row, value }); }

@@ -46,6 +46,9 @@ std::string SimMic::devicePath() const
 const uint8_t* SimMic::firmwareImage() { return reinterpret_cast<const uint8_t*> (BinaryData::MicFirmware_bin); }
 size_t SimMic::firmwareImageSize() { return (size_t) BinaryData::MicFirmware_binSize; }
 
+const uint8_t* SimMic::expectedImage() const { return options.firmware == nullptr ? firmwareImage() : options.firmware; }
+size_t SimMic::expectedImageSize() const { return options.firmware == nullptr ? firmwareImageSize() : options.firmwareBytes; }
+
 // ---- memory ----
 void SimMic::setDeviceValue (uint32_t a, uint32_t v) { std::lock_guard<std::mutex> g (stateLock); memory[a] = v; }
 void SimMic::setDeviceFloat (uint32_t a, float v) { setDeviceValue (a, std::bit_cast<uint32_t> (v)); }
@@ -90,6 +93,7 @@ void SimMic::emptyReads (int n)
 }
 
 void SimMic::failAllWrites (bool f) { std::lock_guard<std::mutex> g (stateLock); writesFail = f; }
+bool SimMic::writesFailing() const { std::lock_guard<std::mutex> g (stateLock); return writesFail; }
 
 void SimMic::failSetsFor (uint32_t a, bool f) { std::lock_guard<std::mutex> g (stateLock); setMembership (failingSets, a, f); }
 
@@ -115,26 +119,28 @@ std::vector<uint8_t> SimMic::receivedImage() const { std::lock_guard<std::mutex>
 bool SimMic::imageReceivedIntact() const
 {
     std::lock_guard<std::mutex> g (stateLock);
-    return badChunks == 0 && endMarker && finalWord && received.size() == firmwareImageSize()
-        && std::memcmp (received.data(), firmwareImage(), received.size()) == 0;
+    return badChunks == 0 && endMarker && finalWord && received.size() == expectedImageSize()
+        && std::memcmp (received.data(), expectedImage(), received.size()) == 0;
 }
 
 // ---- protocol ----
+void SimMic::putFloat (Bytes& reply, size_t offset, float value)
+{
+    const auto bits = std::bit_cast<uint32_t> (value);
+    for (size_t i = 0; i < 4; ++i)
+        reply[offset + i] = (uint8_t) (bits >> (8 * i));
+}
+
 Bytes SimMic::statusReply (unsigned sub) const
 {
     Bytes reply = words ({ 0xA5000000u | sub }, 512);
-    auto put = [&] (size_t offset, float v) {
-        const auto bits = std::bit_cast<uint32_t> (v);
-        for (size_t i = 0; i < 4; ++i)
-            reply[offset + i] = (uint8_t) (bits >> (8 * i));
-    };
     static constexpr size_t meterOffsets[] = { 4, 68, 36, 40, 44, 48, 28, 16, 24, 32 };
     if (sub == 0)
         for (size_t i = 0; i < meters.size(); ++i)
-            put (meterOffsets[i], meters[i]);
+            putFloat (reply, meterOffsets[i], meters[i]);
     else if (sub == 6 || sub == 4)
         for (size_t i = 0; i < 14; ++i)
-            put (4 + 4 * i, sub == 6 ? inputSpectrum[i] : noiseSpectrum[i]);
+            putFloat (reply, 4 + 4 * i, sub == 6 ? inputSpectrum[i] : noiseSpectrum[i]);
     if (statusBytes > 0)
         reply.resize ((size_t) statusBytes);
     return reply;
@@ -159,11 +165,11 @@ std::vector<SimReply> SimMic::firmwareCommand (uint32_t word, const Bytes& out)
 
     ++chunks;
     const size_t offset = (size_t) index * chunkPayload;
-    const size_t imageBytes = offset < firmwareImageSize() ? std::min (chunkPayload, firmwareImageSize() - offset) : 0;
+    const size_t imageBytes = offset < expectedImageSize() ? std::min (chunkPayload, expectedImageSize() - offset) : 0;
     bool good = out.size() == 512 && (uint32_t) index == nextChunk && imageBytes > 0;
     for (size_t i = 0; good && i < 508; ++i)
     {
-        const uint8_t expected = i < imageBytes ? firmwareImage()[offset + i] : 0xFF;
+        const uint8_t expected = i < imageBytes ? expectedImage()[offset + i] : 0xFF;
         good = out[4 + i] == expected;
     }
     if (good)
@@ -208,6 +214,7 @@ std::vector<SimReply> SimMic::respond (const Bytes& out)
                 std::memcpy (reply.data() + 8, options.serial.data(), std::min<size_t> (20, options.serial.size()));
             const auto update = words ({ options.updateRequest });
             std::copy (update.begin(), update.end(), reply.begin() + 28);
+            reply.resize ((size_t) options.infoReplyBytes);
             return { SimReply::bytes (reply) };
         }
 

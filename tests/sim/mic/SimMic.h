@@ -33,6 +33,9 @@ public:
         bool useInfoSerial = false;
         uint32_t updateRequest = 0;
         uint32_t infoHeader = 0xA2000000;             // another value fails the handshake
+        int infoReplyBytes = 512;                     // a shorter info reply is cut
+        const uint8_t* firmware = nullptr;            // the image to expect; null: the Mic's built-in one
+        size_t firmwareBytes = 0;
     };
 
     explicit SimMic (Options options);
@@ -93,18 +96,35 @@ public:
     bool imageReceivedIntact() const;
     std::vector<uint8_t> receivedImage() const;
 
+    /** The Mic's built-in image. */
     static const uint8_t* firmwareImage();
     static size_t firmwareImageSize();
+
+    /** The image this device expects: the Mic's unless the options give another. */
+    const uint8_t* expectedImage() const;
+    size_t expectedImageSize() const;
 
 protected:
     std::vector<SimReply> respond (const Bytes& out) override;
 
-private:
-    std::vector<SimReply> firmwareCommand (uint32_t word, const Bytes& out);
-    Bytes statusReply (unsigned sub) const;
+    /** The reply to a status request; the caller holds stateLock. */
+    virtual Bytes statusReply (unsigned sub) const;
+
+    /** Writes a float at a byte offset of a reply. */
+    static void putFloat (Bytes& reply, size_t offset, float value);
+
+    /** failAllWrites is set. */
+    bool writesFailing() const;
 
     const Options options;
     mutable std::mutex stateLock;
+    std::array<float, 10> meters {};
+    std::array<float, 14> inputSpectrum {}, noiseSpectrum {};
+    int statusBytes = 0;
+
+private:
+    std::vector<SimReply> firmwareCommand (uint32_t word, const Bytes& out);
+
     std::map<uint32_t, uint32_t> memory;
     std::map<uint32_t, int> sets, gets, stale, delays;
     std::vector<uint32_t> setSequence;
@@ -112,9 +132,6 @@ private:
     int emptyReadsLeft = 0;
     bool emptyReadsForever = false;
     bool writesFail = false;
-    std::array<float, 10> meters {};
-    std::array<float, 14> inputSpectrum {}, noiseSpectrum {};
-    int statusBytes = 0;
     int snapshots = 0;
     std::map<unsigned, int> statusCounts;
 

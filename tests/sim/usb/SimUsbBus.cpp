@@ -189,14 +189,16 @@ private:
     const int generation;
 };
 
-SimUsbBus::SimUsbBus()
+SimUsbBus::SimUsbBus (Install install)
 {
-    usb::UsbBackend::install (this);
+    if (install == Install::now)
+        usb::UsbBackend::install (this);
 }
 
 SimUsbBus::~SimUsbBus()
 {
-    usb::UsbBackend::install (nullptr);
+    if (&usb::UsbBackend::get() == this)
+        usb::UsbBackend::install (nullptr);
     std::vector<std::shared_ptr<SimUsbDevice>> left;
     {
         std::lock_guard<std::mutex> g (lock);
@@ -204,6 +206,16 @@ SimUsbBus::~SimUsbBus()
     }
     for (auto& d : left)
         d->detach();
+}
+
+SimUsbBus::Current::Current (SimUsbBus& bus) : previous (usb::UsbBackend::get())
+{
+    usb::UsbBackend::install (&bus);
+}
+
+SimUsbBus::Current::~Current()
+{
+    usb::UsbBackend::install (&previous);
 }
 
 void SimUsbBus::plug (const std::shared_ptr<SimUsbDevice>& device)

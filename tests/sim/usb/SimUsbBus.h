@@ -10,7 +10,8 @@ namespace olvex::sim
 /** The simulated USB bus: implements the application's USB seam (usb::UsbBackend) over
     simulated devices, so the transports and the scanner run unchanged against it.
 
-    While alive it is the installed backend (like test::ManualClock for the clock). Plugging or
+    While alive it is the installed backend (like test::ManualClock for the clock), unless it was
+    made for another computer (Install::later). Plugging or
     unplugging a device raises a hot-plug event for the callbacks registered for its vendor id;
     the events are delivered on whatever thread runs handleEvents() (the scanner's "usb hotplug"
     thread), exactly as libusb does. Destroy the objects that use the bus (scanner, device
@@ -18,8 +19,25 @@ namespace olvex::sim
 class SimUsbBus final : public usb::UsbBackend
 {
 public:
-    SimUsbBus();
+    /** A second bus stands for another computer: it is not installed at construction, and
+        device objects are opened on it inside a Current scope. Their handles keep talking to
+        its devices afterwards, whichever bus is installed. */
+    enum class Install { now, later };
+
+    explicit SimUsbBus (Install install = Install::now);
     ~SimUsbBus() override;
+
+    /** Makes a bus the installed backend for a scope, then restores the one before. */
+    class Current
+    {
+    public:
+        explicit Current (SimUsbBus& bus);
+        ~Current();
+
+    private:
+        usb::UsbBackend& previous;
+        JUCE_DECLARE_NON_COPYABLE (Current)
+    };
 
     /** Attaches a device; a device may be plugged again after it was unplugged. */
     void plug (const std::shared_ptr<SimUsbDevice>& device);

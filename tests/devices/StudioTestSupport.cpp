@@ -1,0 +1,74 @@
+#include "StudioTestSupport.h"
+
+#include <mutex>
+
+namespace olvex::test
+{
+bool eventually (const std::function<bool()>& cond, int timeoutMs)
+{
+    const auto limit = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    while (! cond())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() > limit)
+            return false;
+        juce::Thread::sleep (1);
+    }
+    return true;
+}
+
+ParameterDataStudio StudioDeviceAccess::row (OlvexMicStudioUsbDevice& d, unsigned index)
+{
+    std::lock_guard<PriorityRecursiveMutex> g (d.parameterData.getLock());
+    return d.parameterData.contains (index) ? d.parameterData[index] : ParameterDataStudio {};
+}
+
+StudioOnBus::StudioOnBus (sim::SimMic::Options options) : studio (std::make_shared<sim::SimStudio> (std::move (options)))
+{
+    bus.plug (studio);
+}
+
+StudioOnBus::~StudioOnBus()
+{
+    device.reset();
+}
+
+OlvexMicStudioUsbDevice& StudioOnBus::open()
+{
+    device = std::make_shared<OlvexMicStudioUsbDevice> (juce::String (studio->devicePath()), juce::String (studio->identity().serial), nullptr);
+    return *device;
+}
+
+void StudioOnBus::file()
+{
+    IRegistryStudioDevice& contract = *device;
+    contract.bringUpForFiling();
+    settle();
+}
+
+bool StudioOnBus::settle()
+{
+    return eventually ([this] {
+        return clock.waitingThreads() >= 1 && StudioDeviceAccess::waitingUntilMs (*device) > clock.nowMs()
+            && StudioDeviceAccess::wakeRequestsSeen (*device);
+    });
+}
+
+bool StudioOnBus::tick (int n)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const int before = StudioDeviceAccess::ticksRun (*device);
+        if (! advance (StudioDeviceAccess::tickPeriodMs (*device)) || StudioDeviceAccess::ticksRun (*device) <= before)
+            return false;
+    }
+    return true;
+}
+
+bool StudioOnBus::advance (int ms)
+{
+    if (! settle())
+        return false;
+    clock.advance (ms);
+    return settle();
+}
+} // namespace olvex::test
