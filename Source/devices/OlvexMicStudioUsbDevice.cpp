@@ -168,25 +168,25 @@ OlvexMicStudioUsbDevice::SetResult OlvexMicStudioUsbDevice::setParameterExchange
     {
         // Kept for the write pass once the device answers again; an address without a row (the
         // mute word) changes nothing.
-        std::lock_guard<PriorityRecursiveMutex> g (parameterData.getLock());
-        for (const auto& [index, row] : parameterData.snapshot())
-            if (row.address == address)
-            {
-                parameterData[index].value = value;
-                parameterData[index].pending = true;
-                break;
-            }
+        bool stored = false;
+        parameterData.forEachRow ([&] (unsigned, ParameterDataStudio& row) {
+            if (stored || row.address != address)
+                return;
+            row.value = value;
+            row.pending = true;
+            stored = true;
+        });
         return {};
     }
 
     std::lock_guard<PriorityRecursiveMutex> g (deviceLock);
     const auto header = cmdSetParameter | (address & addressMask);
     std::optional<unsigned> confirmedOther;
-    const bool onDeviceThread = juce::Thread::getCurrentThreadId() == getThreadId();
+    const bool mayBeStopped = onDeviceThread();
 
     for (int attempt = 0; attempt < setParameterAttempts; ++attempt)
     {
-        if (onDeviceThread && threadShouldExit())
+        if (mayBeStopped && threadShouldExit())
             return { WriteOutcome::transportFailed, 0 };
         transferBuffer[0] = header;
         transferBuffer[1] = value;
@@ -283,19 +283,17 @@ void OlvexMicStudioUsbDevice::bringUpForFiling()
 
 unsigned OlvexMicStudioUsbDevice::getRowValue (unsigned row)
 {
-    std::lock_guard<PriorityRecursiveMutex> g (parameterData.getLock());
-    return parameterData.contains (row) ? parameterData[row].value : 0u;
+    return parameterData.read (row).value;
 }
 
 void OlvexMicStudioUsbDevice::storeAndSendRow (unsigned row, unsigned value)
 {
-    {
-        std::lock_guard<PriorityRecursiveMutex> g (parameterData.getLock());
-        auto& r = parameterData[row];
+    JUCE_ASSERT_MESSAGE_THREAD
+    parameterData.update (row, [value] (ParameterDataStudio& r) {
         r.value = value;
         r.sentOnce = false; // sent even when it equals the last confirmed value
         r.pending = true;
-    }
+    });
     queue (WriteRow { row });
 }
 
@@ -425,14 +423,9 @@ void OlvexMicStudioUsbDevice::carryOut (const Command& command)
         using C = std::decay_t<decltype (c)>;
         if constexpr (std::is_same_v<C, WriteRow>)
         {
-            std::optional<ParameterDataStudio> row;
-            {
-                std::lock_guard<PriorityRecursiveMutex> g (parameterData.getLock());
-                if (parameterData.contains (c.index))
-                    row = parameterData[c.index];
-            }
-            if (row && row->pending && row->address != 0)
-                writeRow (c.index, *row);
+            const auto row = parameterData.read (c.index);
+            if (row.pending && row.address != 0)
+                writeRow (c.index, row);
         }
         else if constexpr (std::is_same_v<C, WriteMute>)
             writeMuteWord (c.value);
@@ -447,8 +440,16 @@ void OlvexMicStudioUsbDevice::carryOut (const Command& command)
 }
 
 //==============================================================================
+bool OlvexMicStudioUsbDevice::onDeviceThread() const
+{
+    return juce::Thread::getCurrentThreadId() == getThreadId();
+}
+
 void OlvexMicStudioUsbDevice::timerCallback()
 {
+    // The device thread's; tests run it themselves while that thread does not run.
+    jassert (onDeviceThread() || ! isThreadRunning());
+
     if (recoveryRequested.load())
         recoveryStep();
     else if (writePass() && statusPass())
@@ -478,11 +479,10 @@ bool OlvexMicStudioUsbDevice::writePass()
             if (send && ! writeRow (index, row))
                 return false;
             if (! send)
-            {
-                std::lock_guard<PriorityRecursiveMutex> g (parameterData.getLock());
-                if (parameterData.contains (index) && parameterData[index].value == row.value)
-                    parameterData[index].pending = false;
-            }
+                parameterData.updateIfPresent (index, [&] (ParameterDataStudio& r) {
+                    if (r.value == row.value)
+                        r.pending = false;
+                });
         }
         if (row.pollBack && ! readBackRow (index, row))
             return false;
@@ -502,41 +502,32 @@ bool OlvexMicStudioUsbDevice::writeRow (unsigned index, const ParameterDataStudi
         return true;
     }
 
-    std::lock_guard<PriorityRecursiveMutex> g (parameterData.getLock());
-    if (! parameterData.contains (index))
-        return result.outcome == WriteOutcome::confirmed;
-    auto& r = parameterData[index];
-    if (result.outcome == WriteOutcome::confirmed)
-    {
-        r.lastSent = sent;
-        r.sentOnce = true;
-        // A page value that arrived during the exchange still waits.
-        r.pending = r.value != sent;
-        return true;
-    }
-    // Not written: the row stays pending and goes out on the next pass.
-    r.sentOnce = false;
-    r.pending = true;
-    return false;
+    const bool confirmed = result.outcome == WriteOutcome::confirmed;
+    parameterData.updateIfPresent (index, [&] (ParameterDataStudio& r) {
+        r.sentOnce = confirmed;
+        if (confirmed)
+            r.lastSent = sent;
+        // Not written: the row stays pending for the next pass. Written: a page value that
+        // arrived during the exchange still waits.
+        r.pending = ! confirmed || r.value != sent;
+    });
+    return confirmed;
 }
 
 void OlvexMicStudioUsbDevice::adoptDeviceValue (unsigned index, unsigned deviceValue, unsigned sent)
 {
-    {
-        std::lock_guard<PriorityRecursiveMutex> g (parameterData.getLock());
-        if (! parameterData.contains (index))
-            return;
-        auto& r = parameterData[index];
+    bool changed = false;
+    parameterData.updateIfPresent (index, [&] (ParameterDataStudio& r) {
         r.lastSent = deviceValue;
         r.sentOnce = true;
         if (r.value != sent)
             return; // a newer page value waits for the next pass
         r.pending = false;
-        if (r.value == deviceValue)
-            return;
+        changed = r.value != deviceValue;
         r.value = deviceValue;
-    }
-    noteDeviceChange (index, deviceValue);
+    });
+    if (changed)
+        noteDeviceChange (index, deviceValue);
 }
 
 bool OlvexMicStudioUsbDevice::readBackRow (unsigned index, const ParameterDataStudio& row)
@@ -544,17 +535,15 @@ bool OlvexMicStudioUsbDevice::readBackRow (unsigned index, const ParameterDataSt
     const auto v = usbGetParameter (row.address);
     if (v == noValue)
         return false;
-    {
-        std::lock_guard<PriorityRecursiveMutex> g (parameterData.getLock());
-        if (! parameterData.contains (index))
-            return true;
-        auto& r = parameterData[index];
+    bool changed = false;
+    parameterData.updateIfPresent (index, [&] (ParameterDataStudio& r) {
         // A page value set during the exchange wins over what the device still had.
-        if (r.pending || r.value == v)
-            return true;
-        r.value = v;
-    }
-    noteDeviceChange (index, v);
+        changed = ! r.pending && r.value != v;
+        if (changed)
+            r.value = v;
+    });
+    if (changed)
+        noteDeviceChange (index, v);
     return true;
 }
 
@@ -733,6 +722,7 @@ void OlvexMicStudioUsbDevice::linkLoop()
 
 void OlvexMicStudioUsbDevice::pollLink()
 {
+    jassert (onDeviceThread() || ! isThreadRunning());
     if (recoveryRequested.load())
         return;
 
@@ -896,16 +886,15 @@ unsigned OlvexMicStudioUsbDevice::getParameterU (LightingTabParameters index)
 
 void OlvexMicStudioUsbDevice::storeAndMirror (unsigned index, unsigned word, bool isFloatAudioSetter)
 {
+    JUCE_ASSERT_MESSAGE_THREAD // the model and the outgoing actions are the message thread's
     unsigned address = 0;
     bool pollBack = false;
-    {
-        std::lock_guard<PriorityRecursiveMutex> g (parameterData.getLock());
-        auto& row = parameterData[index];
+    parameterData.update (index, [&] (ParameterDataStudio& row) {
         row.value = word;
         row.pending = true;
         address = row.address;
         pollBack = row.pollBack;
-    }
+    });
 
     if (isFloatAudioSetter && index == headphoneRow && pollBack && outgoingActions != nullptr)
         outgoingActions->updateListeningDeviceSlider (std::bit_cast<float> (word));
@@ -965,6 +954,7 @@ MicSpectrum OlvexMicStudioUsbDevice::getNoiseSpectrum()
 
 void OlvexMicStudioUsbDevice::setMicTreeData (std::shared_ptr<MicTreeData> model)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     micTreeData = std::move (model);
 }
 
@@ -975,6 +965,7 @@ juce::String OlvexMicStudioUsbDevice::getFirmwareString()
 
 void OlvexMicStudioUsbDevice::addListener (MicParameterInterface::Listener* l)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     listener = l;
 }
 

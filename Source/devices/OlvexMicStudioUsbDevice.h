@@ -205,6 +205,7 @@ private:
     void pressAndHoldTimerExpired();
     void storeAndMirror (unsigned index, unsigned word, bool isFloatAudioSetter);
     void queue (Command command);
+    bool onDeviceThread() const;
     bool stopDeviceThread (int limitMs);
     void startDeviceThread();
     void requestWake();

@@ -62,6 +62,36 @@ public:
                 row.value = v;
     }
 
+    /** A copy of the row; an index without a row reads as a new one (every field zero) and
+        adds nothing. */
+    Row read (unsigned index) const
+    {
+        std::lock_guard<PriorityRecursiveMutex> g (mutex);
+        const auto it = rows.find (index);
+        return it == rows.end() ? Row {} : it->second;
+    }
+
+    /** Calls fn (Row&) on the row, which is added first (every field zero) when the index has
+        none. Returns what fn returns. */
+    template <typename Fn>
+    decltype (auto) update (unsigned index, Fn&& fn)
+    {
+        std::lock_guard<PriorityRecursiveMutex> g (mutex);
+        return fn (rows[index]);
+    }
+
+    /** Calls fn (Row&) on the row when the index has one; false when it has none. */
+    template <typename Fn>
+    bool updateIfPresent (unsigned index, Fn&& fn)
+    {
+        std::lock_guard<PriorityRecursiveMutex> g (mutex);
+        const auto it = rows.find (index);
+        if (it == rows.end())
+            return false;
+        fn (it->second);
+        return true;
+    }
+
     Row& operator[] (unsigned index)
     {
         std::lock_guard<PriorityRecursiveMutex> g (mutex);

@@ -1,9 +1,41 @@
 #include "DeviceTestSupport.h"
 
+#include "diagnostics/OlvexLog.h"
 #include "support/MessageLoop.h"
+#include "usb/DeviceReportLines.h"
 
 namespace olvex::test
 {
+sim::SimMic::Options withInfoSerial (sim::SimMic::Options o, const char* usbSerial, std::initializer_list<uint8_t> infoSerial)
+{
+    o.serial = usbSerial;
+    o.useInfoSerial = true;
+    std::copy (infoSerial.begin(), infoSerial.end(), o.infoSerial.begin());
+    return o;
+}
+
+juce::StringArray logLines (const juce::String& category)
+{
+    juce::StringArray lines, matching;
+    lines.addLines (OlvexLog::logFileAt (0).loadFileAsString());
+    for (const auto& line : lines)
+        if (line.contains ("] " + category + ": "))
+            matching.add (line.fromFirstOccurrenceOf ("] " + category + ": ", false, false).trimEnd());
+    return matching;
+}
+
+LogSession::LogSession() { OlvexLog::start(); }
+LogSession::~LogSession() { OlvexLog::shutdown(); }
+
+ReportsOn::ReportsOn() { outputDeviceInfo = outputUsbInfo = true; }
+
+ReportsOn::~ReportsOn()
+{
+    outputDeviceInfo = outputUsbInfo = false;
+    deviceInfoOutputItems.take();
+    usbInfoOutputItems.take();
+}
+
 MicOnBus::MicOnBus (sim::SimMic::Options options) : mic (std::make_shared<sim::SimMic> (std::move (options)))
 {
     bus.plug (mic);

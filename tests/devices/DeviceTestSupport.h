@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/OlvexMicWinUsbDevice.h"
+#include "registry/WinUsbMultiDeviceConnectionManagement.h"
 #include "sim/mic/SimMic.h"
 
 #include <atomic>
@@ -37,6 +38,51 @@ struct MicOnBus
     std::shared_ptr<OlvexMicWinUsbDevice> device;
     std::atomic<int> readyCalls { 0 };
     std::atomic<bool> readyOnMessageThread { false };
+};
+
+/** Options whose info block carries its own serial bytes beside the USB serial. */
+sim::SimMic::Options withInfoSerial (sim::SimMic::Options base, const char* usbSerial, std::initializer_list<uint8_t> infoSerial);
+
+/** The messages of the log lines of one category, in order. */
+juce::StringArray logLines (const juce::String& category);
+
+/** The log is open for the guard's life. */
+struct LogSession
+{
+    LogSession();
+    ~LogSession();
+};
+
+/** The device and USB report lists collect for the guard's life and are emptied after. */
+struct ReportsOn
+{
+    ReportsOn();
+    ~ReportsOn();
+};
+
+/** The main component's side of the registry, as far as the wired devices need it: every
+    enumeration is complete, the Mic and Studio lists and the firmware confirmations are kept. */
+struct RegistryShell : IRegistryFirmwareCollaborator,
+                       IFirstHardwareCheckCompleteListener,
+                       IDeviceEnumerationChecker,
+                       IDongleWithoutHeadsetListener,
+                       IConnectedMicListChangeListener,
+                       IConnectedMicStudioListChangeListener
+{
+    void firstHardwareCheckComplete() override {}
+    void resetFirstHardwareCheck() override {}
+    bool isVirtualDeviceEnumerationComplete (HardwareType, bool) override { return true; }
+    void dongleWithoutHeadsetConnected (const juce::String&) override {}
+    void dongleWithoutHeadsetDisconnected (const juce::String&) override {}
+    void thisDongleHasHeadsetConnectionNow (const juce::String&) override {}
+    void headsetDisconnectedFromConnectedDongle (const juce::String&) override {}
+    void setDongleBluetoothMode (const juce::String&, bool) override {}
+    void setNewConnectedMicrophoneList (std::vector<juce::String> serials) override { micLists.push_back (serials); }
+    void setNewConnectedMicStudioList (std::vector<juce::String> serials) override { studioLists.push_back (serials); }
+    void firmwareConfirmationNeeded() override { ++confirmationsNeeded; }
+
+    std::vector<std::vector<juce::String>> micLists, studioLists;
+    int confirmationsNeeded = 0;
 };
 
 /** Counts updateFromVolatile calls and where they ran. */

@@ -17,28 +17,6 @@ using namespace olvex;
 
 namespace
 {
-/** The main component's side of the registry, as far as a Mic needs it. */
-struct Shell : IRegistryFirmwareCollaborator,
-               IFirstHardwareCheckCompleteListener,
-               IDeviceEnumerationChecker,
-               IDongleWithoutHeadsetListener,
-               IConnectedMicListChangeListener
-{
-    void firstHardwareCheckComplete() override {}
-    void resetFirstHardwareCheck() override {}
-    bool isVirtualDeviceEnumerationComplete (HardwareType, bool) override { return true; }
-    void dongleWithoutHeadsetConnected (const juce::String&) override {}
-    void dongleWithoutHeadsetDisconnected (const juce::String&) override {}
-    void thisDongleHasHeadsetConnectionNow (const juce::String&) override {}
-    void headsetDisconnectedFromConnectedDongle (const juce::String&) override {}
-    void setDongleBluetoothMode (const juce::String&, bool) override {}
-    void setNewConnectedMicrophoneList (std::vector<juce::String> serials) override { lists.push_back (serials); }
-    void firmwareConfirmationNeeded() override { ++confirmationsNeeded; }
-
-    std::vector<std::vector<juce::String>> lists;
-    int confirmationsNeeded = 0;
-};
-
 class MicThroughTheRegistry : public ::testing::Test
 {
 protected:
@@ -76,7 +54,7 @@ protected:
 
     sim::SimUsbBus bus;
     test::ManualClock clock;
-    Shell shell;
+    test::RegistryShell shell;
     StudioOutgoingEncoderActionManager actions;
     std::unique_ptr<WinUsbMultiDeviceConnectionManagement> registry;
 };
@@ -89,7 +67,7 @@ TEST_F (MicThroughTheRegistry, PageWritesAndDeviceChangesTravelThroughTheInterfa
     ASSERT_TRUE (listed ("0000000012345"));
     auto parameters = registry->getMicParameterInterfaceForSN ("0000000012345");
     EXPECT_EQ (parameters->getParameterU (MicAudioParameters (17)), 7u) << "loaded before it was listed";
-    ASSERT_EQ (shell.lists.size(), 1u);
+    ASSERT_EQ (shell.micLists.size(), 1u);
 
     test::VolatileListener listener;
     parameters->addListener (&listener);

@@ -11,36 +11,14 @@
 #include <bit>
 
 using namespace olvex;
+using olvex::test::LogSession;
 using olvex::test::MicOnBus;
+using olvex::test::logLines;
+using olvex::test::withInfoSerial;
 
 namespace
 {
-sim::SimMic::Options withInfoSerial (const char* usbSerial, std::initializer_list<uint8_t> infoSerial)
-{
-    sim::SimMic::Options o;
-    o.serial = usbSerial;
-    o.useInfoSerial = true;
-    std::copy (infoSerial.begin(), infoSerial.end(), o.infoSerial.begin());
-    return o;
-}
-
 unsigned bitsOf (float f) { return std::bit_cast<unsigned> (f); }
-
-juce::StringArray logLines (const juce::String& category)
-{
-    juce::StringArray lines, matching;
-    lines.addLines (OlvexLog::logFileAt (0).loadFileAsString());
-    for (const auto& line : lines)
-        if (line.contains ("] " + category + ": "))
-            matching.add (line.fromFirstOccurrenceOf ("] " + category + ": ", false, false).trimEnd());
-    return matching;
-}
-
-struct LogSession
-{
-    LogSession() { OlvexLog::start(); }
-    ~LogSession() { OlvexLog::shutdown(); }
-};
 } // namespace
 
 //==============================================================================
@@ -66,17 +44,17 @@ TEST (MicHandshake, ReadsTheInfoBlockAndSelectsTheAlternateSetting)
 TEST (MicHandshake, PlaceholderSerialIsReplacedOnlyByAnAsciiInfoSerial)
 {
     {
-        MicOnBus rig (withInfoSerial ("####", { 'R', 'E', 'A', 'L', '1' }));
+        MicOnBus rig (withInfoSerial ({}, "####", { 'R', 'E', 'A', 'L', '1' }));
         EXPECT_EQ (rig.open().getSerialNumber(), "REAL1");
     }
     {
-        MicOnBus rig (withInfoSerial ("####", { 'R', 0x90, 'X' }));
+        MicOnBus rig (withInfoSerial ({}, "####", { 'R', 0x90, 'X' }));
         auto& mic = rig.open();
         EXPECT_EQ (mic.getSerialNumber(), "####");
         EXPECT_EQ (mic.getFirmwareString(), "1.1.2 BUILD 199");
     }
     {
-        MicOnBus rig (withInfoSerial ("USB42", { 'O', 'T', 'H', 'E', 'R' }));
+        MicOnBus rig (withInfoSerial ({}, "USB42", { 'O', 'T', 'H', 'E', 'R' }));
         EXPECT_EQ (rig.open().getSerialNumber(), "USB42") << "only the placeholder is replaced";
     }
 }

@@ -1,3 +1,4 @@
+#include "DeviceTestSupport.h"
 #include "StudioTestSupport.h"
 
 #include "common/SettingsFile.h"
@@ -13,28 +14,6 @@ using namespace olvex;
 
 namespace
 {
-/** The main component's side of the registry, as far as a Studio needs it. */
-struct Shell : IRegistryFirmwareCollaborator,
-               IFirstHardwareCheckCompleteListener,
-               IDeviceEnumerationChecker,
-               IDongleWithoutHeadsetListener,
-               IConnectedMicStudioListChangeListener
-{
-    void firstHardwareCheckComplete() override {}
-    void resetFirstHardwareCheck() override {}
-    bool isVirtualDeviceEnumerationComplete (HardwareType, bool) override { return true; }
-    void dongleWithoutHeadsetConnected (const juce::String&) override {}
-    void dongleWithoutHeadsetDisconnected (const juce::String&) override {}
-    void thisDongleHasHeadsetConnectionNow (const juce::String&) override {}
-    void headsetDisconnectedFromConnectedDongle (const juce::String&) override {}
-    void setDongleBluetoothMode (const juce::String&, bool) override {}
-    void setNewConnectedMicStudioList (std::vector<juce::String> serials) override { lists.push_back (serials); }
-    void firmwareConfirmationNeeded() override { ++confirmationsNeeded; }
-
-    std::vector<std::vector<juce::String>> lists;
-    int confirmationsNeeded = 0;
-};
-
 /** Turns of the Studio mixer page. */
 struct StudioPageTurns : StudioOutgoingEncoderActionManager::EncoderTurnListener
 {
@@ -94,7 +73,7 @@ protected:
 
     sim::SimUsbBus bus;
     test::ManualClock clock;
-    Shell shell;
+    test::RegistryShell shell;
     StudioOutgoingEncoderActionManager actions;
     std::unique_ptr<WinUsbMultiDeviceConnectionManagement> registry;
 };
@@ -106,8 +85,8 @@ TEST_F (StudioThroughTheRegistry, APluggedStudioIsLoadedFiledAndDrivenThroughIts
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return registry->getMicStudioParameterInterfaceForSN (serial) != nullptr; }));
     auto parameters = registry->getMicStudioParameterInterfaceForSN (serial);
     EXPECT_EQ (parameters->getParameterU (MicAudioParameters (17)), 7u) << "loaded before it was listed";
-    ASSERT_EQ (shell.lists.size(), 1u);
-    EXPECT_EQ (shell.lists[0], std::vector<juce::String> { serial });
+    ASSERT_EQ (shell.studioLists.size(), 1u);
+    EXPECT_EQ (shell.studioLists[0], std::vector<juce::String> { serial });
 
     // The filing's own rows: the suspend flag cleared on the device, the link mode kept.
     ASSERT_TRUE (test::eventually ([&] { return studio->deviceValue (0x1300) == 0u; }));
@@ -157,7 +136,7 @@ TEST_F (StudioThroughTheRegistry, TheCompanionIsCountedNeverListed)
     auto companion = std::make_shared<sim::SimStudioCompanion> (std::make_shared<sim::SimStudioRelay>(), serial);
     bus.plug (companion);
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return registry->getConnectedDeviceCount() == 1; }));
-    EXPECT_TRUE (shell.lists.empty());
+    EXPECT_TRUE (shell.studioLists.empty());
     ASSERT_TRUE (runTicksUntil ([&] { return companion->linkPolls() > 0; })) << "it polls the relay by itself";
 
     bus.unplug (companion);

@@ -1,3 +1,4 @@
+#include "DeviceTestSupport.h"
 #include "StudioTestSupport.h"
 
 #include "devices/StudioOutgoingEncoderActionManager.h"
@@ -12,30 +13,14 @@
 
 using namespace olvex;
 using olvex::test::StudioDeviceAccess;
+using olvex::test::LogSession;
+using olvex::test::ReportsOn;
 using olvex::test::StudioOnBus;
+using olvex::test::logLines;
 
 namespace
 {
 unsigned bitsOf (float f) { return std::bit_cast<unsigned> (f); }
-
-sim::SimMic::Options withInfoSerial (const char* usbSerial, std::initializer_list<uint8_t> infoSerial)
-{
-    auto o = sim::SimStudio::defaults();
-    o.serial = usbSerial;
-    o.useInfoSerial = true;
-    std::copy (infoSerial.begin(), infoSerial.end(), o.infoSerial.begin());
-    return o;
-}
-
-juce::StringArray logLines (const juce::String& category)
-{
-    juce::StringArray lines, matching;
-    lines.addLines (OlvexLog::logFileAt (0).loadFileAsString());
-    for (const auto& line : lines)
-        if (line.contains ("] " + category + ": "))
-            matching.add (line.fromFirstOccurrenceOf ("] " + category + ": ", false, false).trimEnd());
-    return matching;
-}
 
 juce::StringArray rebuildLines()
 {
@@ -46,39 +31,11 @@ juce::StringArray rebuildLines()
     return lines;
 }
 
-struct LogSession
-{
-    LogSession() { OlvexLog::start(); }
-    ~LogSession() { OlvexLog::shutdown(); }
-};
-
-struct ReportsOn
-{
-    ReportsOn() { outputDeviceInfo = outputUsbInfo = true; }
-    ~ReportsOn()
-    {
-        outputDeviceInfo = outputUsbInfo = false;
-        deviceInfoOutputItems.take();
-        usbInfoOutputItems.take();
-    }
-};
-
 bool hasLine (const std::vector<juce::String>& lines, const juce::String& text)
 {
     return std::find (lines.begin(), lines.end(), text) != lines.end();
 }
 
-/** Counts updateFromVolatile calls and where they ran. */
-struct VolatileListener : MicParameterInterface::Listener
-{
-    void updateFromVolatile() override
-    {
-        onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
-        ++calls;
-    }
-    int calls = 0;
-    bool onMessageThread = false;
-};
 } // namespace
 
 //==============================================================================
@@ -118,7 +75,7 @@ TEST (StudioHandshake, PlaceholderSerialIsReplacedOnlyByAUsableInfoSerial)
     };
     for (const auto& c : cases)
     {
-        StudioOnBus rig (withInfoSerial (c.usbSerial, c.infoSerial));
+        StudioOnBus rig (test::withInfoSerial (sim::SimStudio::defaults(), c.usbSerial, c.infoSerial));
         auto& studio = rig.open();
         EXPECT_EQ (studio.getSerialNumber(), c.expected);
         EXPECT_EQ (studio.getFirmwareString(), "1.2.3 BUILD 125");
@@ -317,7 +274,7 @@ protected:
     }
 
     StudioOnBus rig;
-    VolatileListener listener;
+    test::VolatileListener listener;
 };
 
 TEST_F (StudioTicking, PageWritesAreSentOnceWithTheLastValueAndReadBack)

@@ -18,8 +18,7 @@ bool eventually (const std::function<bool()>& cond, int timeoutMs)
 
 ParameterDataStudio StudioDeviceAccess::row (OlvexMicStudioUsbDevice& d, unsigned index)
 {
-    std::lock_guard<PriorityRecursiveMutex> g (d.parameterData.getLock());
-    return d.parameterData.contains (index) ? d.parameterData[index] : ParameterDataStudio {};
+    return d.parameterData.read (index);
 }
 
 StudioOnBus::StudioOnBus (sim::SimMic::Options options) : studio (std::make_shared<sim::SimStudio> (std::move (options)))
