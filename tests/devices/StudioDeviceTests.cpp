@@ -387,8 +387,11 @@ TEST_F (StudioTicking, CommandsOfThePagesAreCarriedOutByTheDeviceThread)
 
     // A mute write that fails is written on the next pass.
     rig.studio->failSetsFor (0x200);
+    const int attempts = rig.studio->outAttempts();
     rig.device->setMuteStateFromAppUI (false);
-    ASSERT_TRUE (test::eventually ([&] { return rig.studio->outAttempts() > 0 && rig.studio->deviceValue (0x200) == 1u; }));
+    ASSERT_TRUE (test::eventually ([&] { return rig.studio->outAttempts() > attempts; }));
+    ASSERT_TRUE (rig.settle());
+    EXPECT_EQ (rig.studio->deviceValue (0x200), 1u);
     rig.studio->failSetsFor (0x200, false);
     ASSERT_TRUE (pass());
     EXPECT_EQ (rig.studio->deviceValue (0x200), 0u);

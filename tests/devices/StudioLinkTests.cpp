@@ -108,11 +108,11 @@ TEST_F (StudioLink, TheCoordinatorsPayloadGoesOutAndIsTracked)
 {
     rig.device->setNewSecondPCAppAssignment (musicOnLink2.data(), (unsigned) musicOnLink2.size());
     ASSERT_TRUE (test::eventually ([&] { return rig.studio->relay()->sentByPrimary().size() == 1; }));
+    ASSERT_TRUE (rig.settle()); // the write's tracking line is logged after it
     EXPECT_EQ (rig.studio->relay()->sentByPrimary()[0], musicOnLink2);
 
     std::vector<unsigned char> tooLong (509, 1);
     rig.device->setNewSecondPCAppAssignment (tooLong.data(), (unsigned) tooLong.size());
-    ASSERT_TRUE (rig.settle());
 
     const auto lines = trackingLines();
     ASSERT_EQ (lines.size(), 2);
