@@ -35,3 +35,10 @@ endfunction()
 olvex_firmware_image(MicFirmware.bin 114388)
 # Studio firmware (BinaryData::StudioFirmware_bin).
 olvex_firmware_image(StudioFirmware.bin 280644)
+
+# Mix and Mix Screen firmware, one image for both models and both transports
+# (BinaryData::MixFirmware_bin).
+olvex_firmware_image(MixFirmware.bin 206676)
+
+# The Mix family's boot animation, uploaded as it stands (BinaryData::MixBootAnimation_bin).
+olvex_firmware_image(MixBootAnimation.bin 1849616)

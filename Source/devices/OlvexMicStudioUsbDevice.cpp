@@ -112,11 +112,7 @@ void OlvexMicStudioUsbDevice::deviceSpecificConnect()
 {
     if (deviceHandle == nullptr)
         return;
-    winLastError = deviceHandle->setInterfaceAltSetting (interfaceNumber, 0);
-    const auto start = juce::Time::getMillisecondCounter();
-    while (juce::Time::getMillisecondCounter() == start)
-        juce::Thread::yield();
-    winLastError = deviceHandle->setInterfaceAltSetting (interfaceNumber, 1);
+    cycleAlternateSetting();
     if (winLastError != 0)
         usb::addUsbInfoLine ("Error: OlvexMicStudioUsbDevice WinUsb_SetCurrentAlternateSetting: " + juce::String (winLastError));
 }

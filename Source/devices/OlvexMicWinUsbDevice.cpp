@@ -86,13 +86,7 @@ void OlvexMicWinUsbDevice::usbInitialize()
 
 void OlvexMicWinUsbDevice::deviceSpecificConnect()
 {
-    if (deviceHandle == nullptr)
-        return;
-    winLastError = deviceHandle->setInterfaceAltSetting (interfaceNumber, 0);
-    const auto start = juce::Time::getMillisecondCounter();
-    while (juce::Time::getMillisecondCounter() == start)
-        juce::Thread::yield();
-    winLastError = deviceHandle->setInterfaceAltSetting (interfaceNumber, 1);
+    cycleAlternateSetting();
 }
 
 void OlvexMicWinUsbDevice::applyPipePolicies()

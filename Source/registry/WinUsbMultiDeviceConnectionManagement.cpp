@@ -2,6 +2,7 @@
 
 #include "common/SettingsFile.h"
 #include "devices/MicParameterInterface.h"
+#include "devices/MixParameterInterface.h"
 #include "diagnostics/CrashReporting.h"
 #include "diagnostics/OlvexLog.h"
 #include "registry/CurrentMixingDevice.h"
@@ -23,6 +24,9 @@ juce::String firmwareVersionFor (const std::shared_ptr<OlvexUsbDevice>& device)
 {
     if (auto* mic = dynamic_cast<MicParameterInterface*> (device.get()))
         if (auto text = mic->getFirmwareString(); text.isNotEmpty())
+            return text;
+    if (auto* mix = dynamic_cast<IRegistryMixDevice*> (device.get()))
+        if (auto text = mix->mixParameterInterface()->getFirmwareString(); text.isNotEmpty())
             return text;
     return "n/a";
 }
@@ -502,7 +506,8 @@ void WinUsbMultiDeviceConnectionManagement::addMixFamilyDevice (const std::share
     if (readinessRegistry.isInState (serial, ReadinessState::Declined))
         return;
 
-    const auto build = mix.getFirmwareBuild() & 0xffff;
+    // A Mix whose information block asks for a flash goes the same way as one with a wrong build.
+    const int build = mix.firmwareUpdateRequestedByDevice() ? -1 : (int) mix.mixParameterInterface()->getFirmwareBuild();
     if (build != expectedMixBuild)
     {
         holdBackForFirmware (serial, device, type, build, expectedMixBuild);

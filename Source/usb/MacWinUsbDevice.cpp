@@ -96,6 +96,17 @@ void MacWinUsbDevice::open()
         connectionFailed = true;
 }
 
+void MacWinUsbDevice::cycleAlternateSetting()
+{
+    if (deviceHandle == nullptr)
+        return;
+    winLastError = deviceHandle->setInterfaceAltSetting (interfaceNumber, 0);
+    const auto start = juce::Time::getMillisecondCounter();
+    while (juce::Time::getMillisecondCounter() == start)
+        juce::Thread::yield();
+    winLastError = deviceHandle->setInterfaceAltSetting (interfaceNumber, 1);
+}
+
 void MacWinUsbDevice::requestConnectionRecovery()
 {
     connectionErrorCode = 1167;

@@ -26,6 +26,11 @@ public:
     virtual bool resetPipesOnTransferError() { return true; }
     virtual bool recoverOnFirstFailure() { return false; }
 
+    /** Selects alternate setting 0 of the claimed interface, waits for the millisecond counter
+        to move on, then selects setting 1 (the bulk families' connect step); each result
+        becomes the last error. */
+    void cycleAlternateSetting();
+
     /** One bulk OUT transfer of exactly `length` bytes; true only when all went out. */
     bool WinUsbDevice_Write (juce::uint32* words, int length, juce::String callerFile, juce::String callerLine);
 

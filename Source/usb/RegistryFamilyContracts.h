@@ -83,16 +83,18 @@ public:
     virtual void startLinkCoordinationThread() = 0;
 };
 
-/** Implemented by the Mix family's device class (Mix and Mix Screen). */
+/** Implemented by the Mix family's device class (Mix and Mix Screen). The firmware build and the
+    boot-animation version come from its parameter interface. */
 class IRegistryMixDevice
 {
 public:
     virtual ~IRegistryMixDevice() = default;
 
-    /** Cached 16-bit firmware build; no USB traffic. */
-    virtual int getFirmwareBuild() = 0;
+    /** The information block asked to be flashed (the registry treats it like a wrong build). */
+    virtual bool firmwareUpdateRequestedByDevice() = 0;
 
-    /** Rebuilds the parameter table, applies the pipe policies, drops queued commands. */
+    /** Rebuilds the parameter table (each row read from the device) and applies the pipe
+        policies. */
     virtual void initialize() = 0;
 
     /** Starts the poll thread at normal priority unless it runs. */
@@ -100,6 +102,10 @@ public:
 
     /** Queues the display's wake-up for the device's own thread; returns at once. */
     virtual void deSuspendScreen() = 0;
+
+    /** After a wake: the next poll pass asks the device whether its original handle still
+        answers, and attempts a recovery when it does not. Returns at once. */
+    virtual void requestPostResumeProbe() = 0;
 
     /** The device object's parameter interface (same object). */
     virtual MixParameterInterface* mixParameterInterface() = 0;

@@ -1,10 +1,12 @@
 #include "common/SettingsFile.h"
 #include "devices/OlvexMicWinUsbDevice.h"
+#include "devices/OlvexMixWinUsbDevice.h"
 #include "diagnostics/OlvexLog.h"
 #include "registry/CurrentMixingDevice.h"
 #include "registry/MicWinUsbAccess.h"
 #include "registry/WinUsbMultiDeviceConnectionManagement.h"
 #include "sim/mic/SimMic.h"
+#include "sim/mix/SimMix.h"
 #include "sim/usb/SimUsbBus.h"
 #include "support/ManualClock.h"
 #include "support/MessageLoop.h"
@@ -15,13 +17,7 @@
 
 using namespace olvex;
 
-// The family interfaces are opaque to the registry; the doubles give them a body.
-class MixParameterInterface
-{
-public:
-    virtual ~MixParameterInterface() = default;
-    juce::String serial;
-};
+// The headset's interface is opaque to the registry; its double gives it a body.
 class HeadsetParameterInterface
 {
 public:
@@ -31,31 +27,18 @@ public:
 
 namespace
 {
-/** Firmware builds the doubles report, by serial (the family's expected build otherwise). */
+/** Firmware builds the doubles and the simulated Mix family report, by serial (the family's
+    expected build otherwise), and the boot-animation versions of the simulated Mix family. */
 std::map<juce::String, int> reportedBuilds;
+std::map<juce::String, uint16_t> splashVersions;
 
 bool isMessageThread() { return juce::MessageManager::getInstance()->isThisTheMessageThread(); }
 
-/** Stands in for the Mix family on the simulated bus: opens over the bulk transport and keeps
-    the contract the registry relies on. */
-struct MixDouble : MacWinUsbDevice, IRegistryMixDevice, IClosesConnectionOnRemoval, MixParameterInterface
+juce::String serialOf (const std::shared_ptr<MixParameterInterface>& mix)
 {
-    MixDouble (juce::String path, juce::String serial, UsbDeviceId id, IUsbDeviceReconnect* owner)
-        : MacWinUsbDevice (path, serial, id, owner)
-    {
-        MixParameterInterface::serial = serial;
-        build = reportedBuilds.count (serial) ? reportedBuilds[serial] : WinUsbMultiDeviceConnectionManagement::expectedMixBuild;
-    }
-    int getFirmwareBuild() override { return build; }
-    void initialize() override { ++initialized; }
-    void startPollThreadIfStopped() override { polling = true; }
-    void deSuspendScreen() override { ++deSuspended; }
-    MixParameterInterface* mixParameterInterface() override { return this; }
-    void closeConnection() override { polling = false; }
-
-    int build = 0, initialized = 0, deSuspended = 0;
-    bool polling = false;
-};
+    auto* device = dynamic_cast<OlvexUsbDevice*> (mix.get());
+    return device != nullptr ? device->getSerialNumber() : juce::String();
+}
 
 /** Stands in for the Studio family: rows of its table, writes counted by row. */
 struct StudioDouble : MacWinUsbDevice, IRegistryStudioDevice
@@ -173,11 +156,9 @@ protected:
         StudioDouble::deviceRows.clear();
         gCurrentMixerHardwareType = HardwareType::None;
         gCurrentMixerDeviceSN = {};
+        splashVersions.clear();
         OlvexMicWinUsbDevice::registerWithFactory();
-        for (auto id : { UsbDeviceId::Mix, UsbDeviceId::MixScreen })
-            UsbDeviceFactory::registerConstructor (id, [] (UsbDeviceId which, const juce::String& p, const juce::String& s, IUsbDeviceReconnect* o) {
-                return std::make_shared<MixDouble> (p, s, which, o);
-            });
+        OlvexMixWinUsbDevice::registerWithFactory();
         UsbDeviceFactory::registerConstructor (UsbDeviceId::Studio, [] (UsbDeviceId, const juce::String& p, const juce::String& s, IUsbDeviceReconnect* o) {
             return std::make_shared<StudioDouble> (p, s, o);
         });
@@ -191,7 +172,7 @@ protected:
         registry.reset();
         for (auto id : doubledIds)
             UsbDeviceFactory::registerConstructor (id, {});
-        for (auto id : { UsbDeviceId::MicCompliance, UsbDeviceId::Mic })
+        for (auto id : { UsbDeviceId::MicCompliance, UsbDeviceId::Mic, UsbDeviceId::MixHid, UsbDeviceId::MixScreenHid })
             UsbDeviceFactory::registerConstructor (id, {});
         gCurrentMixerHardwareType = HardwareType::None;
         gCurrentMixerDeviceSN = {};
@@ -210,9 +191,21 @@ protected:
         test::pumpMessageLoop (30);
     }
 
+    /** A simulated Mix or Mix Screen for their product ids, a scriptable device otherwise. */
     std::shared_ptr<sim::SimUsbDevice> plug (uint16_t productId, const std::string& serial)
     {
-        return bus.plug (sim::SimUsbDevice::Identity { .productId = productId, .serial = serial });
+        if (productId != sim::SimMix::mixProductId && productId != sim::SimMix::mixScreenProductId)
+            return bus.plug (sim::SimUsbDevice::Identity { .productId = productId, .serial = serial });
+        sim::SimMix::Options o;
+        o.serial = serial;
+        o.screen = productId == sim::SimMix::mixScreenProductId;
+        const auto build = reportedBuilds.count (serial) ? reportedBuilds[serial] : WinUsbMultiDeviceConnectionManagement::expectedMixBuild;
+        o.firmwareVersion = 0x12050000u | (uint32_t) build;
+        if (splashVersions.count (serial) != 0)
+            o.splashVersion = splashVersions[serial];
+        auto mix = std::make_shared<sim::SimMix> (o);
+        bus.plug (mix);
+        return mix;
     }
 
     bool waitFor (const juce::String& event)
@@ -226,7 +219,7 @@ protected:
     std::unique_ptr<WinUsbMultiDeviceConnectionManagement> registry;
 };
 
-constexpr uint16_t mixPid = 0x0004, screenPid = 0x0007, studioPid = 0x0003;
+constexpr uint16_t mixPid = sim::SimMix::mixProductId, screenPid = sim::SimMix::mixScreenProductId, studioPid = 0x0003;
 } // namespace
 
 TEST_F (RegistryTest, FirstHardwareCheckIsReportedWithNoDeviceAndAgainForTheFirstDevice)
@@ -343,15 +336,14 @@ TEST_F (RegistryTest, MixFilingByBuildBootAnimationAndGate)
 {
     struct Splash : ISplashScreenUpdateManager
     {
-        unsigned getSplashVersion (std::shared_ptr<MixParameterInterface> d, HardwareType) override { return versions[d->serial]; }
-        void updateSplashScreen (std::shared_ptr<MixParameterInterface> d, HardwareType) override { uploads.add (d->serial); }
-        std::map<juce::String, unsigned> versions;
+        unsigned getSplashVersion (std::shared_ptr<MixParameterInterface> d, HardwareType) override { return d->getSplashAnimationVersion(); }
+        void updateSplashScreen (std::shared_ptr<MixParameterInterface> d, HardwareType) override { uploads.add (serialOf (d)); }
         juce::StringArray uploads;
     };
     start();
     auto splashOwned = std::make_unique<Splash>();
     auto& splash = *splashOwned;
-    splash.versions = { { "42", 2 }, { "45", 25945 }, { "43", 3 }, { "40", 3 } };
+    splashVersions = { { "42", 2 }, { "45", 25945 }, { "43", 3 }, { "40", 3 } };
     registry->setSplashScreenUpdateManager (std::move (splashOwned));
     reportedBuilds["83"] = 83;
     recorder.take();
@@ -378,7 +370,8 @@ TEST_F (RegistryTest, MixFilingByBuildBootAnimationAndGate)
     EXPECT_EQ (splash.uploads, juce::StringArray ("42", "45"));
     auto mix = registry->getMixParameterInterfaceForSN ("43");
     ASSERT_NE (mix, nullptr);
-    EXPECT_EQ (mix->serial, "43");
+    EXPECT_EQ (serialOf (mix), "43");
+    EXPECT_EQ (mix->getFirmwareString(), "1.2.5 BUILD 84");
     EXPECT_EQ (registry->getMixParameterInterfaceForSN ("42"), nullptr);
 }
 
@@ -390,6 +383,50 @@ TEST_F (RegistryTest, DeviceBackFromFlashWithTheWrongBuildGoesToTheFlashQueue)
     recorder.take();
     plug (studioPid, "51");
     ASSERT_TRUE (waitFor ("failed flash 51 Studio 124/125"));
+}
+
+TEST_F (RegistryTest, MixAndMixScreenAreOpenedFiledPolledAndClosedWhenTheyLeave)
+{
+    start();
+    recorder.take();
+    auto mix = std::static_pointer_cast<sim::SimMix> (plug (mixPid, "0000000000071"));
+    auto screen = std::static_pointer_cast<sim::SimMix> (plug (screenPid, "0000000000072"));
+    ASSERT_TRUE (waitFor ("mixes [0000000000071]"));
+    ASSERT_TRUE (waitFor ("screen [0000000000072]"));
+
+    auto parameters = registry->getMixScreenParameterInterface();
+    auto* device = dynamic_cast<OlvexMixWinUsbDevice*> (parameters.get());
+    ASSERT_NE (device, nullptr);
+    EXPECT_NE (registry->getMixParameterInterfaceForSN ("0000000000071"), nullptr);
+
+    // Filed: its thread polls on the clock and has woken the display.
+    const std::pair<uint32_t, uint32_t> wake { 0x100, 0 };
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] {
+        clock.advance (OlvexMixWinUsbDevice::pollIntervalMs);
+        const auto writes = screen->parameterWrites();
+        return screen->polls() >= 2 && mix->polls() >= 2 && std::find (writes.begin(), writes.end(), wake) != writes.end();
+    }));
+
+    bus.unplug (screen);
+    ASSERT_TRUE (waitFor ("screen []"));
+    EXPECT_FALSE (device->isThreadRunning());
+    EXPECT_EQ (screen->openHandles(), 0);
+    EXPECT_TRUE (mix->isAttached());
+}
+
+TEST_F (RegistryTest, AMixAskingForAFlashGoesThroughTheFirmwareGate)
+{
+    start();
+    recorder.take();
+    sim::SimMix::Options o;
+    o.serial = "0000000000073";
+    o.updateRequired = true;
+    auto mix = std::make_shared<sim::SimMix> (o);
+    bus.plug (mix);
+    ASSERT_TRUE (waitFor ("confirmation needed"));
+    EXPECT_TRUE (registry->getReadinessRegistry().isInState ("0000000000073", ReadinessState::AwaitingConfirm));
+    EXPECT_EQ (mix->upload (sim::SimMix::Scheme::firmware).chunks, 0) << "never flashed from the constructor";
+    EXPECT_EQ (registry->getMixParameterInterfaceForSN ("0000000000073"), nullptr);
 }
 
 TEST_F (RegistryTest, SecondMixScreenStaysListedWhenTheFirstLeaves)
@@ -408,7 +445,7 @@ TEST_F (RegistryTest, SecondMixScreenStaysListedWhenTheFirstLeaves)
     EXPECT_EQ (recorder.take(), juce::StringArray ("departed 61 2"));
     auto screen = registry->getMixScreenParameterInterface();
     ASSERT_NE (screen, nullptr);
-    EXPECT_EQ (screen->serial, "62");
+    EXPECT_EQ (serialOf (screen), "62");
 }
 
 TEST_F (RegistryTest, StudioFilingWritesItsRowsAndTakesTheOutgoingTarget)
@@ -641,17 +678,16 @@ TEST_F (RegistryTest, CompatibilityMicConsumesTheDriverModeMarkerWithinFiveMinut
 
 TEST_F (RegistryTest, FlashModeMixGoesToTheFirmwareManagerAndIsFoundAgainLater)
 {
-    UsbDeviceFactory::registerConstructor (UsbDeviceId::MixHid, [] (UsbDeviceId id, const juce::String& p, const juce::String& s, IUsbDeviceReconnect* o) {
-        return std::make_shared<OlvexUsbDevice> (s, id, p, o);
-    });
     start();
     const auto& flashed = recorder.flashed;
     recorder.take();
-    bus.plug (sim::SimUsbDevice::Identity { .productId = mixPid, .bcdDevice = 0x0101, .serial = "0000000000055", .hid = true });
+    sim::SimMix::Options o;
+    o.serial = "0000000000055";
+    o.flashMode = true;
+    bus.plug (std::make_shared<sim::SimMix> (o));
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return flashed.size() == 1; }));
     EXPECT_EQ (flashed[0], "0000000000055");
     EXPECT_EQ (registry->getConnectedDeviceCount(), 0);
     EXPECT_EQ (registry->getConnectionManager().getOpenDevices().count ("0000000000055"), 0u);
     EXPECT_TRUE (registry->getConnectionManager().isRescanPending());
-    UsbDeviceFactory::registerConstructor (UsbDeviceId::MixHid, {});
 }
