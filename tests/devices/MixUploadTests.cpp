@@ -239,7 +239,7 @@ TEST_F (MixHidUpload, FirmwareGoesAsReportsWithoutPrefixPackets)
     EXPECT_EQ (device->getSerialNumber(), "0000000000777");
 }
 
-TEST_F (MixHidUpload, RejectedOrUnansweredReportsFailAndTheSerialStays)
+TEST_F (MixHidUpload, RejectedUnansweredOrUnpluggedReportsFailAndTheSerialStays)
 {
     mix->rejectUploadPacket (sim::SimMix::endPacket);
     EXPECT_FALSE (run());
@@ -252,4 +252,10 @@ TEST_F (MixHidUpload, RejectedOrUnansweredReportsFailAndTheSerialStays)
     EXPECT_FALSE (mix->upload (Scheme::firmware).finalReceived);
     EXPECT_EQ (device->getSerialNumber(), "0000000000777");
     EXPECT_EQ (device->getDeviceSerialNumber(), "0000000000777");
+
+    mix->silenceUploadPacket (sim::SimMix::noPacket);
+    mix->unplugAtUploadPacket (2);
+    EXPECT_FALSE (run());
+    EXPECT_EQ (mix->upload (Scheme::firmware).chunks, 2);
+    EXPECT_FALSE (mix->upload (Scheme::firmware).finalReceived);
 }
