@@ -1,0 +1,176 @@
+// Audio through the loaded plug-in, sample-exact, inside the real-time check: client processes
+// play into the knobs' output devices and an IO proc of this process reads them on the mixer
+// devices; the mixers' outputs reach the input devices' clients; rings left unread or unwritten
+// for laps neither burst nor replay.
+#include "plugin/PlugInTestSupport.h"
+
+#include <cmath>
+
+using namespace plugin_test;
+
+namespace
+{
+constexpr Float64 kLap = 16384.0;
+
+casim::Signal tone (int n)
+{
+    return casim::Signal::sine (200.0 + 110.0 * n, 0.05f + 0.01f * (float) n);
+}
+
+/** Every recorded frame of one channel is `expected (sample time)`; the first mismatch otherwise. */
+template <typename Expected>
+::testing::AssertionResult channelIs (const std::vector<Float32>& channel, Float64 firstTime, Expected&& expected)
+{
+    for (size_t i = 0; i < channel.size(); ++i)
+        if (channel[i] != (Float32) expected (firstTime + (Float64) i))
+            return ::testing::AssertionFailure() << "at sample time " << firstTime + (Float64) i << ": " << channel[i] << " instead of "
+                                                 << expected (firstTime + (Float64) i);
+    return ::testing::AssertionSuccess();
+}
+
+class PlugInIO : public PlugInTest
+{
+protected:
+    std::shared_ptr<casim::ClientProcess> client (const std::string& bundleID)
+    {
+        auto made = casim::startClientProcess (nextPid++, bundleID);
+        EXPECT_NE (made, nullptr);
+        return made;
+    }
+
+    pid_t nextPid = 4000;
+};
+} // namespace
+
+TEST_F (PlugInIO, ClientAudioOnEachKnobsDeviceReachesItsPairOfTheMixerSampleExact)
+{
+    const char* outputs[] = { "OlvexMixScreen_MicSpecial_Out_UID", "OlvexMixScreen_Chat_Out_UID",    "OlvexMixScreen_Music_Out_UID",
+                              "OlvexMixScreen_Game_Out_UID",       "OlvexMixScreen_Browser_Out_UID", "OlvexMixScreen_System_Out_UID",
+                              "OlvexMixScreen_Aux1_Out_UID",       "OlvexMixScreen_Aux2_Out_UID" };
+    std::vector<std::shared_ptr<casim::ClientProcess>> players;
+    for (int pair = 0; pair < 8; ++pair)
+    {
+        players.push_back (client ("com.example.player" + std::to_string (pair)));
+        ASSERT_TRUE (players.back()->startIO (outputs[pair], { tone (pair), tone (pair + 20) }));
+    }
+    IOProc mixer (casim::deviceForUID ("OlvexMixScreen_Mixer_UID"), 24, 12 * kFrames);
+    mixer.start();
+    casim::advanceFrames (13 * kFrames, kRate);
+    ASSERT_EQ (mixer.input[0].size(), 12u * kFrames);
+
+    // The players' first cycle wrote the output starting one buffer in; nothing was there before.
+    for (int pair = 0; pair < 12; ++pair)
+        for (int side = 0; side < 2; ++side)
+            EXPECT_TRUE (channelIs (mixer.input[(size_t) (2 * pair + side)], mixer.firstInputTime, [&] (Float64 t) {
+                return pair < 8 && t >= kFrames ? tone (pair + 20 * side).sampleAt (t, kRate) : 0.0f;
+            })) << outputs[std::min (pair, 7)] << " pair " << pair << " side " << side;
+}
+
+TEST_F (PlugInIO, OutputOfTwoSystemDevicesAndOfTwoClientsAddsUpInTheSystemRing)
+{
+    auto a = client ("com.example.a"), b = client ("com.example.b"), c = client ("com.example.c");
+    ASSERT_TRUE (a->startIO ("OlvexMixScreen_System_Out_UID", { tone (1) }));
+    ASSERT_TRUE (b->startIO ("OlvexMix_System_Out_UID", { tone (2) }));
+    ASSERT_TRUE (c->startIO ("OlvexMix_System_Out_UID", { tone (3) }));
+    IOProc mixer (casim::deviceForUID ("OlvexMix_Mixer_UID"), 10, 8 * kFrames);
+    mixer.start();
+    casim::advanceFrames (9 * kFrames, kRate);
+
+    auto sum = [] (Float64 t) -> Float32
+    {
+        if (t < kFrames)
+            return 0.0f;
+        // The rings sum their writers in order; one device's clients add up in its own lane.
+        const Float32 first = tone (1).sampleAt (t, kRate), second = tone (2).sampleAt (t, kRate) + tone (3).sampleAt (t, kRate);
+        return (0.0f + first) + second;
+    };
+    EXPECT_TRUE (channelIs (mixer.input[8], mixer.firstInputTime, sum));
+    EXPECT_TRUE (channelIs (mixer.input[9], mixer.firstInputTime, sum));
+    EXPECT_TRUE (channelIs (mixer.input[0], mixer.firstInputTime, [] (Float64) { return 0.0f; })) << "Chat";
+}
+
+TEST_F (PlugInIO, TheMixersOutputsReachTheInputDevicesClientsSampleExact)
+{
+    std::vector<casim::Signal> mixes;
+    for (int channel = 0; channel < 12; ++channel)
+        mixes.push_back (tone (channel));
+    IOProc mixScreen (casim::deviceForUID ("OlvexMixScreen_Mixer_UID"), 0, 0, mixes);
+    IOProc mix (casim::deviceForUID ("OlvexMix_Mixer_UID"), 0, 0, { tone (30), tone (31) });
+
+    struct Listener
+    {
+        const char* uid;
+        std::vector<int> channels; // the mixer output channel each input channel carries
+        int mixer;                 // 0: MixScreen, 1: Mix
+    };
+    const Listener listeners[] = {
+        { "OlvexMixScreen_PM_AM_In_UID", { 0, 1, 2, 3 }, 0 },       { "OlvexMixScreen_AudienceMix_In_UID", { 2, 3 }, 0 },
+        { "OlvexMixScreen_ChatMic_In_UID", { 4, 5 }, 0 },           { "OlvexMixScreen_VODTrack_In_UID", { 6, 7 }, 0 },
+        { "OlvexMixScreen_VODTrack2_In_UID", { 8, 9 }, 0 },         { "OlvexMixScreen_VODTrack3_In_UID", { 10, 11 }, 0 },
+        { "OlvexMix_ImplicitPersonalMix_In_UID", { 30, 31 }, 1 },
+    };
+    std::vector<std::shared_ptr<casim::ClientProcess>> clients;
+    for (auto& l : listeners)
+    {
+        clients.push_back (client (std::string ("com.example.listener.") + l.uid));
+        ASSERT_TRUE (clients.back()->startIO (l.uid, {}, 8 * kFrames));
+    }
+    mixScreen.start();
+    mix.start();
+    casim::advanceFrames (10 * kFrames, kRate);
+
+    for (size_t i = 0; i < std::size (listeners); ++i)
+    {
+        const auto& l = listeners[i];
+        const auto rec = clients[i]->recording (l.uid);
+        ASSERT_EQ (rec.channels.size(), l.channels.size()) << l.uid;
+        ASSERT_EQ (rec.channels[0].size(), 8u * kFrames) << l.uid;
+        for (size_t c = 0; c < l.channels.size(); ++c)
+            EXPECT_TRUE (channelIs (rec.channels[c], rec.startSampleTime, [&] (Float64 t) {
+                // A proc's first cycle writes the output two buffers ahead.
+                return t >= 2 * kFrames ? tone (l.channels[c]).sampleAt (t, kRate) : 0.0f;
+            })) << l.uid << " channel " << c;
+    }
+}
+
+TEST_F (PlugInIO, AKnobRingLeftUnreadForLapsPlaysNoBurstWhenReadingResumes)
+{
+    auto player = client ("com.example.player");
+    ASSERT_TRUE (player->startIO ("OlvexMixScreen_Chat_Out_UID", { tone (4) }));
+    casim::advanceFrames ((uint64_t) (5 * kLap), kRate); // five laps of adds, and no mixer to clear them
+
+    IOProc mixer (casim::deviceForUID ("OlvexMixScreen_Mixer_UID"), 24, 8 * kFrames);
+    mixer.start();
+    casim::advanceFrames (9 * kFrames, kRate);
+    ASSERT_EQ (mixer.input[2].size(), 8u * kFrames);
+    EXPECT_TRUE (channelIs (mixer.input[2], mixer.firstInputTime, [] (Float64 t) { return tone (4).sampleAt (t, kRate); }));
+}
+
+TEST_F (PlugInIO, AMixNoLongerWrittenIsNotPlayedAgainALapLater)
+{
+    IOProc mixScreen (casim::deviceForUID ("OlvexMixScreen_Mixer_UID"), 0, 0, { {}, {}, {}, {}, {}, {}, tone (5), tone (5) });
+    auto recorder = client ("com.example.recorder");
+    const auto frames = (uint32_t) (3 * kLap);
+    ASSERT_TRUE (recorder->startIO ("OlvexMixScreen_VODTrack_In_UID", {}, frames));
+    mixScreen.start();
+    casim::advanceFrames ((uint64_t) kLap, kRate);
+    mixScreen.stop(); // the application stops writing the VOD track
+    const Float64 lastWritten = kLap + kFrames; // its last cycle wrote a buffer ahead
+    casim::advanceFrames (frames, kRate);
+
+    const auto rec = recorder->recording ("OlvexMixScreen_VODTrack_In_UID");
+    ASSERT_EQ (rec.channels[0].size(), frames);
+    EXPECT_TRUE (channelIs (rec.channels[0], rec.startSampleTime, [&] (Float64 t) {
+        return t >= 2 * kFrames && t < lastWritten ? tone (5).sampleAt (t, kRate) : 0.0f;
+    })) << "after the last frame written, silence: the last lap is not played again";
+}
+
+TEST_F (PlugInIO, ARateWrittenThroughTheSystemIsAnsweredAndKept)
+{
+    const auto chat = casim::deviceForUID ("OlvexMixScreen_Chat_Out_UID");
+    EXPECT_EQ (set (chat, address (kAudioDevicePropertyNominalSampleRate), 48000.0), noErr);
+    EXPECT_EQ (set (chat, address (kAudioDevicePropertyNominalSampleRate), 96000.0f), kAudioHardwareBadPropertySizeError);
+    Float64 rate = 0;
+    EXPECT_EQ (get (chat, address (kAudioDevicePropertyNominalSampleRate), rate), noErr);
+    EXPECT_EQ (rate, 96000.0);
+}
