@@ -51,10 +51,9 @@ inline constexpr RowDefinition processingRowsAfterEq[] = {
     { 256, 0x401, false, false }, { 257, 0x701, false, true }, { 258, 0x601, false, false },
 };
 
-// First row index and address base of the four EQ banks (five rows per band).
+// First row index of each of the four EQ banks (five rows per band); their addresses follow the
+// EQ address rule with the Mic's and Studio's blocks, the bank's set or side as its last field.
 inline constexpr unsigned voiceEqSet0FirstIndex = 44, voiceEqSet1FirstIndex = 89;
 inline constexpr unsigned headphoneSide0FirstIndex = 135, headphoneSide1FirstIndex = 185;
-inline constexpr unsigned voiceEqSet0Base = 0x00002, voiceEqSet1Base = 0x10002;
-inline constexpr unsigned headphoneSide0Base = 0x00003, headphoneSide1Base = 0x10003;
 inline constexpr unsigned voiceEqBands = 9, headphoneEqBands = 10;
 } // namespace olvex::devices

@@ -33,12 +33,11 @@ std::shared_ptr<juce::ValueTree> MicTreeAndParameterManagement::getValueTree (co
 template <typename Table>
 void MicTreeAndParameterManagement::push (Table& table, MicParameterInterface& device)
 {
-    auto& map = micTreeData->parameterUpdateMap;
     table.forEachRow ([&] (unsigned index, const auto& row) {
-        const auto entry = map.find (row.address);
-        if (entry == map.end() || entry->second == nullptr || entry->second->valuePointer == nullptr)
+        const auto bound = micTreeData->getBoundValue (row.address);
+        if (! bound.has_value())
             return;
-        const auto word = std::bit_cast<unsigned> (*entry->second->valuePointer);
+        const auto word = std::bit_cast<unsigned> (*bound);
         withTypedRowIndex (index, [&] (auto typed) {
             if (row.isFloat)
                 device.setParameterF (typed, std::bit_cast<float> (word));

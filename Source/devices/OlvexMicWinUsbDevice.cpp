@@ -286,10 +286,11 @@ bool OlvexMicWinUsbDevice::loadParametersFromDevice()
         const auto v = loadReader (address);
         if (v == noValue)
             continue;
-        std::lock_guard<PriorityRecursiveMutex> g (parameterData.getLock());
         // A page's change made during the load wins.
-        if (parameterData.contains (index) && ! parameterData[index].pending)
-            parameterData[index].value = v;
+        parameterData.updateIfPresent (index, [v] (ParameterData& row) {
+            if (! row.pending)
+                row.value = v;
+        });
     }
 
     auto text = logPrefix() + " connected with System_Suspend=" + juce::String (getParameterU (MicAudioParameters::System_Suspend))
@@ -356,6 +357,9 @@ void OlvexMicWinUsbDevice::restoreUsbModeIfSettled()
 
 void OlvexMicWinUsbDevice::checkParameters()
 {
+    // The pass is the poll thread's; tests run it themselves while no poll thread runs.
+    jassert (onPollThread() || ! isThreadRunning());
+
     struct Entry
     {
         unsigned index, address, value;
@@ -379,26 +383,16 @@ void OlvexMicWinUsbDevice::checkParameters()
         if (failed)
         {
             // Behind a failed write: try again next pass.
-            std::lock_guard<PriorityRecursiveMutex> g (parameterData.getLock());
-            if (parameterData.contains (w.index))
-                parameterData[w.index].pending = true;
+            parameterData.updateIfPresent (w.index, [] (ParameterData& row) { row.pending = true; });
             continue;
         }
         const bool ok = usbSetParameter (w.address, w.value);
-        std::lock_guard<PriorityRecursiveMutex> g (parameterData.getLock());
-        if (! parameterData.contains (w.index))
-            continue;
-        auto& row = parameterData[w.index];
-        if (ok)
-        {
-            row.lastSent = w.value;
-            row.sentOnce = true;
-        }
-        else
-        {
-            row.sentOnce = false;
-            failed = true;
-        }
+        const bool present = parameterData.updateIfPresent (w.index, [&] (ParameterData& row) {
+            row.sentOnce = ok;
+            if (ok)
+                row.lastSent = w.value;
+        });
+        failed = present && ! ok;
     }
 
     if (failed)
@@ -413,16 +407,12 @@ void OlvexMicWinUsbDevice::checkParameters()
             return;
 
         bool changed = false;
-        {
-            std::lock_guard<PriorityRecursiveMutex> g (parameterData.getLock());
-            if (! parameterData.contains (r.index))
-                continue;
-            auto& row = parameterData[r.index];
+        parameterData.updateIfPresent (r.index, [&] (ParameterData& row) {
             if (row.pending || row.value == v)
-                continue;
+                return;
             row.value = v;
             changed = true;
-        }
+        });
         if (! changed)
             continue;
         volatileChangePending = true;
@@ -488,8 +478,7 @@ float OlvexMicWinUsbDevice::getParameterF (MicAudioParameters index)
 
 unsigned OlvexMicWinUsbDevice::getParameterU (MicAudioParameters index)
 {
-    std::lock_guard<PriorityRecursiveMutex> g (parameterData.getLock());
-    return parameterData[rowIndex (index)].value;
+    return parameterData.read (rowIndex (index)).value;
 }
 
 float OlvexMicWinUsbDevice::getParameterF (LightingTabParameters index)
@@ -499,22 +488,20 @@ float OlvexMicWinUsbDevice::getParameterF (LightingTabParameters index)
 
 unsigned OlvexMicWinUsbDevice::getParameterU (LightingTabParameters index)
 {
-    std::lock_guard<PriorityRecursiveMutex> g (parameterData.getLock());
-    return parameterData[rowIndex (index)].value;
+    return parameterData.read (rowIndex (index)).value;
 }
 
 void OlvexMicWinUsbDevice::storeAndMirror (unsigned index, unsigned word, bool isFloatAudioSetter)
 {
+    JUCE_ASSERT_MESSAGE_THREAD // the model and the outgoing actions are the message thread's
     unsigned address = 0;
     bool pollBack = false;
-    {
-        std::lock_guard<PriorityRecursiveMutex> g (parameterData.getLock());
-        auto& row = parameterData[index];
+    parameterData.update (index, [&] (ParameterData& row) {
         row.value = word;
         row.pending = true;
         address = row.address;
         pollBack = row.pollBack;
-    }
+    });
 
     if (isFloatAudioSetter)
     {
@@ -529,17 +516,8 @@ void OlvexMicWinUsbDevice::storeAndMirror (unsigned index, unsigned word, bool i
 
 void OlvexMicWinUsbDevice::mirrorIntoModel (unsigned address, unsigned word)
 {
-    if (micTreeData == nullptr)
-        return;
-    const auto it = micTreeData->parameterUpdateMap.find (address);
-    if (it == micTreeData->parameterUpdateMap.end() || it->second == nullptr || it->second->valuePointer == nullptr)
-        return;
-    const auto newWord = std::bit_cast<ParameterWord> (word);
-    if (*it->second->valuePointer == newWord)
-        return;
-    *it->second->valuePointer = newWord;
-    if (it->second->updateFunction)
-        it->second->updateFunction();
+    if (micTreeData != nullptr)
+        micTreeData->updateValue (address, std::bit_cast<ParameterWord> (word));
 }
 
 void OlvexMicWinUsbDevice::setParameterF (MicAudioParameters index, float value)
@@ -567,22 +545,19 @@ void OlvexMicWinUsbDevice::setParameterUWithoutDelay (MicAudioParameters index, 
     const auto i = rowIndex (index);
     if (onPollThread())
     {
-        unsigned address = 0;
-        {
-            std::lock_guard<PriorityRecursiveMutex> g (parameterData.getLock());
-            auto& row = parameterData[i];
+        const auto address = parameterData.update (i, [value] (ParameterData& row) {
             row.value = value;
-            address = row.address;
-        }
+            return row.address;
+        });
         if (address != 0)
             usbSetParameter (address, value);
         return;
     }
-    std::lock_guard<PriorityRecursiveMutex> g (parameterData.getLock());
-    auto& row = parameterData[i];
-    row.value = value;
-    row.sentOnce = false;
-    row.pending = true;
+    parameterData.update (i, [value] (ParameterData& row) {
+        row.value = value;
+        row.sentOnce = false;
+        row.pending = true;
+    });
 }
 
 void OlvexMicWinUsbDevice::performCommand (MicAudioCommands command)
@@ -611,6 +586,7 @@ MicSpectrum OlvexMicWinUsbDevice::getNoiseSpectrum()
 
 void OlvexMicWinUsbDevice::setMicTreeData (std::shared_ptr<MicTreeData> model)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     micTreeData = std::move (model);
 }
 
@@ -621,11 +597,13 @@ juce::String OlvexMicWinUsbDevice::getFirmwareString()
 
 void OlvexMicWinUsbDevice::addListener (MicParameterInterface::Listener* l)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     listener = l;
 }
 
 void OlvexMicWinUsbDevice::removeListener()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     listener = nullptr;
 }
 

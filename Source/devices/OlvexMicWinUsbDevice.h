@@ -22,9 +22,10 @@ struct MicDeviceAccess;
 /** The driver object of one Mic (UsbDeviceId 1, or 0 in its compatibility mode).
 
     The constructor opens the bulk transport and runs the connect handshake. Once the registry
-    has filed it (bringUpForFiling: table rows created, thread started), the poll thread "OlvexMicWinUsbDevice"
-    loads every parameter once and then, every 25 ms, writes the rows the pages changed, reads
-    back the rows the device may change itself and refreshes the meters and spectra.
+    has filed it (bringUpForFiling: table rows created, thread started), the poll thread
+    "OlvexMicWinUsbDevice" loads every parameter once and then, every 25 ms, writes the rows the
+    pages changed, reads back the rows the device may change itself and refreshes the meters and
+    spectra.
 
     Threads and locks: pages call the MicParameterInterface on the message thread; the setters
     only update the table under its mutex and mark the row pending. Every USB exchange holds the

@@ -3,6 +3,7 @@
 #include "devices/CommonParameterRows.h"
 #include "devices/MicUsbProtocol.h"
 #include "devices/PriorityRecursiveMutex.h"
+#include "parameters/ParameterAddress.h"
 
 #include <functional>
 #include <map>
@@ -29,9 +30,10 @@ struct ParameterDataStudio : ParameterData
 /** The form shared by the Mic's and the Studio's parameter tables: index -> row under one
     recursive mutex, and an optional reader that loads a row's value as the row is added.
 
-    operator[] returns a reference that outlives its own lock (rows are never erased except by
-    initializeParameters), so a caller that reads or changes several fields holds getLock()
-    around the whole access. */
+    Every access holds the mutex for its whole length and no reference to a row leaves it: read
+    copies a row, update and updateIfPresent change one in place, forEachRow visits them all. A
+    function given to them runs with the mutex held, so it must not wait for another thread that
+    needs the table. */
 template <typename Row>
 class ParameterRowTable
 {
@@ -92,12 +94,6 @@ public:
         return true;
     }
 
-    Row& operator[] (unsigned index)
-    {
-        std::lock_guard<PriorityRecursiveMutex> g (mutex);
-        return rows[index];
-    }
-
     size_t size() const
     {
         std::lock_guard<PriorityRecursiveMutex> g (mutex);
@@ -126,14 +122,21 @@ public:
         return { rows.begin(), rows.end() };
     }
 
-    PriorityRecursiveMutex& getLock() const { return mutex; }
-
-    /** Visits every row in index order with the mutex held. */
+    /** Visits every row in index order with the mutex held: fn (unsigned index, Row&). */
     template <typename Fn>
     void forEachRow (Fn&& fn)
     {
         std::lock_guard<PriorityRecursiveMutex> g (mutex);
         for (auto& [index, row] : rows)
+            fn (index, row);
+    }
+
+    /** The same, for reading: fn (unsigned index, const Row&). */
+    template <typename Fn>
+    void forEachRow (Fn&& fn) const
+    {
+        std::lock_guard<PriorityRecursiveMutex> g (mutex);
+        for (const auto& [index, row] : rows)
             fn (index, row);
     }
 
@@ -150,37 +153,44 @@ protected:
     void addSharedRows (bool headphoneSidesTogether)
     {
         using namespace olvex::devices;
+        constexpr auto voice = micAndStudioBlocks.voiceEq, headphone = micAndStudioBlocks.headphoneEq;
+
         for (const auto& r : processingRowsBeforeEq)
             addParameter (r.index, r.address, r.pollBack, r.isFloat);
 
         for (unsigned b = 0; b < voiceEqBands; ++b)
-            addEqBand (voiceEqSet0FirstIndex + 5 * b, voiceEqSet0Base, b);
+            addEqBand (voiceEqSet0FirstIndex + 5 * b, voice, 0, b);
         for (unsigned b = 0; b < voiceEqBands; ++b)
-            addEqBand (voiceEqSet1FirstIndex + 5 * b, voiceEqSet1Base, b);
+            addEqBand (voiceEqSet1FirstIndex + 5 * b, voice, 1, b);
 
         addParameter (headphoneEqSelectorRow.index, headphoneEqSelectorRow.address, false, false);
 
         for (unsigned b = 0; b < headphoneEqBands; ++b)
         {
-            addEqBand (headphoneSide0FirstIndex + 5 * b, headphoneSide0Base, b);
+            addEqBand (headphoneSide0FirstIndex + 5 * b, headphone, 0, b);
             if (headphoneSidesTogether)
-                addEqBand (headphoneSide1FirstIndex + 5 * b, headphoneSide1Base, b);
+                addEqBand (headphoneSide1FirstIndex + 5 * b, headphone, 1, b);
         }
         if (! headphoneSidesTogether)
             for (unsigned b = 0; b < headphoneEqBands; ++b)
-                addEqBand (headphoneSide1FirstIndex + 5 * b, headphoneSide1Base, b);
+                addEqBand (headphoneSide1FirstIndex + 5 * b, headphone, 1, b);
 
         for (const auto& r : processingRowsAfterEq)
             addParameter (r.index, r.address, r.pollBack, r.isFloat);
     }
 
-    /** The five rows of one EQ band, fields k = 0..4 at item nibbles 6, 2, 3, 4, 5 (enable, type,
-        gain, frequency, Q); the last three are floats. */
-    void addEqBand (unsigned firstIndex, unsigned bankBase, unsigned band)
+    /** The five rows of one EQ band of a set or side, by the EQ address rule: enable first,
+        then type, gain, frequency and Q. */
+    void addEqBand (unsigned firstIndex, std::uint32_t block, int setOrSide, unsigned band)
     {
-        static constexpr unsigned items[] = { 6, 2, 3, 4, 5 };
+        static constexpr int fieldsInRowOrder[] = { EqAddressRule::enable, EqAddressRule::type, EqAddressRule::gain,
+                                                    EqAddressRule::frequency, EqAddressRule::q };
         for (unsigned k = 0; k < 5; ++k)
-            addParameter (firstIndex + k, bankBase + items[k] * 0x100u + band * 0x1000u, false, k >= 2);
+        {
+            const auto field = fieldsInRowOrder[k];
+            addParameter (firstIndex + k, EqAddressRule::address (block, field, (int) band, setOrSide), false,
+                          EqAddressRule::isFloatField (field));
+        }
     }
 
 private:

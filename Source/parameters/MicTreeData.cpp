@@ -162,6 +162,7 @@ void MicTreeData::setSystemProperty (const juce::Identifier& key, const juce::va
 
 void MicTreeData::updateValue (unsigned int address, int value)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     const auto entry = parameterUpdateMap.find (address);
 
     if (entry == parameterUpdateMap.end() || entry->second == nullptr)
@@ -176,6 +177,16 @@ void MicTreeData::updateValue (unsigned int address, int value)
 
     if (updater.updateFunction)
         updater.updateFunction();
+}
+
+std::optional<ParameterWord> MicTreeData::getBoundValue (unsigned int address) const
+{
+    const auto entry = parameterUpdateMap.find (address);
+
+    if (entry == parameterUpdateMap.end() || entry->second == nullptr || entry->second->valuePointer == nullptr)
+        return std::nullopt;
+
+    return *entry->second->valuePointer;
 }
 
 //==============================================================================

@@ -3,8 +3,15 @@
 #include "common/TreeHandlerBase.h"
 #include "parameters/MicValueUpdater.h"
 #include "parameters/ParameterDataStruct.h"
+#include "parameters/ParameterMapEntries.h"
 
 #include <map>
+#include <optional>
+
+namespace olvex::test
+{
+struct MicTreeDataAccess;
+}
 
 /** The parameter model of one Mic, Studio or Headset (a headset reached through its dongle uses
     the Headset model).
@@ -12,6 +19,8 @@
     It owns every section record with the defaults of its hardware type, mirrors each record into
     its child of the profile's "micTree", and keeps the address map from device parameter address
     to the word that holds the parameter and the function that re-saves that word's section.
+    Device values come in only through updateValue; the profile pushers read the bound words
+    through getBoundValue and forEachBoundValue; only the map builders fill the map.
 
     Entries of the map point into the model and their functions capture it, so a model is never
     copied or moved: it is made on the heap and held by a shared pointer. Everything runs on the
@@ -67,6 +76,18 @@ public:
         changes nothing; otherwise the word is written and the entry's update function runs. */
     void updateValue (unsigned int address, int value);
 
+    /** The word the map binds to the address; nothing when the map has no entry for it. */
+    std::optional<ParameterWord> getBoundValue (unsigned int address) const;
+
+    /** Calls fn (address, word) for every bound address, in ascending address order. */
+    template <typename Fn>
+    void forEachBoundValue (Fn&& fn) const
+    {
+        for (const auto& [address, updater] : parameterUpdateMap)
+            if (updater != nullptr && updater->valuePointer != nullptr)
+                fn (address, *updater->valuePointer);
+    }
+
     /** The "micTree" child of the attached profile. Attaches a standalone "DefaultProfile" tree
         when none is attached and creates the child when missing; invalid when the attached tree
         is. */
@@ -97,9 +118,14 @@ private:
 
 public:
     ParameterDataStruct parameterData;
-    std::map<unsigned int, std::shared_ptr<MicValueUpdater>> parameterUpdateMap;
     const HardwareType hardwareType;
 
 private:
+    friend void olvex::addEntries (MicTreeData& model, std::span<const olvex::MapEntry> entries);
+    friend void olvex::addEqEntries (MicTreeData& model, const ParameterBlocks& blocks);
+    friend struct olvex::test::MicTreeDataAccess;
+
     void writeTopLevelWords (juce::ValueTree& micTree);
+
+    std::map<unsigned int, std::shared_ptr<MicValueUpdater>> parameterUpdateMap;
 };

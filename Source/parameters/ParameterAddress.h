@@ -68,11 +68,18 @@ inline constexpr ParameterBlocks headsetBlocks      { 0x00,  ParameterBlocks::no
 
 /** The EQ address rule: field p (2 type, 3 gain, 4 frequency, 5 Q, 6 enable) of band b of
     voice-EQ set s, or of headphone band b of ear e (0 left, 1 right), lives at
-    block + (p << 8) + (b << 12) + (s or e << 16). */
+    block + (p << 8) + (b << 12) + (s or e << 16). Type and enable are integers; gain, frequency
+    and Q are floats. The model's address map and the devices' parameter tables both follow it. */
 struct EqAddressRule
 {
-    static constexpr int firstField = 2;
+    static constexpr int type = 2, gain = 3, frequency = 4, q = 5, enable = 6;
+    static constexpr int firstField = type;
     static constexpr int numFields = 5;
+
+    static constexpr bool isFloatField (int field) noexcept
+    {
+        return field == gain || field == frequency || field == q;
+    }
 
     static constexpr std::uint32_t address (std::uint32_t block, int field, int band, int setOrEar) noexcept
     {

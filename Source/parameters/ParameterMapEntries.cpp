@@ -6,9 +6,9 @@ namespace olvex
 {
 namespace
 {
-void store (MicTreeData& model, std::uint32_t address, ParameterWord* word, std::function<void()> update)
+std::shared_ptr<MicValueUpdater> updater (ParameterWord* word, std::function<void()> update)
 {
-    model.parameterUpdateMap[address] = std::make_shared<MicValueUpdater> (MicValueUpdater { word, std::move (update) });
+    return std::make_shared<MicValueUpdater> (MicValueUpdater { word, std::move (update) });
 }
 
 template <typename Record>
@@ -19,7 +19,8 @@ ParameterWord* wordOf (Record& record, const char* key)
     return field != nullptr ? &(record.*(field->member)) : nullptr;
 }
 
-void addEntry (MicTreeData& model, const MapEntry& entry)
+/** The entry's word with its section's update function; null when its record lacks the key. */
+std::shared_ptr<MicValueUpdater> updaterFor (MicTreeData& model, const MapEntry& entry)
 {
     auto& data = model.parameterData;
     ParameterWord* word = nullptr;
@@ -42,15 +43,15 @@ void addEntry (MicTreeData& model, const MapEntry& entry)
         case MapSection::headphoneLowEnd: word = wordOf (*data.hpBigBottomData, entry.key);     update = model.getHPBigBottomUpdateFunction(); break;
     }
 
-    if (word != nullptr)
-        store (model, entry.address, word, std::move (update));
+    return word != nullptr ? updater (word, std::move (update)) : nullptr;
 }
 } // namespace
 
 void addEntries (MicTreeData& model, std::span<const MapEntry> entries)
 {
     for (const auto& entry : entries)
-        addEntry (model, entry);
+        if (auto bound = updaterFor (model, entry))
+            model.parameterUpdateMap[entry.address] = std::move (bound);
 }
 
 void addEqEntries (MicTreeData& model, const ParameterBlocks& blocks)
@@ -67,8 +68,8 @@ void addEqEntries (MicTreeData& model, const ParameterBlocks& blocks)
             const auto fields = MicInputEQBandData::fields();
 
             for (int p = 0; p < EqAddressRule::numFields; ++p)
-                store (model, EqAddressRule::address (blocks.voiceEq, EqAddressRule::firstField + p, band, set),
-                       &(bandData.*(fields[(size_t) p].member)), model.getMicEQUpdateFunction (set, band));
+                model.parameterUpdateMap[EqAddressRule::address (blocks.voiceEq, EqAddressRule::firstField + p, band, set)]
+                    = updater (&(bandData.*(fields[(size_t) p].member)), model.getMicEQUpdateFunction (set, band));
         }
     }
 
@@ -82,8 +83,8 @@ void addEqEntries (MicTreeData& model, const ParameterBlocks& blocks)
             const auto fields = StereoHeadphoneEQBandData::fields();
 
             for (int p = 0; p < EqAddressRule::numFields; ++p)
-                store (model, EqAddressRule::address (blocks.headphoneEq, EqAddressRule::firstField + p, band, ear),
-                       &(bandData.*(fields[(size_t) p].member)), model.getHPInputEQUpdateFunction());
+                model.parameterUpdateMap[EqAddressRule::address (blocks.headphoneEq, EqAddressRule::firstField + p, band, ear)]
+                    = updater (&(bandData.*(fields[(size_t) p].member)), model.getHPInputEQUpdateFunction());
         }
     }
 }

@@ -144,8 +144,7 @@ namespace
 std::vector<unsigned int> mappedAddresses (const MicTreeData& model)
 {
     std::vector<unsigned int> addresses;
-    for (const auto& entry : model.parameterUpdateMap)
-        addresses.push_back (entry.first);
+    model.forEachBoundValue ([&] (unsigned int address, ParameterWord) { addresses.push_back (address); });
     return addresses;
 }
 } // namespace

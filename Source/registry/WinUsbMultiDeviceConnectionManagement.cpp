@@ -691,6 +691,7 @@ void WinUsbMultiDeviceConnectionManagement::firstHardwareCheckCompleted()
 
 void WinUsbMultiDeviceConnectionManagement::notifyDevicesEnumerated (HardwareType type)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     switch (type)
     {
         case HardwareType::Mic:
@@ -725,6 +726,7 @@ void WinUsbMultiDeviceConnectionManagement::notifyDevicesEnumerated (HardwareTyp
 
 void WinUsbMultiDeviceConnectionManagement::notifyEnumerationTimedOut (HardwareType type)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     settlePassPending = false;
     if (type == HardwareType::MixScreen)
     {

@@ -3,7 +3,7 @@
 #include "devices/MicTreeAndParameterManagement.h"
 #include "devices/StudioOutgoingEncoderActionManager.h"
 #include "diagnostics/OlvexLog.h"
-#include "parameters/MicTreeData.h"
+#include "parameters/ParameterTestSupport.h"
 #include "registry/WinUsbMultiDeviceConnectionManagement.h"
 #include "support/ManualClock.h"
 #include "support/MessageLoop.h"
@@ -99,8 +99,8 @@ TEST_F (MicThroughTheRegistry, ProfileReachesAMicThePageDoesNotShow)
     MicTreeAndParameterManagement pagePusher (pageSlot, pageModel);
 
     auto model = std::make_shared<MicTreeData> (HardwareType::Mic);
-    *model->parameterUpdateMap.at (0x701)->valuePointer = std::bit_cast<ParameterWord> (0.75f);
-    *model->parameterUpdateMap.at (0x901)->valuePointer = 0x123456;
+    test::MicTreeDataAccess::setBoundWord (*model, 0x701, std::bit_cast<ParameterWord> (0.75f));
+    test::MicTreeDataAccess::setBoundWord (*model, 0x901, 0x123456);
     auto device = registry->getMicParameterInterfaceForSN ("0000000012345");
     device->setMicTreeData (model);
     {

@@ -188,16 +188,16 @@ TEST (MicWritePass, OneWritePerRowAndAddressZeroRowsNeverGoOut)
     mic.setParameterF (LightingTabParameters (257), 0.5f);
     EXPECT_EQ (mic.getParameterU (MicAudioParameters (7)), 0u);
     mic.setParameterU (MicAudioParameters (7), 1);
-    EXPECT_TRUE (test::MicDeviceAccess::table (mic)[7].pending);
+    EXPECT_TRUE (test::MicDeviceAccess::table (mic).read (7).pending);
     EXPECT_TRUE (rig.mic->written().empty()) << "setters never touch USB";
 
     mic.checkParameters();
     EXPECT_EQ (rig.mic->setCount (0x701), 1);
     EXPECT_EQ (rig.mic->deviceFloat (0x701), 0.5f);
     EXPECT_EQ (rig.mic->setCount (0), 0);
-    EXPECT_FALSE (test::MicDeviceAccess::table (mic)[257].pending);
-    EXPECT_TRUE (test::MicDeviceAccess::table (mic)[257].sentOnce);
-    EXPECT_EQ (test::MicDeviceAccess::table (mic)[257].lastSent, bitsOf (0.5f));
+    EXPECT_FALSE (test::MicDeviceAccess::table (mic).read (257).pending);
+    EXPECT_TRUE (test::MicDeviceAccess::table (mic).read (257).sentOnce);
+    EXPECT_EQ (test::MicDeviceAccess::table (mic).read (257).lastSent, bitsOf (0.5f));
 
     // The same confirmed value is not sent again; a poll-back row always is.
     mic.setParameterF (LightingTabParameters (257), 0.5f);
@@ -223,10 +223,10 @@ TEST (MicWritePass, AFailedWriteStopsThePassAndItsReadBack)
     mic.checkParameters();
 
     EXPECT_EQ (rig.mic->setCount (0x1200) + rig.mic->setCount (0x00A), 0);
-    EXPECT_FALSE (test::MicDeviceAccess::table (mic)[1].pending) << "the failed row waits for its next change";
-    EXPECT_FALSE (test::MicDeviceAccess::table (mic)[1].sentOnce);
-    EXPECT_TRUE (test::MicDeviceAccess::table (mic)[4].pending);
-    EXPECT_TRUE (test::MicDeviceAccess::table (mic)[15].pending);
+    EXPECT_FALSE (test::MicDeviceAccess::table (mic).read (1).pending) << "the failed row waits for its next change";
+    EXPECT_FALSE (test::MicDeviceAccess::table (mic).read (1).sentOnce);
+    EXPECT_TRUE (test::MicDeviceAccess::table (mic).read (4).pending);
+    EXPECT_TRUE (test::MicDeviceAccess::table (mic).read (15).pending);
     EXPECT_EQ (rig.mic->getCount (0x700), readsBefore) << "no read-back after a failed write";
 
     rig.mic->failSetsFor (0x1100, false);
@@ -351,7 +351,7 @@ TEST (MicPollThread, PageWriteIsWrittenAndConfirmedAndDeviceChangesReachTheListe
     rig.device->setParameterU (LightingTabParameters::MuteColour, 0x00FF00);
     EXPECT_EQ (rig.device->getParameterU (LightingTabParameters::MuteColour), 0x00FF00u);
     ASSERT_TRUE (olvex::test::runMessageLoopUntil ([&] { return rig.mic->deviceValue (0x901) == 0x00FF00u; }));
-    ASSERT_TRUE (olvex::test::runMessageLoopUntil ([&] { return test::MicDeviceAccess::table (*rig.device)[249].sentOnce; }));
+    ASSERT_TRUE (olvex::test::runMessageLoopUntil ([&] { return test::MicDeviceAccess::table (*rig.device).read (249).sentOnce; }));
     EXPECT_EQ (listener.calls.load(), 0);
 
     // Device side: a poll-back row changes on the device.

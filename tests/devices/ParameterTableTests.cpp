@@ -1,5 +1,6 @@
 #include "devices/MicParameterData.h"
 #include "devices/StudioParameterData.h"
+#include "parameters/ParameterTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,7 @@ TEST (MicParameterTable, HoldsTheMicRowsWithTheirFlags)
     };
     for (const auto& e : rows)
     {
-        const auto& row = table[e.index];
+        const auto row = table.read (e.index);
         EXPECT_EQ (row.address, e.address) << e.index;
         EXPECT_EQ (row.pollBack, e.pollBack) << e.index;
         EXPECT_EQ (row.isFloat, e.isFloat) << e.index;
@@ -57,21 +58,27 @@ TEST (MicParameterTable, HoldsTheMicRowsWithTheirFlags)
     }
 }
 
-TEST (MicParameterTable, LookupsCreateZeroRowsThatAReinitialisationDrops)
+TEST (MicParameterTable, MissingRowsReadAsZeroAndAnUpdateAddsOneThatAReinitialisationDrops)
 {
     MicParameterData table;
     table.initializeParameters();
 
-    const auto& created = table[7];
-    EXPECT_EQ (created.address, 0u);
-    EXPECT_FALSE (created.pending);
-    EXPECT_EQ (table.size(), 254u);
+    const auto missing = table.read (7);
+    EXPECT_EQ (missing.address, 0u);
+    EXPECT_FALSE (missing.pending);
+    EXPECT_EQ (table.size(), 253u) << "a read adds nothing";
 
-    table[15].value = 99;
+    table.update (7, [] (ParameterData& row) { row.pending = true; });
+    EXPECT_EQ (table.size(), 254u);
+    EXPECT_EQ (table.read (7).address, 0u);
+    EXPECT_FALSE (table.updateIfPresent (9, [] (ParameterData& row) { row.pending = true; }));
+    EXPECT_FALSE (table.contains (9));
+
+    table.update (15, [] (ParameterData& row) { row.value = 99; });
     table.initializeParameters();
     EXPECT_EQ (table.size(), 253u);
     EXPECT_FALSE (table.contains (7));
-    EXPECT_EQ (table[15].value, 0u);
+    EXPECT_EQ (table.read (15).value, 0u);
 }
 
 TEST (MicParameterTable, ReaderValuesAreKeptExceptTheNoValueMark)
@@ -86,10 +93,10 @@ TEST (MicParameterTable, ReaderValuesAreKeptExceptTheNoValueMark)
     });
     table.initializeParameters();
 
-    EXPECT_EQ (table[0].value, 0u);
-    EXPECT_EQ (table[0].address, 0x700u);
-    EXPECT_EQ (table[1].value, 36000u);
-    EXPECT_EQ (table[2].value, 0x601u);
+    EXPECT_EQ (table.read (0).value, 0u);
+    EXPECT_EQ (table.read (0).address, 0x700u);
+    EXPECT_EQ (table.read (1).value, 36000u);
+    EXPECT_EQ (table.read (2).value, 0x601u);
 }
 
 TEST (StudioParameterTable, DiffersFromTheMicOnlyInTheSystemRows)
@@ -109,9 +116,9 @@ TEST (StudioParameterTable, DiffersFromTheMicOnlyInTheSystemRows)
     std::set<unsigned> differing;
     for (const auto& e : studioOnly)
     {
-        EXPECT_EQ (studio[e.index].address, e.address) << e.index;
-        EXPECT_EQ (studio[e.index].isFloat, e.isFloat) << e.index;
-        EXPECT_FALSE (studio[e.index].pollBack && e.index == 12) << "the Studio's 0x1400 is not polled";
+        EXPECT_EQ (studio.read (e.index).address, e.address) << e.index;
+        EXPECT_EQ (studio.read (e.index).isFloat, e.isFloat) << e.index;
+        EXPECT_FALSE (studio.read (e.index).pollBack && e.index == 12) << "the Studio's 0x1400 is not polled";
         differing.insert (e.index);
     }
 
@@ -119,12 +126,12 @@ TEST (StudioParameterTable, DiffersFromTheMicOnlyInTheSystemRows)
     {
         if (index == 14 || differing.count (index) != 0)
             continue;
-        EXPECT_EQ (mic[index].address, studio[index].address) << index;
-        EXPECT_EQ (mic[index].isFloat, studio[index].isFloat) << index;
-        EXPECT_EQ (mic[index].pollBack, studio[index].pollBack) << index;
+        EXPECT_EQ (mic.read (index).address, studio.read (index).address) << index;
+        EXPECT_EQ (mic.read (index).isFloat, studio.read (index).isFloat) << index;
+        EXPECT_EQ (mic.read (index).pollBack, studio.read (index).pollBack) << index;
     }
 
-    const auto& lookedUp = studio[14];
+    const auto lookedUp = studio.read (14);
     EXPECT_EQ (lookedUp.address, 0u);
     studio.initializeParameters();
     EXPECT_FALSE (studio.contains (14));
@@ -149,5 +156,82 @@ TEST (StudioParameterTable, ReaderReadsTheDeviceInTheStudiosOrder)
     EXPECT_EQ (order[(size_t) hp + 6], 0x10603u);
     EXPECT_EQ (order[(size_t) hp + 11], 0x1603u);
     EXPECT_EQ (order.back(), 0x601u);
-    EXPECT_EQ (studio[0].value, 0u) << "32600 leaves the value at 0";
+    EXPECT_EQ (studio.read (0).value, 0u) << "32600 leaves the value at 0";
+}
+
+//==============================================================================
+namespace
+{
+/** How a device's table and the model's address map of its type meet. */
+struct TableAgainstMap
+{
+    std::set<unsigned> rowsWithoutEntry;     // never mirrored into the model, never pushed
+    std::set<unsigned> entriesWithoutRow;    // no setter or push reaches them
+    std::set<unsigned> floatMarkingDiffers;  // bound rows marked otherwise than their word's kind
+    size_t bound = 0;
+};
+
+template <typename Table>
+TableAgainstMap compare (HardwareType type)
+{
+    Table table;
+    table.initializeParameters();
+    auto model = std::make_shared<MicTreeData> (type);
+    const auto& map = olvex::test::MicTreeDataAccess::map (*model);
+
+    std::map<const ParameterWord*, olvex::WordKind> kinds;
+    for (const auto& word : olvex::test::allWords (*model))
+        kinds[word.word] = word.kind;
+
+    TableAgainstMap result;
+    std::set<unsigned> rowAddresses;
+    for (const auto& [index, row] : table.snapshot())
+    {
+        rowAddresses.insert (row.address);
+        const auto entry = map.find (row.address);
+        if (entry == map.end())
+        {
+            result.rowsWithoutEntry.insert (row.address);
+            continue;
+        }
+        ++result.bound;
+        if (row.isFloat != (kinds.at (entry->second->valuePointer) == olvex::WordKind::floating))
+            result.floatMarkingDiffers.insert (row.address);
+    }
+    for (const auto& [address, entry] : map)
+        if (rowAddresses.count (address) == 0)
+            result.entriesWithoutRow.insert (address);
+    return result;
+}
+} // namespace
+
+// The device tables and the model's address map describe the same parameters twice; these are
+// the places where they deliberately part: the rows the device object writes itself or that no
+// page shows, the entries no setter reaches, and the exciter's and de-esser's amounts, whose
+// table rows are integers although the model keeps float words.
+TEST (DeviceTablesAgainstTheAddressMap, PartOnlyWhereTheyMeanTo)
+{
+    struct Case
+    {
+        const char* device;
+        TableAgainstMap found;
+        size_t bound;
+        std::set<unsigned> rowsWithoutEntry, entriesWithoutRow;
+    };
+    const Case cases[] = {
+        { "Mic", compare<MicParameterData> (HardwareType::Mic), 245,
+          { 0x000C, 0x0103, 0x010C, 0x0809, 0x0A01, 0x0F00, 0x1300, 0x1400 },
+          { 0x0301, 0x0800, 0x1508, 0x1705 } },
+        { "Studio", compare<StudioParameterData> (HardwareType::Studio), 246,
+          { 0x000C, 0x0100, 0x0103, 0x010C, 0x020A, 0x0600, 0x0809, 0x0A01, 0x0F00, 0x1300, 0x1500, 0x1600 },
+          { 0x0301, 0x0900, 0x1508, 0x1705 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (c.found.bound, c.bound) << c.device;
+        EXPECT_EQ (c.found.rowsWithoutEntry, c.rowsWithoutEntry) << c.device;
+        EXPECT_EQ (c.found.entriesWithoutRow, c.entriesWithoutRow) << c.device;
+        EXPECT_EQ (c.found.floatMarkingDiffers, (std::set<unsigned> { 0x0107, 0x0207, 0x0306 })) << c.device;
+    }
 }

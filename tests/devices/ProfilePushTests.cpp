@@ -1,7 +1,7 @@
 #include "DeviceTestSupport.h"
 
 #include "devices/MicTreeAndParameterManagement.h"
-#include "parameters/MicTreeData.h"
+#include "parameters/ParameterTestSupport.h"
 #include "support/MessageLoop.h"
 #include "usb/UsbDeviceIdentity.h"
 
@@ -79,7 +79,7 @@ std::set<unsigned> tableIndices()
 
 void setWord (MicTreeData& model, unsigned address, unsigned word)
 {
-    *model.parameterUpdateMap.at (address)->valuePointer = std::bit_cast<ParameterWord> (word);
+    test::MicTreeDataAccess::setBoundWord (model, address, std::bit_cast<ParameterWord> (word));
 }
 } // namespace
 
@@ -135,7 +135,7 @@ TEST (ProfilePush, FollowsTheSlotAndSendsNothingWithoutADeviceOrMap)
     EXPECT_FALSE (recorder->calls.empty()) << "any other type pushes the Mic's rows through its own map";
 
     recorder->calls.clear();
-    model->parameterUpdateMap.clear();
+    test::MicTreeDataAccess::map (*model).clear();
     pusher.updateFromProfileTree();
     EXPECT_TRUE (recorder->calls.empty());
 }
@@ -164,11 +164,11 @@ TEST (MicModelMirror, SettersMirrorChangedWordsIntoTheAttachedModel)
 
     auto model = std::make_shared<MicTreeData> (HardwareType::Mic);
     int updates = 0;
-    auto& entry = *model->parameterUpdateMap.at (0x701);
+    auto& entry = *test::MicTreeDataAccess::map (*model).at (0x701);
     entry.updateFunction = [&updates, inner = entry.updateFunction] { ++updates; if (inner) inner(); };
 
     mic.setParameterF (LightingTabParameters (257), 0.5f);   // no model attached
-    EXPECT_TRUE (test::MicDeviceAccess::table (mic)[257].pending);
+    EXPECT_TRUE (test::MicDeviceAccess::table (mic).read (257).pending);
 
     mic.setMicTreeData (model);
     mic.setParameterF (LightingTabParameters (257), 0.25f);
@@ -192,10 +192,10 @@ TEST (ProfilePush, ReachesAConnectedMicRowByRowAlsoWhenThePageDoesNotShowIt)
     // The page shows another device; a profile for this Mic goes through a temporary model and
     // pusher bound to a local device pointer.
     auto model = std::make_shared<MicTreeData> (HardwareType::Mic);
-    for (auto& [address, entry] : model->parameterUpdateMap)
+    for (auto& [address, entry] : test::MicTreeDataAccess::map (*model))
         *entry->valuePointer = std::bit_cast<ParameterWord> (address * 3 + 1);
     int updates = 0;
-    for (auto& [address, entry] : model->parameterUpdateMap)
+    for (auto& [address, entry] : test::MicTreeDataAccess::map (*model))
         entry->updateFunction = [&updates] { ++updates; };
 
     std::shared_ptr<MicParameterInterface> local = rig.device;
@@ -211,7 +211,7 @@ TEST (ProfilePush, ReachesAConnectedMicRowByRowAlsoWhenThePageDoesNotShowIt)
     table.initializeParameters();
     std::vector<unsigned> bound;
     for (const auto& [index, row] : table.snapshot())
-        if (model->parameterUpdateMap.count (row.address) != 0)
+        if (test::MicTreeDataAccess::map (*model).count (row.address) != 0)
             bound.push_back (row.address);
     ASSERT_EQ (bound.size(), 245u);
 

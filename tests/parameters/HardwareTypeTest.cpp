@@ -1,4 +1,4 @@
-#include "parameters/MicTreeData.h"
+#include "parameters/ParameterTestSupport.h"
 #include "usb/UsbDeviceIdentity.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@ static_assert ((int) HardwareType::None == 6);
 
 TEST (HardwareType, ModelsAreBuiltFromTheDeviceFamily)
 {
-    EXPECT_EQ (std::make_shared<MicTreeData> (HardwareType::Studio)->parameterUpdateMap.size(), 250u);
-    EXPECT_EQ (std::make_shared<MicTreeData> (olvex::usb::hardwareTypeOf (UsbDeviceId::Headset))->parameterUpdateMap.size(), 230u);
+    using olvex::test::MicTreeDataAccess;
+    EXPECT_EQ (MicTreeDataAccess::map (*std::make_shared<MicTreeData> (HardwareType::Studio)).size(), 250u);
+    EXPECT_EQ (MicTreeDataAccess::map (*std::make_shared<MicTreeData> (olvex::usb::hardwareTypeOf (UsbDeviceId::Headset))).size(), 230u);
 }

@@ -70,7 +70,7 @@ TEST (MicTreeData, TypesWithoutAMapIgnoreEveryStore)
     for (auto type : { HardwareType::Mix, HardwareType::MixScreen, HardwareType::Dongle, HardwareType::None })
     {
         auto model = std::make_shared<MicTreeData> (type);
-        EXPECT_TRUE (model->parameterUpdateMap.empty());
+        EXPECT_TRUE (MicTreeDataAccess::map (*model).empty());
         EXPECT_EQ (model->hardwareType, type);
 
         const auto before = snapshot (*model);

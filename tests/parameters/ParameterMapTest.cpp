@@ -103,7 +103,7 @@ TEST (ParameterMaps, EachTypeHoldsItsCountOfDistinctEntries)
     for (const auto& c : cases)
     {
         auto model = std::make_shared<MicTreeData> (c.type);
-        const auto& map = model->parameterUpdateMap;
+        const auto& map = MicTreeDataAccess::map (*model);
 
         EXPECT_EQ (map.size(), c.total);
         EXPECT_EQ (map.begin()->first, c.lowest);
@@ -139,7 +139,7 @@ TEST (ParameterMaps, EveryEntryLiesInTheBlockOfItsRecord)
         auto model = std::make_shared<MicTreeData> (type);
         const auto& blocks = type == headset ? headsetBlockTable : micAndStudioBlockTable;
 
-        for (const auto& [address, entry] : model->parameterUpdateMap)
+        for (const auto& [address, entry] : MicTreeDataAccess::map (*model))
         {
             const auto where = locate (*model, entry->valuePointer);
             const auto fields = ParameterAddress::fromValue (address);
@@ -174,7 +174,7 @@ TEST (ParameterMaps, EqEntriesFollowTheAddressRule)
     for (const auto& c : { Case { mic, 0x02, 0x03 }, Case { studio, 0x02, 0x03 }, Case { headset, 0x04, 0x0A } })
     {
         auto model = std::make_shared<MicTreeData> (c.type);
-        auto& map = model->parameterUpdateMap;
+        const auto& map = MicTreeDataAccess::map (*model);
         auto& data = model->parameterData;
 
         for (unsigned p = 2; p <= 6; ++p)
@@ -184,7 +184,7 @@ TEST (ParameterMaps, EqEntriesFollowTheAddressRule)
                 {
                     const auto address = c.voiceBlock + (p << 8) + (b << 12) + (s << 16);
                     ASSERT_EQ (map.count (address), 1u) << std::hex << address;
-                    EXPECT_EQ (map[address]->valuePointer, &(data.micInputEQ[s]->bands[b].*voiceFields[p - 2])) << std::hex << address;
+                    EXPECT_EQ (map.at (address)->valuePointer, &(data.micInputEQ[s]->bands[b].*voiceFields[p - 2])) << std::hex << address;
                 }
 
             for (unsigned e = 0; e < 2; ++e)
@@ -194,7 +194,7 @@ TEST (ParameterMaps, EqEntriesFollowTheAddressRule)
                     auto& pair = data.hpInputEQ->bandPairs[b];
                     auto& band = e == 0 ? pair.first : pair.second;
                     ASSERT_EQ (map.count (address), 1u) << std::hex << address;
-                    EXPECT_EQ (map[address]->valuePointer, &(band.*headphoneFields[p - 2])) << std::hex << address;
+                    EXPECT_EQ (map.at (address)->valuePointer, &(band.*headphoneFields[p - 2])) << std::hex << address;
                 }
         }
 
@@ -320,8 +320,9 @@ TEST (ParameterMaps, SpotAddressesReachTheirWordAndResaveTheirSection)
         auto [model, profile] = attachedThroughText (spot.type);
         const auto label = juce::String::toHexString ((int) spot.address) + " on type " + juce::String ((int) spot.type);
 
-        const auto entry = model->parameterUpdateMap.find (spot.address);
-        ASSERT_NE (entry, model->parameterUpdateMap.end()) << label;
+        const auto& map = MicTreeDataAccess::map (*model);
+        const auto entry = map.find (spot.address);
+        ASSERT_NE (entry, map.end()) << label;
         EXPECT_EQ (entry->second->valuePointer, spot.word (model->parameterData)) << label;
 
         TreeChangeLog log (*profile);
@@ -349,7 +350,7 @@ TEST (ParameterMaps, AddressesOutsideEachMapFindNoEntry)
 
         for (auto address : c.addresses)
         {
-            EXPECT_EQ (model->parameterUpdateMap.count (address), 0u) << std::hex << address << " type " << (int) c.type;
+            EXPECT_EQ (MicTreeDataAccess::map (*model).count (address), 0u) << std::hex << address << " type " << (int) c.type;
             model->updateValue (address, hex (0x12345678));
         }
 
@@ -363,12 +364,12 @@ TEST (ParameterMaps, TheSameAddressNamesOtherWordsOnOtherKinds)
     auto studioModel = std::make_shared<MicTreeData> (studio);
     auto headsetModel = std::make_shared<MicTreeData> (headset);
 
-    EXPECT_EQ (micModel->parameterUpdateMap.at (0x0004)->valuePointer, &micModel->parameterData.micBigBottomData->olvexBottomEnable);
-    EXPECT_EQ (headsetModel->parameterUpdateMap.at (0x0004)->valuePointer, &headsetModel->parameterData.micEQindex);
-    EXPECT_EQ (micModel->parameterUpdateMap.at (0x0700)->valuePointer, &micModel->parameterData.systemData->systemHPLink);
-    EXPECT_EQ (studioModel->parameterUpdateMap.at (0x0700)->valuePointer, &studioModel->parameterData.systemData->systemMicToHPVol);
-    EXPECT_EQ (micModel->parameterUpdateMap.at (0x00202)->valuePointer, &micModel->parameterData.micInputEQ[0]->bands[0].micEQtype);
-    EXPECT_EQ (headsetModel->parameterUpdateMap.at (0x00202)->valuePointer, &headsetModel->parameterData.noiseReductionData->noiseReductionAmount);
+    EXPECT_EQ (MicTreeDataAccess::map (*micModel).at (0x0004)->valuePointer, &micModel->parameterData.micBigBottomData->olvexBottomEnable);
+    EXPECT_EQ (MicTreeDataAccess::map (*headsetModel).at (0x0004)->valuePointer, &headsetModel->parameterData.micEQindex);
+    EXPECT_EQ (MicTreeDataAccess::map (*micModel).at (0x0700)->valuePointer, &micModel->parameterData.systemData->systemHPLink);
+    EXPECT_EQ (MicTreeDataAccess::map (*studioModel).at (0x0700)->valuePointer, &studioModel->parameterData.systemData->systemMicToHPVol);
+    EXPECT_EQ (MicTreeDataAccess::map (*micModel).at (0x00202)->valuePointer, &micModel->parameterData.micInputEQ[0]->bands[0].micEQtype);
+    EXPECT_EQ (MicTreeDataAccess::map (*headsetModel).at (0x00202)->valuePointer, &headsetModel->parameterData.noiseReductionData->noiseReductionAmount);
 }
 
 TEST (ParameterAddress, FieldsDecodeAndEncode)

@@ -64,4 +64,20 @@ struct AttachedModel
 };
 AttachedModel attachedThroughText (HardwareType type);
 
+/** The model's address map itself, for tests that check where its entries point or set words
+    without running an update function. */
+struct MicTreeDataAccess
+{
+    static std::map<unsigned int, std::shared_ptr<MicValueUpdater>>& map (MicTreeData& model)
+    {
+        return model.parameterUpdateMap;
+    }
+
+    /** Writes the bound word directly, as a profile load does; no update function runs. */
+    static void setBoundWord (MicTreeData& model, unsigned address, ParameterWord word)
+    {
+        *model.parameterUpdateMap.at (address)->valuePointer = word;
+    }
+};
+
 } // namespace olvex::test

@@ -28,7 +28,7 @@ ParameterWord wordInProfile (const juce::File& file, unsigned address, HardwareT
     auto tree = ProfileFiles::read (file).tree;
     auto model = std::make_shared<MicTreeData> (type);
     model->LoadFromTree (tree);
-    return *model->parameterUpdateMap.at (address)->valuePointer;
+    return model->getBoundValue (address).value();
 }
 
 void writeProfile (const juce::File& file, const juce::String& xml)
@@ -127,7 +127,9 @@ TEST_F (MicOnTheRegistry, AKnownProfileVersionRefreshesTheProfileFromTheMic)
     const MicTreeData defaults (HardwareType::Mic);
     auto* access = registry->getMicUsbAccess();
     int unread = 0;
-    for (const auto& [address, entry] : defaults.parameterUpdateMap)
+    std::vector<unsigned> mapped;
+    defaults.forEachBoundValue ([&] (unsigned address, ParameterWord) { mapped.push_back (address); });
+    for (auto address : mapped)
         if (access->getIntParameterOnDevice (serial, address) == mic::noValue)
         {
             ++unread;
@@ -242,7 +244,9 @@ TEST_F (PanelFixture, AStudioSeenWithANewVersionGetsItsSnapshotAndTheUsbModeOfIt
     SettingsFile::set ("ProfileVersion_Studio_ST2", 12);
     plain->buildStudioOnDeviceProfile (&studio, "Live");
     const MicTreeData model (HardwareType::Studio);
-    EXPECT_EQ (studio.reads.size(), model.parameterUpdateMap.size());
+    size_t mapped = 0;
+    model.forEachBoundValue ([&] (unsigned, ParameterWord) { ++mapped; });
+    EXPECT_EQ (studio.reads.size(), mapped);
     EXPECT_EQ (wordInProfile (test::deviceFolder ("ST2").getChildFile ("Live.olvexStudio"), 0x0101, HardwareType::Studio), 7);
 }
 
