@@ -86,9 +86,12 @@ target_include_directories(olvex_juce SYSTEM PUBLIC ${_juce_core_includes})
 target_compile_options(olvex_juce PRIVATE -w)
 
 # --- Warnings for our own code ----------------------------------------------------------------
+# CI builds with OLVEX_WARNINGS_AS_ERRORS=ON (.ci/run), so a warning fails the build there.
+option(OLVEX_WARNINGS_AS_ERRORS "Treat warnings in our own code as errors" OFF)
 add_library(olvex_warnings INTERFACE)
 # Four-character codes ('ovmm', 'who?') are how the macOS interfaces name selectors and errors.
-target_compile_options(olvex_warnings INTERFACE -Wall -Wextra -Wno-unused-parameter -Wno-multichar)
+target_compile_options(olvex_warnings INTERFACE -Wall -Wextra -Wno-unused-parameter -Wno-multichar
+                       $<$<BOOL:${OLVEX_WARNINGS_AS_ERRORS}>:-Werror>)
 
 # --- Tests ------------------------------------------------------------------------------------
 if(OLVEX_BUILD_TESTS)

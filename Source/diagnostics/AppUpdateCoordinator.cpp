@@ -2,6 +2,7 @@
 #include "common/AppGlobals.h"
 #include "common/SettingsFile.h"
 #include "diagnostics/OlvexLog.h"
+#include "diagnostics/ReleaseChannel.h"
 #include "diagnostics/UpdatePackageVerifier.h"
 #include "diagnostics/UpdateSettings.h"
 
@@ -86,13 +87,7 @@ AppUpdateCoordinator::~AppUpdateCoordinator()
 
 SoftwareManager::Release AppUpdateCoordinator::chooseChannel()
 {
-    if (internalTestOTAMode)
-        return SoftwareManager::internalTest;
-    if (publicTestOTAMode)
-        return SoftwareManager::test;
-    if (staticGetBetaParticipation())
-        return staticGetClosedBetaParticipation() ? SoftwareManager::privateBeta : SoftwareManager::publicBeta;
-    return SoftwareManager::release;
+    return olvex::chooseReleaseChannel();
 }
 
 void AppUpdateCoordinator::SWManagerAWSInitComplete()

@@ -1,11 +1,22 @@
 #include "diagnostics/ReleaseChannel.h"
+#include "common/AppGlobals.h"
 #include "common/SettingsFile.h"
-#include "diagnostics/AppUpdateCoordinator.h"
 
 juce::String updateCheckReleaseChannelName()
 {
     // The channel the update check reads from the manifest, by its manifest name.
-    return SoftwareManager::channelName (AppUpdateCoordinator::chooseChannel());
+    return SoftwareManager::channelName (olvex::chooseReleaseChannel());
+}
+
+SoftwareManager::Release olvex::chooseReleaseChannel()
+{
+    if (internalTestOTAMode)
+        return SoftwareManager::internalTest;
+    if (publicTestOTAMode)
+        return SoftwareManager::test;
+    if (staticGetBetaParticipation())
+        return staticGetClosedBetaParticipation() ? SoftwareManager::privateBeta : SoftwareManager::publicBeta;
+    return SoftwareManager::release;
 }
 
 bool staticGetClosedBetaParticipation()

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "diagnostics/AppVersion.h"
-#include "diagnostics/ReleaseChannel.h"
 
 #include <JuceHeader.h>
 #include <atomic>

@@ -45,7 +45,9 @@ TEST_F (Consent, YesStoresTheAnswerAndStartsReportingAtOnce)
     EXPECT_TRUE (openWindow()->isCurrentlyModal());
     EXPECT_TRUE (openWindow()->isAlwaysOnTop());
     if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+    {
         EXPECT_EQ (openWindow()->getBounds().getCentre().getX(), display->totalArea.getCentreX()) << openWindow()->getBounds().toString();
+    }
 
     dialog->yesButton.triggerClick();
     ASSERT_TRUE (olvex::test::runMessageLoopUntil ([this] { return answer.has_value(); }));

@@ -25,6 +25,13 @@ public:
 
     struct Response
     {
+        Response (int code = 200, std::string text = {}, std::map<std::string, std::string> extraHeaders = {},
+                  long long declared = -1, std::function<bool()> stayOpen = {})
+            : status (code), body (std::move (text)), headers (std::move (extraHeaders)), declaredLength (declared),
+              keepOpen (std::move (stayOpen))
+        {
+        }
+
         int status = 200;
         std::string body;
         std::map<std::string, std::string> headers;

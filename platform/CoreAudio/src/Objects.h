@@ -43,9 +43,8 @@ struct Value
     void setArray (const std::vector<T>& items)
     {
         elementSize = sizeof (T);
-        bytes.resize (items.size() * sizeof (T));
-        if (! items.empty())
-            std::memcpy (bytes.data(), items.data(), bytes.size());
+        const auto* first = reinterpret_cast<const uint8_t*> (items.data());
+        bytes.assign (first, first + items.size() * sizeof (T));
     }
     void setCF (CFTypeRef owned);  // takes a +1 reference
     void setString (const std::string& utf8);
