@@ -5,6 +5,7 @@
 #include "plugin/PlugInTestSupport.h"
 
 #include <cmath>
+#include <unistd.h>
 
 using namespace plugin_test;
 
@@ -163,6 +164,23 @@ TEST_F (PlugInIO, AMixNoLongerWrittenIsNotPlayedAgainALapLater)
     EXPECT_TRUE (channelIs (rec.channels[0], rec.startSampleTime, [&] (Float64 t) {
         return t >= 2 * kFrames && t < lastWritten ? tone (5).sampleAt (t, kRate) : 0.0f;
     })) << "after the last frame written, silence: the last lap is not played again";
+}
+
+TEST_F (PlugInIO, RealTimeIOCarriesAKnobToTheMixerSampleExact)
+{
+    auto player = client ("com.example.player");
+    ASSERT_TRUE (player->startIO ("OlvexMixScreen_Chat_Out_UID", { tone (6) }));
+    casim::advanceFrames (2 * kFrames, kRate); // the ring holds the tone before the mixer reads it
+    IOProc mixer (casim::deviceForUID ("OlvexMixScreen_Mixer_UID"), 24, 8 * kFrames);
+    casim::setIOMode (casim::IOMode::RealTime);
+    mixer.start();
+    for (int i = 0; i < 500 && mixer.recorded.load() < 8 * kFrames; ++i)
+        usleep (10000); // waits for the recording, bounded
+    mixer.stop();
+    casim::setIOMode (casim::IOMode::Manual);
+    ASSERT_EQ (mixer.input[2].size(), 8u * kFrames);
+    // The plug-in's devices share one IO thread: a ring is written before it is read.
+    EXPECT_TRUE (channelIs (mixer.input[2], mixer.firstInputTime, [] (Float64 t) { return tone (6).sampleAt (t, kRate); }));
 }
 
 TEST_F (PlugInIO, ARateWrittenThroughTheSystemIsAnsweredAndKept)

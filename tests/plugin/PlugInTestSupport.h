@@ -8,6 +8,7 @@
 #include <CoreAudioSim/PlugInServer.h>
 #include <OlvexMixScreenProtocol.h>
 
+#include <atomic>
 #include <map>
 #include <string>
 #include <vector>
@@ -116,6 +117,7 @@ struct IOProc
             for (UInt32 i = 0; i < frames && self.input[0].size() < self.capacity; ++i)
                 for (UInt32 c = 0; c < width && c < self.input.size(); ++c)
                     self.input[c].push_back (data[i * width + c]);
+            self.recorded.store (self.input[0].size(), std::memory_order_release);
         }
         for (UInt32 b = 0; b < out->mNumberBuffers; ++b)
         {
@@ -131,6 +133,7 @@ struct IOProc
     AudioObjectID device;
     AudioDeviceIOProcID id = nullptr;
     std::vector<std::vector<Float32>> input;
+    std::atomic<size_t> recorded { 0 }; // frames in input, for a thread that waits on the IO thread
     Float64 firstInputTime = -1.0;
     std::vector<casim::Signal> signals;
     size_t capacity;
