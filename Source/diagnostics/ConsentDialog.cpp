@@ -1,7 +1,7 @@
 #include "diagnostics/ConsentDialog.h"
 #include "common/SettingsFile.h"
 #include "diagnostics/CrashReporting.h"
-#include "ui/DialogFonts.h"
+#include "ui/DialogLayout.h"
 
 namespace
 {
@@ -47,33 +47,14 @@ ConsentDialog::~ConsentDialog()
     noButton.removeListener (this);
 }
 
-juce::Font ConsentDialog::fontOfHeight (float height) const
-{
-    return dialogBoldFont (*this, height);
-}
-
 void ConsentDialog::paint (juce::Graphics& g)
 {
-    g.fillAll (background);
-    g.setColour (accent);
-    g.fillRect (0, 0, getWidth(), juce::jmin (3, getHeight()));
+    paintQuestionDialogBackground (g, *this);
 }
 
 void ConsentDialog::resized()
 {
-    titleLabel.setFont (fontOfHeight (30.0f));
-    bodyLabel.setFont (fontOfHeight (18.0f));
-
-    auto area = getLocalBounds().reduced (24, 20);
-    titleLabel.setBounds (area.removeFromTop (34));
-    area.removeFromTop (16);
-
-    auto buttons = area.removeFromBottom (30);
-    yesButton.setBounds (buttons.removeFromLeft (240));
-    noButton.setBounds (buttons.removeFromRight (240));
-    area.removeFromBottom (18);
-
-    bodyLabel.setBounds (area);
+    layOutQuestionDialog (*this, titleLabel, bodyLabel, yesButton, noButton);
 }
 
 void ConsentDialog::buttonClicked (juce::Button* button)

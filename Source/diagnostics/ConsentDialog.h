@@ -23,8 +23,6 @@ public:
     juce::TextButton yesButton, noButton;
 
 private:
-    juce::Font fontOfHeight (float height) const;
-
     std::function<void (bool)> choiceCallback;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ConsentDialog)
