@@ -53,6 +53,15 @@ public:
     virtual void MixScreenNameChangedActionCallback (const juce::String& serialNumber, const juce::String& newName) = 0;
 };
 
+/** Where the Mix Screen settings page sends a rename: the Mix Screen name handler, which stores
+    the name, writes its names file and tells every IMixScreenNameChangeActionListener. */
+class IMixScreenNameChangeAction
+{
+public:
+    virtual ~IMixScreenNameChangeAction() = default;
+    virtual void sendMixScreenNameChangeAction (juce::String& serialNumber, juce::String& newName) = 0;
+};
+
 class IMicStudioListChangedListener
 {
 public:

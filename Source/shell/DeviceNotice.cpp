@@ -1,5 +1,6 @@
 #include "shell/DeviceNotice.h"
 
+#include "shell/ShellDialogs.h"
 #include "ui/CustomLookAndFeel.h"
 
 namespace
@@ -19,10 +20,7 @@ DeviceNotice::DeviceNotice (const juce::String& text, CustomLookAndFeel* lookAnd
     appText.setEditable (false);
     addAndMakeVisible (appText);
 
-    for (auto id : { juce::TextButton::buttonColourId, juce::TextButton::buttonOnColourId })
-        okButton.setColour (id, noticeBackground);
-    for (auto id : { juce::TextButton::textColourOffId, juce::TextButton::textColourOnId })
-        okButton.setColour (id, buttonText);
+    olvex::setFlatButtonColours (okButton, noticeBackground, buttonText);
     okButton.setLookAndFeel (lookAndFeel);
     okButton.addListener (this);
     addAndMakeVisible (okButton);
@@ -66,14 +64,6 @@ void DeviceNotice::launch (juce::Component* parent, const juce::String& title, b
     auto notice = make();
     notice->setSize (2 * k, k);
 
-    juce::DialogWindow::LaunchOptions options;
-    options.dialogTitle = title;
-    options.dialogBackgroundColour = noticeBackground;
-    options.content.setOwned (notice.release());
-    options.componentToCentreAround = parent;
-    options.escapeKeyTriggersCloseButton = true;
-    options.useNativeTitleBar = false;
-    options.resizable = false;
-    options.launchAsync();
+    olvex::launchShellDialog (std::move (notice), title, parent, true);
     shown = true;
 }

@@ -1,6 +1,11 @@
 #pragma once
 
 #include <JuceHeader.h>
+#include "common/HardwareType.h"
+
+#include <memory>
+
+class IMixerControl;   // the software mixer, declared by the system audio
 
 /** The mixing state that the shell and the device settings pages read and change. The mixer and
     driver management implements it; message thread. */
@@ -21,6 +26,39 @@ public:
     virtual bool isHeadsetPresent() = 0;
     /** A device that can host the software mixer is connected (a Mix alone does not count). */
     virtual bool isMixingDevicePresent() = 0;
+};
+
+/** Which connected device clocks the software mixer, and that mixer. The mixer and driver
+    management implements it; message thread. */
+class IMixerClockSourceControl
+{
+public:
+    struct ClockSourceDevice
+    {
+        HardwareType type = HardwareType::None;
+        juce::String serialNumber;
+    };
+
+    virtual ~IMixerClockSourceControl() = default;
+
+    /** The device whose mixer clocks the software mixer; type None when there is none. */
+    virtual ClockSourceDevice getActiveMixerClockSourceDevice() = 0;
+    virtual void setThisDeviceAsActiveMixerClockSource (HardwareType type, const juce::String& serialNumber) = 0;
+    /** The active mixer, null when none. */
+    virtual std::shared_ptr<IMixerControl> getActiveMixerControl() = 0;
+    virtual bool isMixScreenPresent() = 0;
+
+    /** setGlideVolumesOnChange of the active mixer, when there is one. The shell sits below the
+        mixer's own interface, so it asks through here. */
+    virtual void setGlideVolumesOnChange (bool glide) = 0;
+};
+
+/** Stops the mixer pages' own default-device checks; the main component implements it. */
+class IAutoDeviceSetterInterrupt
+{
+public:
+    virtual ~IAutoDeviceSetterInterrupt() = default;
+    virtual void stopAutoDeviceTimer() = 0;
 };
 
 /** Told when the mixing controls for a Mic are to be hidden. */

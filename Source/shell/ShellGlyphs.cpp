@@ -35,6 +35,7 @@ namespace
             case ShellGlyph::website:        return { ToolbarWebsite_svg, ToolbarWebsite_svgSize };
             case ShellGlyph::community:      return { ToolbarCommunity_svg, ToolbarCommunity_svgSize };
             case ShellGlyph::profiles:       return { ToolbarProfiles_svg, ToolbarProfiles_svgSize };
+            case ShellGlyph::editPencil:     return { EditPencil_svg, EditPencil_svgSize };
         }
         jassertfalse;
         return { DeviceMic_svg, DeviceMic_svgSize };

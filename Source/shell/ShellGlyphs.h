@@ -30,7 +30,9 @@ enum class ShellGlyph
     // top toolbar
     website,
     community,
-    profiles
+    profiles,
+    // device settings pages: the rename button
+    editPencil
 };
 
 /** A fresh drawable of the glyph; never null. */

@@ -15,4 +15,9 @@ juce::String getCommunityAddress()
     return SettingsFile::getString ("communityAddress", "https://www.olvex.invalid/go/community");
 }
 
+juce::String getTermsOfServiceAddress()
+{
+    return SettingsFile::getString ("termsOfServiceAddress", "https://www.olvex.invalid/en-ca/pages/olvex-app-terms-of-service");
+}
+
 } // namespace olvex

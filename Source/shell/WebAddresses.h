@@ -10,4 +10,7 @@ namespace olvex
 juce::String getWebsiteAddress();
 juce::String getCommunityAddress();
 
+/** The application's terms of service, linked from the settings page: "termsOfServiceAddress". */
+juce::String getTermsOfServiceAddress();
+
 } // namespace olvex
