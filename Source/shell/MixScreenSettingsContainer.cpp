@@ -32,6 +32,7 @@ void MixScreenSettingsContainer::setActiveMixScreenUINameAndSerialNumber (const 
 
 void MixScreenSettingsContainer::MixScreenNameChangedActionCallback (const juce::String& serialNumber, const juce::String& newName)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     if (serialNumber == settingsComponent->getSerialNumber())
         settingsComponent->setSerialNumberAndName (serialNumber, newName);
 }

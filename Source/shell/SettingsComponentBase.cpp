@@ -175,6 +175,7 @@ juce::String SettingsComponentBase::versionText()
 
 void SettingsComponentBase::setSerialNumberAndName (juce::String newSerialNumber, juce::String name)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     serialNumber = newSerialNumber;
     deviceName = name;
     if (deviceNameLabel != nullptr)

@@ -299,6 +299,7 @@ void SystemSettingsViewedComponent::initializeComponents (std::shared_ptr<juce::
 
 void SystemSettingsViewedComponent::refreshOnShow()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     if (startupGroup == nullptr)
         return;
 
@@ -342,6 +343,7 @@ void SystemSettingsViewedComponent::updateClosedBetaToggleVisibility()
 
 void SystemSettingsViewedComponent::sliderToggled (bool isOn, SystemToggles id, juce::Slider*)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     switch (id)
     {
         case SystemToggles::bootOnStartup:
@@ -553,6 +555,7 @@ void SystemSettingsViewedComponent::setAutomaticDefaultDeviceReset (bool isOn)
 
 void SystemSettingsViewedComponent::defaultDeviceUpkeepStopped()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     --upkeepStopsInFlight;
     if (autoDeviceSetterInterrupt != nullptr)
         autoDeviceSetterInterrupt->stopAutoDeviceTimer();

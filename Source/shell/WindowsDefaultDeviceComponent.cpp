@@ -90,6 +90,7 @@ void WindowsDefaultDeviceComponent::resized()
 
 void WindowsDefaultDeviceComponent::buttonClicked (juce::Button* button)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     if (button == &resetOnceButton)
         resetOnce();
     else if (button == &resetAutomaticallyButton)
