@@ -14,7 +14,7 @@ namespace olvex::test
 /** An open log and a crash reporter whose ingestion address is a loopback server. */
 struct ReporterFixture : ::testing::Test
 {
-    LoopbackHttpServer server { [] (const LoopbackHttpServer::Request&) { return LoopbackHttpServer::Response { 200, "{}", {}, -1, {} }; } };
+    LoopbackHttpServer server { [] (const LoopbackHttpServer::Request&) { return LoopbackHttpServer::Response { 200, "{}", {}, -1 }; } };
 
     void SetUp() override
     {

@@ -25,7 +25,7 @@ struct UpdateFixture : ::testing::Test
         std::lock_guard<std::mutex> l (objectsLock);
         auto it = objects.find (r.path);
         return it != objects.end() ? it->second
-                                   : LoopbackHttpServer::Response { 404, "<Error><Code>NoSuchKey</Code><Message>missing</Message></Error>", {}, -1, {} };
+                                   : LoopbackHttpServer::Response { 404, "<Error><Code>NoSuchKey</Code><Message>missing</Message></Error>", {}, -1 };
     } };
     ManualClock clock;
 
@@ -47,7 +47,7 @@ struct UpdateFixture : ::testing::Test
         objects[path] = std::move (response);
     }
 
-    void serveManifest (const std::string& xml) { serve ("/bucket/manifest.xml", { 200, xml, {}, -1, {} }); }
+    void serveManifest (const std::string& xml) { serve ("/bucket/manifest.xml", { 200, xml, {}, -1 }); }
 
     /** Starts the service and crosses its waits on the test clock until it has told its
         listeners (or the real-time limit passes). */
