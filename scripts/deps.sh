@@ -13,6 +13,8 @@ PACKAGES=(
     libusb-1.0-0-dev libhidapi-dev libsodium-dev
     # system sleep and wake (logind on the system bus)
     libsystemd-dev
+    # global hotkeys: the session's raw key events (XInput2); tests type with XTest
+    libxi-dev libxtst-dev
     # tests
     libgtest-dev libgmock-dev xvfb xauth x11-utils dbus-daemon
     # open typefaces built into the program

@@ -57,6 +57,14 @@ namespace
             case kBundleType: destroyBundle (cf); break;
             case kReadStreamType: destroyStream (cf); break;
             case kUUIDType: destroyUUID (cf); break;
+            case kExternalType:
+            {
+                auto* e = static_cast<__OlvexCFExternal*> (o);
+                if (e->finalize != nullptr)
+                    e->finalize (e->payload);
+                delete e;
+                break;
+            }
             default: fatal ("CFRelease: not a CF object");
         }
         if (counted) liveObjects.fetch_sub (1, std::memory_order_relaxed);
@@ -159,6 +167,7 @@ std::string describe (CFTypeRef cf, int indent)
         case kUUIDType: return describeUUID (cf);
         case kBundleType: return "<CFBundle>";
         case kReadStreamType: return "<CFReadStream>";
+        case kExternalType: return std::string ("<") + static_cast<const __OlvexCFExternal*> (cf)->className + ">";
         default: return "<unknown>";
     }
 }
@@ -271,6 +280,8 @@ CFIndex CFGetRetainCount (CFTypeRef cf)
 CFTypeID CFGetTypeID (CFTypeRef cf)
 {
     if (cf == nullptr) fatal ("CFGetTypeID called with NULL");
+    if (obj (cf)->type == kExternalType)
+        return static_cast<const __OlvexCFExternal*> (cf)->typeID;
     return obj (cf)->type;
 }
 
@@ -364,3 +375,19 @@ CFStringRef OlvexCFCreateStringWithCFormat (const char* format, va_list argument
 }
 
 } // extern "C"
+
+CFTypeRef OlvexCFCreateExternalObject (CFTypeID typeID, const char* className, void* payload, void (*finalize) (void*), Boolean permanent)
+{
+    auto* object = new __OlvexCFExternal (typeID, className, payload, finalize, permanent);
+    if (! permanent)
+        olvexcf::noteCreated (object);
+    return object;
+}
+
+void* OlvexCFGetExternalPayload (CFTypeRef cf, CFTypeID typeID)
+{
+    if (cf == nullptr || olvexcf::obj (cf)->type != olvexcf::kExternalType)
+        return nullptr;
+    auto* e = static_cast<const __OlvexCFExternal*> (cf);
+    return e->typeID == typeID ? e->payload : nullptr;
+}

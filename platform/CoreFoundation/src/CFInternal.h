@@ -24,7 +24,8 @@ enum TypeId : CFTypeID
     kBundleType = 31,
     kUUIDType = 34,
     kReadStreamType = 38,
-    kErrorType = 41
+    kErrorType = 41,
+    kExternalType = 1000   // objects of types another stand-in defines (OlvexCFCreateExternalObject)
 };
 
 struct Object
@@ -124,6 +125,20 @@ struct __CFError : olvexcf::Object
     CFStringRef domain = nullptr;
     CFIndex code = 0;
     std::string description;
+};
+
+/** An object of a CF type defined outside this library: its own type id, a payload it owns and
+    the finaliser the last release calls. */
+struct __OlvexCFExternal : olvexcf::Object
+{
+    __OlvexCFExternal (CFTypeID t, const char* n, void* p, void (*f) (void*), bool permanent)
+        : Object (olvexcf::kExternalType, permanent), typeID (t), className (n), payload (p), finalize (f)
+    {
+    }
+    CFTypeID typeID;
+    const char* className;
+    void* payload;
+    void (*finalize) (void*);
 };
 
 namespace olvexcf

@@ -21,6 +21,16 @@ CF_EXPORT CFIndex OlvexCFGetLiveObjectCount (void);
     privacy annotations "%{public}s", "%{private}s" are accepted and ignored. */
 CF_EXPORT CFStringRef OlvexCFCreateStringWithCFormat (const char* format, va_list arguments);
 
+/** An object of a CF type that another stand-in defines (the run loop and the event tap live with
+    the event-tap stand-in, over the framework's message thread). CFRetain and CFRelease count it;
+    the last release calls finalize with the payload. A permanent object is never freed and is not
+    counted. CFGetTypeID gives typeID; CFEqual is identity. */
+CF_EXPORT CFTypeRef OlvexCFCreateExternalObject (CFTypeID typeID, const char* className, void* payload,
+                                                 void (*finalize) (void* payload), Boolean permanent);
+
+/** The payload of an external object of that type; NULL for anything else. */
+CF_EXPORT void* OlvexCFGetExternalPayload (CFTypeRef cf, CFTypeID typeID);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <CoreFoundation/CoreFoundation.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef double CFTimeInterval;
+typedef CFTimeInterval CFAbsoluteTime;
+
+/** Seconds since 1 January 2001 00:00 UTC, from the system's wall clock. */
+CFAbsoluteTime CFAbsoluteTimeGetCurrent (void);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,4 @@
+#pragma once
+
+#include <CoreGraphics/CGEvent.h>
+#include <CoreGraphics/CGEventTypes.h>
