@@ -89,3 +89,40 @@ public:
     virtual ~IHeadsetNameChangeActionListener() = default;
     virtual void HeadsetNameChangedActionCallback (const juce::String& serialNumber, const juce::String& newName) = 0;
 };
+
+/** Where a rename is sent: the family's name handler stores the name for the serial, writes its
+    names file and tells the family's rename listeners. Message thread. */
+class IMicNameChangeActionBroadcaster
+{
+public:
+    virtual ~IMicNameChangeActionBroadcaster() = default;
+    virtual void sendMicNameChangeAction (const juce::String& serialNumber, const juce::String& newName) = 0;
+};
+
+class IMicStudioNameChangeActionBroadcaster
+{
+public:
+    virtual ~IMicStudioNameChangeActionBroadcaster() = default;
+    virtual void sendMicStudioNameChangeAction (const juce::String& serialNumber, const juce::String& newName) = 0;
+};
+
+class IMixNameChangeActionBroadcaster
+{
+public:
+    virtual ~IMixNameChangeActionBroadcaster() = default;
+    virtual void sendMixNameChangeAction (const juce::String& serialNumber, const juce::String& newName) = 0;
+};
+
+class IMixScreenNameChangeActionBroadcaster
+{
+public:
+    virtual ~IMixScreenNameChangeActionBroadcaster() = default;
+    virtual void sendMixScreenNameChangeAction (const juce::String& serialNumber, const juce::String& newName) = 0;
+};
+
+class IHeadsetNameChangeActionBroadcaster
+{
+public:
+    virtual ~IHeadsetNameChangeActionBroadcaster() = default;
+    virtual void sendHeadsetNameChangeAction (const juce::String& serialNumber, const juce::String& newName) = 0;
+};
