@@ -426,32 +426,44 @@ void DeviceProfileComponent::buildDeviceProfilesFromFiles()
     }
 
     for (const auto& file : files)
-    {
-        auto row = makeRow (file.getFileNameWithoutExtension());
-
-        // A current profile is only looked at until it is needed: its opening tag says enough.
-        const auto opening = ProfileFiles::readOpeningTag (file);
-        const bool current = opening != nullptr
-                             && (bool) juce::var (opening->getStringAttribute (ids::snapshotMigrated))
-                             && (! isDevicePanel()
-                                 || (opening->hasAttribute (ids::profileSchemaVersion)
-                                     && opening->getStringAttribute (ids::profileSchemaVersion).getIntValue()
-                                            >= ProfileTreeBuilder::currentSchemaVersion));
-        if (current)
-        {
-            row->setHasSnapshotMark ((bool) juce::var (opening->getStringAttribute (ids::snapshotAvailable)));
-        }
-        else
-        {
-            LoadProfileTreeFromFile (row.get());
-            row->setHasSnapshotMark (row->getHasSnapshot());
-        }
-
-        row->repaint();
-        addRow (std::move (row));
-    }
+        addRow (makeRowForFile (file));
 
     resized();
+}
+
+std::shared_ptr<DeviceProfile> DeviceProfileComponent::makeRowForFile (const juce::File& file)
+{
+    auto row = makeRow (file.getFileNameWithoutExtension());
+
+    // A current profile is only looked at until it is needed: its opening tag says enough.
+    const auto opening = ProfileFiles::readOpeningTag (file);
+    const bool current = opening != nullptr
+                         && (bool) juce::var (opening->getStringAttribute (ids::snapshotMigrated))
+                         && (! isDevicePanel()
+                             || (opening->hasAttribute (ids::profileSchemaVersion)
+                                 && opening->getStringAttribute (ids::profileSchemaVersion).getIntValue()
+                                        >= ProfileTreeBuilder::currentSchemaVersion));
+    if (current)
+    {
+        row->setHasSnapshotMark ((bool) juce::var (opening->getStringAttribute (ids::snapshotAvailable)));
+    }
+    else
+    {
+        LoadProfileTreeFromFile (row.get());
+        row->setHasSnapshotMark (row->getHasSnapshot());
+    }
+
+    row->repaint();
+    return row;
+}
+
+DeviceProfile& DeviceProfileComponent::addRowForWrittenFile (const juce::String& profileName)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    auto row = makeRowForFile (fileFor (profileName));
+    auto& added = *row;
+    addRow (std::move (row));
+    return added;
 }
 
 void DeviceProfileComponent::keepUnreadableFileAside (const juce::File& file, xml::Problem problem)

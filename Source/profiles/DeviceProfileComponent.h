@@ -85,6 +85,8 @@ public:
     void initializeComponents();
     /** (Re)creates the rows from the folder; an empty folder gets "Default Profile". */
     void buildDeviceProfilesFromFiles();
+    /** Adds a row for a profile file that was just written into this panel's folder. */
+    DeviceProfile& addRowForWrittenFile (const juce::String& profileName);
     void createNewProfile();
     void createDefaultProfile();
     void LoadProfileTreeFromFile (DeviceProfile* row);
@@ -140,6 +142,8 @@ private:
     void timerCallback() override;
     juce::File fileFor (const juce::String& profileName);
     std::shared_ptr<DeviceProfile> makeRow (const juce::String& profileName);
+    /** A row for a profile file, loaded now unless its opening tag shows a current profile. */
+    std::shared_ptr<DeviceProfile> makeRowForFile (const juce::File& file);
     void addRow (std::shared_ptr<DeviceProfile> row);
     void createProfileNamed (const juce::String& profileName);
     /** The folder's profile files, in the natural order of their names; hidden files are not

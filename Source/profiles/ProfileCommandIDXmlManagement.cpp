@@ -1,7 +1,7 @@
 #include "profiles/ProfileCommandIDXmlManagement.h"
 
 #include "common/XmlFiles.h"
-#include "diagnostics/OlvexLog.h"
+#include "profiles/ProfileFiles.h"
 
 int ProfileCommandIDXmlManagement::offsetForDeviceProfileCommandIDs = ProfileCommandIDXmlManagement::firstCommandID;
 
@@ -13,23 +13,6 @@ const juce::Identifier highestAttribute ("CommandIDGlobalHighestValue");
 const juce::Identifier serialAttribute ("SerialNumber");
 const juce::Identifier nameAttribute ("profileName");
 const juce::Identifier idAttribute ("commandID");
-
-/** The file's root element, or null when it has none. A file that holds something unreadable is
-    copied aside and emptied, because the next write would replace it. */
-std::unique_ptr<juce::XmlElement> readRoot (const juce::File& file)
-{
-    auto read = olvex::xml::readDocument (file);
-    if (read.problem != olvex::xml::Problem::none && read.problem != olvex::xml::Problem::empty
-        && read.problem != olvex::xml::Problem::missing)
-    {
-        const auto copy = olvex::xml::keepCopyAside (file, file.getParentDirectory());
-        if (copy != juce::File())
-            olvex::xml::writeAtomically ("", 0, file);
-        OlvexLog::write ("profiles", file.getFileName() + " " + olvex::xml::describe (read.problem)
-                                         + "; kept as " + (copy == juce::File() ? juce::String ("nothing (copy failed)") : copy.getFileName()));
-    }
-    return std::move (read.element);
-}
 
 juce::XmlElement* findEntry (juce::XmlElement& root, const juce::String& serial, const juce::String& name)
 {
@@ -56,7 +39,7 @@ int ProfileCommandIDXmlManagement::getCommandIDForProfile (juce::String serialNu
     JUCE_ASSERT_MESSAGE_THREAD
     const auto file = getFileForSavingAndLoadingProfileCommandIDs();
 
-    auto root = readRoot (file);
+    auto root = olvex::ProfileFiles::readListKeepingDamagedAside (file);
     if (root == nullptr)
     {
         root = std::make_unique<juce::XmlElement> (rootTag);
@@ -84,7 +67,7 @@ bool ProfileCommandIDXmlManagement::renameProfile (const juce::String& serialNum
 {
     JUCE_ASSERT_MESSAGE_THREAD
     const auto file = getFileForSavingAndLoadingProfileCommandIDs();
-    auto root = readRoot (file);
+    auto root = olvex::ProfileFiles::readListKeepingDamagedAside (file);
     if (root == nullptr)
         return false;
 

@@ -1,5 +1,7 @@
 #include "profiles/ProfileFiles.h"
 
+#include "diagnostics/OlvexLog.h"
+
 namespace olvex::ProfileFiles
 {
 
@@ -19,7 +21,12 @@ juce::String deviceFolderName (const juce::String& serial)
         && name.dropLastCharacters (1).containsOnly ("0123456789"))
         name = name.dropLastCharacters (1);
 
-    name = name.replaceCharacters ("/\\", "__").removeCharacters (juce::String::charToString (0));
+    return pathSafeName (name);
+}
+
+juce::String pathSafeName (const juce::String& text)
+{
+    auto name = text.replaceCharacters ("/\\", "__").removeCharacters (juce::String::charToString (0));
     if (name.isEmpty() || name.containsOnly ("."))
         name = "_" + name;
     return name;
@@ -51,6 +58,20 @@ bool write (const juce::ValueTree& tree, const juce::File& file)
 std::unique_ptr<juce::XmlElement> readOpeningTag (const juce::File& file)
 {
     return xml::readOpeningElement (file);
+}
+
+std::unique_ptr<juce::XmlElement> readListKeepingDamagedAside (const juce::File& file)
+{
+    auto read = xml::readDocument (file);
+    if (read.problem != xml::Problem::none && read.problem != xml::Problem::empty && read.problem != xml::Problem::missing)
+    {
+        const auto copy = xml::keepCopyAside (file, file.getParentDirectory());
+        if (copy != juce::File())
+            xml::writeAtomically ("", 0, file);
+        OlvexLog::write ("profiles", file.getFileName() + " " + xml::describe (read.problem)
+                                         + "; kept as " + (copy == juce::File() ? juce::String ("nothing (copy failed)") : copy.getFileName()));
+    }
+    return std::move (read.element);
 }
 
 } // namespace olvex::ProfileFiles

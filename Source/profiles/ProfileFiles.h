@@ -22,6 +22,10 @@ juce::File profilesFolder();
     device always names one folder inside the profiles folder. */
 juce::String deviceFolderName (const juce::String& serial);
 
+/** The text as one file or folder name: path separators become "_", and a name of dots (or
+    none) gets a "_" in front. For names made from serials and device names. */
+juce::String pathSafeName (const juce::String& text);
+
 /** Bounds for reading a profile file. */
 const xml::Limits& readingLimits();
 
@@ -40,6 +44,11 @@ bool write (const juce::ValueTree& tree, const juce::File& file);
 
 /** The root's attributes from the first bytes of the file only; null when they cannot be read. */
 std::unique_ptr<juce::XmlElement> readOpeningTag (const juce::File& file);
+
+/** The root of a list file the application keeps (command ids, key mappings), or null when it
+    has none. A file that holds something unreadable is copied aside under a numbered name and
+    emptied, because the next write would replace it; that is logged. */
+std::unique_ptr<juce::XmlElement> readListKeepingDamagedAside (const juce::File& file);
 
 /** Name of the folder, inside a panel's folder, that keeps profiles as they were before an
     upgrade, and copies of files that could not be read. */

@@ -1,0 +1,323 @@
+#include "ProfileTestSupport.h"
+
+#include "profiles/MicrophoneNameHandler.h"
+#include "profiles/MixerProfileComponent.h"
+#include "profiles/MultiDeviceProfileContainer.h"
+#include "profiles/MultiDeviceProfileManagement.h"
+#include "profiles/MultiDeviceProfilesComponent.h"
+#include "profiles/ProfileFiles.h"
+#include "profiles/ProfileShortcutsComponent.h"
+#include "support/ComponentImages.h"
+
+using namespace olvex;
+
+namespace
+{
+const juce::String micSerial ("11111111A");
+const juce::String mixSerial ("MIX0001");
+
+/** A current profile file (no upgrade, not loaded until needed), with or without mixer data. */
+void writeProfile (const juce::String& serial, const juce::String& name, const juce::String& extension, bool withMixer)
+{
+    const auto folder = test::deviceFolder (ProfileFiles::deviceFolderName (serial));
+    folder.getChildFile (name + extension)
+        .replaceWithText (juce::String (R"(<DSPData profileSchemaVersion="3" snapshotMigrated="1" snapshotAvailable="0">)")
+                          + "<micTree micEQindex=\"1\"/>" + (withMixer ? "<mixerTree mixerCount=\"3\"/>" : "") + "</DSPData>");
+}
+
+juce::File mixerFolder()
+{
+    return ProfileFiles::profilesFolder().getChildFile ("MixerProfiles");
+}
+
+juce::StringArray rowNames (const DeviceProfileComponent& panel)
+{
+    juce::StringArray names;
+    for (const auto& row : panel.getRows())
+        names.add (row->getProfileName() + (row->isActive() ? "*" : ""));
+    return names;
+}
+
+using SelectionRecorderForDrawer = test::SelectionRecorder;
+
+struct SidePanel : test::PanelFixture
+{
+    SidePanel()
+    {
+        list = std::make_unique<MultiDeviceProfilesComponent> (&lnf, &hotkeys);
+        list->addDeviceProfileSelectionUpdateListener (&selections);
+        list->addMixerProfileSelectionUpdateListener (&selections);
+        list->setSize (200, 700);
+    }
+
+    DeviceProfileComponent* panelFor (const juce::String& serial) const
+    {
+        for (const auto& panel : list->getDevicePanels())
+            if (panel->getSerialNumber() == serial)
+                return panel.get();
+        return nullptr;
+    }
+
+    juce::String lastDeviceSelection() const
+    {
+        if (selections.selections.empty())
+            return {};
+        const auto& s = selections.selections.back();
+        return s.serial + ":" + s.name;
+    }
+
+    std::unique_ptr<MultiDeviceProfilesComponent> list;
+};
+} // namespace
+
+TEST_F (SidePanel, DeviceListsShowAndHidePanelsOnePerSerial)
+{
+    list->setNewMicrophoneSerialNumberToNameMap ({ { micSerial, "OLVEX Mic" } });
+    list->setNewMixSerialNumberToNameMap ({ { mixSerial, "OLVEX Mix" } });
+    list->setNewMicStudioSerialNumberToNameMap ({ { micSerial, "Same serial" } });   // a serial has one panel, of any kind
+    ASSERT_EQ (list->getDevicePanels().size(), 2u);
+    EXPECT_EQ (list->getDevicePanels()[0]->getHardwareType(), HardwareType::Mic);
+    EXPECT_EQ (list->getDevicePanels()[1]->getHardwareType(), HardwareType::Mix);
+    EXPECT_EQ (panelFor (mixSerial)->getParentComponent()->getName(), "ScrollContainer");
+
+    // Panels stack in arrival order with the mixer's last.
+    EXPECT_EQ (panelFor (micSerial)->getY(), 0);
+    EXPECT_EQ (panelFor (mixSerial)->getY(), panelFor (micSerial)->getBottom());
+    EXPECT_EQ (list->getMixerPanel().getY(), panelFor (mixSerial)->getBottom());
+
+    // A hidden panel listed again comes back with its last-loaded profile; a visible one is left alone.
+    writeProfile (mixSerial, "Stage", ".olvexMix", false);
+    panelFor (mixSerial)->addRowForWrittenFile ("Stage").setActive (true);   // remembered as last loaded
+    panelFor (mixSerial)->getRows()[1]->setActive (false);
+    panelFor (mixSerial)->setVisible (false);
+    list->setNewMixSerialNumberToNameMap ({ { mixSerial, "OLVEX Mix" } });
+    EXPECT_TRUE (panelFor (mixSerial)->isVisible());
+    EXPECT_EQ (rowNames (*panelFor (mixSerial)).joinIntoString (","), "Default Profile,Stage*");
+
+    list->setNewMicrophoneSerialNumberToNameMap ({});
+    EXPECT_EQ (panelFor (micSerial), nullptr);
+    EXPECT_EQ (list->getDevicePanels().size(), 1u);
+}
+
+TEST_F (SidePanel, ProfilesAreAppliedOnArrivalOnlyOnceTheFirstHardwareCheckIsComplete)
+{
+    writeProfile (mixSerial, "Live", ".olvexMix", false);
+    writeProfile (mixSerial, "Quiet", ".olvexMix", false);
+    list->setNewMixSerialNumberToNameMap ({ { mixSerial, "OLVEX Mix" } });
+    panelFor (mixSerial)->getRows()[1]->setActive (true);   // "Quiet", remembered
+    selections.selections.clear();
+
+    list->setNewMixSerialNumberToNameMap ({});
+    list->setNewMixSerialNumberToNameMap ({ { mixSerial, "OLVEX Mix" } });
+    EXPECT_TRUE (selections.selections.empty()) << "before the first hardware check";
+
+    list->firstHardwareCheckComplete();
+    EXPECT_EQ (lastDeviceSelection(), mixSerial + ":Quiet");
+    EXPECT_EQ (selections.mixerSelections.size(), 1u) << "the mixer's last-loaded profile too";
+
+    // Later arrivals get their profile at once; after a reset they wait again.
+    list->setNewMixSerialNumberToNameMap ({});
+    selections.selections.clear();
+    list->setNewMixSerialNumberToNameMap ({ { mixSerial, "OLVEX Mix" } });
+    EXPECT_EQ (lastDeviceSelection(), mixSerial + ":Quiet");
+
+    list->resetFirstHardwareCheck();
+    list->setNewMixSerialNumberToNameMap ({});
+    selections.selections.clear();
+    list->setNewMixSerialNumberToNameMap ({ { mixSerial, "OLVEX Mix" } });
+    EXPECT_TRUE (selections.selections.empty());
+}
+
+TEST_F (SidePanel, AMixScreenGetsNoPanelButBringsBackTheMixerProfile)
+{
+    list->setNewMixScreenSerialNumberAndName ("SCREEN1", "OLVEX Mix Screen");
+    EXPECT_TRUE (list->getDevicePanels().empty());
+    EXPECT_TRUE (selections.mixerSelections.empty());
+
+    list->firstHardwareCheckComplete();
+    selections.mixerSelections.clear();
+    list->setNewMixScreenSerialNumberAndName ("SCREEN1", "OLVEX Mix Screen");   // every report is an arrival
+    EXPECT_TRUE (list->getDevicePanels().empty());
+    EXPECT_EQ (selections.mixerSelections.size(), 1u);
+}
+
+TEST_F (SidePanel, ArrivalMovesMixerDataIntoMixerProfilesOnce)
+{
+    writeProfile (micSerial, "Podcast", ".olvexMic", true);
+    writeProfile (micSerial, "Plain", ".olvexMic", false);
+    writeProfile (mixSerial, "Board", ".olvexMix", true);
+    const auto micFile = test::deviceFolder (ProfileFiles::deviceFolderName (micSerial)).getChildFile ("Podcast.olvexMic");
+    const auto original = micFile.loadFileAsString();
+
+    list->setNewMixSerialNumberToNameMap ({ { mixSerial, "OLVEX Mix" } });   // a Mix keeps its mixer data
+    list->setNewMicrophoneSerialNumberToNameMap ({ { micSerial, "Desk/Mic" } });
+
+    // The name of the device cannot make a path.
+    const auto mixerFile = mixerFolder().getChildFile ("Podcast (Desk_Mic).olvexMixer");
+    ASSERT_TRUE (mixerFile.existsAsFile());
+    const auto mixerTree = test::readTree (mixerFile);
+    EXPECT_EQ (mixerTree.getType().toString(), "DSPData");
+    EXPECT_EQ ((int) mixerTree.getChildWithName ("mixerTree")["mixerCount"], 3);
+    EXPECT_TRUE (rowNames (list->getMixerPanel()).contains ("Podcast (Desk_Mic)"));
+
+    const auto backup = mixerFolder().getChildFile ("Profile Backups").getChildFile (micSerial).getChildFile ("Podcast.olvexMic");
+    EXPECT_EQ (backup.loadFileAsString(), original);
+    EXPECT_FALSE (test::readTree (micFile).getChildWithName ("mixerTree").isValid());
+    EXPECT_TRUE (test::readTree (micFile).getChildWithName ("micTree").isValid());
+    EXPECT_FALSE (mixerFolder().getChildFile ("Plain (Desk_Mic).olvexMixer").exists());
+    EXPECT_TRUE (test::readTree (test::deviceFolder (mixSerial).getChildFile ("Board.olvexMix")).getChildWithName ("mixerTree").isValid());
+
+    // A second arrival finds nothing to move; a profile whose mixer file exists keeps its data.
+    writeProfile (micSerial, "Podcast", ".olvexMic", true);
+    const auto rowsBefore = list->getMixerPanel().getRows().size();
+    list->setNewMicrophoneSerialNumberToNameMap ({});
+    list->setNewMicrophoneSerialNumberToNameMap ({ { micSerial, "Desk/Mic" } });
+    EXPECT_EQ (list->getMixerPanel().getRows().size(), rowsBefore);
+    EXPECT_TRUE (test::readTree (micFile).getChildWithName ("mixerTree").isValid());
+    EXPECT_EQ (backup.loadFileAsString(), original) << "a backup is never overwritten";
+}
+
+TEST_F (SidePanel, ABackedUpOnDeviceProfileComesBackAsPreUpdate)
+{
+    const auto serialBackups = mixerFolder().getChildFile ("Profile Backups").getChildFile (micSerial);
+    serialBackups.createDirectory();
+    serialBackups.getChildFile ("On Device.olvexMic")
+        .replaceWithText (R"(<DSPData profileSchemaVersion="3" snapshotMigrated="1"><micTree/><mixerTree/></DSPData>)");
+
+    list->setNewMicrophoneSerialNumberToNameMap ({ { micSerial, "OLVEX Mic" } });
+
+    const auto restored = test::deviceFolder (ProfileFiles::deviceFolderName (micSerial)).getChildFile ("On Device (Pre-Update).olvexMic");
+    ASSERT_TRUE (restored.existsAsFile());
+    EXPECT_FALSE (test::readTree (restored).getChildWithName ("mixerTree").isValid());
+    EXPECT_FALSE (serialBackups.getChildFile ("On Device.olvexMic").exists());
+    const auto names = rowNames (*panelFor (micSerial));
+    EXPECT_EQ (std::count (names.begin(), names.end(), juce::String ("On Device (Pre-Update)")), 1);
+
+    // A damaged backup stays where it is.
+    list->setNewMicrophoneSerialNumberToNameMap ({});
+    restored.deleteFile();
+    serialBackups.getChildFile ("On Device.olvexMic").replaceWithText ("<DSPData><micTree>");
+    list->setNewMicrophoneSerialNumberToNameMap ({ { micSerial, "OLVEX Mic" } });
+    EXPECT_TRUE (serialBackups.getChildFile ("On Device.olvexMic").exists());
+    EXPECT_FALSE (restored.exists());
+}
+
+TEST_F (SidePanel, TheLastLoadedListKeepsAbsentDevicesAndSurvivesARestartAndDamage)
+{
+    const auto file = MultiDeviceProfilesComponent::getLastLoadedProfilesFile();
+    file.getParentDirectory().createDirectory();
+    file.replaceWithText (R"(<lastLoadedProfiles><Device SerialNumber="GONE" lastLoadedProfile="Old"/></lastLoadedProfiles>)");
+
+    writeProfile (mixSerial, "Show", ".olvexMix", false);
+    list->setNewMixSerialNumberToNameMap ({ { mixSerial, "OLVEX Mix" } });
+    list->getMixerPanel().getRows()[0]->setActive (true);
+    EXPECT_EQ (list->getLastLoadedMixerProfile(), "") << "a mixer choice alone does not write the list";
+
+    panelFor (mixSerial)->getRows()[0]->setActive (true);   // "Show"
+    auto root = juce::parseXML (file);
+    ASSERT_NE (root, nullptr);
+    EXPECT_EQ (root->getNumChildElements(), 3);
+    EXPECT_EQ (root->getChildElement (0)->getStringAttribute ("SerialNumber"), "GONE");
+    EXPECT_EQ (list->getLastLoadedProfileForSN (mixSerial), "Show");
+    EXPECT_EQ (list->getLastLoadedMixerProfile(), "Default Profile");
+
+    // After a restart the device gets "Show" back at the first hardware check.
+    list = std::make_unique<MultiDeviceProfilesComponent> (&lnf, &hotkeys);
+    list->addDeviceProfileSelectionUpdateListener (&selections);
+    list->setNewMixSerialNumberToNameMap ({ { mixSerial, "OLVEX Mix" } });
+    list->firstHardwareCheckComplete();
+    EXPECT_EQ (lastDeviceSelection(), mixSerial + ":Show");
+
+    for (const auto* damaged : { "", "not xml at all", "<lastLoadedProfiles><Device" })
+    {
+        file.replaceWithText (damaged);
+        EXPECT_EQ (list->getLastLoadedProfileForSN (mixSerial), "");
+        list->saveCurrentlyLoadedProfileList();
+        EXPECT_EQ (list->getLastLoadedProfileForSN (mixSerial), "Show") << damaged;
+    }
+}
+
+TEST_F (SidePanel, ShortcutsSelectionsAndRenamesReachThePanels)
+{
+    writeProfile (mixSerial, "A", ".olvexMix", false);
+    writeProfile (mixSerial, "B", ".olvexMix", false);
+    list->setNewMixSerialNumberToNameMap ({ { mixSerial, "OLVEX Mix" } });
+
+    list->profileShortcutSelected ({ { mixSerial, "B" }, { "ABSENT", "A" } });
+    EXPECT_EQ (rowNames (*panelFor (mixSerial)).joinIntoString (","), "A,B*");
+
+    selections.selections.clear();
+    list->UIDeviceSelectionChanged (mixSerial, HardwareType::Mix);
+    EXPECT_EQ (lastDeviceSelection(), mixSerial + ":B");
+
+    list->MixNameChangedActionCallback (mixSerial, "Left desk");
+    EXPECT_EQ (DeviceProfileComponentTestAccess::nameLabel (*panelFor (mixSerial)).getText(), "Left desk");
+    list->MicNameChangedActionCallback (mixSerial, "Wrong kind");
+    EXPECT_EQ (DeviceProfileComponentTestAccess::nameLabel (*panelFor (mixSerial)).getText(), "Left desk");
+
+    // A header rename goes to the family's name handler.
+    auto micNames = std::make_shared<MicrophoneNameHandler>();
+    list->setNameHandlers (micNames, nullptr, nullptr, nullptr);
+    list->deviceHeaderRenamed (micSerial, HardwareType::Mic, "Booth");
+    list->deviceHeaderRenamed (mixSerial, HardwareType::Mix, "No handler");
+    EXPECT_EQ (micNames->getMicSerialNumberToNameMap().at (micSerial), "Booth");
+}
+
+TEST_F (SidePanel, TheCommandChainRunsFromTheMixerPanelThroughTheDevicePanels)
+{
+    auto& mixer = list->getMixerPanel();
+    mixer.setVisible (false);
+    EXPECT_EQ (list->getNextApplicationCommandTarget (nullptr), nullptr);
+    mixer.setVisible (true);
+    auto* mixerRow = mixer.getRows()[0].get();
+    EXPECT_EQ (list->getNextApplicationCommandTarget (nullptr), mixerRow);
+    EXPECT_EQ (list->getNextApplicationCommandTarget (mixerRow), nullptr) << "no device panel";
+
+    list->setNewMixSerialNumberToNameMap ({ { mixSerial, "OLVEX Mix" } });
+    auto* deviceRow = panelFor (mixSerial)->getRows()[0].get();
+    EXPECT_EQ (list->getNextApplicationCommandTarget (mixerRow), deviceRow);
+    EXPECT_EQ (list->getNextApplicationCommandTarget (deviceRow), nullptr);
+}
+
+TEST_F (SidePanel, TheDrawerHoldsTheListAndTheShortcutsAndPassesTheFirstCheckOn)
+{
+    MultiDeviceProfileContainer drawer (&lnf, &hotkeys);
+    auto& management = drawer.getManagement();
+    auto& profiles = management.getProfilesComponent();
+    auto& shortcuts = management.getShortcutsComponent();
+    drawer.setSize (MultiDeviceProfileContainer::panelWidth, 600);
+
+    EXPECT_EQ (drawer.getTitleLabel().getText(), "Profiles");
+    EXPECT_EQ (management.getBounds(), drawer.getLocalBounds());
+    EXPECT_EQ (profiles.getComponentID(), "MultiDeviceProfilesComponent");
+
+    drawer.firstHardwareCheckComplete();
+    EXPECT_TRUE (profiles.isFirstHardwareCheckComplete());
+    drawer.resetFirstHardwareCheck();
+    EXPECT_FALSE (profiles.isFirstHardwareCheckComplete());
+
+    // A shortcut made now follows the device's choices and re-applies them when clicked.
+    writeProfile (mixSerial, "A", ".olvexMix", false);
+    writeProfile (mixSerial, "B", ".olvexMix", false);
+    profiles.setNewMixSerialNumberToNameMap ({ { mixSerial, "OLVEX Mix" } });
+    shortcuts.AddProfileShortcutComponentCallback();
+    const auto& deviceRows = profiles.getDevicePanels()[0]->getRows();
+    deviceRows[1]->setActive (true);
+    const auto expected = std::map<juce::String, juce::String> { { mixSerial, "B" } };
+    EXPECT_EQ (shortcuts.getShortcuts()[0]->getSerialNumberToProfileNameMap(), expected);
+
+    SelectionRecorderForDrawer applied;
+    profiles.addDeviceProfileSelectionUpdateListener (&applied);
+    shortcuts.profileShortcutSelectionChanged (shortcuts.getShortcuts()[0].get());
+    ASSERT_EQ (applied.selections.size(), 1u);
+    EXPECT_EQ (applied.selections[0].name, "B");
+
+    shortcuts.AddProfileShortcutComponentCallback();
+    for (int i = 0; i < 3; ++i)
+        shortcuts.AddProfileShortcutComponentCallback();
+    EXPECT_EQ (shortcuts.getBottom(), drawer.getHeight());
+    EXPECT_EQ (shortcuts.getPreferredHeight (shortcuts.getWidth()), shortcuts.getHeight());
+
+    auto image = drawer.createComponentSnapshot (drawer.getLocalBounds());
+    test::saveSnapshot (image, "profiles_drawer");
+}
