@@ -3,11 +3,14 @@
 #include "profiles/DeviceNameStore.h"
 #include "usb/ConnectedDeviceListeners.h"
 
+#include <utility>
+
 /** The display name of the one connected Mix Screen: its stored name, else "OLVEX Mix Screen",
     taken again at every report of the registry and remembered in "OlvexMixScreenNames.names".
     Tells its list listeners the current serial and name (both empty when none is connected)
     and its rename listeners every rename. Message thread. */
 class MixScreenNameHandler : public IMixScreenNameChangeActionBroadcaster,
+                             public IMixScreenNameChangeAction,
                              public IConnectedMixScreenListChangedListener
 {
 public:
@@ -22,6 +25,11 @@ public:
     /** The current name becomes the new one whatever the serial, is stored under the serial and
         told to the rename listeners. */
     void sendMixScreenNameChangeAction (const juce::String& serialNumber, const juce::String& newName) override;
+    /** The same, as the Mix Screen settings page sends it. */
+    void sendMixScreenNameChangeAction (juce::String& serialNumber, juce::String& newName) override
+    {
+        sendMixScreenNameChangeAction (std::as_const (serialNumber), std::as_const (newName));
+    }
 
     /** Stores the current name under the serial and rewrites the names file. */
     void updateMixScreenName (const juce::String& serialNumber);

@@ -253,7 +253,9 @@ TEST (DeviceNames, TheMixScreenKeepsItsNameAcrossReconnectionsUntilRenamed)
     handler.setNewConnectedMixScreen ("S1");
     EXPECT_EQ (recorder.lists.joinIntoString (";"), "S1=OLVEX Mix Screen;=;S1=OLVEX Mix Screen");
 
-    handler.sendMixScreenNameChangeAction ("S1", "Console");
+    // As the Mix Screen settings page sends it.
+    juce::String serial ("S1"), name ("Console");
+    static_cast<IMixScreenNameChangeAction&> (handler).sendMixScreenNameChangeAction (serial, name);
     handler.setNewConnectedMixScreen ("S2");   // a second screen is never numbered
     handler.setNewConnectedMixScreen ("S1");
     EXPECT_EQ (recorder.renames.joinIntoString (";"), "S1=Console");
