@@ -40,6 +40,9 @@ pkg_check_modules(HIDAPI REQUIRED IMPORTED_TARGET hidapi-hidraw)
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 pkg_check_modules(LIBSYSTEMD REQUIRED IMPORTED_TARGET libsystemd)
+# Global hotkeys read the session's raw key events (XInput2); their tests type with XTest.
+pkg_check_modules(XINPUT2 REQUIRED IMPORTED_TARGET x11 xi)
+pkg_check_modules(XTEST REQUIRED IMPORTED_TARGET x11 xtst)
 # Debian's JUCE leaves out its bundled codecs; these system libraries take their place.
 pkg_check_modules(JUCE_CODECS REQUIRED IMPORTED_TARGET libpng libjpeg flac vorbis vorbisfile vorbisenc ogg zlib)
 

@@ -37,7 +37,7 @@ juce::StringArray OlvexKeyMappingEditorComponent::getShownCategories() const
     juce::StringArray shown;
     if (auto* tree = findTree(); tree != nullptr && tree->getRootItem() != nullptr)
         for (int i = 0; i < tree->getRootItem()->getNumSubItems(); ++i)
-            shown.add (tree->getRootItem()->getSubItem (i)->getUniqueName());
+            shown.add (tree->getRootItem()->getSubItem (i)->getAccessibilityName());
     return shown;
 }
 
@@ -56,7 +56,7 @@ void OlvexKeyMappingEditorComponent::putCategoriesInOrder()
 
     for (const auto& category : getCategoriesInDisplayOrder())
         for (auto*& item : items)
-            if (item != nullptr && item->getUniqueName() == category)
+            if (item != nullptr && item->getAccessibilityName() == category)   // a category item is named by its category
                 root->addSubItem (std::exchange (item, nullptr));
     for (auto* item : items)   // anything the order does not know stays, at the end
         if (item != nullptr)
