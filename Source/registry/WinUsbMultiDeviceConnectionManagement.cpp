@@ -576,11 +576,31 @@ void WinUsbMultiDeviceConnectionManagement::removeMixScreenDevice (const juce::S
 
 void WinUsbMultiDeviceConnectionManagement::addHeadsetDevice (const std::shared_ptr<OlvexUsbDevice>& device)
 {
-    if (dynamic_cast<IRegistryHeadsetDevice*> (device.get()) == nullptr)
+    auto* headset = dynamic_cast<IRegistryHeadsetDevice*> (device.get());
+    if (headset == nullptr)
         return;
     const auto serial = device->getSerialNumber();
-    if (headsetDevices.count (serial) != 0)
+    if (headsetDevices.count (serial) != 0 || pendingHeadsetDevices.count (serial) != 0)
         return;
+
+    // Listed once its own thread has read its parameters.
+    pendingHeadsetDevices[serial] = device;
+    juce::WeakReference<WinUsbMultiDeviceConnectionManagement> weakRegistry (this);
+    std::weak_ptr<OlvexUsbDevice> weakDevice = device;
+    headset->whenParametersRead ([weakRegistry, weakDevice, serial] {
+        auto* registry = weakRegistry.get();
+        auto strong = weakDevice.lock();
+        if (registry != nullptr && strong != nullptr)
+            registry->confirmHeadset (serial, strong);
+    });
+}
+
+void WinUsbMultiDeviceConnectionManagement::confirmHeadset (const juce::String& serial, const std::shared_ptr<OlvexUsbDevice>& device)
+{
+    const auto pending = pendingHeadsetDevices.find (serial);
+    if (pending == pendingHeadsetDevices.end() || pending->second != device)
+        return;
+    pendingHeadsetDevices.erase (pending);
     headsetDevices[serial] = device;
 
     for (const auto& [dongle, headset] : lastLinkedHeadsets)
@@ -594,6 +614,8 @@ void WinUsbMultiDeviceConnectionManagement::addHeadsetDevice (const std::shared_
 
 void WinUsbMultiDeviceConnectionManagement::removeHeadsetDevice (const juce::String& serial)
 {
+    if (pendingHeadsetDevices.erase (serial) != 0)
+        return;
     if (headsetDevices.erase (serial) == 0)
         return;
     notifyHeadsetListChangeListeners();

@@ -103,6 +103,7 @@ public:
     bool isSettlePassPending() const { return settlePassPending; }
     bool isFirstHardwareCheckDone() const { return firstHardwareCheckDone; }
     bool isMicPending (const juce::String& serial) const { return pendingMicDevices.count (serial) != 0; }
+    bool isHeadsetPending (const juce::String& serial) const { return pendingHeadsetDevices.count (serial) != 0; }
     int getCompanionDeviceCount() const { return companionDeviceCount; }
 
     static constexpr int expectedMicBuild = 199;
@@ -124,6 +125,7 @@ private:
     void removeMixDevice (const juce::String& serial);
     void removeMixScreenDevice (const juce::String& serial);
     void addHeadsetDevice (const std::shared_ptr<OlvexUsbDevice>& device);
+    void confirmHeadset (const juce::String& serial, const std::shared_ptr<OlvexUsbDevice>& device);
     void removeHeadsetDevice (const juce::String& serial);
     void addDongleDevice (const std::shared_ptr<OlvexUsbDevice>& device);
     void removeDongleDevice (const juce::String& serial);
@@ -170,6 +172,7 @@ private:
     std::shared_ptr<IMicrophoneUSBAccess> micUsbAccess;
     std::map<juce::String, std::shared_ptr<OlvexUsbDevice>> studioDevices;
     std::map<juce::String, std::shared_ptr<OlvexUsbDevice>> headsetDevices;
+    std::map<juce::String, std::shared_ptr<OlvexUsbDevice>> pendingHeadsetDevices; // reading their parameters
     std::map<juce::String, std::shared_ptr<OlvexUsbDevice>> dongleDevices;
     std::map<juce::String, juce::String> dongleHeadsetLinks;
 public:

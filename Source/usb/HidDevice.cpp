@@ -48,3 +48,11 @@ bool HidDevice::usbWrite()
     const bool done = WriteFile (handle, outputBuffer.data(), (uint32_t) outputBuffer.size(), nullptr, &overlapped);
     return done || winLastError == winErrorIoPending;
 }
+
+bool HidDevice::reopenHandle()
+{
+    if (handle != INVALID_HANDLE_VALUE)
+        CloseHandle (handle);
+    handle = CreateFile (devicePath.toWideCharPointer());
+    return handle != INVALID_HANDLE_VALUE;
+}

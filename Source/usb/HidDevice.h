@@ -21,6 +21,11 @@ public:
     /** Writes the whole output buffer; true on success. */
     bool usbWrite();
 
+    /** Closes the handle and opens the device path again (after system sleep); the report
+        buffers stay. True when the new handle is valid. The caller keeps every other user of the
+        handle out meanwhile. */
+    bool reopenHandle();
+
     int inputReportLength = 64;
     int outputReportLength;
     unsigned char* inputReport = nullptr;

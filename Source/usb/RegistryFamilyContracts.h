@@ -3,6 +3,7 @@
 #include <JuceHeader.h>
 #include "usb/UsbDeviceIdentity.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -126,6 +127,32 @@ class IRegistryHeadsetDevice
 public:
     virtual ~IRegistryHeadsetDevice() = default;
     virtual HeadsetParameterInterface* headsetParameterInterface() = 0;
+
+    /** Calls ready on the message thread once the headset's parameters have been read on its own
+        thread: at once when they have been already, else when the read completes. The registry
+        lists the headset only then. Message thread. */
+    virtual void whenParametersRead (std::function<void()> ready) = 0;
+
+    /** Version of the profile stored on the headset, from its information block; 0 unknown. */
+    virtual std::uint32_t getProfileVersionOnDevice() = 0;
+};
+
+class IRegistryDongleDevice;
+
+/** Told of a dongle's radio link, on the message thread (the registry). */
+class IDongleConnectionStateListener
+{
+public:
+    virtual ~IDongleConnectionStateListener() = default;
+
+    /** A headset has linked (its parameters were read first), or the dongle reports its link again. */
+    virtual void thisDongleHasConnectedToHeadset (IRegistryDongleDevice* dongle) = 0;
+
+    /** The link is lost. */
+    virtual void thisDongleHasDisconnectedFromHeadset (IRegistryDongleDevice* dongle) = 0;
+
+    /** The headset entered or left its Bluetooth mode. */
+    virtual void thisDongleHeadsetBluetoothModeChanged (IRegistryDongleDevice* dongle, bool bluetoothMode) = 0;
 };
 
 /** Implemented by the dongle's device class. */
@@ -134,7 +161,28 @@ class IRegistryDongleDevice
 public:
     virtual ~IRegistryDongleDevice() = default;
     virtual HeadsetParameterInterface* headsetParameterInterface() = 0;
-    /** 1 or 2 while a headset is linked. */
+
+    /** 0 no headset, 1 a headset found and its information being read, 2 linked, 3 just lost. */
     virtual int getHeadsetLinkState() = 0;
+
+    /** The linked headset's serial, made safe for keys, paths and log lines; empty unless the link
+        state is 1 or 2 and the headset's information was read. */
     virtual juce::String getConnectedHeadsetSN() = 0;
+
+    /** The linked headset's firmware word and profile version as last read; 0 while unknown. */
+    virtual std::uint32_t getHeadsetFirmwareWord() = 0;
+    virtual std::uint32_t getHeadsetProfileVersion() = 0;
+
+    /** Every headset parameter was read since the link came up. */
+    virtual bool areHeadsetParametersRead() = 0;
+
+    /** The last link probe failed on USB (the dongle itself is going away). */
+    virtual bool lastProbeUsbFailed() = 0;
+
+    /** Asks the dongle's thread to read the headset's information again (while linked). */
+    virtual void requestHeadsetInfoRecheck() = 0;
+
+    /** Sets the one connection-state listener; a link in place is reported to it at once
+        (posted). Message thread. */
+    virtual void addDongleConnectionStateListener (IDongleConnectionStateListener* listener) = 0;
 };

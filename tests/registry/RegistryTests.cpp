@@ -71,6 +71,8 @@ struct HeadsetDouble : OlvexUsbDevice, IRegistryHeadsetDevice, HeadsetParameterI
     HeadsetDouble (juce::String path, juce::String serial, IUsbDeviceReconnect* owner)
         : OlvexUsbDevice (serial, UsbDeviceId::Headset, path, owner) { HeadsetParameterInterface::serial = serial; }
     HeadsetParameterInterface* headsetParameterInterface() override { return this; }
+    void whenParametersRead (std::function<void()> ready) override { ready(); }
+    std::uint32_t getProfileVersionOnDevice() override { return 0; }
 };
 
 /** Everything the registry tells the main component, the bar, the pages, the firmware work and
@@ -580,6 +582,12 @@ struct DongleDouble : OlvexUsbDevice, IRegistryDongleDevice, HeadsetParameterInt
     HeadsetParameterInterface* headsetParameterInterface() override { return this; }
     int getHeadsetLinkState() override { return linkState; }
     juce::String getConnectedHeadsetSN() override { return {}; }
+    std::uint32_t getHeadsetFirmwareWord() override { return 0; }
+    std::uint32_t getHeadsetProfileVersion() override { return 0; }
+    bool areHeadsetParametersRead() override { return false; }
+    bool lastProbeUsbFailed() override { return false; }
+    void requestHeadsetInfoRecheck() override {}
+    void addDongleConnectionStateListener (IDongleConnectionStateListener*) override {}
     int linkState = 0;
 };
 
