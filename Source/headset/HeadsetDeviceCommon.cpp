@@ -71,6 +71,7 @@ void HeadsetDeviceCommon::setParameterI (HeadsetAudioParameters id, int value)
 
 void HeadsetDeviceCommon::storeFromPage (unsigned id, unsigned word)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     const auto address = parameterData.update (id, [word] (ParameterDataHeadset& record) -> std::optional<unsigned> {
         if (record.value == word)
             return std::nullopt;
@@ -237,19 +238,16 @@ void HeadsetDeviceCommon::markPendingAgain (std::vector<AddressValue>::const_ite
         parameterData.updateFirstWithAddress (it->first, [] (ParameterDataHeadset& record) { record.pendingWrite = true; });
 }
 
-void HeadsetDeviceCommon::applyStatus (const StatusBlock& status, bool withCableSlots, bool withSubwoofer)
+void HeadsetDeviceCommon::applyStatus (const StatusBlock& status, bool withCableSlots)
 {
     {
         const juce::SpinLock::ScopedLockType l (meterLock);
-        const auto subwoofer = meterData.subwooferAmount;
         meterData = status.meters;
         if (! withCableSlots)
         {
             meterData.cableDb = {};
             meterData.cableLevel = 0.0f;
         }
-        if (! withSubwoofer)
-            meterData.subwooferAmount = subwoofer;
     }
 
     for (size_t bit = 0; bit < changeMaskAddresses.size(); ++bit)

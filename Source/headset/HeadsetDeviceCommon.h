@@ -87,9 +87,9 @@ protected:
     /** Marks the records of these pairs pending again (a write that did not go out). */
     void markPendingAgain (std::vector<AddressValue>::const_iterator first, std::vector<AddressValue>::const_iterator last);
 
-    /** A decoded status: its meters (without the cable-only slots unless asked) and its change
+    /** A decoded status: its meters (the cable-only slots left at 0 unless asked) and its change
         mask applied to the store. */
-    void applyStatus (const olvex::headset::StatusBlock& status, bool withCableSlots, bool withSubwoofer);
+    void applyStatus (const olvex::headset::StatusBlock& status, bool withCableSlots);
 
     /** Hands values read from the device to the message thread: each goes into the model (when
         one is attached then) and the listener of that moment hears updateFromVolatile once. */

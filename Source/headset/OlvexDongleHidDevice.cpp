@@ -80,6 +80,7 @@ void OlvexDongleHidDevice::run()
 
 void OlvexDongleHidDevice::pollPass()
 {
+    jassert (onPollThread());
     statusStep();
 
     if (probeCountdown > 0)
@@ -124,7 +125,7 @@ void OlvexDongleHidDevice::statusStep()
         const juce::SpinLock::ScopedLockType l (meterLock);
         subwooferMoved = status->meters.subwooferAmount != meterData.subwooferAmount;
     }
-    applyStatus (*status, false, true);
+    applyStatus (*status, false);
     if (subwooferMoved)
     {
         subwooferChanged = true;

@@ -145,13 +145,14 @@ bool OlvexHeadsetHidDevice::getStatus()
         if (const auto* reply = request (*this, { cmdStatus }))
             status = decodeStatus (reply);
         if (status.has_value())
-            applyStatus (*status, true, true);
+            applyStatus (*status, true);
     }
     return status.has_value();
 }
 
 void OlvexHeadsetHidDevice::checkParameters()
 {
+    jassert (juce::Thread::getCurrentThreadId() == getThreadId());
     const auto work = collectCheckWork();
     std::vector<AddressValue> read;
     {

@@ -34,7 +34,7 @@ struct Harness : HeadsetDeviceCommon
 
     ParameterDataHeadset record (unsigned id) { return HeadsetCommonAccess::store (*this).read (id); }
     CheckWork collect() { return collectCheckWork(); }
-    void status (const olvex::headset::StatusBlock& s, bool cable) { applyStatus (s, cable, true); }
+    void status (const olvex::headset::StatusBlock& s, bool cable) { applyStatus (s, cable); }
 
     std::map<unsigned, unsigned> deviceValues;
     juce::StringArray exchanges;
@@ -124,6 +124,8 @@ TEST (HeadsetParameterContract, SettersStoreMarkAndMirrorOnlyChangedWords)
 
     device.setParameterF (monitor, -12.5f);
     EXPECT_EQ (device.getParameterF (monitor), -12.5f);
+    EXPECT_EQ (device.getValueForAddress (0x300), std::bit_cast<unsigned> (-12.5f));
+    EXPECT_EQ (device.getValueForAddress (0x123456), 0u) << "no record has it: row 0's value, and there is no row 0";
     EXPECT_TRUE (device.record (242).pendingWrite);
     EXPECT_EQ (model->getBoundValue (0x300), wordFromFloat (-12.5f));
 
