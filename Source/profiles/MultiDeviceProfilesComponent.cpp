@@ -269,14 +269,15 @@ void MultiDeviceProfilesComponent::firstHardwareCheckComplete()
 
 void MultiDeviceProfilesComponent::reloadProfileOfFirmwareUpdatedDevice()
 {
+    // The list that drops the updating device comes first: the reload waits for its return.
     const auto lastLoaded = getLastLoadedProfileForSN (pendingFirmwareUpdatedSerial);
     for (auto& panel : devicePanels)
         if (panel->getSerialNumber() == pendingFirmwareUpdatedSerial)
         {
+            pendingFirmwareUpdatedSerial.clear();
             panel->makeLastLoadedProfileActive (lastLoaded);
-            break;
+            return;
         }
-    pendingFirmwareUpdatedSerial.clear();
 }
 
 //==============================================================================

@@ -95,9 +95,11 @@ public:
     void DeviceAdded (const juce::String& serial, const juce::String& displayName, HardwareType type);
     void DeviceRemoved (const juce::String& serial);
 
-    /** After a firmware update: the device's last-loaded profile is made active again once its
-        list comes back. */
+    /** After a firmware update: the device's last-loaded profile is made active again once a
+        Mix or Mix Screen list lists it again. */
     void setFirmwareUpdatedDeviceSerial (const juce::String& serial) { pendingFirmwareUpdatedSerial = serial; }
+    /** Makes the pending device's last-loaded profile active and clears the pending serial; while
+        the device has no panel nothing happens and the serial stays pending. */
     void reloadProfileOfFirmwareUpdatedDevice();
 
     /** The first complete hardware check: applies the last-loaded profiles of the mixer and of

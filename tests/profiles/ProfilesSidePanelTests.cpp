@@ -128,6 +128,25 @@ TEST_F (SidePanel, ProfilesAreAppliedOnArrivalOnlyOnceTheFirstHardwareCheckIsCom
     EXPECT_TRUE (selections.selections.empty());
 }
 
+TEST_F (SidePanel, AMixBackFromAFirmwareUpdateGetsItsLastLoadedProfileBeforeTheFirstCheck)
+{
+    writeProfile (mixSerial, "Live", ".olvexMix", false);
+    writeProfile (mixSerial, "Quiet", ".olvexMix", false);
+    list->setNewMixSerialNumberToNameMap ({ { mixSerial, "OLVEX Mix" } });
+    panelFor (mixSerial)->getRows()[1]->setActive (true);   // "Quiet", remembered
+
+    list->setFirmwareUpdatedDeviceSerial (mixSerial);
+    list->setNewMixSerialNumberToNameMap ({});   // the update restarts the device
+    selections.selections.clear();
+    list->setNewMixSerialNumberToNameMap ({ { mixSerial, "OLVEX Mix" } });
+    EXPECT_EQ (lastDeviceSelection(), mixSerial + ":Quiet");
+    EXPECT_EQ (rowNames (*panelFor (mixSerial)).joinIntoString (","), "Live,Quiet*");
+
+    selections.selections.clear();
+    list->setNewMixSerialNumberToNameMap ({ { mixSerial, "OLVEX Mix" } });
+    EXPECT_TRUE (selections.selections.empty()) << "reloaded once";
+}
+
 TEST_F (SidePanel, AMixScreenGetsNoPanelButBringsBackTheMixerProfile)
 {
     list->setNewMixScreenSerialNumberAndName ("SCREEN1", "OLVEX Mix Screen");
