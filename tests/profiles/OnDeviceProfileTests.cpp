@@ -6,6 +6,8 @@
 #include "devices/StudioOutgoingEncoderActionManager.h"
 #include "diagnostics/OlvexLog.h"
 #include "parameters/MicTreeData.h"
+#include "profiles/MicrophoneNameHandler.h"
+#include "profiles/MultiDeviceProfilesComponent.h"
 #include "profiles/ProfileFiles.h"
 #include "registry/WinUsbMultiDeviceConnectionManagement.h"
 #include "sim/mic/SimMic.h"
@@ -297,4 +299,38 @@ TEST_F (PanelFixture, ConnectFallsBackOnTheFirstRowOrADefaultAndPushesTheActiveO
     auto* created = empty->resolveProfileForConnect ("Live");
     ASSERT_NE (created, nullptr);
     EXPECT_EQ (created->getProfileName(), "Default Profile");
+}
+
+TEST_F (MicOnTheRegistry, APluggedMicGetsAPanelUnderItsNameThroughTheNameHandlerAndLosesItWhenUnplugged)
+{
+    auto names = std::make_shared<MicrophoneNameHandler>();
+    MultiDeviceProfilesComponent list (&lnf, &hotkeys);
+    list.setSize (200, 600);
+    list.setMicAccess (registry->getMicUsbAccess());
+    list.setNameHandlers (names, nullptr, nullptr, nullptr);
+    names->AddMicListChangeListener (&list);
+    names->addMicNameChangeListener (&list);
+    registry->addConnectedMicListChangeListener (names.get());
+    struct Unregister
+    {
+        ~Unregister() { registry.removeConnectedMicListChangeListener (&handler); }
+        WinUsbMultiDeviceConnectionManagement& registry;
+        MicrophoneNameHandler& handler;
+    } unregister { *registry, *names };
+    list.firstHardwareCheckComplete();
+
+    plug (0x35);
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return list.getDevicePanels().size() == 1; }));
+    auto& panel = *list.getDevicePanels()[0];
+    EXPECT_EQ (panel.getSerialNumber(), serial);
+    EXPECT_EQ (DeviceProfileComponentTestAccess::nameLabel (panel).getText(), "OLVEX Mic");
+    EXPECT_TRUE (panel.getRows()[0]->isActive()) << "applied on arrival after the first check";
+
+    // A header rename goes through the handler, which stores it and renames the panel.
+    list.deviceHeaderRenamed (serial, HardwareType::Mic, "Booth");
+    EXPECT_EQ (DeviceProfileComponentTestAccess::nameLabel (panel).getText(), "Booth");
+    EXPECT_TRUE (names->getNameStore().getProperty (serial).toString() == "Booth");
+
+    bus.unplug (mic);
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return list.getDevicePanels().empty(); }));
 }
