@@ -51,6 +51,8 @@ public:
     void OnWriteMixedOutput (const std::shared_ptr<aspl::Stream>& stream, Float64 zeroTimestamp, Float64 timestamp, const void* bytes,
                              UInt32 bytesCount) override;
 
+    const std::shared_ptr<StudioLinkState>& GetState() const { return state_; }
+
 private:
     const std::shared_ptr<StudioLinkState> state_;
     const std::shared_ptr<const StereoFloatBuffer> readRing_;

@@ -18,10 +18,31 @@ bool KnobRingWriters::Prepare (olvexMixerKnobTypes knob)
     return slot.load() != nullptr;
 }
 
+bool KnobRingWriters::PrepareLinks (std::shared_ptr<StudioLinkState> state)
+{
+    std::lock_guard<std::mutex> lock (prepareMutex_);
+    if (linkState_ != nullptr || state == nullptr)
+        return linkState_ != nullptr && linkState_ == state;
+    linkState_ = std::move (state);
+    bool all = true;
+    for (int link = 0; link < StudioLinkState::kLinks; ++link)
+    {
+        auto* writer = linkState_->links[(size_t) link]->AddWriter();
+        linkWriters_[(size_t) link].store (writer, std::memory_order_release);
+        all = all && writer != nullptr;
+    }
+    return all;
+}
+
 RingWriter* KnobRingWriters::Get (olvexMixerKnobTypes knob) const
 {
     const auto index = (std::int32_t) knob;
     return isKnob (index) ? writers_[(size_t) index].load (std::memory_order_acquire) : nullptr;
+}
+
+RingWriter* KnobRingWriters::GetLink (int link) const
+{
+    return link >= 0 && link < StudioLinkState::kLinks ? linkWriters_[(size_t) link].load (std::memory_order_acquire) : nullptr;
 }
 
 //==============================================================================
@@ -35,7 +56,15 @@ std::shared_ptr<aspl::Client> KnobRoutingOutputHandler::OnAddClient (const aspl:
 {
     auto client = std::make_shared<ZeroTimeStampClient> (clientInfo);
     control_->GetZeroTimeStampClock()->InitializeClientState (kSupportedSampleRates[0], kRingFrames, client->GetClockState());
+    control_->AddClientForRoutingOutputDevice (*client, knob_);
     return client;
+}
+
+void KnobRoutingOutputHandler::OnRemoveClient (std::shared_ptr<aspl::Client> client)
+{
+    if (client != nullptr)
+        control_->RemoveClientForRoutingOutputDevice (*client, knob_);
+    ControlRequestHandler::OnRemoveClient (std::move (client));
 }
 
 void KnobRoutingOutputHandler::OnProcessClientOutput (const std::shared_ptr<aspl::Client>& client, const std::shared_ptr<aspl::Stream>&,

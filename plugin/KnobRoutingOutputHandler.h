@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ControlDevice.h"
+#include "StudioLinkState.h"
 
 #include <aspl/ControlRequestHandler.hpp>
 #include <aspl/IORequestHandler.hpp>
@@ -15,8 +16,9 @@
 namespace olvex::mixscreen
 {
 
-/** One output device's lanes in the knob rings it feeds: its own knob's from the start, and any
-    other prepared on a control thread before output is sent there. */
+/** One output device's lanes in the rings it feeds: its own knob's from the start, and any other
+    knob's, or a studio-link set's link rings, prepared on a control thread before output is sent
+    there. */
 class KnobRingWriters
 {
 public:
@@ -24,13 +26,20 @@ public:
 
     /** Control threads. False for a value that is no knob, or a ring that takes no more writers. */
     bool Prepare (olvexMixerKnobTypes knob);
+    /** Control threads: lanes in the set's link rings (kept alive with it); once. */
+    bool PrepareLinks (std::shared_ptr<StudioLinkState> state);
+
     /** IO threads: the lane, or null when none was prepared. */
     RingWriter* Get (olvexMixerKnobTypes knob) const;
+    /** IO threads: the lane in link ring 0..3, or null. */
+    RingWriter* GetLink (int link) const;
 
 private:
     aspl::ControlDevice& control_;
     std::mutex prepareMutex_;
     std::array<std::atomic<RingWriter*>, kKnobCount> writers_ {};
+    std::shared_ptr<StudioLinkState> linkState_;
+    std::array<std::atomic<RingWriter*>, StudioLinkState::kLinks> linkWriters_ {};
 };
 
 class KnobRoutingOutputHandler : public aspl::ControlRequestHandler, public aspl::IORequestHandler
@@ -38,8 +47,10 @@ class KnobRoutingOutputHandler : public aspl::ControlRequestHandler, public aspl
 public:
     KnobRoutingOutputHandler (std::shared_ptr<aspl::ControlDevice> control, olvexMixerKnobTypes knob);
 
-    /** The client gets its own clock state, started on the shared timeline. */
+    /** The client gets its own clock state, started on the shared timeline, and is registered
+        with the control device. */
     std::shared_ptr<aspl::Client> OnAddClient (const aspl::ClientInfo& clientInfo) override;
+    void OnRemoveClient (std::shared_ptr<aspl::Client> client) override;
     void OnProcessClientOutput (const std::shared_ptr<aspl::Client>& client, const std::shared_ptr<aspl::Stream>& stream, Float64 zeroTimestamp,
                                 Float64 timestamp, Float32* frames, UInt32 frameCount) override;
 

@@ -2,6 +2,7 @@
 #include "AutoCF.h"
 #include "SampleRates.h"
 #include "VirtualDeviceCatalogue.h"
+#include "WrapperDevices.h"
 
 #include <aspl/Driver.hpp>
 #include <os/log.h>
@@ -42,7 +43,10 @@ std::shared_ptr<aspl::ControlDevice> CreateOlvexVirtualDevices (aspl::Plugin& pl
     auto control = CreateControlDevice (plugin, kControlDeviceName, kControlDeviceUID, sampleRate);
     CreateOlvexMixScreenDevices (plugin, control, sampleRate);
     CreateOlvexMixDevices (plugin, control, sampleRate);
+    CreateMicWrapperDevices (*control, "mic-wrappers.plist");
     CreateStudioUSB2Devices (plugin, control, sampleRate);
+    CreateStudioLinkWrapperDevices (*control, "studio-link-usb1.plist");
+    CreateStudioLinkWrapperDevices (*control, "studio-link-usb2.plist");
     plugin.AddDevice (control);
     return control;
 }
@@ -60,8 +64,9 @@ OSStatus OlvexDriverInitialize (AudioServerPlugInDriverRef driverRef, AudioServe
 
 void clearAllMixers()
 {
-    gMixScreenIORequestHandler->MixScreenClearEverything();
-    gMixIORequestHandler->MixScreenClearEverything();
+    for (auto* handler : { gMixScreenIORequestHandler.get(), gMixIORequestHandler.get() })
+        if (handler != nullptr) // a control device made without the catalogue (tests)
+            handler->MixScreenClearEverything();
 }
 
 } // namespace olvex::mixscreen

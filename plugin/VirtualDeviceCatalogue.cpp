@@ -128,6 +128,8 @@ std::shared_ptr<SharedZeroTimeStampDevice> CreateOutputDevice (aspl::Plugin& plu
     {
         device = makeDevice<PerClientSharedZeroTimeStampDevice> (control, params);
         auto handler = std::make_shared<KnobRoutingOutputHandler> (control, knob);
+        if (knob == K::System)
+            control->AddReroutableOutputHandler (handler);
         device->SetControlHandler (handler);
         device->SetIOHandler (handler);
     }

@@ -1,6 +1,7 @@
 // What the OLVEX App and the OlvexMixScreen plug-in share, and all they share: the knob numbering
-// of the plug-in's rings, and the UIDs by which the application finds the plug-in's devices. Both
-// sides include this header; nothing else of either side reaches the other.
+// of the plug-in's rings, the UIDs by which the application finds the plug-in's devices, and the
+// control device's custom properties (selectors, value layouts, keys, mode names). Both sides
+// include this header; nothing else of either side reaches the other.
 #pragma once
 
 #include <cstdint>
@@ -60,4 +61,69 @@ inline constexpr const char* kStudioUSB2SystemOutUID = "OlvexStudioUSB2_System_O
 
 /** The model UID every device of the plug-in reports. */
 inline constexpr const char* kModelUID = "OlvexMixScreen_ASP_ModelUID";
+
+/** The studio-link set whose link rings mode "studioUSB2" routes into. */
+inline constexpr const char* kStudioUSB2MultiLinkUID = "OlvexStudioLink_MultiLink_Device_USB2_LINKSET4_UID";
+/** Every studio-link device's UID begins with one of these. */
+inline constexpr const char* kStudioLinkUIDPrefix = "OlvexStudioLink_";
+inline constexpr const char* kStudioLinkUSB2UIDPrefix = "OlvexStudioLinkUSB2_";
+
+/** The companion application's bundle identifier: when it leaves the control device, the plug-in
+    hides its devices. */
+inline constexpr const char* kCompanionAppBundleID = "com.MarrowfieldWorks.OLVEX";
+
+//==============================================================================
+// The control device's custom properties. Each value crosses as one Core Foundation reference
+// (data size 8), global scope, main element.
+
+/** A selector: four characters as a big-endian 32-bit code. */
+constexpr std::uint32_t fourCharCode (const char (&code)[5])
+{
+    return (std::uint32_t) (unsigned char) code[0] << 24 | (std::uint32_t) (unsigned char) code[1] << 16
+         | (std::uint32_t) (unsigned char) code[2] << 8 | (std::uint32_t) (unsigned char) code[3];
+}
+
+/** CFString. Set: a mode name below (exactly, case-sensitively). Get: always "unused". */
+inline constexpr std::uint32_t kMixerModeProperty = fourCharCode ("ovmm");
+/** CFString, read-only: the plug-in's aggregate rate printed with "%f" ("96000.000000"). */
+inline constexpr std::uint32_t kAggregateSampleRateProperty = fourCharCode ("ovns");
+/** CFDictionary, read-only: bundle identifier (CFString) -> knob (CFNumber, SInt32) of every
+    process that played on a per-client device since the previous read. */
+inline constexpr std::uint32_t kKnobClientsProperty = fourCharCode ("ovnk");
+/** CFDictionary, write-only: mode name -> { bundle identifier (CFString) -> knob (CFNumber, SInt32,
+    0..16) }. Modes missing from the value keep their routes. */
+inline constexpr std::uint32_t kKnobRoutesProperty = fourCharCode ("ovnr");
+/** CFDictionary, write-only: bundle identifier (CFString) -> process id (CFNumber, SInt32; 0 is
+    skipped): processes that play on behalf of that application. Replaces the previous table. */
+inline constexpr std::uint32_t kBundleIDAliasesProperty = fourCharCode ("oali");
+/** CFDictionary, write-only: one microphone-wrapper pair, { kEnabledKey: CFBoolean, kInKey: device,
+    kOutKey: device }; a device is { kNameKey: CFString, kUIDKey: CFString, not empty }. */
+inline constexpr std::uint32_t kMicWrapperStateProperty = fourCharCode ("ovwr");
+/** CFDictionary, write-only: one studio-link set, { kNumEnabledLinksKey: CFNumber (SInt8),
+    kMultiLinkKey: device, kLinksKey: CFArray of exactly kStudioLinkCount devices, link 1 first }. */
+inline constexpr std::uint32_t kStudioLinkStateProperty = fourCharCode ("ovst");
+
+// Mode names ('ovmm' values and 'ovnr' keys).
+inline constexpr const char* kMixerModeOff = "off";
+inline constexpr const char* kMixerModeMic = "mic";
+inline constexpr const char* kMixerModeMix = "mix";
+inline constexpr const char* kMixerModeMixScreen = "mixScreen";
+inline constexpr const char* kMixerModeStudio = "studio";
+inline constexpr const char* kMixerModeStudioUSB2 = "studioUSB2";
+
+// Keys of the wrapper and studio-link values.
+inline constexpr const char* kEnabledKey = "enabled";
+inline constexpr const char* kInKey = "in";
+inline constexpr const char* kOutKey = "out";
+inline constexpr const char* kNameKey = "name";
+inline constexpr const char* kUIDKey = "uid";
+inline constexpr const char* kNumEnabledLinksKey = "numEnabledLinks";
+inline constexpr const char* kMultiLinkKey = "multilink";
+inline constexpr const char* kLinksKey = "links";
+inline constexpr int kStudioLinkCount = 4;
+
+// Longest texts the plug-in takes, in UTF-8 bytes with the terminator; longer ones read as empty.
+inline constexpr int kModeNameBound = 16;
+inline constexpr int kDeviceTextBound = 128; // device names and UIDs
+inline constexpr int kBundleIDBound = 256;
 } // namespace olvex::mixscreen

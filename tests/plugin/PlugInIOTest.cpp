@@ -31,15 +31,6 @@ template <typename Expected>
 
 class PlugInIO : public PlugInTest
 {
-protected:
-    std::shared_ptr<casim::ClientProcess> client (const std::string& bundleID)
-    {
-        auto made = casim::startClientProcess (nextPid++, bundleID);
-        EXPECT_NE (made, nullptr);
-        return made;
-    }
-
-    pid_t nextPid = 4000;
 };
 } // namespace
 

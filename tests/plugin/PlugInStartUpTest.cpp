@@ -45,6 +45,40 @@ const Expected kCatalogue[] = {
     { "OlvexMixAndMixScreen_Control_Device_UID", "OLVEX Mix and Mix Screen Control", 0, 0, false, nullptr },
 };
 
+// The devices the bundle's resource lists describe, in the order start-up makes them: the four
+// wrapper pairs after the Mix family, the two studio-link sets after the Studio's System device.
+const Expected kWrappersAndLinks[] = {
+    { "_OLVEX_micWrapper:MIC1_IN", "MIC1 (Stereo)", 2, 0, false, "MicWrapper.icns" },
+    { "_OLVEX_micWrapper:MIC1_OUT", "MIC1 output (Stereo)", 0, 2, false, nullptr },
+    { "_OLVEX_micWrapper:MIC2_IN", "MIC2 (Stereo)", 2, 0, false, "MicWrapper.icns" },
+    { "_OLVEX_micWrapper:MIC2_OUT", "MIC2 output (Stereo)", 0, 2, false, nullptr },
+    { "_OLVEX_micWrapper:MIC3_IN", "MIC3 (Stereo)", 2, 0, false, "MicWrapper.icns" },
+    { "_OLVEX_micWrapper:MIC3_OUT", "MIC3 output (Stereo)", 0, 2, false, nullptr },
+    { "_OLVEX_micWrapper:MIC4_IN", "MIC4 (Stereo)", 2, 0, false, "MicWrapper.icns" },
+    { "_OLVEX_micWrapper:MIC4_OUT", "MIC4 output (Stereo)", 0, 2, false, nullptr },
+    { "OlvexStudioLink_MultiLink_Device_USB1_LINKSET_UID", "Studio MultiLink", 8, 8, false, nullptr },
+    { "OlvexStudioLink_Link_Device_USB1_LINKSET_0_UID", "Link (Unused) ", 2, 2, false, "StudioLinkWrapper.icns" },
+    { "OlvexStudioLink_Link_Device_USB1_LINKSET_1_UID", "Link 2 (Unused) ", 2, 2, false, "StudioLinkWrapper.icns" },
+    { "OlvexStudioLink_Link_Device_USB1_LINKSET_2_UID", "Link 3 (Unused) ", 2, 2, false, "StudioLinkWrapper.icns" },
+    { "OlvexStudioLink_Link_Device_USB1_LINKSET_3_UID", "Link 4 (Unused) ", 2, 2, false, "StudioLinkWrapper.icns" },
+    { "OlvexStudioLink_MultiLink_Device_USB2_LINKSET4_UID", "Studio MultiLink", 8, 8, false, nullptr },
+    { "OlvexStudioLinkUSB2_Link_Device_USB2_LINKSET4_0_UID", "Link (Unused) ", 2, 2, false, "StudioLinkWrapper.icns" },
+    { "OlvexStudioLinkUSB2_Link_Device_USB2_LINKSET4_1_UID", "Link 2 (Unused) ", 2, 2, false, "StudioLinkWrapper.icns" },
+    { "OlvexStudioLinkUSB2_Link_Device_USB2_LINKSET4_2_UID", "Link 3 (Unused) ", 2, 2, false, "StudioLinkWrapper.icns" },
+    { "OlvexStudioLinkUSB2_Link_Device_USB2_LINKSET4_3_UID", "Link 4 (Unused) ", 2, 2, false, "StudioLinkWrapper.icns" },
+};
+
+/** Every device in the order the plug-in lists them. */
+std::vector<Expected> everyDevice()
+{
+    std::vector<Expected> all (std::begin (kCatalogue), std::begin (kCatalogue) + 18);          // up to the Mix mixer
+    all.insert (all.end(), std::begin (kWrappersAndLinks), std::begin (kWrappersAndLinks) + 8); // wrappers
+    all.push_back (kCatalogue[18]);                                                              // the Studio's System
+    all.insert (all.end(), std::begin (kWrappersAndLinks) + 8, std::end (kWrappersAndLinks));   // link sets
+    all.push_back (kCatalogue[19]);                                                              // control
+    return all;
+}
+
 UInt32 halChannels (AudioObjectID device, AudioObjectPropertyScope scope)
 {
     auto a = address (kAudioDevicePropertyStreamConfiguration, scope);
@@ -110,13 +144,13 @@ TEST_F (PlugInStartUp, PublishesTheCatalogueInOrderAllHiddenWithTheControlDevice
     for (auto id : plugInArray<AudioObjectID> (kAudioObjectPlugInObject, kAudioPlugInPropertyDeviceList))
         listed.push_back (plugInString (id, kAudioDevicePropertyDeviceUID));
     std::vector<std::string> expected;
-    for (auto& device : kCatalogue)
+    for (auto& device : everyDevice())
         expected.push_back (device.uid);
     EXPECT_EQ (listed, expected);
 
     // A client listing devices sees none of them; their UIDs still find them.
     const auto visible = deviceList();
-    for (auto& device : kCatalogue)
+    for (auto& device : everyDevice())
     {
         const auto id = casim::deviceForUID (device.uid);
         ASSERT_NE (id, 0u) << device.uid;
@@ -127,7 +161,7 @@ TEST_F (PlugInStartUp, PublishesTheCatalogueInOrderAllHiddenWithTheControlDevice
 
 TEST_F (PlugInStartUp, EveryDeviceIsWhatTheCatalogueSays)
 {
-    for (auto& device : kCatalogue)
+    for (auto& device : everyDevice())
     {
         SCOPED_TRACE (device.uid);
         const auto id = casim::deviceForUID (device.uid);
@@ -193,7 +227,7 @@ TEST_F (PlugInStartUp, TheFactoryHandsOutOneDriverAndReplacesItsInitializeOnce)
     EXPECT_EQ (factory (kCFAllocatorDefault, kAudioServerPlugInTypeUUID), (void*) loaded);
     EXPECT_EQ ((*loaded)->Initialize, initialize) << "swapped once: the saved entry stays the framework's";
     EXPECT_EQ (factory (kCFAllocatorDefault, kAudioServerPlugInDriverInterfaceUUID), nullptr);
-    EXPECT_EQ (plugInArray<AudioObjectID> (kAudioObjectPlugInObject, kAudioPlugInPropertyDeviceList).size(), std::size (kCatalogue))
+    EXPECT_EQ (plugInArray<AudioObjectID> (kAudioObjectPlugInObject, kAudioPlugInPropertyDeviceList).size(), everyDevice().size())
         << "the devices were created by one initialisation";
     dlclose (module);
 }

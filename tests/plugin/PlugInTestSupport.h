@@ -8,7 +8,9 @@
 #include <CoreAudioSim/PlugInServer.h>
 #include <OlvexMixScreenProtocol.h>
 
+#include <algorithm>
 #include <atomic>
+#include <memory>
 #include <map>
 #include <string>
 #include <vector>
@@ -139,6 +141,113 @@ struct IOProc
     size_t capacity;
 };
 
+//==============================================================================
+// Property-list values as the application builds them, and the control device's properties
+// written and read through the HAL as an application does.
+
+struct CFReleaser
+{
+    void operator() (const void* ref) const
+    {
+        if (ref != nullptr)
+            CFRelease (ref);
+    }
+};
+/** An owned CF reference (shared, so that tables of values can be written as lists). */
+using CF = std::shared_ptr<const void>;
+
+inline CF own (CFTypeRef ref)
+{
+    return CF (ref, CFReleaser {});
+}
+inline CF str (const std::string& text)
+{
+    return own (cfString (text));
+}
+inline CF num (SInt32 value)
+{
+    return own (CFNumberCreate (kCFAllocatorDefault, kCFNumberSInt32Type, &value));
+}
+inline CF real (Float64 value)
+{
+    return own (CFNumberCreate (kCFAllocatorDefault, kCFNumberFloat64Type, &value));
+}
+inline CF boolean (bool value)
+{
+    return own (CFRetain (value ? kCFBooleanTrue : kCFBooleanFalse));
+}
+inline CF dict (std::vector<std::pair<std::string, CF>> entries)
+{
+    auto d = CFDictionaryCreateMutable (kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+    for (auto& [key, value] : entries)
+        CFDictionarySetValue (d, str (key).get(), value.get());
+    return own (d);
+}
+inline CF array (std::vector<CF> items)
+{
+    auto a = CFArrayCreateMutable (kCFAllocatorDefault, 0, &kCFTypeArrayCallBacks);
+    for (auto& item : items)
+        CFArrayAppendValue (a, item.get());
+    return own (a);
+}
+inline CF nameAndUID (const std::string& name, const std::string& uid)
+{
+    return dict ({ { "name", str (name) }, { "uid", str (uid) } });
+}
+
+/** The control device as the application finds it: by UID. */
+inline AudioObjectID controlDevice()
+{
+    AudioObjectID device = kAudioObjectUnknown;
+    EXPECT_EQ (translate (olvex::mixscreen::kControlDeviceUID, device), noErr);
+    return device;
+}
+
+inline OSStatus setControl (UInt32 selector, const CF& value)
+{
+    const auto a = address (selector);
+    CFTypeRef ref = value.get();
+    return AudioObjectSetPropertyData (controlDevice(), &a, 0, nullptr, sizeof (ref), &ref);
+}
+
+/** The value read (owned), or null. */
+inline CF getControl (UInt32 selector, OSStatus* status = nullptr)
+{
+    const auto a = address (selector);
+    CFTypeRef ref = nullptr;
+    UInt32 size = sizeof (ref);
+    const auto result = AudioObjectGetPropertyData (controlDevice(), &a, 0, nullptr, &size, &ref);
+    if (status != nullptr)
+        *status = result;
+    return result == noErr && ref != nullptr ? own (ref) : CF();
+}
+
+/** A dictionary's entries as texts to numbers (the 'ovnk' reply). */
+inline std::map<std::string, SInt32> numbersByText (const CF& value)
+{
+    std::map<std::string, SInt32> out;
+    if (value == nullptr || CFGetTypeID (value.get()) != CFDictionaryGetTypeID())
+        return out;
+    auto d = (CFDictionaryRef) value.get();
+    std::vector<const void*> keys ((size_t) CFDictionaryGetCount (d)), values (keys.size());
+    CFDictionaryGetKeysAndValues (d, keys.data(), values.data());
+    for (size_t i = 0; i < keys.size(); ++i)
+    {
+        SInt32 n = -1;
+        CFNumberGetValue ((CFNumberRef) values[i], kCFNumberSInt32Type, &n);
+        out[cfText ((CFStringRef) keys[i])] = n;
+    }
+    return out;
+}
+
+/** Whether a client listing devices sees the device of a UID. */
+inline bool isListed (const std::string& uid)
+{
+    const auto visible = deviceList();
+    const auto id = casim::deviceForUID (uid);
+    return id != 0 && std::find (visible.begin(), visible.end(), id) != visible.end();
+}
+
 /** The simulated audio server with the plug-in loaded; every cycle inside the real-time check. */
 class PlugInTest : public HalTest
 {
@@ -156,6 +265,16 @@ protected:
         EXPECT_EQ (casim::realTimeViolations(), 0u) << "the plug-in's IO path locked or allocated";
         HalTest::TearDown();
     }
+
+    /** A new client process of its own pid. */
+    std::shared_ptr<casim::ClientProcess> client (const std::string& bundleID)
+    {
+        auto made = casim::startClientProcess (nextPid++, bundleID);
+        EXPECT_NE (made, nullptr);
+        return made;
+    }
+
+    pid_t nextPid = 4000;
 };
 
 } // namespace plugin_test
