@@ -1,16 +1,19 @@
 #include "WrapperStateDictionaries.h"
 #include "OlvexDeviceUIDs.h"
 
+#include <OlvexMixScreenProtocol.h>
+
 #include <vector>
 
 using olvex::cf::makeString;
 using olvex::cf::Owned;
+namespace proto = olvex::mixscreen;
 
 namespace
 {
 Owned<CFDictionaryRef> nameAndUID (const std::string& name, const std::string& uid)
 {
-    return olvex::cf::makeDictionary ({ { "name", makeString (name).get() }, { "uid", makeString (uid).get() } });
+    return olvex::cf::makeDictionary ({ { proto::kNameKey, makeString (name).get() }, { proto::kUIDKey, makeString (uid).get() } });
 }
 
 std::string linkName (int linkIndex, const std::optional<std::string>& linkDeviceName)
@@ -25,7 +28,7 @@ Owned<CFDictionaryRef> createMicAndStudioWrapperDriverStateDictionary (bool enab
 {
     auto in = nameAndUID (name ? *name + " (Stereo)" : std::string(), micWrapperDeviceUID (slot, "IN"));
     auto out = nameAndUID (name ? *name + " output (Stereo)" : std::string(), micWrapperDeviceUID (slot, "OUT"));
-    return olvex::cf::makeDictionary ({ { "enabled", enabled ? kCFBooleanTrue : kCFBooleanFalse }, { "in", in.get() }, { "out", out.get() } });
+    return olvex::cf::makeDictionary ({ { proto::kEnabledKey, enabled ? kCFBooleanTrue : kCFBooleanFalse }, { proto::kInKey, in.get() }, { proto::kOutKey, out.get() } });
 }
 
 Owned<CFDictionaryRef> createStudioLinkWrapperStateDictionary (int numEnabledLinks, const std::string& linkSetCode,
@@ -34,7 +37,7 @@ Owned<CFDictionaryRef> createStudioLinkWrapperStateDictionary (int numEnabledLin
 {
     std::vector<Owned<CFDictionaryRef>> links;
     std::vector<CFTypeRef> items;
-    for (int index = 0; index < 4; ++index)
+    for (int index = 0; index < proto::kStudioLinkCount; ++index)
     {
         std::string uid;
         MacAudioDeviceDiscovery::CreateStudioLinkWrapperDeviceUid (linkSetCode, type, index, uid);
@@ -44,7 +47,7 @@ Owned<CFDictionaryRef> createStudioLinkWrapperStateDictionary (int numEnabledLin
     auto linkArray = olvex::cf::makeArray (items);
     auto multilink = nameAndUID ("Studio MultiLink", studioLinkMultiLinkDeviceUID (type, linkSetCode));
     auto count = olvex::cf::makeNumber (numEnabledLinks);
-    return olvex::cf::makeDictionary ({ { "numEnabledLinks", count.get() }, { "links", linkArray.get() }, { "multilink", multilink.get() } });
+    return olvex::cf::makeDictionary ({ { proto::kNumEnabledLinksKey, count.get() }, { proto::kLinksKey, linkArray.get() }, { proto::kMultiLinkKey, multilink.get() } });
 }
 
 void MacMicCreateOrUpdateWrapperDevices (const std::string& serial, const std::string& name, IMicWrapperSlots& slots, IWrapperRelayHub& hub)
