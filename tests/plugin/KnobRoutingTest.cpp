@@ -6,6 +6,9 @@
 
 #include <os/log_capture.h>
 
+#include <functional>
+#include <unistd.h>
+
 using namespace plugin_test;
 namespace proto = olvex::mixscreen;
 
@@ -242,4 +245,42 @@ TEST_F (KnobRouting, TheApplicationLeavingHidesEverythingAndTheLastModesRoutesGo
 
     auto mix = recordMixMixer();
     EXPECT_TRUE (channelIs (mix->input[kChat], mix->firstInputTime, playing (1))) << "the mode was kept";
+}
+
+TEST_F (KnobRouting, RoutesRewrittenWhileIORunsInRealTimeNeverHoldUpTheIOThread)
+{
+    setMode ("mix");
+    auto voip = client (5501, "com.example.voip");
+    ASSERT_TRUE (voip->startIO (proto::kMixSystemOutUID, { tone (1) }));
+    IOProc mix (casim::deviceForUID (proto::kMixMixerUID), 10, 40 * kFrames);
+    casim::setIOMode (casim::IOMode::RealTime);
+    mix.start();
+    int writes = 0;
+    for (int waited = 0; waited < 1000 && mix.recorded.load() < 40 * kFrames; ++waited, ++writes)
+    {
+        // The control thread swaps the route between Chat and Music and reads the activity, as fast as it can.
+        setRoutes (dict ({ { "mix", dict ({ { "com.example.voip", num (writes % 2 == 0 ? 3 : 4) } }) } }));
+        knobClients();
+        usleep (5000); // bounded: at most 5 s in all
+    }
+    mix.stop();
+    casim::setIOMode (casim::IOMode::Manual);
+    ASSERT_EQ (mix.input[0].size(), 40u * kFrames);
+    EXPECT_GT (writes, 10);
+
+    // Each frame went to one of the two rings, whole, wherever the route stood at that cycle.
+    size_t onChat = 0, onMusic = 0;
+    for (size_t i = 0; i < mix.input[0].size(); ++i)
+    {
+        const Float64 t = mix.firstInputTime + (Float64) i;
+        const Float32 chat = mix.input[kChat][i], music = mix.input[kMusic][i], expected = tone (1).sampleAt (t, kRate);
+        if (chat != 0.0f || music != 0.0f)
+        {
+            ASSERT_TRUE ((chat == expected && music == 0.0f) || (music == expected && chat == 0.0f)) << "at sample time " << t;
+        }
+        onChat += chat != 0.0f;
+        onMusic += music != 0.0f;
+    }
+    EXPECT_GT (onChat, 0u);
+    EXPECT_GT (onMusic, 0u);
 }
