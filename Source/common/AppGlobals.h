@@ -7,9 +7,5 @@
 extern bool internalTestOTAMode;   // "-sitka": internal-test update channel
 extern bool publicTestOTAMode;     // "-pronghorn": public-test update channel
 
-/** Sets the update-channel switch that the whole command line names; any other command line
-    changes nothing here. */
-void applyUpdateChannelSwitch (const juce::String& commandLine);
-
 /** The application's version literal, the one the application object reports. */
 constexpr const char* olvexBuildVersion = "1.4.5.6";

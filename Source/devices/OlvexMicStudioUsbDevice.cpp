@@ -781,6 +781,7 @@ void OlvexMicStudioUsbDevice::pollLink()
 //==============================================================================
 void OlvexMicStudioUsbDevice::handleAsyncUpdate()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     std::deque<EncoderReport> reports;
     std::deque<LinkPayload> payloads;
     std::deque<bool> presses;

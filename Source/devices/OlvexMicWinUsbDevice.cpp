@@ -273,6 +273,7 @@ unsigned OlvexMicWinUsbDevice::loadReader (unsigned address)
 
 bool OlvexMicWinUsbDevice::loadParametersFromDevice()
 {
+    jassert (onPollThread());
     const auto started = olvex::Clock::get().nowMs();
     loadFailureCount = 0;
 
@@ -328,6 +329,7 @@ void OlvexMicWinUsbDevice::run()
 
 void OlvexMicWinUsbDevice::statusPass()
 {
+    jassert (onPollThread());
     if (threadShouldExit())
         return;
     // Each reply is decoded under the lock of its own exchange: the next one reuses the buffer.
@@ -345,6 +347,7 @@ void OlvexMicWinUsbDevice::statusPass()
 
 void OlvexMicWinUsbDevice::restoreUsbModeIfSettled()
 {
+    jassert (onPollThread());
     if (! usbModeRestoreArmed.load())
         return;
     bool anyPending = false;
@@ -428,6 +431,7 @@ void OlvexMicWinUsbDevice::checkParameters()
 
 void OlvexMicWinUsbDevice::handleAsyncUpdate()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     if (initialReadCallbackPending.exchange (false) && initialReadCallback)
         initialReadCallback();
     if (volatileChangePending.exchange (false) && listener != nullptr)

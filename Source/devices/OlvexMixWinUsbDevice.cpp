@@ -228,6 +228,8 @@ void OlvexMixWinUsbDevice::run()
 
 void OlvexMixWinUsbDevice::pollPass()
 {
+    // The poll thread's; tests and the benchmark run passes themselves while no poll thread runs.
+    jassert (juce::Thread::getCurrentThreadId() == getThreadId() || ! isThreadRunning());
     if (resumeProbeRequested.exchange (false))
         runResumeProbe();
 
@@ -319,6 +321,7 @@ bool OlvexMixWinUsbDevice::writeWordAlone (juce::uint32 word, int callSite)
 
 void OlvexMixWinUsbDevice::handleAsyncUpdate()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     if (statusChanged.exchange (false))
         if (auto* l = listener.load())
             l->mixerDeviceStatusChanged();

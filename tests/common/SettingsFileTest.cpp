@@ -1,4 +1,3 @@
-#include "common/AppGlobals.h"
 #include "common/SettingsFile.h"
 #include "support/MessageLoop.h"
 #include "support/ScratchHome.h"
@@ -106,18 +105,4 @@ TEST (SettingsFile, AFailedWriteIsReportedAsFailure)
     settingsPath().getParentDirectory().getParentDirectory().createDirectory();
     settingsPath().getParentDirectory().replaceWithText ("in the way");
     EXPECT_FALSE (SettingsFile::set ("participateInBeta", true));
-}
-
-TEST (AppGlobals, OnlyTheWholeCommandLineSetsAChannelSwitch)
-{
-    for (auto* line : { "-moose", "-antelope", "-wapiti", "-sitka -zebra", " -sitka", "-SITKA", "" })
-        applyUpdateChannelSwitch (line);
-    EXPECT_FALSE (internalTestOTAMode || publicTestOTAMode);
-
-    applyUpdateChannelSwitch ("-pronghorn");
-    EXPECT_TRUE (publicTestOTAMode);
-    EXPECT_FALSE (internalTestOTAMode);
-    applyUpdateChannelSwitch ("-sitka");
-    EXPECT_TRUE (internalTestOTAMode);
-    internalTestOTAMode = publicTestOTAMode = false;
 }
