@@ -28,7 +28,7 @@ string(TOUPPER "${_olvex_vid_hex}" OLVEX_USB_VENDOR_HEX_UPPER)
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
     set(_launcher ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} CCACHE_NOHASHDIR=1
-                  CCACHE_SLOPPINESS=time_macros,include_file_mtime,include_file_ctime ${CCACHE_PROGRAM})
+                  CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${CCACHE_PROGRAM})
     set(CMAKE_C_COMPILER_LAUNCHER ${_launcher})
     set(CMAKE_CXX_COMPILER_LAUNCHER ${_launcher})
 endif()
@@ -95,6 +95,18 @@ add_library(olvex_warnings INTERFACE)
 # Four-character codes ('ovmm', 'who?') are how the macOS interfaces name selectors and errors.
 target_compile_options(olvex_warnings INTERFACE -Wall -Wextra -Wno-unused-parameter -Wno-multichar
                        $<$<BOOL:${OLVEX_WARNINGS_AS_ERRORS}>:-Werror>)
+
+# --- Precompiled headers ----------------------------------------------------------------------
+# The framework's headers (and GoogleTest's in the tests) are most of what a unit of ours compiles.
+# With OLVEX_PRECOMPILED_HEADERS they are parsed once per build folder (olvex_precompile_headers).
+# A precompiled header is never the same file twice, so ccache cannot share those units between
+# build folders: the option is on by default only without ccache; CI, which builds cold, sets it.
+if(CCACHE_PROGRAM)
+    set(_olvex_pch_default OFF)
+else()
+    set(_olvex_pch_default ON)
+endif()
+option(OLVEX_PRECOMPILED_HEADERS "Precompile the framework and test headers" ${_olvex_pch_default})
 
 # --- Tests ------------------------------------------------------------------------------------
 if(OLVEX_BUILD_TESTS)
@@ -209,4 +221,90 @@ function(_olvex_directories_below top out)
         list(APPEND result ${below})
     endforeach()
     set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# --- Precompiled headers ------------------------------------------------------------------------
+# Gives every target that compiles against JUCE a precompiled header of the framework's modules;
+# test executables get one that adds GoogleTest. Each is built once and reused by every target of
+# its kind: GCC accepts a precompiled header only with the same -fPIC or -fPIE, hence one for the
+# libraries and one for the executables. Executables of one unit gain nothing and are left alone.
+# Call once, after every target exists.
+function(olvex_precompile_headers)
+    if(NOT OLVEX_PRECOMPILED_HEADERS)
+        return()
+    endif()
+    set(headers)
+    foreach(module IN LISTS OLVEX_JUCE_MODULES)
+        list(APPEND headers <${module}/${module}.h>)
+    endforeach()
+    set(empty ${CMAKE_BINARY_DIR}/olvex_pch.cpp)
+    if(NOT EXISTS ${empty})
+        file(WRITE ${empty} "// Only the precompiled header is built from here.\n")
+    endif()
+
+    add_library(olvex_pch_library OBJECT ${empty})
+    target_link_libraries(olvex_pch_library PRIVATE olvex_juce olvex_warnings)
+    target_precompile_headers(olvex_pch_library PRIVATE ${headers})
+
+    add_library(olvex_pch_executable OBJECT ${empty})
+    set_target_properties(olvex_pch_executable PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+    target_compile_options(olvex_pch_executable PRIVATE -fPIE)
+    target_link_libraries(olvex_pch_executable PRIVATE olvex_juce GTest::gtest GTest::gmock olvex_warnings)
+    target_precompile_headers(olvex_pch_executable PRIVATE ${headers} <gtest/gtest.h> <gmock/gmock.h>)
+
+    _olvex_directories_below(${CMAKE_SOURCE_DIR} directories)
+    foreach(directory IN LISTS directories)
+        get_property(targets DIRECTORY ${directory} PROPERTY BUILDSYSTEM_TARGETS)
+        foreach(target IN LISTS targets)
+            get_target_property(type ${target} TYPE)
+            if(target MATCHES "^olvex_(juce|pch_.*)$" OR type STREQUAL "INTERFACE_LIBRARY" OR type STREQUAL "UTILITY")
+                continue()
+            endif()
+            _olvex_reaches(${target} olvex_juce uses_juce)
+            if(NOT uses_juce)
+                continue()
+            endif()
+            if(type STREQUAL "EXECUTABLE")
+                _olvex_reaches(${target} olvex_test_support is_test)
+                if(is_test)
+                    target_precompile_headers(${target} REUSE_FROM olvex_pch_executable)
+                endif()
+            elseif(type STREQUAL "STATIC_LIBRARY" OR type STREQUAL "OBJECT_LIBRARY")
+                target_precompile_headers(${target} REUSE_FROM olvex_pch_library)
+            endif()
+        endforeach()
+    endforeach()
+endfunction()
+
+# Whether `target` compiles with the usage requirements of `wanted`: it links it, or reaches it
+# through the public links of what it links.
+function(_olvex_reaches target wanted out)
+    set(pending ${target})
+    set(seen)
+    set(first TRUE)
+    while(pending)
+        list(POP_FRONT pending current)
+        if(current IN_LIST seen OR NOT TARGET ${current})
+            continue()
+        endif()
+        list(APPEND seen ${current})
+        get_target_property(type ${current} TYPE)
+        if(first AND NOT type STREQUAL "INTERFACE_LIBRARY")
+            get_target_property(entries ${current} LINK_LIBRARIES)
+        else()
+            get_target_property(entries ${current} INTERFACE_LINK_LIBRARIES)
+        endif()
+        set(first FALSE)
+        foreach(entry IN LISTS entries)
+            if(entry STREQUAL wanted)
+                set(${out} TRUE PARENT_SCOPE)
+                return()
+            endif()
+            # Private links of a static library carry no usage requirements.
+            if(entry AND NOT entry MATCHES "^\\$<LINK_ONLY:" AND NOT entry MATCHES "^::@")
+                list(APPEND pending ${entry})
+            endif()
+        endforeach()
+    endwhile()
+    set(${out} FALSE PARENT_SCOPE)
 endfunction()
