@@ -149,6 +149,7 @@ TEST_F (HidTransportTest, RepliesArePairedWithTheirCommand)
         headset->script ({ SimReply::bytes (report ((uint32_t) c.replyTop << 24)) });
         auto command = commandReport (c.command);
         ASSERT_TRUE (WriteFile (h, command.data(), 65));
+        const int readsBefore = headset->inAttempts();
         unsigned char buffer[65];
         uint32_t got = 0;
         int error = -1;
@@ -156,9 +157,11 @@ TEST_F (HidTransportTest, RepliesArePairedWithTheirCommand)
         EXPECT_EQ (state (h).lastTransferOk, c.accepted ? 1 : 0) << std::hex << c.command << " " << (int) c.replyTop;
         EXPECT_EQ (error, c.accepted ? 0 : 30);
         EXPECT_EQ (got, c.accepted ? 65u : 0u);
+        EXPECT_EQ (headset->inAttempts() - readsBefore, c.accepted ? 1 : usb::hidReadAttempts);
         if (! c.accepted)
         {
-            EXPECT_GE (took, usb::hidReadAttempts * usb::hidReadAttemptMs);
+            // The first attempt takes the unanswering reply at once; each other one waits out its time.
+            EXPECT_GE (took, (usb::hidReadAttempts - 1) * usb::hidReadAttemptMs);
         }
     }
 }

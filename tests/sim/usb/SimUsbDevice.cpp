@@ -75,6 +75,7 @@ void SimUsbDevice::setControlHandler (ControlHandler h)
 std::vector<Bytes> SimUsbDevice::written() const { std::lock_guard<std::mutex> g (lock); return outLog; }
 void SimUsbDevice::clearWritten() { std::lock_guard<std::mutex> g (lock); outLog.clear(); }
 int SimUsbDevice::outAttempts() const { std::lock_guard<std::mutex> g (lock); return outTries; }
+int SimUsbDevice::inAttempts() const { std::lock_guard<std::mutex> g (lock); return inTries; }
 int SimUsbDevice::openCount() const { std::lock_guard<std::mutex> g (lock); return opens; }
 int SimUsbDevice::openHandles() const { std::lock_guard<std::mutex> g (lock); return handles; }
 bool SimUsbDevice::isAttached() const { std::lock_guard<std::mutex> g (lock); return attached; }
@@ -195,6 +196,10 @@ int SimUsbDevice::in (int gen, Bytes& data, int maxLength, int timeoutMs, bool b
 {
     auto& clock = Clock::get();
     const bool forever = bulk && timeoutMs == 0; // libusb: 0 waits without limit
+    {
+        std::lock_guard<std::mutex> g (lock);
+        ++inTries;
+    }
     const auto deadline = clock.nowMs() + timeoutMs;
     for (;;)
     {

@@ -94,6 +94,7 @@ public:
     std::vector<Bytes> written() const;   // every OUT transfer / output report as it went on the wire
     void clearWritten();
     int outAttempts() const;               // OUT transfers / output reports tried, failed ones included
+    int inAttempts() const;                // IN transfers / input-report reads, each timed-out one included
     int openCount() const;                 // libusb opens plus HID opens, over the device's life
     int openHandles() const;               // handles open now
     bool isAttached() const;
@@ -146,6 +147,7 @@ private:
     int claimed = -1;
     int waitingReaders = 0;
     int outTries = 0;
+    int inTries = 0;
     std::vector<int> altSettings;
 };
 
