@@ -10,6 +10,37 @@
 #include <aws/core/auth/AWSCredentialsProvider.h>
 #include <aws/s3/S3Client.h>
 
+#include <string>
+
+namespace
+{
+    constexpr juce::int64 anyObjectMaxBytes = 2147483647LL;
+
+    /** Each byte one character whose code point is the byte's value (no UTF-8 decoding), up to
+        the first zero byte; built in one pass. */
+    juce::String latin1Text (const std::string& bytes)
+    {
+        std::string utf8;
+        utf8.reserve (bytes.size() * 2);
+        for (const auto b : bytes)
+        {
+            const auto byte = (unsigned char) b;
+            if (byte == 0)
+                break;
+            if (byte < 0x80)
+            {
+                utf8 += (char) byte;
+            }
+            else
+            {
+                utf8 += (char) (0xC0 | (byte >> 6));
+                utf8 += (char) (0x80 | (byte & 0x3F));
+            }
+        }
+        return juce::String (juce::CharPointer_UTF8 (utf8.data()), juce::CharPointer_UTF8 (utf8.data() + utf8.size()));
+    }
+}
+
 SoftwareManager::SoftwareManager()
     : juce::Thread ("AWSInitThread"), sdkOptions (std::make_unique<Aws::SDKOptions>())
 {
@@ -112,11 +143,25 @@ void SoftwareManager::handleAsyncUpdate()
 bool SoftwareManager::readManifestFile (juce::String& error)
 {
     juce::String text;
-    if (! readFileAsString ("manifest.xml", text, &error))
+    if (! readObjectAsText ("manifest.xml", manifestMaxBytes, text, &error))
         return false;
+    if (threadShouldExit())
+    {
+        error = "stopped";
+        return false;
+    }
 
-    // Downloaded text: measured before the recursive parser sees it.
-    auto parsed = olvex::xml::parseDocument (text);
+    // Downloaded text: measured (size, nesting, no document type) before the framework's
+    // recursive parser sees it.
+    olvex::xml::Limits limits;
+    limits.maxBytes = 2 * manifestMaxBytes;   // each byte above 127 is two bytes of UTF-8
+    limits.maxDepth = manifestMaxDepth;
+    auto parsed = olvex::xml::parseDocument (text, limits);
+    if (parsed.problem == olvex::xml::Problem::tooDeep)
+    {
+        error = "manifest.xml is nested deeper than " + juce::String (manifestMaxDepth) + " elements";
+        return false;
+    }
     if (parsed.element != nullptr && parsed.element->getTagName().equalsIgnoreCase ("products"))
     {
         manifest = std::move (parsed.element);
@@ -128,6 +173,11 @@ bool SoftwareManager::readManifestFile (juce::String& error)
 }
 
 bool SoftwareManager::readFileAsString (juce::String key, juce::String& text, juce::String* error)
+{
+    return readObjectAsText (key, anyObjectMaxBytes, text, error);
+}
+
+bool SoftwareManager::readObjectAsText (const juce::String& key, juce::int64 maxLength, juce::String& text, juce::String* error)
 {
     auto c = std::atomic_load (&client);
     if (c == nullptr)
@@ -150,16 +200,22 @@ bool SoftwareManager::readFileAsString (juce::String key, juce::String& text, ju
     }
 
     const auto length = outcome.GetResult().GetContentLength();
-    if (length < 1 || length > 2147483647LL)
+    if (length < 1 || length > anyObjectMaxBytes)
     {
         if (error != nullptr)
             *error = "bad content length " + juce::String (length);
         return false;
     }
+    if (length > maxLength)
+    {
+        if (error != nullptr)
+            *error = key + " is larger than " + juce::String (maxLength) + " bytes";
+        return false;
+    }
 
-    juce::HeapBlock<char> buffer ((size_t) length, true);
+    std::string buffer ((size_t) length, '\0');
     auto& body = outcome.GetResult().GetBody();
-    body.read (buffer.get(), (std::streamsize) length);
+    body.read (buffer.data(), (std::streamsize) length);
     const auto got = (juce::int64) body.gcount();
     if (got != length)
     {
@@ -168,12 +224,7 @@ bool SoftwareManager::readFileAsString (juce::String key, juce::String& text, ju
         return false;
     }
 
-    // Each byte is one character (no UTF-8 decoding), up to the first zero byte.
-    juce::String result;
-    result.preallocateBytes ((size_t) length * 2);
-    for (juce::int64 i = 0; i < length && buffer[i] != 0; ++i)
-        result += juce::String::charToString ((juce::juce_wchar) (unsigned char) buffer[i]);
-    text = result;
+    text = latin1Text (buffer);
     return true;
 }
 

@@ -50,7 +50,8 @@ public:
         zero byte. False (text untouched) on failure, with the reason in error when given. */
     bool readFileAsString (juce::String key, juce::String& text, juce::String* error = nullptr);
 
-    /** Thread body only: reads and parses "manifest.xml". */
+    /** Thread body only: reads and parses "manifest.xml". A manifest larger than
+        manifestMaxBytes or nested deeper than manifestMaxDepth is refused unparsed. */
     bool readManifestFile (juce::String& error);
 
     /** Set just before the one notice. */
@@ -61,11 +62,15 @@ public:
 
     static constexpr int attempts = 5;
     static constexpr int retryWaitMs = 2000;
+    static constexpr juce::int64 manifestMaxBytes = 65536;
+    static constexpr int manifestMaxDepth = 32;
 
     void run() override;
     void handleAsyncUpdate() override;
 
 private:
+    bool readObjectAsText (const juce::String& key, juce::int64 maxLength, juce::String& text, juce::String* error);
+
     std::unique_ptr<Aws::SDKOptions> sdkOptions;
     std::shared_ptr<Aws::S3::S3Client> client;
     std::atomic<bool> sdkStarted { false };

@@ -109,10 +109,60 @@ TEST_F (UpdateFixture, MalformedManifestsEndInTheirOutcome)
     }
 }
 
+TEST_F (UpdateFixture, ManifestsTooLargeOrTooDeepAreRefusedUnparsed)
+{
+    const auto nested = [] (int depth)
+    {
+        std::string open, close;
+        for (int i = 0; i < depth; ++i)
+        {
+            open += "<a>";
+            close += "</a>";
+        }
+        return open + close;
+    };
+    const auto entry = std::string ("<release><appInfo version=\"2.0\" file=\"f\"/></release>");
+    const auto deepest = SoftwareManager::manifestMaxDepth - 2;   // inside products and olvexApp
+    // Padding of the kind that would slow the parser down: attributes with names of their own.
+    std::string padding = "<pad ";
+    for (int i = 0; padding.size() < 1000000; ++i)
+        padding += "a" + std::to_string (i) + "=\"1\" ";
+    padding += "/>";
+
+    struct Case { const char* name; std::string body; const char* error; const char* releaseVersion; };
+    const Case cases[] = {
+        { "deep but allowed", manifestWith (entry + nested (deepest)), nullptr, "2.0.0.0" },
+        { "one level too deep", manifestWith (entry + nested (deepest + 1)), "manifest.xml is nested deeper than 32 elements", "0.0.0.0" },
+        { "9000 levels", manifestWith (entry + nested (9000)), "manifest.xml is nested deeper than 32 elements", "0.0.0.0" },
+        { "100000 levels", manifestWith (entry + nested (100000)), "manifest.xml is larger than 65536 bytes", "0.0.0.0" },
+        { "never closed", "<products>" + std::string (300000, '<') + std::string (10000, 'a'), "manifest.xml is larger than 65536 bytes", "0.0.0.0" },
+        { "quoted and commented tags do not count", manifestWith (entry + "<b c=\"<d><e><f>\"/><!--" + std::string (40, '<') + "-->"), nullptr, "2.0.0.0" },
+        { "a megabyte", manifestWith (entry + padding), "manifest.xml is larger than 65536 bytes", "0.0.0.0" },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        OlvexLog::start();
+        serveManifest (c.body);
+        auto service = startService();
+        EXPECT_EQ (service->getOlvexAppInfo (SoftwareManager::release).version.toString(), c.releaseVersion);
+        if (c.error != nullptr)
+            EXPECT_TRUE (log().contains ("(attempt 5): " + juce::String (c.error))) << log().substring (0, 2000);
+        else
+            EXPECT_FALSE (log().contains ("failed (attempt"));
+    }
+}
+
 TEST_F (UpdateFixture, ObjectsReadAsOneCharacterPerByte)
 {
     serveManifest (fullManifest);
     serve ("/bucket/Settings/DefaultAppAssignments.xml", { 200, std::string ("caf\xc3\xa9\xe9" "\0tail", 10), {}, -1 });
+    // Large enough that building the text character by character would outlast the test.
+    std::string large (8 << 20, 0);
+    for (size_t i = 0; i < large.size(); ++i)
+        large[i] = (char) (1 + i % 255);
+    serve ("/bucket/large.bin", { 200, large, {}, -1 });
     auto service = startService();
 
     juce::String text, error;
@@ -120,6 +170,11 @@ TEST_F (UpdateFixture, ObjectsReadAsOneCharacterPerByte)
     ASSERT_EQ (text.length(), 6);
     EXPECT_EQ ((int) text[3], 0xc3);
     EXPECT_EQ ((int) text[5], 0xe9);
+
+    ASSERT_TRUE (service->readFileAsString ("large.bin", text, &error)) << error;
+    ASSERT_EQ ((size_t) text.length(), large.size());
+    for (size_t i : { (size_t) 0, (size_t) 126, (size_t) 127, (size_t) 254, large.size() - 1 })
+        EXPECT_EQ ((int) text[(int) i], (int) (unsigned char) large[i]) << i;
 
     juce::String untouched = "kept";
     EXPECT_FALSE (service->readFileAsString ("absent.xml", untouched, nullptr));
