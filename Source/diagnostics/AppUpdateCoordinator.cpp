@@ -5,6 +5,7 @@
 #include "diagnostics/ReleaseChannel.h"
 #include "diagnostics/UpdatePackageVerifier.h"
 #include "diagnostics/UpdateSettings.h"
+#include "diagnostics/WebRequestThread.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,8 +34,7 @@ namespace
         juce::ChildProcess opener;
         if (! opener.start (juce::StringArray { "xdg-open", package.getFullPathName() }, 0))
             return false;
-        opener.waitForProcessToFinish (60000);
-        return opener.getExitCode() == 0;
+        return opener.waitForProcessToFinish (60000) && opener.getExitCode() == 0;
     }
 
     // Both update windows: our own title bar, fixed size, Escape closes.
@@ -49,6 +49,45 @@ namespace
         options.resizable = false;
     }
 }
+
+/** Reads the detached signature served next to the package on its own thread and posts it to
+    the message thread (empty when there is none). Owned by the coordinator, which cancels the
+    request in flight and waits for the thread when it goes. */
+class AppUpdateCoordinator::SignatureFetch final : public WebRequestThread
+{
+public:
+    SignatureFetch (juce::URL addressToRead, AppUpdateCoordinator& owner, std::shared_ptr<juce::File> packageToCheck)
+        : WebRequestThread ("update signature"), address (std::move (addressToRead)), coordinator (&owner),
+          package (std::move (packageToCheck))
+    {
+        startThread();
+    }
+
+    ~SignatureFetch() override { stopRequests(); }
+
+    void run() override
+    {
+        juce::MemoryBlock served;
+        juce::WebInputStream request (address, false);
+        request.withConnectionTimeout (10000);
+        const bool ran = whileCancellable (request, [&]
+        {
+            if (request.connect (nullptr) && request.getStatusCode() == 200)
+                request.readIntoMemoryBlock (served, 4096);
+        });
+        if (ran && ! threadShouldExit())
+            juce::MessageManager::callAsync ([c = coordinator, p = package, served]
+            {
+                if (auto* target = c.getComponent())
+                    target->handOff (p, served);
+            });
+    }
+
+private:
+    const juce::URL address;
+    const juce::Component::SafePointer<AppUpdateCoordinator> coordinator;
+    const std::shared_ptr<juce::File> package;
+};
 
 AppUpdateCoordinator::AppUpdateCoordinator (juce::LookAndFeel* lnf, std::shared_ptr<SoftwareManager> service, juce::Component* parentComponent)
     : lookAndFeel (lnf), updateService (std::move (service)), parent (parentComponent)
@@ -75,6 +114,7 @@ AppUpdateCoordinator::AppUpdateCoordinator (juce::LookAndFeel* lnf, std::shared_
 AppUpdateCoordinator::~AppUpdateCoordinator()
 {
     downloadTask.reset();   // cancels a transfer and waits for its thread
+    signatureFetch.reset();
     cancelPendingUpdate();
     stopTimer();
     pendingHandOff.reset();
@@ -179,8 +219,23 @@ juce::URL AppUpdateCoordinator::downloadAddress() const
     return juce::URL (UpdateSettings::downloadBase() + entry.file.replace (" ", "+"));
 }
 
+void AppUpdateCoordinator::endDownload()
+{
+    cancelPendingUpdate();   // an outcome of that transfer not acted on yet
+    downloadTask.reset();    // cancels the transfer and waits for its thread
+    delete downloadWindow.getComponent();
+    downloadDialog.reset();
+    const auto target = getFullAppUpdateFileString();
+    if (target.isNotEmpty())
+        juce::File (target).deleteFile();
+}
+
 void AppUpdateCoordinator::startDownload()
 {
+    // A transfer whose window was closed may still be running: it ends, and its partial file
+    // goes, before the dialog it reports to and its target path are reused.
+    endDownload();
+
     const int q = parent != nullptr ? parent->getHeight() / 4 : 0;
 
     downloadDialog = std::make_shared<UpdateDownloadProgressDialog> (entry.file);
@@ -259,19 +314,22 @@ void AppUpdateCoordinator::handleAsyncUpdate()
 
 void AppUpdateCoordinator::openInstallerAndCloseApp (std::shared_ptr<juce::File> package)
 {
-    // The detached signature is served next to the package.
-    juce::MemoryBlock served;
+    // The detached signature is served next to the package; it is fetched off the message
+    // thread so the interface stays responsive for as long as the request takes.
+    const auto signatureAddress = juce::URL (downloadAddress().toString (false) + ".sig");
+    if (! isLoopbackOrHttps (signatureAddress))
     {
-        int status = 0;
-        const auto signatureAddress = juce::URL (downloadAddress().toString (false) + ".sig");
-        if (isLoopbackOrHttps (signatureAddress))
-            if (auto in = signatureAddress.createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
-                                                                  .withConnectionTimeoutMs (10000)
-                                                                  .withStatusCode (&status)))
-                if (status == 200)
-                    in->readIntoMemoryBlock (served, 4096);
+        handOff (package, {});
+        return;
     }
-    const auto signature = UpdatePackageVerifier::decodeSignature (served);
+
+    signatureFetch = std::make_unique<SignatureFetch> (signatureAddress, *this, std::move (package));
+}
+
+void AppUpdateCoordinator::handOff (std::shared_ptr<juce::File> package, const juce::MemoryBlock& servedSignature)
+{
+    signatureFetch.reset();   // its thread has posted its last call
+    const auto signature = UpdatePackageVerifier::decodeSignature (servedSignature);
 
     if (listener != nullptr)
         listener->performPreAppCloseStepsForUpdate();
@@ -290,8 +348,13 @@ void AppUpdateCoordinator::openInstallerAndCloseApp (std::shared_ptr<juce::File>
         }
 
         OlvexLog::write ("update", "opening installer " + package->getFileName());
-        if (openInstaller)
-            openInstaller (*package);
+        if (! openInstaller || ! openInstaller (*package))
+        {
+            // The application stays: quitting now would leave the user with no update at all.
+            OlvexLog::write ("update", "the installer could not be opened");
+            downloadFailed();
+            return;
+        }
         if (quitApplication)
             quitApplication();
     });

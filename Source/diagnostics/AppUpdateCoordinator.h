@@ -43,7 +43,9 @@ public:
     /** Where the installer goes: the private update folder + the entry's last path component. */
     juce::String getFullAppUpdateFileString() const;
 
-    /** Checks the package's signature and hands it to the opener, then quits. */
+    /** Fetches the package's signature off the message thread, then checks the package and
+        hands it to the opener and quits; a package that fails the check, or an opener that
+        fails, ends as a failed download instead. */
     void openInstallerAndCloseApp (std::shared_ptr<juce::File> package);
 
     /** ~/.cache/OLVEX/updates, created owner-only (0700); an invalid file when it cannot be
@@ -60,7 +62,7 @@ public:
     Listener* listener = nullptr;
 
     /** Replaceable in tests: opening the package (argument vector, no shell; waits for the
-        opener), quitting, and the failure message. */
+        opener; false when it could not open the package), quitting, and the failure message. */
     std::function<bool (const juce::File&)> openInstaller;
     std::function<void()> quitApplication;
     std::function<void()> showDownloadFailed;
@@ -72,8 +74,12 @@ public:
     static constexpr int handOffDelayMs = 4000;
 
 private:
+    class SignatureFetch;
+
     void startDownload();
+    void endDownload();
     void downloadFailed();
+    void handOff (std::shared_ptr<juce::File> package, const juce::MemoryBlock& servedSignature);
     juce::URL downloadAddress() const;
 
     juce::LookAndFeel* lookAndFeel;
@@ -84,6 +90,7 @@ private:
     std::unique_ptr<juce::URL::DownloadTask> downloadTask;
     int lastOutcome = 0;
     std::shared_ptr<juce::File> downloadedPackage;
+    std::unique_ptr<SignatureFetch> signatureFetch;
     std::unique_ptr<olvex::ScheduledCall> pendingHandOff;
 
     JUCE_DECLARE_NON_COPYABLE (AppUpdateCoordinator)

@@ -1,6 +1,7 @@
 #include "diagnostics/UpdateAppYesNoDialog.h"
 #include "ui/WebAddress.h"
 #include "diagnostics/UpdateSettings.h"
+#include "diagnostics/WebRequestThread.h"
 #include "ui/DialogFonts.h"
 
 #include <AppKit/AppKit.h>
@@ -29,40 +30,23 @@ UpdateAppYesNoDialog::UpdateAppYesNoDialog (Listener* l) : listener (l)
 
 /** Tries the release-notes addresses in order on its own thread. Owned by the dialog, which
     cancels the request in flight and waits for the thread when it closes. */
-class UpdateAppYesNoDialog::ReleaseNotesProbe final : public juce::Thread
+class UpdateAppYesNoDialog::ReleaseNotesProbe final : public WebRequestThread
 {
 public:
     ReleaseNotesProbe (juce::WeakReference<UpdateAppYesNoDialog> d, juce::StringArray addresses)
-        : juce::Thread ("release notes probe"), dialog (std::move (d)), candidates (std::move (addresses)) {}
+        : WebRequestThread ("release notes probe"), dialog (std::move (d)), candidates (std::move (addresses)) {}
 
-    ~ReleaseNotesProbe() override
-    {
-        signalThreadShouldExit();
-        {
-            const juce::ScopedLock sl (streamLock);
-            if (stream != nullptr)
-                stream->cancel();
-        }
-        stopThread (-1);
-    }
+    ~ReleaseNotesProbe() override { stopRequests(); }
 
     void run() override
     {
         for (auto& address : candidates)
         {
-            auto request = std::make_unique<juce::WebInputStream> (juce::URL (address), false);
-            request->withConnectionTimeout (5000).withNumRedirectsToFollow (5);
-            {
-                const juce::ScopedLock sl (streamLock);
-                if (threadShouldExit())
-                    return;
-                stream = request.get();
-            }
-            const bool found = request->connect (nullptr) && request->getStatusCode() == 200;
-            {
-                const juce::ScopedLock sl (streamLock);
-                stream = nullptr;
-            }
+            juce::WebInputStream request (juce::URL (address), false);
+            request.withConnectionTimeout (5000).withNumRedirectsToFollow (5);
+            bool found = false;
+            if (! whileCancellable (request, [&] { found = request.connect (nullptr) && request.getStatusCode() == 200; }))
+                return;
             if (threadShouldExit())
                 return;
             if (found)
@@ -80,8 +64,6 @@ public:
 private:
     juce::WeakReference<UpdateAppYesNoDialog> dialog;
     const juce::StringArray candidates;
-    juce::CriticalSection streamLock;
-    juce::WebInputStream* stream = nullptr;
 };
 
 UpdateAppYesNoDialog::~UpdateAppYesNoDialog()

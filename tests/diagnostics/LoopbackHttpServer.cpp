@@ -159,8 +159,22 @@ void LoopbackHttpServer::handle (int fd)
     }
 
     if (response.keepOpen)
+    {
         for (int i = 0; i < 1000 && ! stop && response.keepOpen(); ++i)
-            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        {
+            // Anything readable now is the client hanging up (it sends nothing after its request).
+            pollfd p { fd, POLLIN | POLLRDHUP, 0 };
+            if (::poll (&p, 1, 10) > 0)
+            {
+                char probe;
+                if (::recv (fd, &probe, 1, MSG_PEEK | MSG_DONTWAIT) <= 0)
+                {
+                    ++clientClosures;
+                    break;
+                }
+            }
+        }
+    }
 
     ::shutdown (fd, SHUT_WR);
 }

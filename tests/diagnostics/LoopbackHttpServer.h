@@ -38,8 +38,8 @@ public:
         /** When set, Content-Length names this many bytes but only the body is sent before
             the connection closes (a download cut short). */
         long long declaredLength = -1;
-        /** While this answers true (at most 10 s), the connection stays open after the body:
-            a transfer that is still running. */
+        /** While this answers true (at most 10 s) and the client stays connected, the
+            connection stays open after the body: a transfer that is still running. */
         std::function<bool()> keepOpen;
     };
 
@@ -54,6 +54,9 @@ public:
     std::vector<Request> requests() const;
     size_t requestCount() const;
 
+    /** Connections the client closed while they were being kept open. */
+    size_t closedByClient() const { return clientClosures.load(); }
+
     /** Replaces the handler (for the next request). */
     void setHandler (Handler h);
 
@@ -64,6 +67,7 @@ private:
     int listenFd = -1;
     int boundPort = 0;
     std::atomic<bool> stop { false };
+    std::atomic<size_t> clientClosures { 0 };
     mutable std::mutex lock;
     Handler handler;
     std::vector<Request> received;

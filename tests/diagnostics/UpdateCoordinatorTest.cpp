@@ -98,11 +98,20 @@ namespace
                 delete w;
         }
 
-        /** Answers "Update Now" and waits until the download has ended one way or the other. */
+        /** Answers "Update Now" and waits until the download has failed, or has completed and
+            its signature has come (the pre-close steps have run). */
         void updateNow()
         {
+            const int preCloseBefore = listener.preClose, failuresBefore = failureMessages;
             answer (&UpdateAppYesNoDialog::updateNowButton);
-            olvex::test::runMessageLoopUntil ([this] { return coordinator->downloadDialog == nullptr; }, 10000);
+            olvex::test::runMessageLoopUntil ([&] { return listener.preClose > preCloseBefore || failureMessages > failuresBefore; }, 10000);
+        }
+
+        /** Serves a signed package under /public/<file>. */
+        void servePackage (const std::string& file, const std::string& content)
+        {
+            serve ("/public/" + file, { 200, content, {}, -1 });
+            serve ("/public/" + file + ".sig", { 200, signatureOf (content), {}, -1 });
         }
     };
 }
@@ -243,6 +252,98 @@ TEST_F (Coordinator, BadDownloadsNeverReachTheOpener)
         EXPECT_EQ (quits, 0);
         EXPECT_FALSE (juce::File (coordinator->getFullAppUpdateFileString()).exists());
     }
+}
+
+TEST_F (Coordinator, AnInstallerThatCannotBeOpenedLeavesTheAppRunning)
+{
+    const std::string package (1000, 'p');
+    offer ("1.4.6.0", "a.pkg");
+    servePackage ("a.pkg", package);
+    startUp();
+    coordinator->openInstaller = [this] (const juce::File& f) { opened.push_back (f); return false; };
+
+    updateNow();
+    clock.advance (AppUpdateCoordinator::handOffDelayMs);
+    EXPECT_EQ (opened.size(), 1u);
+    EXPECT_EQ (quits, 0);
+    EXPECT_EQ (failureMessages, 1);
+    EXPECT_EQ (listener.completed, 1);
+    EXPECT_TRUE (log().contains ("update: the installer could not be opened"));
+}
+
+TEST_F (Coordinator, TheSignatureIsFetchedWithoutHoldingTheMessageThread)
+{
+    const std::string package (1000, 'p');
+    offer ("1.4.6.0", "a.pkg");
+    servePackage ("a.pkg", package);
+    std::atomic<bool> requested { false }, answeredInTime { false };
+    juce::WaitableEvent release;
+    const auto signature = signatureOf (package);
+    server.setHandler ([&] (const LoopbackHttpServer::Request& r) -> LoopbackHttpServer::Response {
+        if (r.path != "/public/a.pkg.sig")
+        {
+            std::lock_guard<std::mutex> l (objectsLock);
+            auto it = objects.find (r.path);
+            return it != objects.end() ? it->second : LoopbackHttpServer::Response { 404, "", {}, -1, {} };
+        }
+        requested = true;
+        answeredInTime = release.wait (10000);
+        return { 200, signature, {}, -1, {} };
+    });
+    startUp();
+    answer (&UpdateAppYesNoDialog::updateNowButton);
+
+    // The message loop keeps turning while the signature request waits at the server.
+    ASSERT_TRUE (olvex::test::runMessageLoopUntil ([&] { return requested.load(); }));
+    EXPECT_EQ (listener.preClose, 0);
+    release.signal();
+    ASSERT_TRUE (olvex::test::runMessageLoopUntil ([&] { return listener.preClose == 1; }));
+    EXPECT_TRUE (answeredInTime);
+
+    clock.advance (AppUpdateCoordinator::handOffDelayMs);
+    EXPECT_EQ (opened.size(), 1u);
+    EXPECT_EQ (quits, 1);
+}
+
+TEST_F (Coordinator, ASecondDownloadEndsTheFirstBeforeItBegins)
+{
+    // The first transfer sends part of the package and then waits. Its window is closed (the
+    // transfer goes on), the user checks again and answers "Update Now" once more.
+    const std::string package (200000, 'q');
+    const auto signature = signatureOf (package);
+    std::atomic<int> downloads { 0 };
+    std::atomic<size_t> closedBeforeSecond { 99 };
+    server.setHandler ([&] (const LoopbackHttpServer::Request& r) -> LoopbackHttpServer::Response {
+        if (r.path == "/bucket/manifest.xml")
+            return { 200, manifestWith ("<release><appInfo version=\"2.0\" file=\"big.pkg\"/></release>"), {}, -1, {} };
+        if (r.path == "/public/big.pkg" && ++downloads == 1)
+            return { 200, package.substr (0, 50000), {}, (long long) package.size(), [] { return true; } };
+        if (r.path == "/public/big.pkg")
+        {
+            closedBeforeSecond = server.closedByClient();
+            return { 200, package, {}, -1, {} };
+        }
+        if (r.path == "/public/big.pkg.sig")
+            return { 200, signature, {}, -1, {} };
+        return { 404, "", {}, -1, {} };
+    });
+    startUp();
+    answer (&UpdateAppYesNoDialog::updateNowButton);
+    ASSERT_TRUE (olvex::test::runMessageLoopUntil ([this] { return coordinator->downloadDialog->progressValue > 0.0; }));
+    coordinator->downloadWindow->closeButtonPressed();
+    olvex::test::runMessageLoopUntil ([this] { return coordinator->downloadWindow == nullptr; });
+    EXPECT_NE (coordinator->downloadDialog, nullptr);
+
+    coordinator->checkAppVersionAndIrritateCustomer();
+    updateNow();
+    EXPECT_EQ (downloads.load(), 2);
+    EXPECT_EQ (closedBeforeSecond.load(), 1u) << "the first transfer still ran when the second began";
+
+    clock.advance (AppUpdateCoordinator::handOffDelayMs);
+    ASSERT_EQ (opened.size(), 1u);
+    EXPECT_EQ (opened[0].getSize(), (juce::int64) package.size());
+    EXPECT_EQ (failureMessages, 0);
+    EXPECT_EQ (quits, 1);
 }
 
 TEST_F (Coordinator, CancelStopsQuietly)
