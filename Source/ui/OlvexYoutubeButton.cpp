@@ -1,5 +1,7 @@
 #include "ui/OlvexYoutubeButton.h"
 
+#include "ui/WebAddress.h"
+
 #include <BinaryData.h>
 
 OlvexYoutubeButton::OlvexYoutubeButton()
@@ -12,6 +14,7 @@ OlvexYoutubeButton::~OlvexYoutubeButton() = default;
 
 void OlvexYoutubeButton::clicked()
 {
-    if (url.toString (true).isNotEmpty() && openLink)
-        openLink (url);
+    const auto address = url.toString (true);
+    if (address.isNotEmpty())
+        openWebAddress (address);
 }

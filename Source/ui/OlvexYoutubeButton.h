@@ -1,9 +1,9 @@
 #pragma once
 
 #include "ui/OlvexRoundIconButton.h"
-#include "ui/WebAddress.h"
 
-/** Round video button: opens `url` in the default browser when it is not empty. */
+/** Round video button: opens `url` in the default browser when it is not empty, through the
+    system opener with the address as one argument (never a shell). */
 class OlvexYoutubeButton : public OlvexRoundIconButton
 {
 public:
@@ -11,9 +11,6 @@ public:
     ~OlvexYoutubeButton() override;
 
     juce::URL url;
-
-    /** Opens the link; replaceable so tests need no browser. */
-    std::function<void (const juce::URL&)> openLink = [] (const juce::URL& u) { openWebAddress (u.toString (true)); };
 
 protected:
     void clicked() override;

@@ -12,6 +12,8 @@
 #include "ui/OlvexYoutubeButton.h"
 #include "ui/SimpleButton.h"
 
+#include <AppEnvironment/EnvironmentTesting.h>
+
 using olvex::test::mouseAt;
 using olvex::test::pixelIs;
 
@@ -154,19 +156,20 @@ TEST (RoundButtons, IconsAreRecolouredAndFillTheButton)
     EXPECT_TRUE (pixelIs (image, 30, 5, juce::Colour (0xff23bcba)));
 }
 
-TEST (RoundButtons, VideoButtonOpensItsLinkOnlyWhenSet)
+TEST (RoundButtons, VideoButtonOpensItsLinkOnlyWhenSetThroughTheSystemOpener)
 {
     OlvexYoutubeButton video;
     video.setSize (40, 40);
-    juce::StringArray opened;
-    video.openLink = [&] (const juce::URL& u) { opened.add (u.toString (true)); };
+    olvex::appenv::FakeURLOpener browser;
 
     press (video, { 20, 20 });
-    EXPECT_TRUE (opened.isEmpty());
+    EXPECT_TRUE (browser.opened().empty());
 
-    video.url = juce::URL ("https://example.invalid/help/eq");
+    // Characters a shell would act on reach the opener unchanged, as one argument.
+    const std::string address = "https://example.invalid/help/eq;x='y'";
+    video.url = juce::URL (address);
     press (video, { 20, 20 });
-    EXPECT_EQ (opened, juce::StringArray ("https://example.invalid/help/eq"));
+    EXPECT_EQ (browser.opened(), std::vector<std::string> { address });
 }
 
 TEST (ModeToggles, HeadphoneSegmentsByIntegerThirds)

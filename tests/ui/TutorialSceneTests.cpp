@@ -9,6 +9,8 @@
 #include "ui/TutorialOverlay.h"
 #include "ui/TutorialScenes.h"
 
+#include <AppEnvironment/EnvironmentTesting.h>
+
 #include <array>
 
 using olvex::TutorialTextScene;
@@ -400,10 +402,9 @@ TEST_F (TutorialSceneTest, HelpLinksOpenOnePagePerTopic)
     EXPECT_EQ (exciter->getHelpLink()->url.toString (true), "https://help.example.org/exciter");
 
     auto& scene = start ("Exciter");
-    juce::URL opened;
-    scene.getHelpLink()->openLink = [&] (const juce::URL& u) { opened = u; };
+    olvex::appenv::FakeURLOpener browser;
     scene.getHelpLink()->mouseDown (olvex::test::mouseAt (*scene.getHelpLink(), { 20, 20 }));
-    EXPECT_EQ (opened.toString (true), addressOf["Exciter"]);
+    EXPECT_EQ (browser.opened(), std::vector<std::string> { addressOf["Exciter"].toStdString() });
 }
 
 TEST_F (TutorialSceneTest, EveryScenesScreenshotShowsItsHolesAndOutlines)
