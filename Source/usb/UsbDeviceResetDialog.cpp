@@ -94,11 +94,13 @@ void UsbDeviceResetDialog::showReplugPrompt (const juce::String& promptName)
     options.useNativeTitleBar = false;
     options.resizable = false;
     options.escapeKeyTriggersCloseButton = false;
-    auto* window = options.launchAsync();
-    if (window == nullptr)
-        return;
+
+    // Configured before it goes modal: changing the title-bar buttons or the always-on-top flag
+    // of a window on the desktop puts it on the desktop again, which ends its modal state and
+    // deletes it.
+    auto* window = options.create();
     window->setTitleBarButtonsRequired (0, false);
     window->setAlwaysOnTop (true);
-    window->centreAroundComponent (nullptr, window->getWidth(), window->getHeight());
     window->setBounds (window->getBounds().withCentre (total.getCentre()));
+    window->enterModalState (true, nullptr, true);
 }

@@ -160,3 +160,34 @@ TEST (DeviceIdentity, ReplugDialogIsSizedToItsText)
     olvex::test::runMessageLoopUntil ([&] { return answers != 0; }, 1000);
     EXPECT_EQ (answers, 1);
 }
+
+TEST (DeviceIdentity, ReplugPromptStaysOnScreenUntilAnswered)
+{
+    auto findPrompt = []() -> juce::DialogWindow*
+    {
+        for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+            if (auto* w = dynamic_cast<juce::DialogWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+                if (dynamic_cast<UsbDeviceResetDialog*> (w->getContentComponent()) != nullptr)
+                    return w;
+        return nullptr;
+    };
+
+    UsbDeviceResetDialog::showReplugPrompt ("OLVEX Mix");
+    olvex::test::pumpMessageLoop (100);   // several turns of the loop, where a cancelled window would be deleted
+
+    auto* window = findPrompt();
+    ASSERT_NE (window, nullptr) << "the prompt was taken off the screen";
+    EXPECT_TRUE (window->isOnDesktop());
+    EXPECT_TRUE (window->isVisible());
+    EXPECT_TRUE (window->isCurrentlyModal (false));
+    EXPECT_TRUE (window->isAlwaysOnTop());
+    EXPECT_EQ (window->getCloseButton(), nullptr) << "only the dialog's own button closes it";
+    const auto display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea;
+    EXPECT_NEAR (window->getBounds().getCentreX(), display.getCentreX(), 1);
+
+    // Its button ends the modal state, which closes and deletes the window.
+    for (auto* child : window->getContentComponent()->getChildren())
+        if (auto* b = dynamic_cast<juce::TextButton*> (child); b != nullptr && b->isVisible())
+            b->triggerClick();
+    EXPECT_TRUE (olvex::test::runMessageLoopUntil ([&] { return findPrompt() == nullptr; }, 2000));
+}
