@@ -49,7 +49,9 @@ bool verify (const juce::File& package, const juce::MemoryBlock& signature, cons
         return false;
     }
 
-    const int fd = ::open (package.getFullPathName().toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // Without O_NONBLOCK, opening a FIFO would wait for a writer for ever; the file type is
+    // checked on the descriptor before anything is read.
+    const int fd = ::open (package.getFullPathName().toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
     {
         error = "package cannot be opened";

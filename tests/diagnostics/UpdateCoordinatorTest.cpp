@@ -501,5 +501,11 @@ TEST (UpdatePackageVerifier, RejectsLinksAndKeysOfTheWrongSize)
     ASSERT_TRUE (file.createSymbolicLink (link, true));
     EXPECT_FALSE (UpdatePackageVerifier::verify (link, signature, key, error));
 
+    // A FIFO in the package's place is refused without waiting for a writer.
+    const auto fifo = dir.getChildFile ("fifo.pkg");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    EXPECT_FALSE (UpdatePackageVerifier::verify (fifo, signature, key, error));
+    EXPECT_EQ (error, "package is not a regular, non-empty file");
+
     EXPECT_EQ (UpdatePackageVerifier::decodeSignature (juce::MemoryBlock (juce::Base64::toBase64 (sig, sizeof sig).toRawUTF8(), 88)), signature);
 }

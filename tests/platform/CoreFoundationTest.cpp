@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -142,6 +144,34 @@ TEST_F (CoreFoundation, StringLengthsCountUtf16UnitsAndBoundedCopiesFailWhenTooS
     EXPECT_FALSE (CFStringGetCString (s, ascii, sizeof ascii, kCFStringEncodingASCII));
     EXPECT_EQ (CFStringGetCStringPtr (s, kCFStringEncodingASCII), nullptr);
     EXPECT_EQ (CFStringCreateWithCString (nullptr, "\xC3", kCFStringEncodingUTF8), nullptr); // invalid UTF-8
+
+    EXPECT_EQ (CFStringGetMaximumSizeForEncoding (7, kCFStringEncodingUTF8), 21);
+    EXPECT_EQ (CFStringGetMaximumSizeForEncoding (std::numeric_limits<CFIndex>::max() / 2, kCFStringEncodingUTF8), kCFNotFound);
+}
+
+TEST_F (CoreFoundation, BytesDeclaredUtf8MustBeWellFormed)
+{
+    struct Case { const char* name; std::string bytes; bool valid; };
+    const Case cases[] = {
+        { "two-byte", "\xC3\xA9", true },
+        { "largest code point", "\xF4\x8F\xBF\xBF", true },
+        { "last before the surrogates", "\xED\x9F\xBF", true },
+        { "embedded zero", std::string ("a\0b", 3), true },
+        { "overlong zero", "\xC0\x80", false },
+        { "overlong slash", "\xE0\x80\xAF", false },
+        { "overlong four-byte", "\xF0\x8F\xBF\xBF", false },
+        { "surrogate", "\xED\xA0\x80", false },
+        { "above U+10FFFF", "\xF4\x90\x80\x80", false },
+        { "lead byte F5", "\xF5\x80\x80\x80", false },
+        { "lone continuation", "\x80", false },
+        { "cut short", "a\xE2\x82", false },
+    };
+    for (const auto& c : cases)
+    {
+        CFStringRef s = CFStringCreateWithBytes (nullptr, (const UInt8*) c.bytes.data(), (CFIndex) c.bytes.size(), kCFStringEncodingUTF8, false);
+        EXPECT_EQ (s != nullptr, c.valid) << c.name;
+        if (s != nullptr) CFRelease (s);
+    }
 }
 
 TEST_F (CoreFoundation, FastStringPointerCanBeWithheldToForceTheBoundedCopyPath)
@@ -405,6 +435,67 @@ TEST_F (CoreFoundation, MalformedBinaryPropertyListsAreRejected)
     }
 }
 
+namespace
+{
+/** A binary property list of the given objects (encoded bytes each), one-byte references, the
+    first object at the top. */
+std::vector<UInt8> binaryPlist (const std::vector<std::vector<UInt8>>& objects)
+{
+    std::vector<UInt8> out = { 'b', 'p', 'l', 'i', 's', 't', '0', '0' };
+    std::vector<uint64_t> offsets;
+    for (const auto& o : objects)
+    {
+        offsets.push_back (out.size());
+        out.insert (out.end(), o.begin(), o.end());
+    }
+    const uint64_t table = out.size();
+    for (auto o : offsets)
+    {
+        out.push_back ((UInt8) (o >> 8));
+        out.push_back ((UInt8) o);
+    }
+    out.insert (out.end(), { 0, 0, 0, 0, 0, 0, 2, 1 });
+    for (uint64_t v : { (uint64_t) objects.size(), (uint64_t) 0, table })
+        for (int i = 7; i >= 0; --i) out.push_back ((UInt8) (v >> (8 * i)));
+    return out;
+}
+} // namespace
+
+TEST_F (CoreFoundation, SharedReferencesCannotExpandWithoutBound)
+{
+    // Object i is an array holding object i + 1 twice: 24 levels stand for 2^25 objects.
+    std::vector<std::vector<UInt8>> doubling;
+    for (UInt8 i = 0; i < 24; ++i)
+        doubling.push_back ({ 0xA2, (UInt8) (i + 1), (UInt8) (i + 1) });
+    doubling.push_back ({ 0x09 });
+    const auto bomb = binaryPlist (doubling);
+    ASSERT_LT (bomb.size(), 200u);
+    {
+        Owned<CFDataRef> data (CFDataCreate (nullptr, bomb.data(), (CFIndex) bomb.size()));
+        CFErrorRef error = nullptr;
+        EXPECT_EQ (CFPropertyListCreateWithData (nullptr, data, 0, nullptr, &error), nullptr);
+        ASSERT_NE (error, nullptr);
+        Owned<CFStringRef> description (CFErrorCopyDescription (error));
+        EXPECT_NE (utf8 (description).find ("too many objects"), std::string::npos) << utf8 (description);
+        CFRelease (error);
+    }
+
+    // Sharing as writers do it is fine: one dictionary of ten entries referred to 1000 times.
+    std::vector<UInt8> list = { 0xAF, 0x11, 0x03, 0xE8 };
+    list.insert (list.end(), 1000, 1);
+    std::vector<UInt8> dict = { 0xDA };
+    for (UInt8 i = 0; i < 20; ++i) dict.push_back ((UInt8) (2 + i));
+    std::vector<std::vector<UInt8>> shared = { list, dict };
+    for (UInt8 i = 0; i < 10; ++i) shared.push_back ({ 0x51, (UInt8) ('a' + i) });
+    for (UInt8 i = 0; i < 10; ++i) shared.push_back ({ 0x10, i });
+    const auto bytes = binaryPlist (shared);
+    Owned<CFDataRef> data (CFDataCreate (nullptr, bytes.data(), (CFIndex) bytes.size()));
+    Owned<CFPropertyListRef> parsed (CFPropertyListCreateWithData (nullptr, data, 0, nullptr, nullptr));
+    ASSERT_NE (parsed.get(), nullptr);
+    ASSERT_EQ (CFArrayGetCount ((CFArrayRef) parsed.get()), 1000);
+    EXPECT_EQ (CFDictionaryGetCount ((CFDictionaryRef) CFArrayGetValueAtIndex ((CFArrayRef) parsed.get(), 999)), 10);
+}
+
 TEST_F (CoreFoundation, PropertyListFilesAreReadThroughAReadStream)
 {
     const auto file = olvex::test::scratchHome().getChildFile ("mic wrappers.plist");
@@ -450,6 +541,13 @@ TEST_F (CoreFoundation, FileUrlsArePercentEncodedAndDecodeBack)
     Owned<CFURLRef> dir (CFURLCreateWithFileSystemPath (nullptr, CFSTR ("/tmp/x/"), kCFURLPOSIXPathStyle, true));
     EXPECT_EQ (utf8 (CFURLGetString (dir)), "file:///tmp/x/");
     EXPECT_EQ (CFURLCreateWithString (nullptr, CFSTR ("not a url"), nullptr), nullptr);
+
+    // An encoded NUL would cut the path short wherever it is used: such a URL names no file.
+    Owned<CFURLRef> withNul (CFURLCreateWithString (nullptr, CFSTR ("file:///tmp/safe%00/../../etc/passwd"), nullptr));
+    ASSERT_NE (withNul.get(), nullptr);
+    EXPECT_EQ (CFURLCopyFileSystemPath (withNul, kCFURLPOSIXPathStyle), nullptr);
+    UInt8 buffer[256];
+    EXPECT_FALSE (CFURLGetFileSystemRepresentation (withNul, true, buffer, sizeof buffer));
 }
 
 TEST_F (CoreFoundation, BundlesAreFoundByIdentifierAndResolveResourcesAndInfoKeys)

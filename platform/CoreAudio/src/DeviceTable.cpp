@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iterator>
 
+#include <sys/stat.h>
+
 namespace casim
 {
 
@@ -50,6 +52,8 @@ struct Reader
         return toStdString ((CFStringRef) v);
     }
 
+    /** The value when it is a number in range; otherwise the fallback (never a value that
+        could not be converted to the field it goes to) and an error. */
     double number (const char* key, double fallback, double minimum, double maximum)
     {
         auto v = valueFor (entry, key);
@@ -60,7 +64,9 @@ struct Reader
             fail (key, "not a number");
         else if (! (d >= minimum && d <= maximum))
             fail (key, "out of range");
-        return d;
+        else
+            return d;
+        return fallback;
     }
 
     bool flag (const char* key, bool fallback)
@@ -204,8 +210,12 @@ bool loadDeviceTable (CFPropertyListRef table, std::string* error)
 
 bool loadDeviceTable (const std::string& path, std::string* error)
 {
-    std::ifstream file (path, std::ios::binary);
-    if (! file)
+    // A folder (or a device) opens as a stream too, and reading it then throws.
+    struct stat st {};
+    std::ifstream file;
+    if (::stat (path.c_str(), &st) == 0 && S_ISREG (st.st_mode))
+        file.open (path, std::ios::binary);
+    if (! file.is_open() || ! file)
     {
         if (error != nullptr)
             *error = "cannot read " + path;

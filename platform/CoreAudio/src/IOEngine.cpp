@@ -400,7 +400,7 @@ void DevicePlan::run() noexcept
 
     for (const auto& entry : procs)
     {
-        std::memset (outputBytes.data(), 0, outputBytes.size());
+        std::fill (outputBytes.begin(), outputBytes.end(), uint8_t { 0 });
         for (UInt32 s = 0; s < outputList->mNumberBuffers; ++s)
             outputList->mBuffers[s].mDataByteSize = outputStreams[s] * bufferFrames * bytesPerSample (outputFormat);
 

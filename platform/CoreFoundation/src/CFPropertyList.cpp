@@ -14,6 +14,7 @@ using namespace olvexcf;
 namespace
 {
 constexpr int maxDepth = 256;
+constexpr uint64_t maxSharedExpansion = 65536;
 
 struct ParseError
 {
@@ -429,6 +430,9 @@ public:
         if (offsetSize < 1 || offsetSize > 8 || refSize < 1 || refSize > 8) fail ("bad trailer");
         if (count == 0 || top >= count || tableOffset < 8 || tableOffset > t || count > (t - tableOffset) / offsetSize) fail ("bad trailer");
         objectCount = count;
+        // Shared references let a few bytes stand for exponentially many objects: the whole
+        // tree may hold only so many more objects than the file stores.
+        objectLimit = count + maxSharedExpansion;
         return parseObject (top, 0);
     }
 
@@ -467,6 +471,7 @@ private:
     CFTypeRef parseObject (uint64_t ref, int depth)
     {
         if (depth > maxDepth) fail ("nesting too deep");
+        if (++objectsBuilt > objectLimit) fail ("shared references expand to too many objects");
         if (! active.insert (ref).second) fail ("object refers to itself");
         uint64_t at = offsetOf (ref);
         const UInt8 marker = (UInt8) readUInt (at, 1);
@@ -567,6 +572,7 @@ private:
     CFOptionFlags options;
     size_t offsetSize = 0, refSize = 0;
     uint64_t objectCount = 0, tableOffset = 0;
+    uint64_t objectsBuilt = 0, objectLimit = 0;
     std::set<uint64_t> active;
 };
 

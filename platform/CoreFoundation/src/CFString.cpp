@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -17,17 +18,33 @@ namespace
 {
     std::atomic<bool> cStringPtrAvailable { true };
 
+    /** Well-formed UTF-8 only: no overlong forms, no surrogates, nothing above U+10FFFF. */
     bool validUtf8 (const std::string& s)
     {
         size_t i = 0;
         while (i < s.size())
         {
             const auto c = (unsigned char) s[i];
-            int extra = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : -1;
-            if (extra < 0 || i + (size_t) extra >= s.size()) return false;
-            for (int k = 1; k <= extra; ++k)
-                if ((((unsigned char) s[i + (size_t) k]) >> 6) != 0x2) return false;
-            i += (size_t) extra + 1;
+            if (c < 0x80)
+            {
+                ++i;
+                continue;
+            }
+            size_t extra;
+            char32_t cp, smallest;
+            if ((c >> 5) == 0x6) { extra = 1; cp = c & 0x1F; smallest = 0x80; }
+            else if ((c >> 4) == 0xE) { extra = 2; cp = c & 0x0F; smallest = 0x800; }
+            else if ((c >> 3) == 0x1E) { extra = 3; cp = c & 0x07; smallest = 0x10000; }
+            else return false;
+            if (extra >= s.size() - i) return false;
+            for (size_t k = 1; k <= extra; ++k)
+            {
+                const auto next = (unsigned char) s[i + k];
+                if ((next >> 6) != 0x2) return false;
+                cp = (cp << 6) | (next & 0x3F);
+            }
+            if (cp < smallest || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) return false;
+            i += extra + 1;
         }
         return true;
     }
@@ -225,7 +242,8 @@ CFStringRef CFStringCreateCopy (CFAllocatorRef, CFStringRef s)
 CFStringRef CFStringCreateWithSubstring (CFAllocatorRef, CFStringRef s, CFRange range)
 {
     const auto wide = toUtf16 (text (s));
-    if (range.location < 0 || range.length < 0 || (size_t) (range.location + range.length) > wide.size())
+    if (range.location < 0 || range.length < 0 || (size_t) range.location > wide.size()
+        || (size_t) range.length > wide.size() - (size_t) range.location)
         fatal ("CFStringCreateWithSubstring: range out of bounds");
     return makeString (toUtf8 (wide.substr ((size_t) range.location, (size_t) range.length)));
 }
@@ -323,7 +341,8 @@ Boolean CFStringGetCString (CFStringRef s, char* buffer, CFIndex bufferSize, CFS
 
 CFIndex CFStringGetMaximumSizeForEncoding (CFIndex length, CFStringEncoding encoding)
 {
-    return encoding == kCFStringEncodingUTF8 ? length * 3 : length;
+    if (encoding != kCFStringEncodingUTF8) return length;
+    return length < 0 || length > std::numeric_limits<CFIndex>::max() / 3 ? (CFIndex) kCFNotFound : length * 3;
 }
 
 CFComparisonResult CFStringCompare (CFStringRef a, CFStringRef b, CFStringCompareFlags options)

@@ -263,7 +263,8 @@ CFURLRef CFURLCreateWithString (CFAllocatorRef, CFStringRef urlString, CFURLRef 
         std::string rest = s.substr (7);
         if (rest.rfind ("localhost", 0) == 0) rest = rest.substr (9);
         std::string decoded;
-        if (! rest.empty() && rest[0] == '/' && decodePercent (rest, decoded))
+        // An encoded NUL would end the path early wherever it is used as one.
+        if (! rest.empty() && rest[0] == '/' && decodePercent (rest, decoded) && decoded.find ('\0') == std::string::npos)
         {
             u->isFile = true;
             u->path = normalisedPath (decoded);

@@ -520,6 +520,9 @@ TEST_F (PropertiesTest, DeviceTablesComeFromPropertyLists)
           "device 0: \"outputVolume\": must be none, main, channels or both" },
         { "<dict><key>uid</key><string>control</string></dict>", "device \"control\" is present already" },
         { "<string>not a device</string>", "device 0: not a dictionary" },
+        { "<dict><key>uid</key><string>a</string><key>bufferFrameSize</key><real>nan</real></dict>", "device 0: \"bufferFrameSize\": out of range" },
+        { "<dict><key>uid</key><string>a</string><key>clockDomain</key><real>1e300</real></dict>", "device 0: \"clockDomain\": out of range" },
+        { "<dict><key>uid</key><string>a</string><key>signalLevel</key><real>-1e300</real></dict>", "device 0: \"signalLevel\": out of range" },
     };
     for (auto& f : faults)
     {
@@ -529,6 +532,8 @@ TEST_F (PropertiesTest, DeviceTablesComeFromPropertyLists)
         EXPECT_EQ (casim::deviceForUID ("a"), 0u);
     }
     EXPECT_FALSE (casim::loadDeviceTable (::testing::TempDir() + "missing.plist", &error));
+    EXPECT_FALSE (casim::loadDeviceTable (::testing::TempDir(), &error));
+    EXPECT_EQ (error, "cannot read " + ::testing::TempDir());
 }
 
 namespace
