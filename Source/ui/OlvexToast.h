@@ -3,8 +3,9 @@
 #include <JuceHeader.h>
 
 /** A short message that fades in over a parent, stays, fades out and deletes itself. A parent
-    shows at most one; asking again for the same message only extends it. */
-class OlvexToast : public juce::Component, public juce::Timer
+    shows at most one; asking again for the same message only extends it. One still on its way
+    when the framework shuts down is deleted then. */
+class OlvexToast : public juce::Component, public juce::Timer, private juce::DeletedAtShutdown
 {
 public:
     enum Position

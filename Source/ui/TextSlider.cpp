@@ -39,15 +39,8 @@ TextSlider::TextSlider (double minimumValue, double maximumValue, double interva
         if (editor == nullptr)
             return;
 
-        // Focus and selection once the label has finished opening the editor.
-        juce::Component::SafePointer<juce::TextEditor> weakEditor (editor);
-        juce::Timer::callAfterDelay (30, [weakEditor] {
-            if (auto* ed = weakEditor.getComponent())
-            {
-                ed->grabKeyboardFocus();
-                ed->setHighlightedRegion ({ 0, ed->getTotalNumChars() });
-            }
-        });
+        editorFocus.editor = editor;
+        editorFocus.startTimer (30);
     };
 
     valueLabel.onEditorHide = [this] {
@@ -142,4 +135,14 @@ void TextSlider::resized()
     decrementButton.setBounds (0, 0, lw, h);
     incrementButton.setBounds (w - rw, 0, rw, h);
     valueLabel.setBounds (lw, 0, w - lw - rw, h);
+}
+
+void TextSlider::EditorFocus::timerCallback()
+{
+    stopTimer();
+    if (auto* ed = editor.getComponent())
+    {
+        ed->grabKeyboardFocus();
+        ed->setHighlightedRegion ({ 0, ed->getTotalNumChars() });
+    }
 }

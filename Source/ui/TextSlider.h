@@ -42,6 +42,14 @@ public:
     void resized() override;
 
 private:
+    /** Focuses and selects the value editor once the label has finished opening it; owned by
+        the slider, so a slider deleted first takes the pending call with it. */
+    struct EditorFocus final : juce::Timer
+    {
+        juce::Component::SafePointer<juce::TextEditor> editor;
+        void timerCallback() override;
+    };
+
     double minimum, maximum, interval;
     double value;
     double valueAtPress = 0.0;
@@ -54,6 +62,7 @@ private:
     olvex::OrderedListenerList<Listener> listeners;
     juce::Point<int> pressPosition;
     bool showStepButtons = true;
+    EditorFocus editorFocus;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TextSlider)
 };
