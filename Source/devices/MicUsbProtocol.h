@@ -48,6 +48,7 @@ constexpr unsigned nothingReceived = 36000;
 constexpr int transferBufferBytes = 512;
 constexpr int transferBufferWords = transferBufferBytes / 4;
 constexpr int replyBytes = 8;
+constexpr int infoReplyBytes = 4 + (int) sizeof (app_info_olvex_mic); // the header, then the block
 constexpr int pipeTimeoutMs = 1000;
 constexpr int getParameterReads = 4;
 constexpr int setParameterAttempts = 10;
@@ -56,6 +57,9 @@ constexpr int firmwareChunkBytes = 512;
 constexpr int firmwarePayloadOffset = 4;
 constexpr int firmwarePayloadBytes = 504;
 constexpr int firmwareAckDeadlineMs = 100;
+/** Each transfer of an upload waits at most this long (the device writes flash between
+    chunks); a device that stops answering fails the upload instead of holding it for ever. */
+constexpr int firmwareTransferTimeoutMs = 5000;
 
 /** Byte offset in the status reply of meter value 0 to 9. */
 constexpr std::array<int, 10> meterOffsets { 4, 68, 36, 40, 44, 48, 28, 16, 24, 32 };

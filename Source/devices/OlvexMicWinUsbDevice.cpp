@@ -4,6 +4,7 @@
 #include "common/Clock.h"
 #include "diagnostics/OlvexLog.h"
 #include "parameters/MicTreeData.h"
+#include "usb/DevicePath.h"
 #include "usb/DeviceReadinessRegistry.h"
 #include "usb/DeviceReportLines.h"
 #include "usb/UsbDeviceFactory.h"
@@ -62,6 +63,8 @@ void OlvexMicWinUsbDevice::usbInitialize()
                 failedStep = "info read";
             else if (transferBuffer[0] != infoReplyHeader)
                 failedStep = "info header 0x" + juce::String::toHexString ((int) transferBuffer[0]) + " (" + juce::String (received) + " bytes)";
+            else if (received < infoReplyBytes)
+                failedStep = "info read (" + juce::String (received) + " bytes)"; // a cut block would invent a build
             else
                 appInfo = appInfoFromReply (bufferBytes());
         }
@@ -75,7 +78,10 @@ void OlvexMicWinUsbDevice::usbInitialize()
     }
 
     buildNumber = firmwareBuild (appInfo.version);
-    if (juce::String infoSerial; appInfoSerial (appInfo, infoSerial) && serialNumber == "####")
+    // The block is outside input and its serial becomes a registry key: it replaces the
+    // placeholder only when it is a serial the scanner would accept from a descriptor.
+    if (juce::String infoSerial; serialNumber == "####" && appInfoSerial (appInfo, infoSerial)
+                                 && olvex::usb::isUsableSerial (infoSerial.toStdString()))
         serialNumber = infoSerial;
 
     // The device asks for its image back. Flashing here would run on the message thread,
@@ -111,8 +117,12 @@ unsigned OlvexMicWinUsbDevice::usbGetParameter (unsigned address)
     // Stale replies of an earlier exchange are skipped.
     for (int read = 0; read < getParameterReads; ++read)
     {
-        if (WinUsbDevice_Read (transferBuffer, replyBytes, sourceName, site (11)) == 0)
+        const int received = WinUsbDevice_Read (transferBuffer, replyBytes, sourceName, site (11));
+        if (received == 0)
             return nothingReceived;
+        // A cut reply would hand out the buffer's older word as the value.
+        if (received < replyBytes)
+            return noValue;
         if (transferBuffer[0] == expected)
             return transferBuffer[1];
     }
@@ -133,10 +143,11 @@ bool OlvexMicWinUsbDevice::usbSetParameter (unsigned address, unsigned value)
         transferBuffer[0] = cmdGetParameter | (address & addressMask);
         if (! WinUsbDevice_Write (transferBuffer, 4, sourceName, site (21)))
             return false;
-        if (WinUsbDevice_Read (transferBuffer, replyBytes, sourceName, site (22)) == 0)
+        // A cut confirmation would compare the value just written with itself.
+        if (WinUsbDevice_Read (transferBuffer, replyBytes, sourceName, site (22)) < replyBytes)
             return false;
         if (transferBuffer[0] != header
-            && WinUsbDevice_Read (transferBuffer, replyBytes, sourceName, site (23)) == 0)
+            && WinUsbDevice_Read (transferBuffer, replyBytes, sourceName, site (23)) < replyBytes)
             continue;
         if (transferBuffer[0] == header && transferBuffer[1] == value)
             return true;
@@ -159,7 +170,15 @@ bool OlvexMicWinUsbDevice::usbGetStatus (unsigned sub)
 
 void OlvexMicWinUsbDevice::usbSaveNoiseSpectrum()
 {
-    std::lock_guard<PriorityRecursiveMutex> g (statusLock);
+    // Neither queued behind an upload's chunk nor slipped in between two of them.
+    std::unique_lock<PriorityRecursiveMutex> g (statusLock, std::defer_lock);
+    if (! uploadRunning.load())
+        g.lock();
+    if (! g.owns_lock() || uploadRunning.load())
+    {
+        olvex::usb::addUsbInfoLine ("Failed to Save noise Spectrum");
+        return;
+    }
     // Bytes 4-511 carry whatever the buffer held: the device reads only the command word.
     transferBuffer[0] = cmdSaveNoiseSpectrum;
     if (! WinUsbDevice_Write (transferBuffer, transferBufferBytes, sourceName, site (40)))
@@ -170,8 +189,20 @@ void OlvexMicWinUsbDevice::usbSaveNoiseSpectrum()
 bool OlvexMicWinUsbDevice::updateDeviceFirmware()
 {
     stopThread (-1);
-    transferTimeoutMs = 0;
-    return usbUpdateFirmware();
+    juce::uint32 previousTimeout = 0;
+    {
+        std::lock_guard<PriorityRecursiveMutex> g (statusLock);
+        uploadRunning = true;
+        // Every transfer keeps a limit, longer than the pipes' own: a Mic that stays attached
+        // but stops answering fails the upload instead of holding it, and the lock, for ever.
+        previousTimeout = transferTimeoutMs;
+        transferTimeoutMs = (juce::uint32) firmwareTransferTimeoutMs;
+    }
+    const bool flashed = usbUpdateFirmware();
+    std::lock_guard<PriorityRecursiveMutex> g (statusLock);
+    transferTimeoutMs = previousTimeout;
+    uploadRunning = false;
+    return flashed;
 }
 
 bool OlvexMicWinUsbDevice::usbUpdateFirmware()
@@ -208,7 +239,8 @@ bool OlvexMicWinUsbDevice::usbUpdateFirmware()
         const auto noted = olvex::Clock::get().nowMs();
         for (;;)
         {
-            if (WinUsbDevice_Read (transferBuffer, 4, sourceName, site (52)) == 0)
+            // A short acknowledgement would leave part of an older word in place.
+            if (WinUsbDevice_Read (transferBuffer, 4, sourceName, site (52)) < 4)
                 return false;
             if (transferBuffer[0] == firmwareAccepted)
             {
@@ -337,7 +369,9 @@ void OlvexMicWinUsbDevice::statusPass()
         std::lock_guard<PriorityRecursiveMutex> g (statusLock);
         if (! usbGetStatus (sub))
             return false;
-        record = decode (bufferBytes());
+        const auto fresh = decode (bufferBytes());
+        std::lock_guard<std::mutex> r (recordsLock);
+        record = fresh;
         return true;
     };
     read (statusMeters, meterData, metersFromStatus)
@@ -463,10 +497,15 @@ void OlvexMicWinUsbDevice::requestConnectionRecovery()
 
 bool OlvexMicWinUsbDevice::reopenHandlesAfterResume()
 {
+    // A Mic being flashed comes back as a new device; the upload's lock is not waited for.
+    if (uploadRunning.load())
+        return false;
     const bool wasRunning = isThreadRunning();
     stopThread (-1);
     {
         std::lock_guard<PriorityRecursiveMutex> g (statusLock);
+        if (uploadRunning.load())
+            return false;
         MacWinUsbDevice::requestConnectionRecovery();
     }
     if (wasRunning && ! isThreadRunning())
@@ -572,19 +611,19 @@ void OlvexMicWinUsbDevice::performCommand (MicAudioCommands command)
 
 MicMeterRecord OlvexMicWinUsbDevice::getMeterData()
 {
-    std::lock_guard<PriorityRecursiveMutex> g (statusLock);
+    std::lock_guard<std::mutex> g (recordsLock);
     return meterData;
 }
 
 MicSpectrum OlvexMicWinUsbDevice::getInputSpectrum()
 {
-    std::lock_guard<PriorityRecursiveMutex> g (statusLock);
+    std::lock_guard<std::mutex> g (recordsLock);
     return inputSpectrum;
 }
 
 MicSpectrum OlvexMicWinUsbDevice::getNoiseSpectrum()
 {
-    std::lock_guard<PriorityRecursiveMutex> g (statusLock);
+    std::lock_guard<std::mutex> g (recordsLock);
     return noiseSpectrum;
 }
 

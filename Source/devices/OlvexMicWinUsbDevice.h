@@ -13,6 +13,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace olvex::test
 {
@@ -29,9 +30,12 @@ struct MicDeviceAccess;
 
     Threads and locks: pages call the MicParameterInterface on the message thread; the setters
     only update the table under its mutex and mark the row pending. Every USB exchange holds the
-    status lock (which also guards the transfer buffer and the meter records); the table mutex
-    and the status lock are never held together, and the table mutex never during USB traffic.
-    Device-side changes reach the listener through the AsyncUpdater, on the message thread. */
+    status lock (which also guards the transfer buffer); the meter records have a lock of their
+    own, so the pages never wait for USB traffic to read them. The table mutex and the status
+    lock are never held together, and the table mutex never during USB traffic. While a firmware
+    upload runs, the message thread's exchanges (noise snapshot, resume) are skipped rather than
+    queued behind it. Device-side changes reach the listener through the AsyncUpdater, on the
+    message thread. */
 class OlvexMicWinUsbDevice : public MacWinUsbDevice,
                              public MicParameterInterface,
                              public IRegistryMicDevice,
@@ -43,8 +47,8 @@ public:
     ~OlvexMicWinUsbDevice() override;
 
     // OlvexUsbDevice / IDeviceFirmwareUpdate
-    /** Stops the poll thread for good, lifts the transfer time-out and flashes the built-in
-        image. Blocking; runs on the firmware thread. */
+    /** Stops the poll thread for good and flashes the built-in image, each transfer under the
+        upload's own time limit. Blocking; runs on the firmware thread. */
     bool updateDeviceFirmware() override;
     juce::String getDeviceSerialNumber() override { return getSerialNumber(); }
     juce::String getSerialNumber() override;
@@ -147,7 +151,9 @@ private:
 
     int buildNumber = 0;
     std::atomic<bool> flashRequested { false };
+    std::atomic<bool> uploadRunning { false };
 
+    mutable std::mutex recordsLock; // the three records below; never held during USB traffic
     MicMeterRecord meterData {};
     MicSpectrum inputSpectrum {};
     MicSpectrum noiseSpectrum {};

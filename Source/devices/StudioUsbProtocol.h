@@ -48,9 +48,6 @@ constexpr int companionTransferTimeoutMs = 150;
 // Firmware upload.
 constexpr int firmwareImageBytes = 280644;
 constexpr int firmwareFinalWordPauseMs = 2000;
-/** Each transfer of an upload waits at most this long (the device writes flash between
-    chunks); a device that stops answering fails the upload instead of holding it for ever. */
-constexpr int firmwareTransferTimeoutMs = 5000;
 
 /** Meters and both spectra of one status reply. */
 struct StatusRecords

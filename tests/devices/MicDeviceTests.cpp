@@ -41,21 +41,33 @@ TEST (MicHandshake, ReadsTheInfoBlockAndSelectsTheAlternateSetting)
     EXPECT_FALSE (mic.isThreadRunning()) << "the registry starts the thread";
 }
 
-TEST (MicHandshake, PlaceholderSerialIsReplacedOnlyByAnAsciiInfoSerial)
+TEST (MicHandshake, PlaceholderSerialIsReplacedOnlyByAUsableInfoSerial)
 {
+    struct Case
     {
-        MicOnBus rig (withInfoSerial ({}, "####", { 'R', 'E', 'A', 'L', '1' }));
-        EXPECT_EQ (rig.open().getSerialNumber(), "REAL1");
-    }
+        const char* usbSerial;
+        std::initializer_list<uint8_t> infoSerial;
+        const char* expected;
+    };
+    // The info block is outside input: only a serial the scanner would take from a descriptor.
+    const Case cases[] = {
+        { "####", { 'R', 'E', 'A', 'L', '1' }, "REAL1" },
+        { "####", { 'R', 0x90, 'X' }, "####" },
+        { "####", { 'A', ':', 'B' }, "####" },
+        { "####", { '.', '.', '/', 'x' }, "####" },
+        { "####", { 'A', '\\', 'B' }, "####" },
+        { "####", { 'A', ' ', 'B' }, "####" },
+        { "####", { 'A', '\n', 'B' }, "####" },
+        { "####", { 0x7F }, "####" },
+        { "####", {}, "####" },
+        { "USB42", { 'O', 'T', 'H', 'E', 'R' }, "USB42" }, // only the placeholder is replaced
+    };
+    for (const auto& c : cases)
     {
-        MicOnBus rig (withInfoSerial ({}, "####", { 'R', 0x90, 'X' }));
+        MicOnBus rig (withInfoSerial ({}, c.usbSerial, c.infoSerial));
         auto& mic = rig.open();
-        EXPECT_EQ (mic.getSerialNumber(), "####");
+        EXPECT_EQ (mic.getSerialNumber(), c.expected) << (int) (&c - cases);
         EXPECT_EQ (mic.getFirmwareString(), "1.1.2 BUILD 199");
-    }
-    {
-        MicOnBus rig (withInfoSerial ({}, "USB42", { 'O', 'T', 'H', 'E', 'R' }));
-        EXPECT_EQ (rig.open().getSerialNumber(), "USB42") << "only the placeholder is replaced";
     }
 }
 
@@ -69,6 +81,28 @@ TEST (MicHandshake, WrongInfoHeaderFailsTheDeviceWithTheStepText)
     EXPECT_TRUE (mic.connectionFailed);
     EXPECT_EQ (mic.lastErrorText, "app info read failed: info header 0x12 (512 bytes), err 0");
     EXPECT_EQ (mic.getFirmwareString(), "0.0.0 BUILD 0");
+}
+
+TEST (MicHandshake, AnInfoReplyCutShortFailsTheDeviceInsteadOfInventingABuild)
+{
+    for (const int bytes : { 8, 31, 32 })
+    {
+        sim::SimMic::Options o;
+        o.infoReplyBytes = bytes;
+        MicOnBus rig (o);
+        auto& mic = rig.open();
+        if (bytes < 32)
+        {
+            EXPECT_TRUE (mic.connectionFailed) << bytes;
+            EXPECT_EQ (mic.lastErrorText, "app info read failed: info read (" + juce::String (bytes) + " bytes), err 0");
+            EXPECT_EQ (mic.getFirmwareBuild(), 0);
+        }
+        else
+        {
+            EXPECT_FALSE (mic.connectionFailed) << mic.lastErrorText;
+            EXPECT_EQ (mic.getFirmwareBuild(), 199);
+        }
+    }
 }
 
 TEST (MicHandshake, FlashRequestIsRecordedNotFlashedOnTheCallingThread)
@@ -154,6 +188,29 @@ TEST_F (MicExchange, AValueThatDoesNotStickIsTriedTenTimesThenReported)
     EXPECT_EQ (deviceLines[0], text);
     const auto usbLines = usbInfoOutputItems.copy();
     EXPECT_NE (std::find (usbLines.begin(), usbLines.end(), text), usbLines.end());
+}
+
+TEST_F (MicExchange, RepliesCutShortAreFailedReads)
+{
+    using sim::SimReply;
+    // The right header in 4 bytes: the value word would be whatever the buffer held before.
+    rig.mic->setDeviceValue (0x700, 77);
+    rig.mic->script ({ SimReply::bytes (sim::words ({ 0xA4000700u })) });
+    EXPECT_EQ (rig.device->usbGetParameter (0x700), 32600u);
+    EXPECT_EQ (rig.device->usbGetParameter (0x700), 77u);
+
+    // The buffer still holds the value just sent: a cut confirmation must not confirm it.
+    rig.mic->setDeviceValue (0x409, 3);
+    rig.mic->script ({});                                                  // the set is lost
+    rig.mic->script ({ SimReply::bytes (sim::words ({ 0xA4000409u })) }); // a cut confirmation
+    EXPECT_FALSE (rig.device->usbSetParameter (0x409, 4));
+    EXPECT_EQ (rig.mic->deviceValue (0x409), 3u);
+
+    // A cut read after a stale one fails only that attempt; the next one goes through.
+    rig.mic->script ({});
+    rig.mic->script ({ SimReply::bytes (sim::words ({ 0xA4000001u, 0 })), SimReply::bytes (sim::words ({ 0xA4000409u })) });
+    EXPECT_TRUE (rig.device->usbSetParameter (0x409, 4));
+    EXPECT_EQ (rig.mic->deviceValue (0x409), 4u);
 }
 
 TEST_F (MicExchange, StaleConfirmationIsSkippedOnce)

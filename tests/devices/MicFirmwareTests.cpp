@@ -1,11 +1,17 @@
 #include "DeviceTestSupport.h"
 
+#include "support/ManualClock.h"
 #include "usb/DeviceReadinessRegistry.h"
+#include "usb/DeviceReportLines.h"
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <thread>
+
 using namespace olvex;
 using olvex::test::MicOnBus;
+using olvex::test::ReportsOn;
 
 namespace
 {
@@ -33,7 +39,7 @@ TEST_F (MicFirmware, EveryChunkIsAcknowledgedAndTheImageArrivesIntact)
     EXPECT_TRUE (flash());
     EXPECT_TRUE (rig.mic->imageReceivedIntact());
     EXPECT_EQ (rig.mic->chunksReceived(), 227);
-    EXPECT_EQ (rig.device->transferTimeoutMs, 0u);
+    EXPECT_EQ (rig.device->transferTimeoutMs, 1000u) << "the pipes' own limit is back";
 
     const auto written = rig.mic->written();
     ASSERT_EQ (written.size(), 229u);
@@ -79,6 +85,40 @@ TEST_F (MicFirmware, RejectedEndMarkerStillGetsTheFinalWord)
     EXPECT_FALSE (flash());
     EXPECT_TRUE (rig.mic->endMarkerReceived());
     EXPECT_TRUE (rig.mic->finalWordReceived());
+}
+
+TEST_F (MicFirmware, AMicThatStopsAnsweringFailsTheUploadWithoutHoldingTheMessageThread)
+{
+    test::ManualClock clock;
+    ReportsOn reports;
+    rig.mic->script ({}); // attached, but chunk 0 is never acknowledged
+    std::atomic<bool> result { true };
+    std::thread upload ([&] { result = flash(); });
+    while (rig.mic->readersWaiting() == 0)
+        std::this_thread::yield();
+
+    // What the pages and the resume call on the message thread, while the upload waits.
+    auto calls = std::async (std::launch::async, [&] {
+        rig.device->getMeterData();
+        rig.device->getInputSpectrum();
+        rig.device->getNoiseSpectrum();
+        rig.device->performCommand (MicAudioCommands::SaveNoiseSpectrum);
+        rig.device->reopenHandlesAfterResume();
+    });
+    const bool returned = calls.wait_for (std::chrono::seconds (5)) == std::future_status::ready;
+    EXPECT_TRUE (returned) << "a message-thread call waited for the upload";
+    if (! returned)
+        rig.bus.unplug (rig.mic); // ends an endless read, so that the test can end
+
+    clock.advance (mic::firmwareTransferTimeoutMs);
+    upload.join();
+    EXPECT_FALSE (result.load());
+    const auto written = rig.mic->written();
+    ASSERT_EQ (written.size(), 1u) << "chunk 0 only: nothing slipped in between the upload's transfers";
+    EXPECT_EQ (sim::wordAt (written[0], 0), 0x80000000u);
+    const auto lines = usbInfoOutputItems.copy();
+    EXPECT_NE (std::find (lines.begin(), lines.end(), "Failed to Save noise Spectrum"), lines.end());
+    EXPECT_EQ (rig.device->transferTimeoutMs, 1000u);
 }
 
 TEST_F (MicFirmware, UnpluggedInTheMiddleOfTheTransferFails)
