@@ -376,7 +376,6 @@ void WinUsbMultiDeviceConnectionManagement::addMicDevice (const std::shared_ptr<
         return;
 
     readinessRegistry.remove (serial);
-    pushComplete (serial, HardwareType::Mic);
     const auto shared = aliasOf (device, &mic);
     pendingMicDevices[serial] = shared;
 
@@ -389,8 +388,18 @@ void WinUsbMultiDeviceConnectionManagement::addMicDevice (const std::shared_ptr<
             registry->confirmMic (serial, strongMic);
     };
 
-    if (! mic.bringUpForFiling (firstReadComplete, micThreadStopLimitMs))
-        OlvexLog::milestone ("device", device->logPrefix() + ": poll thread did not stop, not restarted");
+    if (mic.bringUpForFiling (firstReadComplete, micThreadStopLimitMs))
+    {
+        pushComplete (serial, HardwareType::Mic);
+        return;
+    }
+
+    // Its first read will never come: the Mic is not filed, and the first check goes on without it.
+    OlvexLog::milestone ("device", device->logPrefix() + ": poll thread did not stop, not restarted");
+    firmware.pushFirmwareDeviceStatus (serial, DeviceReadinessRegistry::familyWord (HardwareType::Mic), FirmwareDeviceUiState::Failed,
+                                       "poll thread did not stop");
+    pendingMicDevices.erase (serial);
+    firstHardwareCheckCompleted();
 }
 
 void WinUsbMultiDeviceConnectionManagement::confirmMic (const juce::String& serial, std::shared_ptr<IRegistryMicDevice> mic)

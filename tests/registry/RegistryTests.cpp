@@ -66,6 +66,21 @@ struct StudioDouble : MacWinUsbDevice, IRegistryStudioDevice
     IStudioOutgoingActions* outgoing = nullptr;
 };
 
+/** A Mic whose poll thread never stops in time, so its filing bring-up always fails. */
+struct StuckMicDouble : MacWinUsbDevice, IRegistryMicDevice
+{
+    StuckMicDouble (juce::String path, juce::String serial, IUsbDeviceReconnect* owner)
+        : MacWinUsbDevice (path, serial, UsbDeviceId::Mic, owner) {}
+    int getFirmwareBuild() override { return WinUsbMultiDeviceConnectionManagement::expectedMicBuild; }
+    bool firmwareUpdateRequestedByDevice() override { return false; }
+    bool isMicCompliant() override { return false; }
+    bool bringUpForFiling (std::function<void()>, int) override { return false; }
+    app_info_olvex_mic getAppInfo() override { return {}; }
+    IStudioOutgoingActions* getOutgoingActions() override { return nullptr; }
+    void setOutgoingActions (IStudioOutgoingActions*) override {}
+    MicParameterInterface* micParameterInterface() override { return nullptr; }
+};
+
 struct HeadsetDouble : OlvexUsbDevice, IRegistryHeadsetDevice, HeadsetParameterInterface
 {
     HeadsetDouble (juce::String path, juce::String serial, IUsbDeviceReconnect* owner)
@@ -299,6 +314,23 @@ TEST_F (RegistryTest, MicIsListedOnlyAfterItsInitialReadAndLeavesByPath)
     EXPECT_EQ (registry->getMicParameterInterfaceForSN ("0000000012345"), nullptr);
     EXPECT_EQ (parameters->getFirmwareString(), "1.1.2 BUILD 199") << "a held result outlives the departure";
     EXPECT_FALSE (registry->getMicUsbAccess()->getAppInfoForMicrophone ("0000000012345", info));
+}
+
+TEST_F (RegistryTest, MicWhosePollThreadWillNotStopIsReportedFailedAndHoldsNothingBack)
+{
+    UsbDeviceFactory::registerConstructor (UsbDeviceId::Mic, [] (UsbDeviceId, const juce::String& p, const juce::String& s, IUsbDeviceReconnect* o) {
+        return std::make_shared<StuckMicDouble> (p, s, o);
+    });
+    start();
+    recorder.take();
+    bus.plug (sim::SimUsbDevice::Identity { .productId = sim::SimMic::micProductId, .serial = "0000000000051" });
+    ASSERT_TRUE (waitFor ("check")) << "the first hardware check is not held by it";
+    const auto events = recorder.take();
+    EXPECT_EQ (events[0], "status 0000000000051 Mic 5");
+    EXPECT_FALSE (events.contains ("status 0000000000051 Mic 3")) << "never reported complete";
+    EXPECT_FALSE (events.contains ("mics [0000000000051]"));
+    EXPECT_EQ (registry->getMicParameterInterfaceForSN ("0000000000051"), nullptr);
+    EXPECT_EQ (registry->getConnectedDeviceCount(), 0);
 }
 
 TEST_F (RegistryTest, MicWithAnotherBuildWaitsForConfirmationAndKeepsTheCheckBack)
