@@ -131,6 +131,8 @@ void UsbDeviceConnectionManager::UsbDeviceConnectCallback (juce::Array<CString>&
         const juce::String path (p);
         const juce::String serial = olvex::usb::cleanedSerial (id != UsbDeviceId::MicHid ? juce::String (pathSerial) : noSerialMarker);
 
+        if (id == UsbDeviceId::MicHid)
+            addDeviceInfoLine ("Mic HID connected: " + getDeviceTypeString (id));
         if (id == UsbDeviceId::MicHid || id == UsbDeviceId::Headset || id == UsbDeviceId::Dongle)
             continue; // the legacy HID Mic flash and the wireless firmware check are not part of this build
 

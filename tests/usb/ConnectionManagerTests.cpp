@@ -104,6 +104,8 @@ protected:
     void TearDown() override
     {
         manager.reset();
+        outputDeviceInfo = false;
+        deviceInfoOutputItems.take();
         for (int i = 0; i < (int) UsbDeviceId::NotAssigned; ++i)
             UsbDeviceFactory::registerConstructor ((UsbDeviceId) i, {});
         usb::setReplugPromptPresenterForTesting (nullptr);
@@ -335,6 +337,7 @@ TEST_F (ConnectionManagerTest, FlashModeMixGoesStraightToTheOwner)
 
 TEST_F (ConnectionManagerTest, MicInFlashModeWaitsForConfirmation)
 {
+    outputDeviceInfo = true;
     start();
     settle();
     auto mic = plug (0x0001, "0000000000011", true, 0x0101);
@@ -343,6 +346,20 @@ TEST_F (ConnectionManagerTest, MicInFlashModeWaitsForConfirmation)
     EXPECT_TRUE (owner.added.empty());
     bus.unplug (mic);
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return ! manager->micFlashModePending; }));
+
+    // A legacy HID Mic is only reported: its flash is not part of this build.
+    auto legacy = plug (0x0001, "0000000000012", true, 0x0100);
+    const auto legacyLine = juce::String ("Mic HID connected: Device: ic hid");
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] {
+        const auto lines = deviceInfoOutputItems.copy();
+        return std::find (lines.begin(), lines.end(), legacyLine) != lines.end();
+    }));
+    EXPECT_EQ (legacy->openCount(), 1) << "only the scan opened it";
+    EXPECT_TRUE (owner.added.empty());
+
+    const auto lines = deviceInfoOutputItems.copy();
+    EXPECT_EQ (std::count (lines.begin(), lines.end(), juce::String ("Mic WinUSB HID connected: Device: mic winusb")), 1);
+    EXPECT_EQ (std::count (lines.begin(), lines.end(), legacyLine), 1);
 }
 
 TEST (DeviceFactory, RegisteredFamiliesOnly)
