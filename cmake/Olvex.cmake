@@ -11,6 +11,20 @@ endif()
 
 option(OLVEX_BUILD_TESTS "Build the simulators and test suites" ON)
 
+# Sanitized builds (scripts/sanitize.sh): "address" (with undefined behaviour) or "thread".
+set(OLVEX_SANITIZE "" CACHE STRING "Build everything under a sanitizer: address or thread")
+if(OLVEX_SANITIZE STREQUAL "address")
+    set(_olvex_sanitizers -fsanitize=address,undefined -fno-sanitize-recover=undefined)
+elseif(OLVEX_SANITIZE STREQUAL "thread")
+    set(_olvex_sanitizers -fsanitize=thread)
+elseif(NOT OLVEX_SANITIZE STREQUAL "")
+    message(FATAL_ERROR "OLVEX_SANITIZE is address, thread or empty, not '${OLVEX_SANITIZE}'")
+endif()
+if(_olvex_sanitizers)
+    add_compile_options(${_olvex_sanitizers} -fno-omit-frame-pointer)
+    add_link_options(${_olvex_sanitizers})
+endif()
+
 # The maker's USB vendor id: a setting of the build, used by the code, the udev rule and the
 # simulated devices' tables. OLVEX_USB_VENDOR_HEX and _UPPER hold it as four hexadecimal digits.
 set(OLVEX_USB_VENDOR_ID "0x3C4F" CACHE STRING "USB vendor id of the maker's devices")

@@ -33,6 +33,15 @@ bool realTimeCheckAvailable()
     return casim_rt_check_hooks_present != nullptr && casim_rt_check_hooks_present() != 0;
 }
 
+bool realTimeCheckStandsAside()
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return true;
+#else
+    return false;
+#endif
+}
+
 uint64_t realTimeViolations()
 {
     return violations.load();

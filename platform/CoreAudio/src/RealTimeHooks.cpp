@@ -1,7 +1,10 @@
 // Linked into test programs and benchmarks only (platform_coreaudio_rtcheck): wraps the C library's
 // allocation functions and mutex locking so that the real-time check sees every call made from
-// inside an IO cycle. The wrappers forward to the C library at once.
+// inside an IO cycle. The wrappers forward to the C library at once. Under a sanitizer they stand
+// aside: the sanitizer's own allocator and lock interceptors must see every call.
 #include "RealTimeCheck.h"
+
+#if ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__)
 
 #include <pthread.h>
 #include <stddef.h>
@@ -43,3 +46,4 @@ int pthread_mutex_lock (pthread_mutex_t* mutex)
     return casim_real_mutex_lock (mutex);
 }
 }
+#endif

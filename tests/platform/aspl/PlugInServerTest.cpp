@@ -295,6 +295,8 @@ TEST_F (PlugInServerTest, ClientsComeAndGoThroughThePlugInsHandlers)
 
 TEST_F (PlugInServerTest, TheRealTimeCheckSeesThePlugInsIOPath)
 {
+    if (casim::realTimeCheckStandsAside())
+        GTEST_SKIP() << "the sanitizer owns malloc and the mutexes";
     ASSERT_TRUE (casim::realTimeCheckAvailable());
     auto player = casim::startClientProcess (4242, "com.example.player");
     ASSERT_TRUE (player->startIO (kOut, { casim::Signal::sine (1000.0, 0.5f) }));

@@ -60,7 +60,9 @@ struct GraphTest : AudioToolboxTest
     void SetUp() override
     {
         AudioToolboxTest::SetUp();
-        ASSERT_TRUE (casim::realTimeCheckAvailable());
+        // Under a sanitizer the graphs still run, only their real-time check stands aside.
+        if (! casim::realTimeCheckStandsAside())
+            ASSERT_TRUE (casim::realTimeCheckAvailable());
     }
     void TearDown() override
     {

@@ -394,6 +394,8 @@ TEST_F (IOTest, AServiceRestartEndsIOAndRecreatesTheObjects)
 
 TEST_F (IOTest, TheRealTimeCheckCatchesAllocationAndLocksInsideACycleOnly)
 {
+    if (casim::realTimeCheckStandsAside())
+        GTEST_SKIP() << "the sanitizer owns malloc and the mutexes";
     ASSERT_TRUE (casim::realTimeCheckAvailable());
     const auto device = casim::addDevice (inputDevice ("mic", 2));
     casim::setRealTimeCheck (true);

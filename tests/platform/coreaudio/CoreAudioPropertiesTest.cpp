@@ -71,6 +71,11 @@ TEST_F (HiddenDeviceTest, AHiddenDeviceCannotBecomeDefaultAndShowingItListsIt)
     // The default moves on when its device is hidden again.
     ASSERT_TRUE (casim::setDeviceHidden ("OlvexMixAndMixScreen_Control_Device_UID", true));
     EXPECT_EQ (getUInt32 (kAudioObjectSystemObject, kAudioHardwarePropertyDefaultOutputDevice), speakers);
+
+    // The log outlives every call made to it: the second change is delivered, then it leaves.
+    ASSERT_TRUE (casim::waitForNotifications());
+    EXPECT_EQ (log.countOf (kAudioDevicePropertyIsHidden), 2u);
+    EXPECT_EQ (AudioObjectRemovePropertyListener (controlDevice, &a, ListenerLog::proc, &log), noErr);
 }
 
 TEST_F (PropertiesTest, ErrorsUseTheHardwareCodes)

@@ -271,9 +271,12 @@ EngineStats engineStats();
 
 /** While on, every allocation and every mutex lock taken on a thread inside an IO cycle is counted.
     It needs the hooks of platform_coreaudio_rtcheck linked into the program; without them
-    realTimeCheckAvailable() is false and nothing is counted. */
+    realTimeCheckAvailable() is false and nothing is counted. Under AddressSanitizer or
+    ThreadSanitizer the hooks stand aside (the sanitizer owns malloc and the mutexes):
+    realTimeCheckStandsAside() is true and the check is unavailable. */
 void setRealTimeCheck (bool enabled);
 bool realTimeCheckAvailable();
+bool realTimeCheckStandsAside();
 uint64_t realTimeViolations();
 void clearRealTimeViolations();
 

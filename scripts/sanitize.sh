@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds everything and runs the whole suite twice more: under AddressSanitizer with
+# UndefinedBehaviorSanitizer (build-asan/) and under ThreadSanitizer (build-tsan/). Not run in CI:
+# it takes far longer than the ordinary suite. Arguments go to ctest (for example -R usb).
+# SANITIZERS="address" or "thread" runs only one of them.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+status=0
+
+# A finding stops the program and fails its test; leaks at exit count as findings.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+
+for sanitizer in ${SANITIZERS:-address thread}; do
+    case "$sanitizer" in
+        address) dir=build-asan ;;
+        thread) dir=build-tsan ;;
+        *) echo "unknown sanitizer: $sanitizer (address or thread)" >&2; exit 2 ;;
+    esac
+    echo "== $sanitizer ($dir)"
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOLVEX_SANITIZE="$sanitizer" > /dev/null
+    cmake --build "$dir"
+    if ! (cd "$dir" && xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" \
+              ctest --output-on-failure --timeout 600 -j "${JOBS:-$(nproc)}" "$@"); then
+        status=1
+    fi
+done
+exit $status
