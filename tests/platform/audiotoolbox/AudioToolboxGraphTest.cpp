@@ -62,7 +62,9 @@ struct GraphTest : AudioToolboxTest
         AudioToolboxTest::SetUp();
         // Under a sanitizer the graphs still run, only their real-time check stands aside.
         if (! casim::realTimeCheckStandsAside())
+        {
             ASSERT_TRUE (casim::realTimeCheckAvailable());
+        }
     }
     void TearDown() override
     {
