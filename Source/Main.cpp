@@ -1,5 +1,6 @@
 // The program "OLVEX App": one instance per user, then the application object.
 
+#include "headset/UsbDeviceResetDialog.h"
 #include "mixer/MixerDataFactory.h"
 #include "shell/Main.h"
 
@@ -26,6 +27,8 @@ int main (int argc, char* argv[])
 
     // The profiles build mixer profiles from the mixer's model, which sits above them.
     IMixerDataFactory::install (&MixerDataFactory::instance());
+    // The transport asks the user to replug a silent device through a dialog that sits above it.
+    IReplugPrompt::install (&UsbDeviceResetDialog::replugPrompt());
 
     juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;
     return juce::JUCEApplicationBase::main (argc, (const char**) argv);

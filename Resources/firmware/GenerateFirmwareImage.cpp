@@ -1,13 +1,17 @@
 // Writes a deterministic stand-in firmware image: no device maker's image ships with this
-// program. The bytes follow from the image name alone, so every build produces the same file
-// and the simulated devices can check what they receive byte for byte.
+// program. The bytes follow from the image name alone, so every build produces the same file,
+// and the image ends in a digest of the rest, so a simulated device can check what it
+// reassembled without a copy of the image.
 //
 //   olvex_firmware_generator <output file> <size in bytes> <name>
+
+#include "../../Source/common/FirmwareImageTrailer.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 int main (int argc, char** argv)
 {
@@ -18,7 +22,7 @@ int main (int argc, char** argv)
     }
 
     const long size = std::strtol (argv[2], nullptr, 10);
-    if (size <= 0)
+    if (size <= (long) olvex::firmware_image::trailerBytes)
     {
         std::fprintf (stderr, "bad size: %s\n", argv[2]);
         return 2;
@@ -31,18 +35,22 @@ int main (int argc, char** argv)
     if (state == 0)
         state = 1;
 
+    std::vector<uint8_t> image ((size_t) size);
+    for (auto& byte : image)
+    {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        byte = (uint8_t) (state & 0xFF);
+    }
+    olvex::firmware_image::writeTrailer (image.data(), image.size());
+
     std::FILE* out = std::fopen (argv[1], "wb");
     if (out == nullptr)
     {
         std::perror (argv[1]);
         return 1;
     }
-    for (long i = 0; i < size; ++i)
-    {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        std::fputc ((int) (state & 0xFF), out);
-    }
-    return std::fclose (out) == 0 ? 0 : 1;
+    const bool written = std::fwrite (image.data(), 1, image.size(), out) == image.size();
+    return std::fclose (out) == 0 && written ? 0 : 1;
 }

@@ -2,8 +2,9 @@
 
 #include "diagnostics/CrashReporting.h"
 #include "diagnostics/OlvexLog.h"
-#include "usb/UsbDeviceResetDialog.h"
+#include "usb/IReplugPrompt.h"
 
+#include <atomic>
 #include <mutex>
 #include <set>
 
@@ -12,6 +13,7 @@ namespace
 std::mutex replugPromptLock;
 std::set<juce::String> serialsPromptedToReplug;
 std::function<void (const juce::String&)> replugPresenter;
+std::atomic<IReplugPrompt*> installedReplugPrompt { nullptr };
 
 void openReplugDialog (const juce::String& promptName)
 {
@@ -20,9 +22,21 @@ void openReplugDialog (const juce::String& promptName)
         replugPresenter (promptName);
         return;
     }
-    UsbDeviceResetDialog::showReplugPrompt (promptName);
+    IReplugPrompt::get().showReplugPrompt (promptName);
 }
 } // namespace
+
+IReplugPrompt& IReplugPrompt::get()
+{
+    static IReplugPrompt silent;
+    auto* p = installedReplugPrompt.load();
+    return p != nullptr ? *p : silent;
+}
+
+void IReplugPrompt::install (IReplugPrompt* prompt)
+{
+    installedReplugPrompt.store (prompt);
+}
 
 OlvexUsbDevice::OlvexUsbDevice (juce::String serial, UsbDeviceId id, juce::String path, IUsbDeviceReconnect* owner)
     : serialNumber (serial),

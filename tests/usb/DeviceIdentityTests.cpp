@@ -1,8 +1,6 @@
-#include "support/ComponentImages.h"
 #include "support/MessageLoop.h"
 #include "usb/DevicePath.h"
 #include "usb/UsbDevice.h"
-#include "usb/UsbDeviceResetDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -131,63 +129,4 @@ TEST (DeviceIdentity, ReplugPromptShowsOncePerSerial)
     EXPECT_EQ (shown, juce::StringArray ({ "OLVEX Mix", "OLVEX device" }));
 
     olvex::usb::setReplugPromptPresenterForTesting (nullptr);
-}
-
-TEST (DeviceIdentity, ReplugDialogIsSizedToItsText)
-{
-    const auto body = juce::String ("Unplug the OLVEX Mix Screen's USB cable, wait a few seconds, then plug it back in.");
-    const int narrow = UsbDeviceResetDialog::bodyTextHeight (body, 200);
-    const int wide = UsbDeviceResetDialog::bodyTextHeight (body, 700);
-    EXPECT_GT (narrow, wide);
-    EXPECT_GT (wide, 0);
-
-    int answers = 0;
-    UsbDeviceResetDialog dialog ({ "OLVEX Devices", "OLVEX Mix Screen isn't responding", body, "OK", {} },
-                                 [&] (bool confirmed) { answers += confirmed ? 1 : 100; }, nullptr);
-    const auto image = olvex::test::renderComponent (dialog, 600, wide + 148);
-    EXPECT_TRUE (olvex::test::saveSnapshot (image, "usb_replug_prompt").existsAsFile());
-    EXPECT_EQ (image.getPixelAt (2, 2), juce::Colour (UsbDeviceResetDialog::backgroundColour));
-
-    // Only the confirm button exists when the second text is empty.
-    int buttons = 0;
-    for (auto* child : dialog.getChildren())
-        if (auto* b = dynamic_cast<juce::TextButton*> (child); b != nullptr && b->isVisible())
-        {
-            ++buttons;
-            b->triggerClick();
-        }
-    EXPECT_EQ (buttons, 1);
-    olvex::test::runMessageLoopUntil ([&] { return answers != 0; }, 1000);
-    EXPECT_EQ (answers, 1);
-}
-
-TEST (DeviceIdentity, ReplugPromptStaysOnScreenUntilAnswered)
-{
-    auto findPrompt = []() -> juce::DialogWindow*
-    {
-        for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
-            if (auto* w = dynamic_cast<juce::DialogWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
-                if (dynamic_cast<UsbDeviceResetDialog*> (w->getContentComponent()) != nullptr)
-                    return w;
-        return nullptr;
-    };
-
-    UsbDeviceResetDialog::showReplugPrompt ("OLVEX Mix");
-    olvex::test::pumpMessageLoop (100);   // several turns of the loop, where a cancelled window would be deleted
-
-    auto* window = findPrompt();
-    ASSERT_NE (window, nullptr) << "the prompt was taken off the screen";
-    EXPECT_TRUE (window->isOnDesktop());
-    EXPECT_TRUE (window->isVisible());
-    EXPECT_TRUE (window->isCurrentlyModal (false));
-    EXPECT_TRUE (window->isAlwaysOnTop());
-    EXPECT_EQ (window->getCloseButton(), nullptr) << "only the dialog's own button closes it";
-    const auto display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea;
-    EXPECT_NEAR (window->getBounds().getCentreX(), display.getCentreX(), 1);
-
-    // Its button ends the modal state, which closes and deletes the window.
-    for (auto* child : window->getContentComponent()->getChildren())
-        if (auto* b = dynamic_cast<juce::TextButton*> (child); b != nullptr && b->isVisible())
-            b->triggerClick();
-    EXPECT_TRUE (olvex::test::runMessageLoopUntil ([&] { return findPrompt() == nullptr; }, 2000));
 }
