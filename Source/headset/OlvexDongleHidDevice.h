@@ -2,6 +2,7 @@
 
 #include "devices/PriorityRecursiveMutex.h"
 #include "headset/HeadsetDeviceCommon.h"
+#include "headset/IWirelessFirmwareTarget.h"
 #include "headset/HeadsetDongleParmSetQueue.h"
 #include "usb/HidDevice.h"
 #include "usb/RegistryFamilyContracts.h"
@@ -40,6 +41,7 @@ enum class DongleLinkState : std::int32_t
 class OlvexDongleHidDevice : public HidDevice,
                              public HeadsetDeviceCommon,
                              public IRegistryDongleDevice,
+                             public IWirelessFirmwareTarget,
                              public juce::AsyncUpdater,
                              public juce::Thread,
                              private juce::Thread::Listener
@@ -50,6 +52,11 @@ public:
 
     // OlvexUsbDevice
     juce::String getDeviceSerialNumber() override { return getSerialNumber(); }
+
+    // IWirelessFirmwareTarget: the transfer holds the device lock, so polling waits meanwhile.
+    juce::String firmwareTargetSerial() override { return getSerialNumber(); }
+    HidDevice& firmwareTransport() override { return *this; }
+    PriorityRecursiveMutex& firmwareCommandLock() override { return deviceLock; }
     bool reopenHandlesAfterResume() override;
 
     // HeadsetParameterInterface

@@ -2,6 +2,7 @@
 
 #include "devices/PriorityRecursiveMutex.h"
 #include "headset/HeadsetDeviceCommon.h"
+#include "headset/IWirelessFirmwareTarget.h"
 #include "headset/HeadsetHidDevice.h"
 #include "usb/RegistryFamilyContracts.h"
 
@@ -32,6 +33,7 @@ struct HeadsetAccess;
 class OlvexHeadsetHidDevice : public HeadsetHidDevice,
                               public HeadsetDeviceCommon,
                               public IRegistryHeadsetDevice,
+                              public IWirelessFirmwareTarget,
                               public juce::Thread,
                               private juce::Thread::Listener
 {
@@ -41,6 +43,11 @@ public:
 
     // OlvexUsbDevice
     juce::String getDeviceSerialNumber() override { return getSerialNumber(); }
+
+    // IWirelessFirmwareTarget: the transfer holds the device lock, so polling waits meanwhile.
+    juce::String firmwareTargetSerial() override { return getSerialNumber(); }
+    HidDevice& firmwareTransport() override { return *this; }
+    PriorityRecursiveMutex& firmwareCommandLock() override { return deviceLock; }
     bool reopenHandlesAfterResume() override;
 
     // HeadsetParameterInterface

@@ -122,7 +122,7 @@ DongleWithHeadset::~DongleWithHeadset()
 
 OlvexDongleHidDevice& DongleWithHeadset::open()
 {
-    device = std::make_shared<OlvexDongleHidDevice> (juce::String (dongle->devicePath()), "DG0001", nullptr);
+    device = std::make_shared<OlvexDongleHidDevice> (juce::String (dongle->devicePath()), juce::String (dongle->identity().serial), nullptr);
     return *device;
 }
 

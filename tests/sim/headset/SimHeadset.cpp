@@ -169,6 +169,8 @@ int SimHeadset::debugAudioStarts() const { std::lock_guard<std::mutex> g (stateL
 std::vector<SimReply> SimHeadset::respond (const Bytes& out)
 {
     const auto payload = payloadOf (out);
+    if (SimWirelessFirmware::isTransferReport (payload))
+        return firmwareReceiver.receive (payload, [] (std::initializer_list<uint32_t> w) { return headsetReport (w); });
     const auto word = wordAt (payload, 0);
     std::lock_guard<std::mutex> g (stateLock);
 
@@ -242,6 +244,8 @@ int SimDongle::unreachableReplies() const { std::lock_guard<std::mutex> g (state
 std::vector<SimReply> SimDongle::respond (const Bytes& out)
 {
     const auto payload = payloadOf (out);
+    if (SimWirelessFirmware::isTransferReport (payload))
+        return firmwareReceiver.receive (payload, [] (std::initializer_list<uint32_t> w) { return headsetReport (w); });
     const auto word = wordAt (payload, 0);
     std::lock_guard<std::mutex> g (stateLock);
 

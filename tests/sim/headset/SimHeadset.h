@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sim/headset/SimWirelessFirmware.h"
 #include "sim/usb/SimUsbBus.h"
 
 #include <array>
@@ -89,6 +90,8 @@ public:
 
     std::string devicePath() const;
     SimHeadsetState& headset() { return state; }
+    /** Its side of a firmware transfer. */
+    SimWirelessFirmware& firmware() { return firmwareReceiver; }
 
     // ---- misbehaviour ----
     void silenceStatus (bool silent);      // status requests get no reply
@@ -110,6 +113,7 @@ private:
     bool statusSilent = false, getsSilent = false, infoSilent = false;
     int badDebugChunk = -1;
     int debugStarts = 0;
+    SimWirelessFirmware firmwareReceiver;
 };
 
 /** The headset's USB dongle (product 0x8010, HID) with a headset behind it: its own firmware
@@ -141,6 +145,8 @@ public:
 
     std::string devicePath() const;
     SimHeadsetState& headset() { return state; }
+    /** Its own side of a firmware transfer (the dongle's firmware, not the headset's). */
+    SimWirelessFirmware& firmware() { return firmwareReceiver; }
 
     void setLink (Link link);
     Link link() const;
@@ -179,6 +185,7 @@ private:
     uint8_t busyCommand = 0, unreachableCommand = 0;
     bool busyForever = false, infoUnreadable = false, probesGarbled = false;
     int probeCount = 0, bulkGetCount = 0, bulkSetCount = 0, busyCount = 0, unreachableCount = 0;
+    SimWirelessFirmware firmwareReceiver;
 };
 
 } // namespace olvex::sim
