@@ -18,18 +18,6 @@ MicTreeAndParameterManagement::MicTreeAndParameterManagement (std::shared_ptr<Mi
 
 MicTreeAndParameterManagement::~MicTreeAndParameterManagement() = default;
 
-void MicTreeAndParameterManagement::setCurrentValueTree (const juce::String& serial, std::shared_ptr<juce::ValueTree> tree)
-{
-    valueTrees[serial] = std::move (tree);
-    currentSerial = serial;
-}
-
-std::shared_ptr<juce::ValueTree> MicTreeAndParameterManagement::getValueTree (const juce::String& serial) const
-{
-    const auto it = valueTrees.find (serial);
-    return it == valueTrees.end() ? nullptr : it->second;
-}
-
 template <typename Table>
 void MicTreeAndParameterManagement::push (Table& table, MicParameterInterface& device)
 {

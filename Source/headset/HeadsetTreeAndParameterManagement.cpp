@@ -15,18 +15,6 @@ HeadsetTreeAndParameterManagement::HeadsetTreeAndParameterManagement (std::share
 
 HeadsetTreeAndParameterManagement::~HeadsetTreeAndParameterManagement() = default;
 
-void HeadsetTreeAndParameterManagement::setCurrentValueTree (const juce::String& serial, std::shared_ptr<juce::ValueTree> tree)
-{
-    valueTrees[serial] = std::move (tree);
-    currentSerial = serial;
-}
-
-std::shared_ptr<juce::ValueTree> HeadsetTreeAndParameterManagement::getValueTree (const juce::String& serial) const
-{
-    const auto it = valueTrees.find (serial);
-    return it == valueTrees.end() ? nullptr : it->second;
-}
-
 void HeadsetTreeAndParameterManagement::updateFromProfileTree()
 {
     JUCE_ASSERT_MESSAGE_THREAD

@@ -1,6 +1,5 @@
 #include "DeviceTestSupport.h"
 
-#include "diagnostics/OlvexLog.h"
 #include "support/MessageLoop.h"
 #include "usb/DeviceReportLines.h"
 
@@ -13,19 +12,6 @@ sim::SimMic::Options withInfoSerial (sim::SimMic::Options o, const char* usbSeri
     std::copy (infoSerial.begin(), infoSerial.end(), o.infoSerial.begin());
     return o;
 }
-
-juce::StringArray logLines (const juce::String& category)
-{
-    juce::StringArray lines, matching;
-    lines.addLines (OlvexLog::logFileAt (0).loadFileAsString());
-    for (const auto& line : lines)
-        if (line.contains ("] " + category + ": "))
-            matching.add (line.fromFirstOccurrenceOf ("] " + category + ": ", false, false).trimEnd());
-    return matching;
-}
-
-LogSession::LogSession() { OlvexLog::start(); }
-LogSession::~LogSession() { OlvexLog::shutdown(); }
 
 ReportsOn::ReportsOn() { outputDeviceInfo = outputUsbInfo = true; }
 

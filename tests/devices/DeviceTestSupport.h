@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/OlvexMicWinUsbDevice.h"
+#include "diagnostics/LogLines.h"
 #include "registry/WinUsbMultiDeviceConnectionManagement.h"
 #include "sim/mic/SimMic.h"
 
@@ -43,15 +44,6 @@ struct MicOnBus
 /** Options whose info block carries its own serial bytes beside the USB serial. */
 sim::SimMic::Options withInfoSerial (sim::SimMic::Options base, const char* usbSerial, std::initializer_list<uint8_t> infoSerial);
 
-/** The messages of the log lines of one category, in order. */
-juce::StringArray logLines (const juce::String& category);
-
-/** The log is open for the guard's life. */
-struct LogSession
-{
-    LogSession();
-    ~LogSession();
-};
 
 /** The device and USB report lists collect for the guard's life and are emptied after. */
 struct ReportsOn

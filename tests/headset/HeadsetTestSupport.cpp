@@ -1,6 +1,5 @@
 #include "HeadsetTestSupport.h"
 
-#include "diagnostics/OlvexLog.h"
 #include "support/MessageLoop.h"
 
 #include <thread>
@@ -130,15 +129,5 @@ PassStepper DongleWithHeadset::stepper (ManualClock& clock)
 {
     return PassStepper (
         clock, [this] { return DongleAccess::passes (*device); }, *dongle, [this] { return device->isThreadRunning(); });
-}
-
-juce::StringArray logLines (const juce::String& category)
-{
-    juce::StringArray lines, matching;
-    lines.addLines (OlvexLog::logFileAt (0).loadFileAsString());
-    for (const auto& line : lines)
-        if (line.contains ("] " + category + ": "))
-            matching.add (line.fromFirstOccurrenceOf ("] " + category + ": ", false, false).trimEnd());
-    return matching;
 }
 } // namespace olvex::test

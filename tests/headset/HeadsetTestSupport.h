@@ -1,5 +1,6 @@
 #pragma once
 
+#include "diagnostics/LogLines.h"
 #include "headset/OlvexDongleHidDevice.h"
 #include "headset/OlvexHeadsetHidDevice.h"
 #include "parameters/MicTreeData.h"
@@ -129,7 +130,4 @@ struct LinkRecorder : IDongleConnectionStateListener
     IRegistryDongleDevice* last = nullptr;
     bool onMessageThread = true;
 };
-
-/** Lines of the log in one category (the text after "category: "). */
-juce::StringArray logLines (const juce::String& category);
 } // namespace olvex::test
