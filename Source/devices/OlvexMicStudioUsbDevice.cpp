@@ -628,7 +628,8 @@ void OlvexMicStudioUsbDevice::requestConnectionRecovery()
 void OlvexMicStudioUsbDevice::recoveryStep()
 {
     const auto now = Clock::get().nowMs();
-    if (rebuildBackoffMs != 0 && now - lastRebuildAttemptMs < rebuildBackoffMs)
+    const int backoff = rebuildBackoffMs.load();
+    if (backoff != 0 && now - lastRebuildAttemptMs < backoff)
         return;
 
     // This platform cannot rebuild a handle: the attempt records why and fails. The Studio
@@ -638,11 +639,11 @@ void OlvexMicStudioUsbDevice::recoveryStep()
         MacWinUsbDevice::requestConnectionRecovery();
     }
     lastRebuildAttemptMs = now;
-    const int next = juce::jmin (rebuildBackoffMs * 2, maxRebuildBackoffMs);
+    const int next = juce::jmin (backoff * 2, maxRebuildBackoffMs);
     rebuildBackoffMs = next <= minRebuildBackoffMs ? minRebuildBackoffMs : next;
 
     OlvexLog::milestone ("usb-recovery", logPrefix() + ": rebuild FAILED to reopen handle; " + transportDiagnostics()
-                                             + "; next try in " + juce::String (rebuildBackoffMs / 1000) + " s");
+                                             + "; next try in " + juce::String (rebuildBackoffMs.load() / 1000) + " s");
     if (++failedRebuilds == failedRebuildsBeforePrompt)
         promptForReplug();
 }

@@ -266,7 +266,7 @@ private:
 
     // Recovery.
     std::atomic<bool> recoveryRequested { false };
-    int rebuildBackoffMs = 0;
+    std::atomic<int> rebuildBackoffMs { 0 };
     juce::int64 lastRebuildAttemptMs = 0;
     int failedRebuilds = 0;
     juce::String initFailureText;

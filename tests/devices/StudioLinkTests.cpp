@@ -1,6 +1,7 @@
 #include "StudioTestSupport.h"
 
 #include "devices/StudioLinkTracking.h"
+#include "support/ComponentImages.h"
 #include "support/MessageLoop.h"
 #include "usb/DeviceReportLines.h"
 
@@ -251,6 +252,10 @@ TEST_F (TwoComputers, EachSideReadsWhatTheOtherWrote)
     EXPECT_EQ (companion->getFirmwareString(), "1.2.3 BUILD 125");
     EXPECT_EQ (companion->getAppInfoSerial(), "STU0001");
     EXPECT_EQ (companion->getTabIcon().labelText, "System");
+    EXPECT_EQ (companion->getTabIcon().getTooltip(), "STU0001");
+    const auto tab = test::renderComponent (companion->getTabIcon(), 40, 40, 4.0f);
+    test::saveSnapshot (tab, "StudioCompanionTab");
+    EXPECT_GT (tab.getPixelAt (80, 50).getAlpha(), 0) << "the icon is drawn";
 
     // Second computer to primary: its playing applications with their link channels.
     loop();

@@ -19,7 +19,7 @@ struct StudioDeviceAccess
     static int ticksRun (OlvexMicStudioUsbDevice& d) { return d.ticksRun.load(); }
     static bool threadRunning (OlvexMicStudioUsbDevice& d) { return d.isThreadRunning(); }
     static bool recoveryRequested (OlvexMicStudioUsbDevice& d) { return d.recoveryRequested.load(); }
-    static int rebuildBackoffMs (OlvexMicStudioUsbDevice& d) { return d.rebuildBackoffMs; }
+    static int rebuildBackoffMs (OlvexMicStudioUsbDevice& d) { return d.rebuildBackoffMs.load(); }
     static int tickPeriodMs (OlvexMicStudioUsbDevice& d) { return d.tickPeriodMs.load(); }
     static juce::int64 waitingUntilMs (OlvexMicStudioUsbDevice& d) { return d.waitingUntilMs.load(); }
     static bool wakeRequestsSeen (OlvexMicStudioUsbDevice& d) { return d.wakeRequestsSeen.load() == d.wakeRequests.load(); }
