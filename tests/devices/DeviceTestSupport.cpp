@@ -13,6 +13,21 @@ sim::SimMic::Options withInfoSerial (sim::SimMic::Options o, const char* usbSeri
     return o;
 }
 
+RegistryOnBus::RegistryOnBus()
+{
+    OlvexLog::start();
+    registry = std::make_unique<WinUsbMultiDeviceConnectionManagement> (&shell, &shell, nullptr, &actions, &shell, &shell);
+    registry->addConnectedMicListChangeListener (&shell);
+    registry->addConnectedMicStudioListChangeListener (&shell);
+    pumpMessageLoop (30);
+}
+
+RegistryOnBus::~RegistryOnBus()
+{
+    registry.reset();
+    OlvexLog::shutdown();
+}
+
 ReportsOn::ReportsOn() { outputDeviceInfo = outputUsbInfo = true; }
 
 ReportsOn::~ReportsOn()

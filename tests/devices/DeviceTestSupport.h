@@ -1,8 +1,10 @@
 #pragma once
 
 #include "devices/OlvexMicWinUsbDevice.h"
+#include "devices/StudioOutgoingEncoderActionManager.h"
 #include "diagnostics/LogLines.h"
 #include "registry/WinUsbMultiDeviceConnectionManagement.h"
+#include "support/ManualClock.h"
 #include "sim/mic/SimMic.h"
 
 #include <atomic>
@@ -75,6 +77,21 @@ struct RegistryShell : IRegistryFirmwareCollaborator,
 
     std::vector<std::vector<juce::String>> micLists, studioLists;
     int confirmationsNeeded = 0;
+};
+
+/** The device registry on a simulated bus and a manual clock, with the main component's shell
+    and encoder router, listening to the Mic and Studio lists; the log is open meanwhile. The
+    fixtures register the factory constructors of the families they plug. */
+struct RegistryOnBus
+{
+    RegistryOnBus();
+    ~RegistryOnBus();
+
+    sim::SimUsbBus bus;
+    ManualClock clock;
+    RegistryShell shell;
+    StudioOutgoingEncoderActionManager actions;
+    std::unique_ptr<WinUsbMultiDeviceConnectionManagement> registry;
 };
 
 /** Counts updateFromVolatile calls and where they ran. */

@@ -17,24 +17,16 @@ using namespace olvex;
 
 namespace
 {
-class MicThroughTheRegistry : public ::testing::Test
+class MicThroughTheRegistry : public ::testing::Test, protected test::RegistryOnBus
 {
 protected:
-    void SetUp() override
-    {
-        OlvexLog::start();
-        OlvexMicWinUsbDevice::registerWithFactory();
-        registry = std::make_unique<WinUsbMultiDeviceConnectionManagement> (&shell, &shell, nullptr, &actions, &shell, &shell);
-        registry->addConnectedMicListChangeListener (&shell);
-        test::pumpMessageLoop (30);
-    }
+    void SetUp() override { OlvexMicWinUsbDevice::registerWithFactory(); }
 
     void TearDown() override
     {
         registry.reset();
         for (auto id : { UsbDeviceId::MicCompliance, UsbDeviceId::Mic })
             UsbDeviceFactory::registerConstructor (id, {});
-        OlvexLog::shutdown();
     }
 
     std::shared_ptr<sim::SimMic> plug (const std::string& serial, uint32_t updateRequest = 0)
@@ -51,12 +43,6 @@ protected:
     {
         return test::runMessageLoopUntil ([&] { return registry->getMicParameterInterfaceForSN (serial) != nullptr; });
     }
-
-    sim::SimUsbBus bus;
-    test::ManualClock clock;
-    test::RegistryShell shell;
-    StudioOutgoingEncoderActionManager actions;
-    std::unique_ptr<WinUsbMultiDeviceConnectionManagement> registry;
 };
 } // namespace
 

@@ -25,17 +25,13 @@ struct StudioPageTurns : StudioOutgoingEncoderActionManager::EncoderTurnListener
 
 constexpr const char* serial = "0000000054321";
 
-class StudioThroughTheRegistry : public ::testing::Test
+class StudioThroughTheRegistry : public ::testing::Test, protected test::RegistryOnBus
 {
 protected:
     void SetUp() override
     {
-        OlvexLog::start();
         OlvexMicStudioUsbDevice::registerWithFactory();
         OlvexStudioCompanionUsbDevice::registerWithFactory();
-        registry = std::make_unique<WinUsbMultiDeviceConnectionManagement> (&shell, &shell, nullptr, &actions, &shell, &shell);
-        registry->addConnectedMicStudioListChangeListener (&shell);
-        test::pumpMessageLoop (30);
     }
 
     void TearDown() override
@@ -43,7 +39,6 @@ protected:
         registry.reset();
         UsbDeviceFactory::registerConstructor (UsbDeviceId::Studio, {});
         UsbDeviceFactory::registerConstructor (UsbDeviceId::StudioCompanion, {});
-        OlvexLog::shutdown();
     }
 
     std::shared_ptr<sim::SimStudio> plug (uint32_t build = 125)
@@ -70,12 +65,6 @@ protected:
         }
         return cond();
     }
-
-    sim::SimUsbBus bus;
-    test::ManualClock clock;
-    test::RegistryShell shell;
-    StudioOutgoingEncoderActionManager actions;
-    std::unique_ptr<WinUsbMultiDeviceConnectionManagement> registry;
 };
 } // namespace
 
