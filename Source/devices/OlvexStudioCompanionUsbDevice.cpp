@@ -32,14 +32,7 @@ OlvexStudioCompanionUsbDevice::OlvexStudioCompanionUsbDevice (juce::String path,
     if (connectionFailed)
         return;
 
-    if (deviceHandle != nullptr)
-    {
-        deviceHandle->setInterfaceAltSetting (interfaceNumber, 0);
-        const auto start = juce::Time::getMillisecondCounter();
-        while (juce::Time::getMillisecondCounter() == start)
-            juce::Thread::yield();
-        deviceHandle->setInterfaceAltSetting (interfaceNumber, 1);
-    }
+    cycleAlternateSetting();
     readAppInfo();
 
     transferTimeoutMs = (juce::uint32) companionTransferTimeoutMs;
