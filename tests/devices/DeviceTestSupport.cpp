@@ -1,5 +1,6 @@
 #include "DeviceTestSupport.h"
 
+#include "diagnostics/OlvexLog.h"
 #include "support/MessageLoop.h"
 #include "usb/DeviceReportLines.h"
 
