@@ -1,13 +1,44 @@
-// The program "OLVEX App": one instance per user, then the application object.
+// The program "OLVEX App": one instance per user, then the application object with the main
+// component over the parts of every floor above the shell.
 
 #include "headset/UsbDeviceResetDialog.h"
 #include "mixer/MixerDataFactory.h"
 #include "shell/Main.h"
+#include "shell/MainComponent.h"
+#include "systemaudio/MacMicSerialNumberAndDeviceNameProvider.h"
+#include "systemaudio/WindowsHeadsetSerialNumberAndDeviceNameProvider.h"
 
 #include <AppKit/SingleInstance.h>
 
+namespace
+{
+/** What the floors above the shell give the main component. */
+class ApplicationParts final : public IMainComponentParts
+{
+public:
+    std::shared_ptr<IMicSerialNumberAndOSDeviceNameProvider> createMicOSDeviceNameProvider() override
+    {
+        return std::make_shared<MacMicSerialNumberAndDeviceNameProvider>();
+    }
+
+    std::shared_ptr<IHeadsetSerialNumberAndOSDeviceNameProvider> createHeadsetOSDeviceNameProvider() override
+    {
+        return std::make_shared<WindowsHeadsetSerialNumberAndDeviceNameProvider>();
+    }
+};
+
+ApplicationParts& applicationParts()
+{
+    static ApplicationParts parts;
+    return parts;
+}
+} // namespace
+
 juce::JUCEApplicationBase* juce_CreateApplication();
-juce::JUCEApplicationBase* juce_CreateApplication() { return new OLVEXApplication(); }
+juce::JUCEApplicationBase* juce_CreateApplication()
+{
+    return new OLVEXApplication (std::make_unique<MainComponentFactory> (applicationParts()));
+}
 
 int main (int argc, char* argv[])
 {

@@ -54,6 +54,10 @@ public:
         manifestMaxBytes or nested deeper than manifestMaxDepth is refused unparsed. */
     bool readManifestFile (juce::String& error);
 
+    /** The service the main component runs, for pages that reach it without being handed it;
+        null when none runs. Message thread. */
+    static inline SoftwareManager* currentInstance = nullptr;
+
     /** Set just before the one notice. */
     std::atomic<bool> awsInitComplete { false };
 

@@ -700,6 +700,25 @@ int WinUsbMultiDeviceConnectionManagement::getConnectedDeviceCount()
            + companionDeviceCount;
 }
 
+juce::String WinUsbMultiDeviceConnectionManagement::getConnectedDeviceSummary()
+{
+    juce::StringArray entries;
+    const auto add = [&] (const std::shared_ptr<OlvexUsbDevice>& device) {
+        if (device != nullptr)
+            entries.add (modelOf (device) + " sn=" + device->getSerialNumber() + " fw=" + firmwareVersionFor (device));
+    };
+    for (auto& [serial, mic] : micDevices)
+        add (std::dynamic_pointer_cast<OlvexUsbDevice> (mic));
+    for (auto* family : { &studioDevices, &mixDevices })
+        for (auto& [serial, device] : *family)
+            add (device);
+    add (mixScreenDevice);
+    for (auto* family : { &headsetDevices, &dongleDevices })
+        for (auto& [serial, device] : *family)
+            add (device);
+    return entries.joinIntoString ("; ");
+}
+
 bool WinUsbMultiDeviceConnectionManagement::isFirmwareUpdateInProgress()
 {
     return firmwareGate.isFirmwareUpdateInProgress();

@@ -59,6 +59,9 @@ public:
     IMicrophoneUSBAccess* getMicUsbAccess() override { return micUsbAccess.get(); }
     void setMixAndMixScreenPostFirmwareUpdateReconnectionBandaidFunction (std::function<void()>) override {}
     int getConnectedDeviceCount() override;
+    /** "<model> sn=<serial> fw=<firmware>" per device, Mics, Studios, Mixes, the Mix Screen,
+        headsets, dongles (each family in serial order), joined with "; ". */
+    juce::String getConnectedDeviceSummary() override;
     bool isFirmwareUpdateInProgress() override;
     void notifySplashUpdateComplete (HardwareType type) override;
     IStudioDeviceLinkCoordination* getStudioDeviceLinkCoordinationForSN (const juce::String& serial) override;

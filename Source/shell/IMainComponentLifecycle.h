@@ -33,11 +33,3 @@ public:
     virtual ~IMainComponentFactory() = default;
     virtual std::unique_ptr<juce::Component> createMainComponent (IMainWindowVisibility& window) = 0;
 };
-
-/** Until the main component exists: a plain 1400 by 750 component that shows the window once
-    start-up has returned, as the main component does when its splash closes. */
-class PlainMainComponentFactory final : public IMainComponentFactory
-{
-public:
-    std::unique_ptr<juce::Component> createMainComponent (IMainWindowVisibility& window) override;
-};

@@ -66,9 +66,9 @@ void CheckMicrophoneAccessAndRequestIfNeeded()
 
 // ---- Application object ---------------------------------------------------------------------------
 
-OLVEXApplication::OLVEXApplication()
+OLVEXApplication::OLVEXApplication (std::unique_ptr<IMainComponentFactory> factory)
     : ownedServices (std::make_unique<Services>()),
-      ownedFactory (std::make_unique<PlainMainComponentFactory>()),
+      ownedFactory (std::move (factory)),
       services (*ownedServices),
       mainComponentFactory (*ownedFactory)
 {
@@ -217,28 +217,4 @@ void OLVEXApplication::screensDidWake()
     if (auto* main = getMainComponent()) main->handleScreensDidWake();
     screensAsleep = false;
     screensSuspended = false;
-}
-
-// ---- Until the main component exists ----------------------------------------------------------------
-
-namespace
-{
-class PlainMainComponent final : public juce::Component
-{
-public:
-    explicit PlainMainComponent (IMainWindowVisibility& w)
-    {
-        setSize (1400, 750);
-        juce::MessageManager::callAsync ([safe = SafePointer<Component> (this), &w] {
-            if (safe != nullptr) w.setVisibility (true);
-        });
-    }
-
-    void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff272629)); }
-};
-} // namespace
-
-std::unique_ptr<juce::Component> PlainMainComponentFactory::createMainComponent (IMainWindowVisibility& window)
-{
-    return std::make_unique<PlainMainComponent> (window);
 }

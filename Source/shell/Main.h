@@ -49,7 +49,8 @@ public:
         virtual void stopEventLoop() { juce::MessageManager::getInstance()->stopDispatchLoop(); }
     };
 
-    OLVEXApplication();
+    /** The real services, and the main component over the parts of the floors above the shell. */
+    explicit OLVEXApplication (std::unique_ptr<IMainComponentFactory> mainComponentFactory);
     OLVEXApplication (Services& services, IMainComponentFactory& mainComponentFactory);
     ~OLVEXApplication() override;
 

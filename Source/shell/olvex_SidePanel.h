@@ -25,6 +25,8 @@ public:
     bool isPanelShowing() const { return panelShowing; }
     bool isPanelOnLeft() const { return panelOnLeft; }
     int getPanelWidth() const { return panelWidth; }
+    /** The width the panel takes when shown; the main window's layout sizes it to the window. */
+    void setPanelWidth (int width) { panelWidth = juce::jmax (0, width); }
     /** True while a slide runs. */
     bool isSliding() const { return slide != nullptr; }
 
@@ -77,7 +79,7 @@ private:
     juce::Rectangle<int> shadowArea;
     const bool panelOnLeft;
     bool panelShowing = false;
-    const int panelWidth;
+    int panelWidth;
     int shadowWidth = 15;
     const int titleBarHeight = 40;
     juce::Rectangle<int> dragStartBounds;

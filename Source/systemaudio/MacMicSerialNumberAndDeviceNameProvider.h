@@ -1,6 +1,6 @@
 #pragma once
 
-#include "IMicSerialNumberAndOSDeviceNameProvider.h"
+#include "common/IMicSerialNumberAndOSDeviceNameProvider.h"
 
 /** A Mic's name is the display name its audio device was last listed under. Message thread only;
     no state. */

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "IHeadsetSerialNumberAndOSDeviceNameProvider.h"
+#include "common/IHeadsetSerialNumberAndOSDeviceNameProvider.h"
 
 /** On this platform a headset is known by its serial number itself. */
 class WindowsHeadsetSerialNumberAndDeviceNameProvider : public IHeadsetSerialNumberAndOSDeviceNameProvider

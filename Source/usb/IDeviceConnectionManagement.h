@@ -44,6 +44,14 @@ public:
     virtual juce::String getConnectedDeviceSummary() { return {}; }
     virtual bool isFirmwareUpdateInProgress() = 0;
 
+    /** System sleep: the devices go to their suspended state. Nothing until the registry's
+        sleep and wake are built. */
+    virtual void handleAppSuspend() {}
+    /** At once on wake: the connected Mix Screen is probed again on its next pass. */
+    virtual void clearListsAndBroadcastForDeviceReset() {}
+    /** Some seconds after a wake: the devices are detected again. */
+    virtual void handleAppResume() {}
+
     virtual IStudioDeviceLinkCoordination* getStudioDeviceLinkCoordinationForSN (const juce::String& serial) = 0;
     virtual void startLinkCoordinationOnThisDevice (const juce::String& serial) = 0;
 

@@ -1,0 +1,440 @@
+#include "shell/MainComponent.h"
+
+#include "common/SettingsFile.h"
+#include "devices/OlvexMicStudioUsbDevice.h"
+#include "devices/OlvexMicWinUsbDevice.h"
+#include "devices/OlvexMixWinUsbDevice.h"
+#include "devices/OlvexStudioCompanionUsbDevice.h"
+#include "diagnostics/CrashReporting.h"
+#include "diagnostics/OlvexLog.h"
+#include "diagnostics/SoftwareManager.h"
+#include "registry/WinUsbMultiDeviceConnectionManagement.h"
+#include "shell/CustomToolbarDrawableButton.h"
+#include "shell/IMainWindowVisibility.h"
+#include "shell/MainToolbarComponent.h"
+#include "shell/ProfileDrawerTab.h"
+#include "shell/WelcomeLandingComponent.h"
+#include "shell/olvex_SidePanel.h"
+#include "ui/CustomLookAndFeel.h"
+#include "ui/OLVEXTooltipWindow.h"
+
+#include <AppKit/NSApplication.h>
+#include <BinaryData.h>
+
+namespace
+{
+double nowMs() { return (double) olvex::Clock::get().nowMs(); }
+
+template <typename Listener, typename Object>
+Listener* as (Object* object)
+{
+    return dynamic_cast<Listener*> (object);
+}
+
+/** The toolbar's "profiles" button: the first item of id 3 that is an image button. */
+juce::DrawableButton* findProfilesButton (MainToolbarComponent* toolbar)
+{
+    if (toolbar == nullptr)
+        return nullptr;
+    auto& bar = toolbar->getToolbar();
+    for (int i = 0; i < bar.getNumItems(); ++i)
+        if (bar.getItemId (i) == MainToolbarItemFactory::profilesButton)
+            if (auto* item = dynamic_cast<CustomToolbarDrawableButton*> (bar.getItemComponent (i)))
+                return &item->getButton();
+    return nullptr;
+}
+} // namespace
+
+// ---- Parts ----------------------------------------------------------------------------------------
+
+std::unique_ptr<WinUsbMultiDeviceConnectionManagement> IMainComponentParts::createDeviceRegistry (const DeviceRegistryArguments& a)
+{
+    return std::make_unique<WinUsbMultiDeviceConnectionManagement> (a.firstHardwareCheckListener, a.enumerationChecker, a.parent,
+                                                                    a.studioOutgoingActions, a.dongleWithoutHeadsetListener);
+}
+
+std::unique_ptr<juce::Component> MainComponentFactory::createMainComponent (IMainWindowVisibility& window)
+{
+    return std::make_unique<MainComponent> (&window, parts);
+}
+
+// ---- Construction ---------------------------------------------------------------------------------
+
+MainComponent::MainComponent (IMainWindowVisibility* visibility, IMainComponentParts& p)
+    : mainWindowVisibility (visibility), parts (p)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    jassert (mainWindowVisibility != nullptr);
+
+    setSize (1400, 750);
+    lookAndFeel = std::make_shared<CustomLookAndFeel>();
+
+    // The splash, unless the application starts in the menu bar.
+    if (! mainWindowVisibility->getMininimizedToTray())
+    {
+        const auto art = juce::ImageFileFormat::loadFrom (BinaryData::SplashScreen_png, BinaryData::SplashScreen_pngSize);
+        const auto shown = art.getClippedImage ({ 2, 2, juce::jmax (0, art.getWidth() - 4), juce::jmax (0, art.getHeight() - 4) });
+        splashScreen = std::make_unique<juce::SplashScreen> (juce::String(), shown, false);
+        splashScreen->setAlwaysOnTop (false);
+    }
+    mainWindowVisibility->setVisibility (false);
+
+    splashStartMs = lastClockSourceUpdateMs = lastDeviceCountChangeMs = nowMs();
+    startTimer (splashTimerMs);
+
+    softwareManager = std::make_shared<SoftwareManager>();
+    SoftwareManager::currentInstance = softwareManager.get();
+    softwareManager->startThread();
+
+    hotkeyAssignmentManager = parts.createHotkeyAssignmentManager (*this);
+    if (hotkeyAssignmentManager != nullptr)
+        if (auto commands = hotkeyAssignmentManager->getCommandManager())
+            commands->setFirstCommandTarget (this);
+
+    AddChildComponents();
+    addUSBClasses();
+    addRegistryListeners();
+    if (profilesContainer != nullptr)
+        profilesContainer->setUsbAccess (deviceConnectionManagement->getMicUsbAccess(), nullptr, nullptr);
+
+    micOSDeviceNameProvider = parts.createMicOSDeviceNameProvider();
+    headsetOSDeviceNameProvider = parts.createHeadsetOSDeviceNameProvider();
+
+    appUpdateCoordinator = std::make_shared<AppUpdateCoordinator> (lookAndFeel.get(), softwareManager, this);
+    appUpdateCoordinator->listener = this;
+    addChildComponent (*appUpdateCoordinator);
+
+    addNameHandlerListeners();
+    addProfileListeners();
+    if (profilesContainer != nullptr)
+        profilesContainer->setNameHandlers ({ micNameHandler, mixNameHandler, nullptr, studioNameHandler, headsetNameHandler });
+
+    applyLookAndFeelColours();
+    mainButtonBar->setLookAndFeel (&getLookAndFeel());
+    MicControlSelectionMade ({}, {});
+
+    tooltipWindow = std::make_unique<OLVEXTooltipWindow> (this);
+    tooltipWindow->setOpaque (false);
+}
+
+void MainComponent::AddChildComponents()
+{
+    addNameHandlers();
+    pageArea = std::make_unique<juce::Component>();
+    addMultiDeviceProfileComponent();
+
+    addAndMakeVisible (*pageArea);
+    welcomeLanding = std::make_unique<WelcomeLandingComponent> (lookAndFeel.get());
+    pageArea->addChildComponent (*welcomeLanding);
+    addDrawerTab();
+
+    addHardwareBar();
+    addToolbarComponent();
+    addDongleNotice();
+}
+
+void MainComponent::addNameHandlers()
+{
+    auto handlers = parts.createNameHandlers();
+    micNameHandler = std::move (handlers.mic);
+    mixNameHandler = std::move (handlers.mix);
+    mixScreenNameHandler = std::move (handlers.mixScreen);
+    studioNameHandler = std::move (handlers.studio);
+    headsetNameHandler = std::move (handlers.headset);
+}
+
+void MainComponent::addMultiDeviceProfileComponent()
+{
+    auto* commands = hotkeyAssignmentManager != nullptr ? hotkeyAssignmentManager->getCommandRegistration() : nullptr;
+    profilesContainer = parts.createProfilesDrawer (lookAndFeel.get(), commands, this);
+}
+
+void MainComponent::addDrawerTab()
+{
+    if (profilesContainer == nullptr)
+        return;
+    auto& drawer = profilesContainer->getPanel();
+    pageArea->addAndMakeVisible (drawer);
+    drawer.setShadowWidth (0);
+
+    profileDrawerTab = std::make_unique<ProfileDrawerTab> (drawer);
+    pageArea->addAndMakeVisible (*profileDrawerTab);
+
+    juce::Component::SafePointer<MainComponent> safe (this);
+    profileDrawerTab->onLayoutChanged = [safe] {
+        if (safe != nullptr) safe->resized();
+    };
+    profileDrawerTab->onLockChanged = [safe] (bool locked) {
+        if (safe == nullptr) return;
+        if (auto* button = findProfilesButton (safe->mainToolbar.get()))
+            button->setToggleState (locked, juce::dontSendNotification);
+        writeDrawerSetting ("profilesDrawerOpen", locked);
+    };
+    profileDrawerTab->onPositionChanged = [] (float position) { writeDrawerSetting ("profilesTabPos", (double) position); };
+    drawer.onPanelMove = [safe] {
+        if (safe != nullptr) safe->resized();
+    };
+}
+
+void MainComponent::writeDrawerSetting (const char* key, const juce::var& value)
+{
+    SettingsFile settings;
+    settings->setValue (key, value);
+}
+
+void MainComponent::addHardwareBar()
+{
+    // No mixer and driver management yet: the bar takes it that no mixing device is present.
+    mainButtonBar = std::make_unique<MainButtonBar> (this, nullptr);
+    mainButtonBar->addExampleEntriesWhenMarked();
+    addAndMakeVisible (*mainButtonBar);
+    mainButtonBar->AddUISelectionChangeListener (this);
+}
+
+void MainComponent::addToolbarComponent()
+{
+    mainToolbar = std::make_unique<MainToolbarComponent> (lookAndFeel.get());
+    addAndMakeVisible (*mainToolbar);
+
+    auto* button = findProfilesButton (mainToolbar.get());
+    if (button != nullptr)
+    {
+        juce::Component::SafePointer<MainComponent> safe (this);
+        button->onClick = [safe] {
+            if (safe != nullptr) safe->toggleDrawerFromToolbar();
+        };
+        button->setTooltip ("Lock profile window");
+    }
+
+    if (profileDrawerTab == nullptr)
+        return;
+    // The tab's own start (0.5) stands when nothing is stored; whatever is used stays in 0.05..0.95.
+    const auto position = SettingsFile::getDouble ("profilesTabPos", profileDrawerTab->getTabPosition());
+    profileDrawerTab->setTabPosition ((float) juce::jlimit (0.05, 0.95, position));
+
+    const auto open = SettingsFile::getBool ("profilesDrawerOpen", true);
+    profileDrawerTab->setLockedOpen (open);
+    if (button != nullptr)
+        button->setToggleState (open, juce::dontSendNotification);
+}
+
+void MainComponent::toggleDrawerFromToolbar()
+{
+    auto* button = findProfilesButton (mainToolbar.get());
+    if (button == nullptr)
+        return;
+    const auto open = button->getToggleState();
+    if (profileDrawerTab != nullptr)
+        profileDrawerTab->setLockedOpen (open);
+    else if (profilesContainer != nullptr)
+        profilesContainer->getPanel().showOrHide (open);
+    resized();
+    writeDrawerSetting ("profilesDrawerOpen", open);
+}
+
+void MainComponent::addDongleNotice()
+{
+    dongleWithoutHeadsetLabel = std::make_unique<juce::Label> ("connectHeadsetLabel", dongleNoticeText);
+    auto& label = *dongleWithoutHeadsetLabel;
+    label.setJustificationType (juce::Justification::centred);
+    label.setColour (juce::Label::textColourId, juce::Colour (0xffe4e0eb));
+    label.setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
+    label.setEditable (false);
+    label.setInterceptsMouseClicks (false, false);
+    addChildComponent (label);
+}
+
+void MainComponent::addUSBClasses()
+{
+    // Every device family the application talks to registers the constructor of its objects
+    // before the registry starts finding devices.
+    OlvexMicWinUsbDevice::registerWithFactory();
+    OlvexMicStudioUsbDevice::registerWithFactory();
+    OlvexStudioCompanionUsbDevice::registerWithFactory (parts.getStudioCompanionAudio());
+    OlvexMixWinUsbDevice::registerWithFactory();
+
+    deviceConnectionManagement = parts.createDeviceRegistry ({ this, this, this, &studioEncoderActions, mainButtonBar.get() });
+}
+
+void MainComponent::addRegistryListeners()
+{
+    auto& registry = *deviceConnectionManagement;
+    // The audio-driver services come first in each list once the system-audio layer adds them.
+    registry.addConnectedMicListChangeListener (this);
+    registry.addConnectedMicListChangeListener (micNameHandler.get());
+
+    registry.addConnectedMicStudioListChangeListener (this);
+    registry.addConnectedMicStudioListChangeListener (studioNameHandler.get());
+
+    registry.addConnectedHeadsetListChangedListener (this);
+    registry.addConnectedHeadsetListChangedListener (headsetNameHandler.get());
+
+    registry.addConnectedDongleListChangedListener (this);
+    registry.addConnectedDongleListChangedListener (headsetNameHandler.get());
+
+    registry.addConnectedMixListChangeListener (mixNameHandler.get());
+    registry.addConnectedMixListChangeListener (this);
+
+    registry.addConnectedMixScreenListChangeListener (mixScreenNameHandler.get());
+    registry.addConnectedMixScreenListChangeListener (this);
+}
+
+void MainComponent::addNameHandlerListeners()
+{
+    auto* bar = mainButtonBar.get();
+    auto* profiles = profilesContainer != nullptr ? profilesContainer->getProfilesComponent() : nullptr;
+
+    if (micNameHandler != nullptr)
+    {
+        micNameHandler->AddMicListChangeListener (bar);
+        micNameHandler->AddMicListChangeListener (as<IMicListChangedListener> (profiles));
+        micNameHandler->addMicNameChangeListener (bar);
+        micNameHandler->addMicNameChangeListener (as<IMicNameChangeActionListener> (profiles));
+    }
+    if (studioNameHandler != nullptr)
+    {
+        studioNameHandler->AddMicStudioListChangeListener (bar);
+        studioNameHandler->AddMicStudioListChangeListener (as<IMicStudioListChangedListener> (profiles));
+        studioNameHandler->addMicStudioNameChangeListener (bar);
+        studioNameHandler->addMicStudioNameChangeListener (as<IMicStudioNameChangeActionListener> (profiles));
+    }
+    if (headsetNameHandler != nullptr)
+    {
+        headsetNameHandler->AddHeadsetListChangeListener (bar);
+        headsetNameHandler->AddHeadsetListChangeListener (as<IHeadsetListChangedListener> (profiles));
+        headsetNameHandler->addHeadsetNameChangeListener (bar);
+        headsetNameHandler->addHeadsetNameChangeListener (as<IHeadsetNameChangeActionListener> (profiles));
+    }
+    if (mixNameHandler != nullptr)
+    {
+        mixNameHandler->AddMixListChangeListener (bar);
+        mixNameHandler->AddMixListChangeListener (as<IMixListChangedListener> (profiles));
+        mixNameHandler->addMixNameChangeListener (bar);
+        mixNameHandler->addMixNameChangeListener (as<IMixNameChangeActionListener> (profiles));
+    }
+    if (mixScreenNameHandler != nullptr)
+    {
+        mixScreenNameHandler->AddMixScreenListChangeListener (bar);
+        mixScreenNameHandler->AddMixScreenListChangeListener (as<IMixScreenListChangedListener> (profiles));
+        mixScreenNameHandler->addMixScreenNameChangeListener (bar);
+        mixScreenNameHandler->addMixScreenNameChangeListener (as<IMixScreenNameChangeActionListener> (profiles));
+    }
+}
+
+void MainComponent::addProfileListeners()
+{
+    if (profilesContainer == nullptr)
+        return;
+    profilesContainer->addMixerProfileSelectionUpdateListener (this);
+    if (auto* selection = as<IUIDeviceSelectionChangeListener> (profilesContainer->getProfilesComponent()))
+        mainButtonBar->AddUISelectionChangeListener (selection);
+}
+
+void MainComponent::applyLookAndFeelColours()
+{
+    juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
+    lookAndFeel->setColourScheme ({ 0xff272629, 0xff272629, 0xff282934, 0xff0e0e11, 0xffdcdcdc,
+                                    0xff272629, 0xffdcdcdc, 0xff54515a, 0xffdcdcdc });
+}
+
+// ---- Teardown -------------------------------------------------------------------------------------
+
+MainComponent::~MainComponent()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    // A run that never finished starting keeps the selection the user had before.
+    if (startUpComplete)
+        saveCurrentDeviceAndPage();
+    if (profilesContainer != nullptr)
+        profilesContainer->saveCurrentlyLoadedProfileList();
+
+    audioSourcePlayer.setSource (nullptr);
+    audioDeviceManager.removeAudioCallback (&audioSourcePlayer);
+    audioDeviceManager.closeAudioDevice();
+
+    stopTimer();
+    pendingResume.reset();
+    cancelPendingUpdate();
+    if (SoftwareManager::currentInstance == softwareManager.get())
+        SoftwareManager::currentInstance = nullptr;
+    // Windows that outlive this component fall back to the framework's look and feel.
+    if (&juce::LookAndFeel::getDefaultLookAndFeel() == lookAndFeel.get())
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    masterReference.clear();
+}
+
+// ---- Painting and layout --------------------------------------------------------------------------
+
+void MainComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
+}
+
+void MainComponent::lookAndFeelChanged()
+{
+    if (mainButtonBar != nullptr)
+        mainButtonBar->lookAndFeelChanged();
+    if (auto* parent = getParentComponent())
+        parent->repaint();
+}
+
+void MainComponent::moved() { resized(); }
+
+void MainComponent::resized()
+{
+    const auto w = getWidth(), h = getHeight();
+    const auto u = juce::jmin ((float) w / 13.0f, (float) h / 8.25f);
+
+    if (mainToolbar == nullptr)
+        return;
+    const auto t = juce::jmin (h, 27);
+    mainToolbar->setBounds (0, 0, w, t);
+
+    if (mainButtonBar == nullptr)
+        return;
+    const auto p = 3.0f * (u + 0.5f);
+    const auto b = juce::jmin (w, (int) (0.25f * p));
+    mainButtonBar->setBounds (0, t, b, h - t);
+    pageArea->setBounds (b, t, w - b, h - t);
+
+    auto cw = pageArea->getWidth(), ch = pageArea->getHeight();
+    if (profilesContainer != nullptr)
+    {
+        auto& drawer = profilesContainer->getPanel();
+        // A new width is applied at once; the drawer's own moves (it calls here while it slides)
+        // leave its slide running.
+        if (drawer.getPanelWidth() != (int) p)
+        {
+            drawer.setPanelWidth ((int) p);
+            drawer.componentMovedOrResized (*pageArea, true, true);
+        }
+        if (drawer.isPanelShowing())
+            cw -= juce::jmin (cw, drawer.getWidth());
+        if (profileDrawerTab != nullptr)
+        {
+            const auto k = (int) (0.25f * (u + 0.5f));
+            profileDrawerTab->setBounds (drawer.getX() - k, 0, k + 2, pageArea->getHeight());
+        }
+    }
+
+    const juce::Rectangle<int> content (0, 0, cw, ch);
+    for (auto& page : micPages) if (page != nullptr) page->setBounds (content);
+    for (auto& page : mixPages) if (page != nullptr) page->setBounds (content);
+    for (auto& page : studioPages) if (page != nullptr) page->setBounds (content);
+    for (auto& page : headsetPages) if (page != nullptr) page->setBounds (content);
+    if (welcomeLanding != nullptr)
+        welcomeLanding->setBounds (content);
+
+    if (dongleWithoutHeadsetLabel != nullptr)
+    {
+        const auto font = lookAndFeel->extraBoldFont->withHeight ((float) h / 25.0f);
+        if (dongleWithoutHeadsetLabel->getFont() != font)
+            dongleWithoutHeadsetLabel->setFont (font);
+        dongleWithoutHeadsetLabel->setBounds (content);
+    }
+}
+
+void MainComponent::getNextAudioBlock (const juce::AudioSourceChannelInfo& bufferToFill)
+{
+    bufferToFill.clearActiveBufferRegion();
+}

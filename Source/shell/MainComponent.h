@@ -1,0 +1,252 @@
+#pragma once
+
+#include <JuceHeader.h>
+#include "common/ClockTimer.h"
+#include "devices/StudioOutgoingEncoderActionManager.h"
+#include "diagnostics/AppUpdateCoordinator.h"
+#include "shell/IMainComponentLifecycle.h"
+#include "shell/INextApplicationCommandTarget.h"
+#include "shell/MainButtonBar.h"
+#include "shell/MainComponentParts.h"
+#include "shell/MIXComponentBase.h"
+#include "shell/MicComponentBase.h"
+#include "shell/MixingStateInterfaces.h"
+#include "usb/IDeviceConnectionManagement.h"
+
+#include <memory>
+#include <vector>
+
+class CustomLookAndFeel;
+class IMainWindowVisibility;
+class MainToolbarComponent;
+class OLVEXTooltipWindow;
+class ProfileDrawerTab;
+class SoftwareManager;
+class WelcomeLandingComponent;
+class WinUsbMultiDeviceConnectionManagement;
+
+/** The root content of the main window and the owner of nearly every long-lived object: the look
+    and feel, the splash, the update service, the hotkeys, the device registry, the name handlers,
+    the profiles drawer, the hardware selection bar and every page. It shows one page at a time
+    as the bar asks, remembers the selection, closes the splash once the devices have settled,
+    and suspends and resumes with the system.
+
+    What the floors above the shell build (names, hotkeys, profiles, system audio) comes from the
+    parts handed in; what they do not build is left out. Message thread only. */
+class MainComponent : public juce::Component,
+                      public juce::AudioSource,
+                      private olvex::ClockTimer,
+                      public IUIDeviceSelectionChangeListener,
+                      public MainButtonBar::Listener,
+                      public juce::AsyncUpdater,
+                      public AppUpdateCoordinator::Listener,
+                      public IDeviceEnumerationChecker,
+                      public IConnectedMixScreenListChangedListener,
+                      public IConnectedMicListChangeListener,
+                      public IConnectedMicStudioListChangeListener,
+                      public IConnectedHeadsetListChangedListener,
+                      public IConnectedDongleListChangedListener,
+                      public IFirstHardwareCheckCompleteListener,
+                      public IProfileSelectionUpdateListener,
+                      public IProfilePageNavigationListener,
+                      public IConnectedMixListChangeListener,
+                      public juce::ApplicationCommandTarget,
+                      public INextApplicationCommandTarget,
+                      public IHotkeyAssignmentUIListener,
+                      public IMainComponentLifecycle
+{
+public:
+    /** Builds everything, in order; the window stays hidden until the splash closes. `parts`
+        must outlive the component. */
+    MainComponent (IMainWindowVisibility* mainWindowVisibility, IMainComponentParts& parts);
+    ~MainComponent() override;
+
+    // juce::Component
+    void lookAndFeelChanged() override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void moved() override;
+    void broughtToFront() override {}
+
+    // juce::AudioSource: silence; nothing opens a device through the component's own manager.
+    void prepareToPlay (int, double) override {}
+    void releaseResources() override {}
+    void getNextAudioBlock (const juce::AudioSourceChannelInfo& bufferToFill) override;
+
+    // MainButtonBar::Listener: page switching
+    void HardwareControlButtonPressed (const juce::String& pageId, const juce::String& serialNumber, HardwareType type) override;
+    void activeHardwareDeviceRemoved() override;
+    void standAloneControlButtonPressed (const juce::String& controlId, bool fromClick) override;
+    void standAloneSettingsButtonClosed() override;
+
+    void UIDeviceSelectionChanged (const juce::String& serialNumber, HardwareType type) override;
+    void handleAsyncUpdate() override;
+
+    // The registry
+    bool isVirtualDeviceEnumerationComplete (HardwareType type, bool oneChannelStereo) override;
+    void firstHardwareCheckComplete() override;
+    void resetFirstHardwareCheck() override;
+    void setNewConnectedMicrophoneList (std::vector<juce::String> serials) override;
+    void setNewConnectedMixScreen (const juce::String& serial) override;
+    void setNewConnectedMicStudioList (std::vector<juce::String> serials) override;
+    void setNewConnectedHeadsetList (std::vector<juce::String> serials) override;
+    void setNewConnectedDongleList (std::map<juce::String, juce::String> links) override;
+    void setNewConnectedMixList (std::vector<juce::String> serials) override;
+
+    // Profiles
+    void updateMixerProfileSelection (std::shared_ptr<juce::ValueTree> profile) override;
+    void requestPageNavigationForProfileClick (const juce::String& serialNumber, HardwareType type) override;
+
+    // Commands: the main component has none and passes the search along.
+    juce::ApplicationCommandTarget* getNextCommandTarget() override;
+    void getAllCommands (juce::Array<juce::CommandID>&) override {}
+    void getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo&) override {}
+    bool perform (const InvocationInfo&) override { return false; }
+    juce::ApplicationCommandTarget* getNextApplicationCommandTarget (juce::ApplicationCommandTarget* current) override;
+    void UpdateHotkeyAssignmentUI() override;
+
+    // AppUpdateCoordinator::Listener
+    void appUpdateRoutineComplete() override;
+    void performPreAppCloseStepsForUpdate() override {}
+
+    // IDonglePreAndPostFirmwareUpdate: nothing to do either side of a dongle's update.
+    void preDongleFirmwareUpdate() {}
+    void postDongleFirmwareUpdate() {}
+
+    // IMainComponentLifecycle
+    void handleAppSuspend() override;
+    void handleAppResume() override;
+    void savePendingProfileChanges() override;
+    bool isFirmwareUpdateInProgress() override;
+
+    /** Shows the page of a Mic (an empty id hides the Mic family). */
+    void MicControlSelectionMade (juce::String pageId, juce::String serialNumber);
+    void MixerButtonPressed();
+    /** Writes "lastActiveSN", "lastActiveControl" and "lastActiveDeviceType". */
+    void saveCurrentDeviceAndPage();
+    /** The connected headsets: cabled ones first, then those behind dongles not listed yet. */
+    std::vector<juce::String> mergedConnectedHeadsetSerialNumbers() const;
+
+    /** Closes the splash, shows the window and ends the start-up state (the first call). */
+    void killSplashScreen();
+
+    /** Delay of the resume's second part after a wake. */
+    static constexpr int resumeDelayMs = 6000;
+    static constexpr int splashTimerMs = 150;
+    /** The splash closes once the devices and the mixer clock have been quiet this long... */
+    static constexpr double settleMs = 2500.0;
+    /** ...and at the latest this long after it appeared. */
+    static constexpr double splashLimitMs = 15000.0;
+    static inline const juce::String dongleNoticeText {
+        "Your Headset is Not Connected to the OLVEX Wireless Dongle.\n  Please Connect it to Enable Headset Controls. "
+    };
+
+    /** What tests and the window read. */
+    bool isStartUpComplete() const noexcept { return startUpComplete; }
+    bool isFirstHardwareCheckDone() const noexcept { return firstHardwareCheckDone; }
+    int getSuspendResumeGeneration() const noexcept { return suspendResumeGeneration; }
+    juce::SplashScreen* getSplashScreen() const noexcept { return splashScreen.get(); }
+    MainButtonBar* getButtonBar() const noexcept { return mainButtonBar.get(); }
+    MainToolbarComponent* getToolbar() const noexcept { return mainToolbar.get(); }
+    juce::Component* getPageArea() const noexcept { return pageArea.get(); }
+    WelcomeLandingComponent* getWelcomeLanding() const noexcept { return welcomeLanding.get(); }
+    IProfilesDrawer* getProfilesDrawer() const noexcept { return profilesContainer.get(); }
+    ProfileDrawerTab* getProfileDrawerTab() const noexcept { return profileDrawerTab.get(); }
+    juce::Label* getDongleNotice() const noexcept { return dongleWithoutHeadsetLabel.get(); }
+    WinUsbMultiDeviceConnectionManagement* getDeviceRegistry() const noexcept { return deviceConnectionManagement.get(); }
+    std::shared_ptr<AppUpdateCoordinator> getAppUpdateCoordinator() const noexcept { return appUpdateCoordinator; }
+    std::shared_ptr<SoftwareManager> getSoftwareManager() const noexcept { return softwareManager; }
+    IHotkeyAssignments* getHotkeyAssignments() const noexcept { return hotkeyAssignmentManager.get(); }
+    CustomLookAndFeel* getCustomLookAndFeel() const noexcept { return lookAndFeel.get(); }
+    StudioOutgoingEncoderActionManager& getStudioEncoderActions() noexcept { return studioEncoderActions; }
+
+private:
+    void timerCallback() override;
+
+    // Construction steps
+    void AddChildComponents();
+    void addNameHandlers();
+    void addMultiDeviceProfileComponent();
+    void addDrawerTab();
+    void addHardwareBar();
+    void addToolbarComponent();
+    void addDongleNotice();
+    void addUSBClasses();
+    void addRegistryListeners();
+    void addNameHandlerListeners();
+    void addProfileListeners();
+    void applyLookAndFeelColours();
+
+    // Page switching
+    enum class Family { mix, mic, studio, headset };
+    void hideFamily (Family family);
+    void hideFamilies (std::initializer_list<Family> families);
+    void showPageOf (std::vector<std::shared_ptr<MicComponentBase>>& pages, const juce::String& pageId, const juce::String& serial);
+    void showPageOf (std::vector<std::shared_ptr<MIXComponentBase>>& pages, const juce::String& pageId, juce::String serial);
+    void updateWelcomePage();
+    bool anyPageShown() const;
+    void standAloneMixerButtonPressed (bool fromClick);
+    void toggleDrawerFromToolbar();
+    static void writeDrawerSetting (const char* key, const juce::var& value);
+
+    IMainWindowVisibility* const mainWindowVisibility;
+    IMainComponentParts& parts;
+
+    // The audio base: its own device manager and source player, never opened.
+    juce::AudioDeviceManager audioDeviceManager;
+    juce::AudioSourcePlayer audioSourcePlayer;
+
+    // Start-up state
+    double splashStartMs = 0, lastClockSourceUpdateMs = 0, lastDeviceCountChangeMs = 0;
+    int lastConnectedDeviceCount = -1;
+    bool firstHardwareCheckDone = false;
+    bool startUpComplete = false;
+    int suspendResumeGeneration = 0;
+    bool appUpdateRoutineDone = false;
+    int pendingAsyncAction = 0;
+    std::unique_ptr<olvex::ScheduledCall> pendingResume;
+
+    // Members, in the order whose reverse is the teardown's.
+    std::shared_ptr<CustomLookAndFeel> lookAndFeel;
+    std::unique_ptr<MainButtonBar> mainButtonBar;
+    std::unique_ptr<IHotkeyAssignments> hotkeyAssignmentManager;
+    std::vector<juce::String> connectedHeadsetSerialNumbers;
+    std::vector<juce::String> dongleHeadsetSerialNumbers;
+    std::vector<std::shared_ptr<MicComponentBase>> micPages;
+    std::vector<std::shared_ptr<MicComponentBase>> studioPages;
+    std::vector<std::shared_ptr<MicComponentBase>> headsetPages;
+    std::vector<std::shared_ptr<MIXComponentBase>> mixPages;
+    std::unique_ptr<WinUsbMultiDeviceConnectionManagement> deviceConnectionManagement;
+    std::unique_ptr<OLVEXTooltipWindow> tooltipWindow;
+    std::shared_ptr<IMicNameHandler> micNameHandler;
+    std::shared_ptr<IMixNameHandler> mixNameHandler;
+    std::shared_ptr<IMixScreenNameHandler> mixScreenNameHandler;
+    std::shared_ptr<IMicStudioNameHandler> studioNameHandler;
+    std::shared_ptr<IHeadsetNameHandler> headsetNameHandler;
+    std::unique_ptr<IProfilesDrawer> profilesContainer;
+    std::unique_ptr<ProfileDrawerTab> profileDrawerTab;
+    std::unique_ptr<juce::Component> pageArea;
+    std::unique_ptr<WelcomeLandingComponent> welcomeLanding;
+    std::shared_ptr<AppUpdateCoordinator> appUpdateCoordinator;
+    std::shared_ptr<SoftwareManager> softwareManager;
+    std::shared_ptr<IMicSerialNumberAndOSDeviceNameProvider> micOSDeviceNameProvider;
+    std::shared_ptr<IHeadsetSerialNumberAndOSDeviceNameProvider> headsetOSDeviceNameProvider;
+    std::unique_ptr<juce::SplashScreen> splashScreen;
+    StudioOutgoingEncoderActionManager studioEncoderActions;
+    std::unique_ptr<MainToolbarComponent> mainToolbar;
+    std::unique_ptr<juce::Label> dongleWithoutHeadsetLabel;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (MainComponent)
+    JUCE_DECLARE_NON_COPYABLE (MainComponent)
+};
+
+/** Makes the main window's content a MainComponent over the parts given. */
+class MainComponentFactory final : public IMainComponentFactory
+{
+public:
+    explicit MainComponentFactory (IMainComponentParts& parts) : parts (parts) {}
+    std::unique_ptr<juce::Component> createMainComponent (IMainWindowVisibility& window) override;
+
+private:
+    IMainComponentParts& parts;
+};

@@ -1,0 +1,217 @@
+// The main component's device lists, first hardware check and splash; sleep and wake; the command
+// chain and the update hooks.
+
+#include "shell/MainComponent.h"
+
+#include "diagnostics/CrashReporting.h"
+#include "diagnostics/OlvexLog.h"
+#include "registry/WinUsbMultiDeviceConnectionManagement.h"
+#include "shell/IMainWindowVisibility.h"
+
+#include <AppKit/NSApplication.h>
+
+#include <algorithm>
+
+// ---- Device lists ---------------------------------------------------------------------------------
+
+bool MainComponent::isVirtualDeviceEnumerationComplete (HardwareType, bool) { return true; }
+
+void MainComponent::setNewConnectedMicrophoneList (std::vector<juce::String> serials)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (micOSDeviceNameProvider != nullptr)
+        micOSDeviceNameProvider->addListOfMicsAndDetermineOperatingSystemNames (serials);
+}
+
+void MainComponent::setNewConnectedMicStudioList (std::vector<juce::String>) { JUCE_ASSERT_MESSAGE_THREAD }
+
+void MainComponent::setNewConnectedHeadsetList (std::vector<juce::String> serials)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (headsetOSDeviceNameProvider != nullptr)
+        headsetOSDeviceNameProvider->addListOfHeadsetsAndDetermineOperatingSystemNames (serials);
+    connectedHeadsetSerialNumbers = std::move (serials);
+}
+
+void MainComponent::setNewConnectedDongleList (std::map<juce::String, juce::String> links)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    std::vector<juce::String> linkedHeadsets; // in the dongles' serial order
+    for (auto& [dongle, headset] : links)
+        if (headset.isNotEmpty())
+            linkedHeadsets.push_back (headset);
+    if (headsetOSDeviceNameProvider != nullptr)
+        headsetOSDeviceNameProvider->addListOfHeadsetsAndDetermineOperatingSystemNames (linkedHeadsets);
+    dongleHeadsetSerialNumbers = std::move (linkedHeadsets);
+}
+
+void MainComponent::setNewConnectedMixScreen (const juce::String&) { JUCE_ASSERT_MESSAGE_THREAD }
+
+void MainComponent::setNewConnectedMixList (std::vector<juce::String> serials)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    // The mixing page gives the routes of a connected Mix once it exists.
+    if (serials.empty())
+    {
+        studioEncoderActions.removeOutgoingEncoderLongPressActionListener (HardwareType::Mix);
+        studioEncoderActions.removeOutgoingEncoderTurnActionListener (HardwareType::Mix);
+    }
+}
+
+std::vector<juce::String> MainComponent::mergedConnectedHeadsetSerialNumbers() const
+{
+    auto merged = connectedHeadsetSerialNumbers;
+    for (auto& serial : dongleHeadsetSerialNumbers)
+        if (std::find (merged.begin(), merged.end(), serial) == merged.end())
+            merged.push_back (serial);
+    return merged;
+}
+
+// ---- First hardware check and splash ----------------------------------------------------------------
+
+void MainComponent::firstHardwareCheckComplete()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (deviceConnectionManagement->getConnectedDeviceCount() == 0)
+    {
+        updateWelcomePage();
+        killSplashScreen();
+        return;
+    }
+    OlvexLog::milestone ("boot", "first hardware check: mixer and driver setup");
+    OlvexLog::milestone ("boot", "first hardware check: device profiles");
+    if (profilesContainer != nullptr)
+        profilesContainer->firstHardwareCheckComplete();
+    OlvexLog::milestone ("boot", "first hardware check: button bar");
+    mainButtonBar->firstHardwareCheckComplete();
+    firstHardwareCheckDone = true;
+}
+
+void MainComponent::resetFirstHardwareCheck()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (profilesContainer != nullptr)
+        profilesContainer->resetFirstHardwareCheck();
+    mainButtonBar->resetFirstHardwareCheck();
+}
+
+void MainComponent::timerCallback()
+{
+    if (startUpComplete)
+    {
+        stopTimer();
+        return;
+    }
+    const auto now = (double) olvex::Clock::get().nowMs();
+    if (now - splashStartMs >= splashLimitMs)
+    {
+        killSplashScreen();
+        return;
+    }
+    if (! firstHardwareCheckDone)
+        return;
+
+    const auto count = deviceConnectionManagement != nullptr ? deviceConnectionManagement->getConnectedDeviceCount() : 0;
+    if (count != lastConnectedDeviceCount)
+    {
+        lastConnectedDeviceCount = count;
+        lastDeviceCountChangeMs = now;
+    }
+    if (count >= 1 && now - lastClockSourceUpdateMs >= settleMs && now - lastDeviceCountChangeMs >= settleMs)
+        killSplashScreen();
+}
+
+void MainComponent::killSplashScreen()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const auto wasComplete = startUpComplete;
+    if (! wasComplete)
+    {
+        if (deviceConnectionManagement != nullptr)
+            OlvexLog::milestone ("boot", "devices settled: " + juce::String (deviceConnectionManagement->getConnectedDeviceCount())
+                                             + " connected: " + deviceConnectionManagement->getConnectedDeviceSummary());
+        if (mainButtonBar != nullptr)
+            mainButtonBar->firstHardwareCheckComplete();
+    }
+    startUpComplete = true;
+    stopTimer();
+    splashScreen.reset();
+
+    const auto toTray = mainWindowVisibility->getMininimizedToTray();
+    if (! toTray || ! wasComplete)
+    {
+        mainWindowVisibility->setVisibility (true);
+        if (toTray && ! wasComplete)
+            NSApplication::sharedApplication().hide();
+    }
+    CrashReporting::showConsentPromptIfNeeded();
+}
+
+// ---- Sleep and wake ---------------------------------------------------------------------------------
+
+void MainComponent::handleAppSuspend()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    ++suspendResumeGeneration; // a resume still waiting does nothing now
+    if (deviceConnectionManagement != nullptr)
+        deviceConnectionManagement->handleAppSuspend();
+}
+
+void MainComponent::handleAppResume()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (deviceConnectionManagement != nullptr)
+        deviceConnectionManagement->clearListsAndBroadcastForDeviceReset();
+    const auto generation = ++suspendResumeGeneration;
+    juce::WeakReference<MainComponent> weak (this);
+    pendingResume = olvex::Clock::get().callAfter (resumeDelayMs, [weak, generation] {
+        auto* self = weak.get();
+        if (self == nullptr || self->suspendResumeGeneration != generation)
+            return;
+        if (self->deviceConnectionManagement != nullptr)
+            self->deviceConnectionManagement->handleAppResume();
+    });
+}
+
+void MainComponent::savePendingProfileChanges()
+{
+    if (profilesContainer != nullptr)
+        profilesContainer->savePendingProfileChanges();
+}
+
+bool MainComponent::isFirmwareUpdateInProgress()
+{
+    return deviceConnectionManagement != nullptr && deviceConnectionManagement->isFirmwareUpdateInProgress();
+}
+
+// ---- Commands and updates ---------------------------------------------------------------------------
+
+juce::ApplicationCommandTarget* MainComponent::getNextCommandTarget()
+{
+    // The mixing page and the Mic, Studio and Headset mixer pages come before the drawer once
+    // they exist.
+    return profilesContainer != nullptr ? profilesContainer->getNextApplicationCommandTarget (nullptr) : nullptr;
+}
+
+juce::ApplicationCommandTarget* MainComponent::getNextApplicationCommandTarget (juce::ApplicationCommandTarget* current)
+{
+    return current == nullptr ? getNextCommandTarget() : nullptr;
+}
+
+void MainComponent::UpdateHotkeyAssignmentUI() {}
+
+void MainComponent::updateMixerProfileSelection (std::shared_ptr<juce::ValueTree>) {}
+
+void MainComponent::appUpdateRoutineComplete()
+{
+    appUpdateRoutineDone = true;
+    pendingAsyncAction = 1;
+    triggerAsyncUpdate();
+}
+
+void MainComponent::handleAsyncUpdate()
+{
+    if (pendingAsyncAction == 1 && appUpdateRoutineDone)
+        appUpdateRoutineDone = false;
+    pendingAsyncAction = 0;
+}

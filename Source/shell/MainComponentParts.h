@@ -1,0 +1,129 @@
+#pragma once
+
+#include <JuceHeader.h>
+#include "common/IHeadsetSerialNumberAndOSDeviceNameProvider.h"
+#include "common/IMicSerialNumberAndOSDeviceNameProvider.h"
+#include "shell/DeviceNameHandlers.h"
+#include "shell/IApplicationCommandRegisterAndRemove.h"
+#include "shell/IProfilePageNavigationListener.h"
+#include "shell/IProfileSelectionUpdateListener.h"
+
+#include <memory>
+
+class CustomLookAndFeel;
+class IDongleWithoutHeadsetListener;
+class IDeviceEnumerationChecker;
+class IFirstHardwareCheckCompleteListener;
+class IHeadsetIntParameterAccess;
+class IMicrophoneUSBAccess;
+class IStudioCompanionAudio;
+class IStudioIntParameterAccess;
+class IStudioOutgoingActions;
+class OlvexSidePanel;
+class WinUsbMultiDeviceConnectionManagement;
+
+/** Told when the hotkey table has changed (the settings page's key-mapping editor shows it). */
+class IHotkeyAssignmentUIListener
+{
+public:
+    virtual ~IHotkeyAssignmentUIListener() = default;
+    virtual void UpdateHotkeyAssignmentUI() = 0;
+};
+
+/** The global hotkeys as the main component holds them: the command manager whose first target
+    the main component becomes, and the registration the profile lists and mixer pages use. */
+class IHotkeyAssignments
+{
+public:
+    virtual ~IHotkeyAssignments() = default;
+    virtual std::shared_ptr<juce::ApplicationCommandManager> getCommandManager() = 0;
+    virtual IApplicationCommandRegisterAndRemove* getCommandRegistration() = 0;
+};
+
+/** The profiles drawer as the main component drives it: a side panel (titled "Profiles", on the
+    right edge) with the profile shortcuts and the live profiles of every device and the mixer.
+    Everything but the panel does nothing by default. Message thread. */
+class IProfilesDrawer
+{
+public:
+    virtual ~IProfilesDrawer() = default;
+
+    virtual OlvexSidePanel& getPanel() = 0;
+
+    /** The registry's first-hardware-check events, passed to the profile lists. */
+    virtual void firstHardwareCheckComplete() {}
+    virtual void resetFirstHardwareCheck() {}
+    /** The next link of the hotkey command chain after `current` (null: the first). */
+    virtual juce::ApplicationCommandTarget* getNextApplicationCommandTarget (juce::ApplicationCommandTarget* current)
+    {
+        juce::ignoreUnused (current);
+        return nullptr;
+    }
+    /** Writes the list of the profile loaded on each device. */
+    virtual void saveCurrentlyLoadedProfileList() {}
+    /** Writes every profile that has unsaved changes. */
+    virtual void savePendingProfileChanges() {}
+
+    /** The live profiles list, which the main component registers with the name handlers and
+        the bar in their orders (by the listener interfaces it implements); null when none. */
+    virtual juce::Component* getProfilesComponent() { return nullptr; }
+    virtual void addDeviceProfileSelectionUpdateListener (IProfileSelectionUpdateListener* listener) { juce::ignoreUnused (listener); }
+    virtual void addMixerProfileSelectionUpdateListener (IProfileSelectionUpdateListener* listener) { juce::ignoreUnused (listener); }
+    /** The registry's access objects of the Mic, Studio and Headset (any may be null). */
+    virtual void setUsbAccess (IMicrophoneUSBAccess* mic, IStudioIntParameterAccess* studio, IHeadsetIntParameterAccess* headset)
+    {
+        juce::ignoreUnused (mic, studio, headset);
+    }
+    /** The Mic, Studio, Headset and Mix handlers (not the Mix Screen's). */
+    virtual void setNameHandlers (const DeviceNameHandlers& handlers) { juce::ignoreUnused (handlers); }
+};
+
+/** What the registry is built with (all but the collaborators never null). */
+struct DeviceRegistryArguments
+{
+    IFirstHardwareCheckCompleteListener* firstHardwareCheckListener;
+    IDeviceEnumerationChecker* enumerationChecker;
+    juce::Component* parent;
+    IStudioOutgoingActions* studioOutgoingActions;
+    IDongleWithoutHeadsetListener* dongleWithoutHeadsetListener;
+};
+
+/** What the floors above the shell build for the main component: the device names, the hotkeys
+    and the profiles drawer (profiles), the operating systems' device names and the companion's
+    audio (system audio). The program hands the real parts down (Source/Main.cpp); every member
+    builds nothing by default, and the main component goes without what is not built, so the
+    shell runs on its own in tests. Message thread. */
+class IMainComponentParts
+{
+public:
+    virtual ~IMainComponentParts() = default;
+
+    /** The five name handlers, each with its names file read. */
+    virtual DeviceNameHandlers createNameHandlers() { return {}; }
+
+    /** The hotkey manager; it tells `listener` when the hotkey table changed. */
+    virtual std::unique_ptr<IHotkeyAssignments> createHotkeyAssignmentManager (IHotkeyAssignmentUIListener& listener)
+    {
+        juce::ignoreUnused (listener);
+        return nullptr;
+    }
+
+    /** The drawer with its content, on the look and feel, registering profile hotkeys through
+        `commands` (may be null) and asking `navigation` for a device's page. */
+    virtual std::unique_ptr<IProfilesDrawer> createProfilesDrawer (CustomLookAndFeel* lookAndFeel,
+                                                                   IApplicationCommandRegisterAndRemove* commands,
+                                                                   IProfilePageNavigationListener* navigation)
+    {
+        juce::ignoreUnused (lookAndFeel, commands, navigation);
+        return nullptr;
+    }
+
+    virtual std::shared_ptr<IMicSerialNumberAndOSDeviceNameProvider> createMicOSDeviceNameProvider() { return nullptr; }
+    virtual std::shared_ptr<IHeadsetSerialNumberAndOSDeviceNameProvider> createHeadsetOSDeviceNameProvider() { return nullptr; }
+
+    /** What the Studio's companion on a second computer plays through (null: nothing). */
+    virtual std::shared_ptr<IStudioCompanionAudio> getStudioCompanionAudio() { return nullptr; }
+
+    /** The registry; by default the real one with no firmware or system-audio collaborator. */
+    virtual std::unique_ptr<WinUsbMultiDeviceConnectionManagement> createDeviceRegistry (const DeviceRegistryArguments& arguments);
+};
