@@ -115,6 +115,9 @@ MainComponent::MainComponent (IMainWindowVisibility* visibility, IMainComponentP
 
     tooltipWindow = std::make_unique<OLVEXTooltipWindow> (this);
     tooltipWindow->setOpaque (false);
+    // The size was set before there was anything to lay out; a window of that same size would
+    // not lay it out again.
+    resized();
 }
 
 void MainComponent::AddChildComponents()
@@ -259,24 +262,30 @@ void MainComponent::addUSBClasses()
 void MainComponent::addRegistryListeners()
 {
     auto& registry = *deviceConnectionManagement;
+    // A family without its name handler is left out of the lists.
+    const auto add = [&registry] (auto addListener, auto* listener) {
+        if (listener != nullptr)
+            (registry.*addListener) (listener);
+    };
+    using R = WinUsbMultiDeviceConnectionManagement;
     // The audio-driver services come first in each list once the system-audio layer adds them.
-    registry.addConnectedMicListChangeListener (this);
-    registry.addConnectedMicListChangeListener (micNameHandler.get());
+    add (&R::addConnectedMicListChangeListener, static_cast<IConnectedMicListChangeListener*> (this));
+    add (&R::addConnectedMicListChangeListener, micNameHandler.get());
 
-    registry.addConnectedMicStudioListChangeListener (this);
-    registry.addConnectedMicStudioListChangeListener (studioNameHandler.get());
+    add (&R::addConnectedMicStudioListChangeListener, static_cast<IConnectedMicStudioListChangeListener*> (this));
+    add (&R::addConnectedMicStudioListChangeListener, studioNameHandler.get());
 
-    registry.addConnectedHeadsetListChangedListener (this);
-    registry.addConnectedHeadsetListChangedListener (headsetNameHandler.get());
+    add (&R::addConnectedHeadsetListChangedListener, static_cast<IConnectedHeadsetListChangedListener*> (this));
+    add (&R::addConnectedHeadsetListChangedListener, headsetNameHandler.get());
 
-    registry.addConnectedDongleListChangedListener (this);
-    registry.addConnectedDongleListChangedListener (headsetNameHandler.get());
+    add (&R::addConnectedDongleListChangedListener, static_cast<IConnectedDongleListChangedListener*> (this));
+    add (&R::addConnectedDongleListChangedListener, static_cast<IConnectedDongleListChangedListener*> (headsetNameHandler.get()));
 
-    registry.addConnectedMixListChangeListener (mixNameHandler.get());
-    registry.addConnectedMixListChangeListener (this);
+    add (&R::addConnectedMixListChangeListener, mixNameHandler.get());
+    add (&R::addConnectedMixListChangeListener, static_cast<IConnectedMixListChangeListener*> (this));
 
-    registry.addConnectedMixScreenListChangeListener (mixScreenNameHandler.get());
-    registry.addConnectedMixScreenListChangeListener (this);
+    add (&R::addConnectedMixScreenListChangeListener, mixScreenNameHandler.get());
+    add (&R::addConnectedMixScreenListChangeListener, static_cast<IConnectedMixScreenListChangedListener*> (this));
 }
 
 void MainComponent::addNameHandlerListeners()
@@ -287,37 +296,37 @@ void MainComponent::addNameHandlerListeners()
     if (micNameHandler != nullptr)
     {
         micNameHandler->AddMicListChangeListener (bar);
-        micNameHandler->AddMicListChangeListener (as<IMicListChangedListener> (profiles));
+        if (auto* l = as<IMicListChangedListener> (profiles)) micNameHandler->AddMicListChangeListener (l);
         micNameHandler->addMicNameChangeListener (bar);
-        micNameHandler->addMicNameChangeListener (as<IMicNameChangeActionListener> (profiles));
+        if (auto* l = as<IMicNameChangeActionListener> (profiles)) micNameHandler->addMicNameChangeListener (l);
     }
     if (studioNameHandler != nullptr)
     {
         studioNameHandler->AddMicStudioListChangeListener (bar);
-        studioNameHandler->AddMicStudioListChangeListener (as<IMicStudioListChangedListener> (profiles));
+        if (auto* l = as<IMicStudioListChangedListener> (profiles)) studioNameHandler->AddMicStudioListChangeListener (l);
         studioNameHandler->addMicStudioNameChangeListener (bar);
-        studioNameHandler->addMicStudioNameChangeListener (as<IMicStudioNameChangeActionListener> (profiles));
+        if (auto* l = as<IMicStudioNameChangeActionListener> (profiles)) studioNameHandler->addMicStudioNameChangeListener (l);
     }
     if (headsetNameHandler != nullptr)
     {
         headsetNameHandler->AddHeadsetListChangeListener (bar);
-        headsetNameHandler->AddHeadsetListChangeListener (as<IHeadsetListChangedListener> (profiles));
+        if (auto* l = as<IHeadsetListChangedListener> (profiles)) headsetNameHandler->AddHeadsetListChangeListener (l);
         headsetNameHandler->addHeadsetNameChangeListener (bar);
-        headsetNameHandler->addHeadsetNameChangeListener (as<IHeadsetNameChangeActionListener> (profiles));
+        if (auto* l = as<IHeadsetNameChangeActionListener> (profiles)) headsetNameHandler->addHeadsetNameChangeListener (l);
     }
     if (mixNameHandler != nullptr)
     {
         mixNameHandler->AddMixListChangeListener (bar);
-        mixNameHandler->AddMixListChangeListener (as<IMixListChangedListener> (profiles));
+        if (auto* l = as<IMixListChangedListener> (profiles)) mixNameHandler->AddMixListChangeListener (l);
         mixNameHandler->addMixNameChangeListener (bar);
-        mixNameHandler->addMixNameChangeListener (as<IMixNameChangeActionListener> (profiles));
+        if (auto* l = as<IMixNameChangeActionListener> (profiles)) mixNameHandler->addMixNameChangeListener (l);
     }
     if (mixScreenNameHandler != nullptr)
     {
         mixScreenNameHandler->AddMixScreenListChangeListener (bar);
-        mixScreenNameHandler->AddMixScreenListChangeListener (as<IMixScreenListChangedListener> (profiles));
+        if (auto* l = as<IMixScreenListChangedListener> (profiles)) mixScreenNameHandler->AddMixScreenListChangeListener (l);
         mixScreenNameHandler->addMixScreenNameChangeListener (bar);
-        mixScreenNameHandler->addMixScreenNameChangeListener (as<IMixScreenNameChangeActionListener> (profiles));
+        if (auto* l = as<IMixScreenNameChangeActionListener> (profiles)) mixScreenNameHandler->addMixScreenNameChangeListener (l);
     }
 }
 

@@ -1,0 +1,561 @@
+#include "ShellTestSupport.h"
+
+#include "devices/OlvexMicStudioUsbDevice.h"
+#include "devices/OlvexMicWinUsbDevice.h"
+#include "devices/OlvexMixWinUsbDevice.h"
+#include "devices/OlvexStudioCompanionUsbDevice.h"
+#include "diagnostics/OlvexLog.h"
+#include "registry/WinUsbMultiDeviceConnectionManagement.h"
+#include "shell/CustomToolbarDrawableButton.h"
+#include "shell/IMainWindowVisibility.h"
+#include "shell/MainComponent.h"
+#include "shell/MainToolbarComponent.h"
+#include "shell/ProfileDrawerTab.h"
+#include "shell/WelcomeLandingComponent.h"
+#include "shell/olvex_SidePanel.h"
+#include "sim/mic/SimMic.h"
+#include "sim/mix/SimMix.h"
+#include "sim/usb/SimUsbBus.h"
+#include "support/ComponentImages.h"
+#include "usb/UsbDeviceFactory.h"
+
+using namespace olvex;
+using Lines = std::vector<std::string>;
+
+namespace
+{
+struct FakeWindow : IMainWindowVisibility
+{
+    void setVisibility (bool const& visible) override { shown.push_back (visible); }
+    bool getMininimizedToTray() override { return toTray; }
+    bool toTray = false;
+    std::vector<bool> shown;
+};
+
+/** Who registered with what, in order: "<list>: <who>". */
+struct Wiring
+{
+    std::vector<std::pair<std::string, const void*>> lines;
+    Lines power; // the registry's sleep and wake
+    std::map<const void*, std::string> names;
+    /** `who` by its whole object, whichever of its interfaces was registered. */
+    template <typename T>
+    void add (const std::string& list, T* who)
+    {
+        add (list, who == nullptr ? nullptr : dynamic_cast<const void*> (who));
+    }
+    void add (const std::string& list, const void* who) { lines.push_back ({ list, who }); }
+    std::string nameOf (const void* who) const
+    {
+        return names.count (who) ? names.at (who) : std::string (who == nullptr ? "null" : "?");
+    }
+    Lines take (const std::string& list) const
+    {
+        Lines out;
+        for (auto& [l, who] : lines)
+            if (l == list)
+                out.push_back (nameOf (who));
+        return out;
+    }
+};
+
+/** A names handler that names every device "<family> <serial>" and tells its list listeners. */
+template <typename ListListener, typename NameListener>
+struct HandlerBase
+{
+    HandlerBase (Wiring& w, std::string f) : wiring (w), family (std::move (f)) {}
+    void addList (ListListener* l) { wiring.add (family + " list", l); if (l) lists.push_back (l); }
+    void addName (NameListener* l) { wiring.add (family + " names", l); }
+    SerialNumberToNameMap mapOf (const std::vector<juce::String>& serials)
+    {
+        map.clear();
+        for (auto& s : serials)
+            map[s] = juce::String (family) + " " + s;
+        return map;
+    }
+    Wiring& wiring;
+    std::string family;
+    std::vector<ListListener*> lists;
+    SerialNumberToNameMap map;
+};
+
+struct MicNames : IMicNameHandler, HandlerBase<IMicListChangedListener, IMicNameChangeActionListener>
+{
+    using HandlerBase::HandlerBase;
+    void AddMicListChangeListener (IMicListChangedListener* l) override { addList (l); }
+    void addMicNameChangeListener (IMicNameChangeActionListener* l) override { addName (l); }
+    SerialNumberToNameMap getMicSerialNumberToNameMap() const override { return map; }
+    void setNewConnectedMicrophoneList (std::vector<juce::String> s) override
+    {
+        const auto m = mapOf (s);
+        for (auto* l : lists) l->setNewMicrophoneSerialNumberToNameMap (m);
+    }
+};
+
+struct StudioNames : IMicStudioNameHandler, HandlerBase<IMicStudioListChangedListener, IMicStudioNameChangeActionListener>
+{
+    using HandlerBase::HandlerBase;
+    void AddMicStudioListChangeListener (IMicStudioListChangedListener* l) override { addList (l); }
+    void addMicStudioNameChangeListener (IMicStudioNameChangeActionListener* l) override { addName (l); }
+    SerialNumberToNameMap getMicStudioSerialNumberToNameMap() const override { return map; }
+    void setNewConnectedMicStudioList (std::vector<juce::String> s) override
+    {
+        const auto m = mapOf (s);
+        for (auto* l : lists) l->setNewMicStudioSerialNumberToNameMap (m);
+    }
+};
+
+struct HeadsetNames : IHeadsetNameHandler, HandlerBase<IHeadsetListChangedListener, IHeadsetNameChangeActionListener>
+{
+    using HandlerBase::HandlerBase;
+    void AddHeadsetListChangeListener (IHeadsetListChangedListener* l) override { addList (l); }
+    void addHeadsetNameChangeListener (IHeadsetNameChangeActionListener* l) override { addName (l); }
+    SerialNumberToNameMap getHeadsetSerialNumberToNameMap() const override { return map; }
+    void setNewConnectedHeadsetList (std::vector<juce::String>) override {}
+    void setNewConnectedDongleList (std::map<juce::String, juce::String>) override {}
+};
+
+struct MixNames : IMixNameHandler, HandlerBase<IMixListChangedListener, IMixNameChangeActionListener>
+{
+    using HandlerBase::HandlerBase;
+    void AddMixListChangeListener (IMixListChangedListener* l) override { addList (l); }
+    void addMixNameChangeListener (IMixNameChangeActionListener* l) override { addName (l); }
+    SerialNumberToNameMap getMixSerialNumberToNameMap() const override { return map; }
+    void setNewConnectedMixList (std::vector<juce::String> s) override
+    {
+        const auto m = mapOf (s);
+        for (auto* l : lists) l->setNewMixSerialNumberToNameMap (m);
+    }
+};
+
+struct MixScreenNames : IMixScreenNameHandler, HandlerBase<IMixScreenListChangedListener, IMixScreenNameChangeActionListener>
+{
+    using HandlerBase::HandlerBase;
+    void AddMixScreenListChangeListener (IMixScreenListChangedListener* l) override { addList (l); }
+    void addMixScreenNameChangeListener (IMixScreenNameChangeActionListener* l) override { addName (l); }
+    const juce::String& getCurrentSerialNumber() const override { return current; }
+    void setNewConnectedMixScreen (const juce::String& s) override { current = s; }
+    juce::String current;
+};
+
+/** The registry, its list registrations and its sleep and wake recorded. */
+struct RecordingRegistry : WinUsbMultiDeviceConnectionManagement
+{
+    RecordingRegistry (const DeviceRegistryArguments& a, IFirstHardwareCheckCompleteListener* check, Wiring& w)
+        : WinUsbMultiDeviceConnectionManagement (check, a.enumerationChecker, a.parent, a.studioOutgoingActions,
+                                                 a.dongleWithoutHeadsetListener),
+          wiring (w)
+    {
+    }
+    void addConnectedMicListChangeListener (IConnectedMicListChangeListener* l) override { wiring.add ("registry mic", l); WinUsbMultiDeviceConnectionManagement::addConnectedMicListChangeListener (l); }
+    void addConnectedMixListChangeListener (IConnectedMixListChangeListener* l) override { wiring.add ("registry mix", l); WinUsbMultiDeviceConnectionManagement::addConnectedMixListChangeListener (l); }
+    void addConnectedMixScreenListChangeListener (IConnectedMixScreenListChangedListener* l) override { wiring.add ("registry screen", l); WinUsbMultiDeviceConnectionManagement::addConnectedMixScreenListChangeListener (l); }
+    void addConnectedMicStudioListChangeListener (IConnectedMicStudioListChangeListener* l) override { wiring.add ("registry studio", l); WinUsbMultiDeviceConnectionManagement::addConnectedMicStudioListChangeListener (l); }
+    void addConnectedHeadsetListChangedListener (IConnectedHeadsetListChangedListener* l) override { wiring.add ("registry headset", l); WinUsbMultiDeviceConnectionManagement::addConnectedHeadsetListChangedListener (l); }
+    void addConnectedDongleListChangedListener (IConnectedDongleListChangedListener* l) override { wiring.add ("registry dongle", l); WinUsbMultiDeviceConnectionManagement::addConnectedDongleListChangedListener (l); }
+    void handleAppSuspend() override { wiring.power.push_back ("suspend"); }
+    void clearListsAndBroadcastForDeviceReset() override { wiring.power.push_back ("reset lists"); }
+    void handleAppResume() override { wiring.power.push_back ("resume"); }
+    Wiring& wiring;
+};
+
+/** Passes the registry's first hardware check on, or holds it back. */
+struct CheckGate : IFirstHardwareCheckCompleteListener
+{
+    void firstHardwareCheckComplete() override { if (! hold && target) target->firstHardwareCheckComplete(); }
+    void resetFirstHardwareCheck() override { if (target) target->resetFirstHardwareCheck(); }
+    IFirstHardwareCheckCompleteListener* target = nullptr;
+    bool hold = false;
+};
+
+struct FakeDrawer : IProfilesDrawer, juce::ApplicationCommandTarget
+{
+    OlvexSidePanel& getPanel() override { return panel; }
+    juce::ApplicationCommandTarget* getNextApplicationCommandTarget (juce::ApplicationCommandTarget* current) override
+    {
+        return current == nullptr && hasTargets ? this : nullptr;
+    }
+    void saveCurrentlyLoadedProfileList() override { ++listSaves; }
+    juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
+    void getAllCommands (juce::Array<juce::CommandID>&) override {}
+    void getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo&) override {}
+    bool perform (const InvocationInfo&) override { return false; }
+
+    OlvexSidePanel panel { "Profiles", 200, false };
+    bool hasTargets = true;
+    int listSaves = 0;
+};
+
+struct TestParts : IMainComponentParts
+{
+    explicit TestParts (Wiring& w) : wiring (w) {}
+
+    DeviceNameHandlers createNameHandlers() override
+    {
+        mic = std::make_shared<MicNames> (wiring, "mic");
+        mix = std::make_shared<MixNames> (wiring, "mix");
+        screen = std::make_shared<MixScreenNames> (wiring, "screen");
+        studio = std::make_shared<StudioNames> (wiring, "studio");
+        headset = std::make_shared<HeadsetNames> (wiring, "headset");
+        wiring.names[mic.get()] = "micNameHandler";
+        wiring.names[mix.get()] = "mixNameHandler";
+        wiring.names[screen.get()] = "mixScreenNameHandler";
+        wiring.names[studio.get()] = "studioNameHandler";
+        wiring.names[headset.get()] = "headsetNameHandler";
+        return { mic, mix, screen, studio, headset };
+    }
+
+    std::unique_ptr<IProfilesDrawer> createProfilesDrawer (CustomLookAndFeel*, IApplicationCommandRegisterAndRemove*,
+                                                           IProfilePageNavigationListener*) override
+    {
+        if (! withDrawer)
+            return nullptr;
+        auto d = std::make_unique<FakeDrawer>();
+        drawer = d.get();
+        return d;
+    }
+
+    std::unique_ptr<WinUsbMultiDeviceConnectionManagement> createDeviceRegistry (const DeviceRegistryArguments& a) override
+    {
+        gate.target = a.firstHardwareCheckListener;
+        auto r = std::make_unique<RecordingRegistry> (a, &gate, wiring);
+        registry = r.get();
+        return r;
+    }
+
+    Wiring& wiring;
+    bool withDrawer = true;
+    CheckGate gate;
+    FakeDrawer* drawer = nullptr;
+    RecordingRegistry* registry = nullptr;
+    std::shared_ptr<MicNames> mic;
+    std::shared_ptr<MixNames> mix;
+    std::shared_ptr<MixScreenNames> screen;
+    std::shared_ptr<StudioNames> studio;
+    std::shared_ptr<HeadsetNames> headset;
+};
+
+juce::DrawableButton* profilesButton (MainComponent& main)
+{
+    auto& bar = main.getToolbar()->getToolbar();
+    for (int i = 0; i < bar.getNumItems(); ++i)
+        if (auto* item = dynamic_cast<CustomToolbarDrawableButton*> (bar.getItemComponent (i)))
+            if (bar.getItemId (i) == MainToolbarItemFactory::profilesButton)
+                return &item->getButton();
+    return nullptr;
+}
+
+class MainComponentTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { OlvexLog::start(); }
+
+    void TearDown() override
+    {
+        main.reset();
+        for (auto id : { UsbDeviceId::Mic, UsbDeviceId::MicCompliance, UsbDeviceId::Studio, UsbDeviceId::StudioCompanion,
+                         UsbDeviceId::Mix, UsbDeviceId::MixScreen, UsbDeviceId::MixHid, UsbDeviceId::MixScreenHid })
+            UsbDeviceFactory::registerConstructor (id, {});
+        OlvexLog::shutdown();
+    }
+
+    MainComponent& start()
+    {
+        wiring.lines.clear();
+        main = std::make_unique<MainComponent> (&window, parts);
+        wiring.names[main.get()] = "main";
+        wiring.names[main->getButtonBar()] = "bar";
+        return *main;
+    }
+
+    /** Plugs a simulated Mic (or Mix) with a serial. */
+    void plugMic (const std::string& serial)
+    {
+        sim::SimMic::Options o;
+        o.serial = serial;
+        bus.plug (std::make_shared<sim::SimMic> (o));
+    }
+    void plugMix (const std::string& serial)
+    {
+        sim::SimMix::Options o;
+        o.serial = serial;
+        o.firmwareVersion = 0x12050000u | (uint32_t) WinUsbMultiDeviceConnectionManagement::expectedMixBuild;
+        bus.plug (std::make_shared<sim::SimMix> (o));
+    }
+
+    /** Advances the test clock in the splash timer's steps until `done`, at most `ms`. */
+    bool advanceUntil (std::function<bool()> done, int ms)
+    {
+        for (int t = 0; t < ms; t += MainComponent::splashTimerMs)
+        {
+            if (done())
+                return true;
+            clock.advance (MainComponent::splashTimerMs);
+        }
+        return done();
+    }
+
+    std::vector<juce::Component*> visibleIn (juce::Component& parent)
+    {
+        std::vector<juce::Component*> out;
+        for (auto* c : parent.getChildren())
+            if (c->isVisible())
+                out.push_back (c);
+        return out;
+    }
+
+    sim::SimUsbBus bus;
+    test::ManualClock clock;
+    FakeWindow window;
+    Wiring wiring;
+    TestParts parts { wiring };
+    std::unique_ptr<MainComponent> main;
+};
+} // namespace
+
+TEST_F (MainComponentTest, StartsHiddenBehindTheSplashAndWithNoDeviceShowsTheWelcomePage)
+{
+    auto& m = start();
+    EXPECT_EQ (window.shown, std::vector<bool> ({ false }));
+    ASSERT_NE (m.getSplashScreen(), nullptr);
+    EXPECT_EQ (m.getSplashScreen()->getWidth(), 396);
+    EXPECT_EQ (m.getSplashScreen()->getHeight(), 496);
+
+    // Only the page area, the bar and the toolbar are shown in the component; the drawer and its
+    // tab in the page area.
+    EXPECT_EQ (visibleIn (m), (std::vector<juce::Component*> { m.getPageArea(), m.getButtonBar(), m.getToolbar() }));
+    EXPECT_FALSE (m.getDongleNotice()->isVisible());
+
+    // The registry finds no device: the splash closes at once and the window shows.
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return m.isStartUpComplete(); }));
+    EXPECT_EQ (m.getSplashScreen(), nullptr);
+    EXPECT_EQ (window.shown, std::vector<bool> ({ false, true }));
+    EXPECT_TRUE (m.getWelcomeLanding()->isVisible());
+    EXPECT_FALSE (m.isFirstHardwareCheckDone());
+    EXPECT_TRUE (m.getButtonBar()->isFirstHardwareCheckDone());
+    EXPECT_TRUE (OlvexLog::logFileAt (0).loadFileAsString().contains ("boot: devices settled: 0 connected: "));
+
+    m.setSize (1400, 750);
+    test::saveSnapshot (test::renderComponent (m, 1400, 750), "main_component_welcome");
+}
+
+TEST_F (MainComponentTest, StartedToTheMenuBarHasNoSplashAndShowsTheWindowOnce)
+{
+    window.toTray = true;
+    auto& m = start();
+    EXPECT_EQ (m.getSplashScreen(), nullptr);
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return m.isStartUpComplete(); }));
+    EXPECT_EQ (window.shown, std::vector<bool> ({ false, true }));
+    m.killSplashScreen(); // a later first check without device leaves the window alone
+    EXPECT_EQ (window.shown, std::vector<bool> ({ false, true }));
+}
+
+TEST_F (MainComponentTest, RegistrationsFollowTheirRecordedOrder)
+{
+    start();
+    // The audio-driver services and the default-device manager join these lists when the system
+    // audio is built; the order among the rest stands.
+    EXPECT_EQ (wiring.take ("registry mic"), (Lines { "main", "micNameHandler" }));
+    EXPECT_EQ (wiring.take ("registry studio"), (Lines { "main", "studioNameHandler" }));
+    EXPECT_EQ (wiring.take ("registry headset"), (Lines { "main", "headsetNameHandler" }));
+    EXPECT_EQ (wiring.take ("registry dongle"), (Lines { "main", "headsetNameHandler" }));
+    EXPECT_EQ (wiring.take ("registry mix"), (Lines { "mixNameHandler", "main" }));
+    EXPECT_EQ (wiring.take ("registry screen"), (Lines { "mixScreenNameHandler", "main" }));
+
+    // The lists as they are registered, one after the other.
+    Lines order;
+    for (auto& [list, who] : wiring.lines)
+        if (list.rfind ("registry ", 0) == 0 && (order.empty() || order.back() != list))
+            order.push_back (list);
+    EXPECT_EQ (order, (Lines { "registry mic", "registry studio", "registry headset", "registry dongle", "registry mix", "registry screen" }));
+
+    // Name handlers: the bar for each family; the pages and the profiles list join when built,
+    // in their places around it.
+    for (auto family : { "mic", "studio", "headset", "mix", "screen" })
+    {
+        EXPECT_EQ (wiring.take (std::string (family) + " list"), (Lines { "bar" })) << family;
+        EXPECT_EQ (wiring.take (std::string (family) + " names"), (Lines { "bar" })) << family;
+    }
+}
+
+TEST_F (MainComponentTest, SplashClosesOnceTheDeviceCountHasSettledOrAtTheLatestAfterFifteenSeconds)
+{
+    plugMic ("0000000012345");
+    auto& m = start();
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return m.isFirstHardwareCheckDone(); }));
+    EXPECT_FALSE (m.isStartUpComplete());
+
+    // The count is first seen on the next tick; it must then stay for 2500 ms.
+    const auto from = clock.nowMs();
+    ASSERT_TRUE (advanceUntil ([&] { return m.isStartUpComplete(); }, 3000));
+    const auto took = clock.nowMs() - from;
+    EXPECT_GE (took, 2500);
+    EXPECT_LE (took, 2500 + 2 * MainComponent::splashTimerMs);
+    EXPECT_EQ (m.getSplashScreen(), nullptr);
+    EXPECT_TRUE (OlvexLog::logFileAt (0).loadFileAsString().contains ("boot: devices settled: 1 connected: "));
+    const auto log = OlvexLog::logFileAt (0).loadFileAsString();
+    EXPECT_LT (log.indexOf ("first hardware check: mixer and driver setup"), log.indexOf ("first hardware check: device profiles"));
+    EXPECT_LT (log.indexOf ("first hardware check: device profiles"), log.indexOf ("first hardware check: button bar"));
+}
+
+TEST_F (MainComponentTest, SplashClosesAtTheLatestFifteenSecondsAfterItAppeared)
+{
+    parts.gate.hold = true;
+    auto& m = start();
+    test::pumpMessageLoop (50);
+    const auto from = clock.nowMs();
+    EXPECT_FALSE (advanceUntil ([&] { return m.isStartUpComplete(); }, 14850));
+    ASSERT_TRUE (advanceUntil ([&] { return m.isStartUpComplete(); }, 300));
+    EXPECT_GE (clock.nowMs() - from, 15000);
+    EXPECT_EQ (window.shown, std::vector<bool> ({ false, true }));
+}
+
+TEST_F (MainComponentTest, TheBarListsSimulatedDevicesAndAClickOpensTheirPageAndIsRemembered)
+{
+    auto& m = start();
+    m.setSize (1400, 750);
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return m.isStartUpComplete(); }));
+    plugMic ("0000000012345");
+    plugMix ("0000000000071");
+    // The Mix is read on its poll, which runs on the test clock.
+    const bool listed = test::runMessageLoopUntil ([&] {
+        clock.advance (OlvexMixWinUsbDevice::pollIntervalMs);
+        return m.getButtonBar()->getHardwareControls().size() == 2;
+    });
+    ASSERT_TRUE (listed) << m.getButtonBar()->getHardwareControls().size() << " entries, " << parts.mic->map.size() << " mics, "
+                         << parts.mix->map.size() << " mixes, " << parts.registry->getConnectedDeviceCount() << " devices";
+
+    auto* mic = m.getButtonBar()->findControl ("0000000012345");
+    ASSERT_NE (mic, nullptr);
+    mic->getDeviceButton().triggerClick();
+    test::flushMessages();
+    EXPECT_EQ (m.getButtonBar()->getSelectedSerialNumber(), "0000000012345");
+    // The Mic's pages come with their own floor: the welcome page stands in for them.
+    EXPECT_TRUE (m.getWelcomeLanding()->isVisible());
+    EXPECT_EQ (SettingsFile::getString ("lastActiveSN"), "0000000012345");
+    EXPECT_EQ (SettingsFile::getString ("lastActiveDeviceType"), "mic");
+    EXPECT_EQ (SettingsFile::getString ("lastActiveControl"), mic->getSelectedPageId());
+
+    test::saveSnapshot (test::renderComponent (m, 1400, 750), "main_component_devices");
+
+    m.getButtonBar()->findControl ("0000000000071")->getDeviceButton().triggerClick();
+    test::flushMessages();
+    EXPECT_EQ (SettingsFile::getString ("lastActiveDeviceType"), "mix");
+}
+
+TEST_F (MainComponentTest, SelectionKeysAreWrittenOnlyOnceStartUpCompleted)
+{
+    SettingsFile::set ("lastActiveSN", "KEPT");
+    SettingsFile::set ("lastActiveDeviceType", "studio");
+    parts.gate.hold = true;
+    start();
+    main->standAloneControlButtonPressed (StandAloneSettingsButton::buttonName, true);
+    main.reset(); // quit during the splash
+    EXPECT_EQ (SettingsFile::getString ("lastActiveSN"), "KEPT");
+    EXPECT_EQ (SettingsFile::getString ("lastActiveDeviceType"), "studio");
+
+    // After start-up the destructor writes; an empty selection is no device kind, not the Mix
+    // Screen that no one has.
+    parts.gate.hold = false;
+    auto& m = start();
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return m.isStartUpComplete(); }));
+    m.getButtonBar()->getStandAloneSettings().getButton().setToggleState (true, juce::dontSendNotification);
+    main.reset();
+    EXPECT_EQ (SettingsFile::getString ("lastActiveSN"), "");
+    EXPECT_EQ (SettingsFile::getString ("lastActiveControl"), "standAloneSettingsButton");
+    EXPECT_EQ (SettingsFile::getString ("lastActiveDeviceType"), "");
+}
+
+TEST_F (MainComponentTest, LayoutFollowsTheWindowSize)
+{
+    struct Case { int w, h, bar, panel, tab; };
+    for (auto c : { Case { 1280, 800, 73, 292, 26 }, Case { 1000, 800, 58, 232, 21 } })
+    {
+        auto& m = start();
+        m.setSize (c.w, c.h);
+        EXPECT_EQ (m.getToolbar()->getBounds(), juce::Rectangle<int> (0, 0, c.w, 27));
+        EXPECT_EQ (m.getButtonBar()->getBounds(), juce::Rectangle<int> (0, 27, c.bar, c.h - 27));
+        EXPECT_EQ (m.getPageArea()->getBounds(), juce::Rectangle<int> (c.bar, 27, c.w - c.bar, c.h - 27));
+        auto& drawer = parts.drawer->panel;
+        EXPECT_EQ (drawer.getPanelWidth(), c.panel) << c.w;
+        EXPECT_EQ (m.getProfileDrawerTab()->getWidth(), c.tab) << c.w;
+        EXPECT_EQ (m.getProfileDrawerTab()->getRight(), drawer.getX() + 2);
+        // The drawer starts locked open: the pages leave its width.
+        ASSERT_TRUE (drawer.isPanelShowing());
+        clock.advance (1000);
+        test::pumpMessageLoop (20);
+        EXPECT_EQ (m.getWelcomeLanding()->getWidth(), m.getPageArea()->getWidth() - drawer.getWidth()) << c.w;
+        main.reset();
+    }
+
+    auto& m = start();
+    m.setSize (1400, 20);
+    EXPECT_EQ (m.getToolbar()->getHeight(), 20);
+    EXPECT_EQ (m.getButtonBar()->getHeight(), 0);
+    EXPECT_EQ (m.getPageArea()->getHeight(), 0);
+}
+
+TEST_F (MainComponentTest, TheToolbarButtonAndTheTabKeepTheDrawerLockInStep)
+{
+    SettingsFile::set ("profilesTabPos", 1.0);
+    auto& m = start();
+    auto* button = profilesButton (m);
+    ASSERT_NE (button, nullptr);
+    EXPECT_TRUE (button->getToggleState()) << "first run: open";
+    EXPECT_TRUE (m.getProfileDrawerTab()->isLockedOpen());
+    EXPECT_FLOAT_EQ (m.getProfileDrawerTab()->getTabPosition(), 0.95f);
+    EXPECT_EQ (button->getTooltip(), "Lock profile window");
+
+    button->triggerClick();
+    test::flushMessages();
+    EXPECT_FALSE (m.getProfileDrawerTab()->isLockedOpen());
+    EXPECT_FALSE (SettingsFile::getBool ("profilesDrawerOpen", true));
+    button->triggerClick();
+    test::flushMessages();
+    EXPECT_TRUE (SettingsFile::getBool ("profilesDrawerOpen", false));
+
+    // Unlocking from the tab turns the button off without its click.
+    m.getProfileDrawerTab()->setLockedOpen (false);
+    m.getProfileDrawerTab()->onLockChanged (false);
+    EXPECT_FALSE (button->getToggleState());
+    EXPECT_FALSE (SettingsFile::getBool ("profilesDrawerOpen", true));
+}
+
+TEST_F (MainComponentTest, AWakeResumesSixSecondsLaterUnlessAnotherSleepOrWakeCameInBetween)
+{
+    auto& m = start();
+    auto& power = wiring.power;
+
+    m.handleAppResume();
+    clock.advance (3000);
+    m.handleAppSuspend();
+    clock.advance (10000);
+    EXPECT_EQ (power, (Lines { "reset lists", "suspend" })) << "the sleep cancelled the wake's resume";
+
+    power.clear();
+    m.handleAppResume();
+    clock.advance (2000);
+    m.handleAppResume();
+    clock.advance (4000 + 1); // 6 s after the first wake
+    EXPECT_EQ (power, (Lines { "reset lists", "reset lists" }));
+    clock.advance (2000); // 6 s after the second
+    EXPECT_EQ (power, (Lines { "reset lists", "reset lists", "resume" }));
+    clock.advance (10000);
+    EXPECT_EQ (power.size(), 3u);
+
+    m.handleAppResume();
+    main.reset();
+    clock.advance (7000); // the component is gone: the step does nothing
+    EXPECT_EQ (power, (Lines { "reset lists", "reset lists", "resume", "reset lists" }));
+}
+
+TEST_F (MainComponentTest, HotkeySearchPassesAlongToTheDrawer)
+{
+    auto& m = start();
+    EXPECT_EQ (m.getNextCommandTarget(), static_cast<juce::ApplicationCommandTarget*> (parts.drawer));
+    EXPECT_EQ (m.getNextApplicationCommandTarget (parts.drawer), nullptr);
+    parts.drawer->hasTargets = false;
+    EXPECT_EQ (m.getNextCommandTarget(), nullptr);
+    juce::ApplicationCommandTarget::InvocationInfo info (1);
+    EXPECT_FALSE (m.perform (info));
+}
