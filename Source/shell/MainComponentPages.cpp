@@ -147,7 +147,6 @@ void MainComponent::MicControlSelectionMade (juce::String pageId, juce::String s
         for (auto& page : micPages) page->setVisible (false);
     else
         showPageOf (micPages, pageId, serial);
-    updateWelcomePage();
 }
 
 void MainComponent::standAloneControlButtonPressed (const juce::String& controlId, bool fromClick)

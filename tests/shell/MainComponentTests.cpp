@@ -325,6 +325,8 @@ TEST_F (MainComponentTest, StartsHiddenBehindTheSplashAndWithNoDeviceShowsTheWel
     // tab in the page area.
     EXPECT_EQ (visibleIn (m), (std::vector<juce::Component*> { m.getPageArea(), m.getButtonBar(), m.getToolbar() }));
     EXPECT_FALSE (m.getDongleNotice()->isVisible());
+    EXPECT_FALSE (m.getWelcomeLanding()->isVisible());
+    EXPECT_TRUE (m.getProfileDrawerTab()->isVisible());
 
     // The registry finds no device: the splash closes at once and the window shows.
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return m.isStartUpComplete(); }));
