@@ -12,6 +12,8 @@
 #include "shell/CustomToolbarDrawableButton.h"
 #include "shell/IMainWindowVisibility.h"
 #include "shell/MainToolbarComponent.h"
+#include "shell/MixScreenSettingsContainer.h"
+#include "shell/SystemSettingsContainerComponent.h"
 #include "shell/ProfileDrawerTab.h"
 #include "shell/WelcomeLandingComponent.h"
 #include "shell/olvex_SidePanel.h"
@@ -94,6 +96,7 @@ MainComponent::MainComponent (IMainWindowVisibility* visibility, IMainComponentP
     AddChildComponents();
     addUSBClasses();
     addRegistryListeners();
+    mixScreenSettingsContainer->setUsbDeviceAccess (deviceConnectionManagement.get());
     if (profilesContainer != nullptr)
         profilesContainer->setUsbAccess (deviceConnectionManagement->getMicUsbAccess(), nullptr, nullptr);
 
@@ -103,6 +106,8 @@ MainComponent::MainComponent (IMainWindowVisibility* visibility, IMainComponentP
     appUpdateCoordinator = std::make_shared<AppUpdateCoordinator> (lookAndFeel.get(), softwareManager, this);
     appUpdateCoordinator->listener = this;
     addChildComponent (*appUpdateCoordinator);
+    // The settings page was built before the coordinator; its update button needs the live one.
+    systemSettingsContainer->getSettingsPage().setAppUpdateCoordinator (appUpdateCoordinator);
 
     addNameHandlerListeners();
     addProfileListeners();
@@ -132,6 +137,8 @@ void MainComponent::AddChildComponents()
     addDrawerTab();
 
     addHardwareBar();
+    addSystemSettingsPage();
+    addMixScreenSettingsPage();
     addToolbarComponent();
     addDongleNotice();
 }
@@ -192,6 +199,26 @@ void MainComponent::addHardwareBar()
     mainButtonBar->addExampleEntriesWhenMarked();
     addAndMakeVisible (*mainButtonBar);
     mainButtonBar->AddUISelectionChangeListener (this);
+}
+
+void MainComponent::addSystemSettingsPage()
+{
+    // No mixer and driver management or default-device upkeep yet: the page goes without them.
+    auto commands = hotkeyAssignmentManager != nullptr ? hotkeyAssignmentManager->getCommandManager() : nullptr;
+    systemSettingsContainer = std::make_shared<SystemSettingsContainerComponent> (lookAndFeel.get(), nullptr, nullptr, nullptr,
+                                                                                  std::move (commands),
+                                                                                  parts.getKeyMappingEditorFactory());
+    systemSettingsContainer->getSettingsPage().setAutoDeviceSetterInterrupt (this);
+    pageArea->addChildComponent (*systemSettingsContainer);
+}
+
+void MainComponent::addMixScreenSettingsPage()
+{
+    mixScreenSettingsContainer = std::make_shared<MixScreenSettingsContainer> (lookAndFeel.get(), nullptr);
+    mainButtonBar->addMixScreenSerialNumberNameViewer (mixScreenSettingsContainer);
+    pageArea->addChildComponent (*mixScreenSettingsContainer);
+    mixScreenSettingsContainer->setBounds (mainButtonBar->getRight(), 0, getWidth() - mainButtonBar->getRight(), getHeight());
+    mixPages.push_back (mixScreenSettingsContainer);
 }
 
 void MainComponent::addToolbarComponent()
@@ -323,8 +350,11 @@ void MainComponent::addNameHandlerListeners()
     }
     if (mixScreenNameHandler != nullptr)
     {
+        mixScreenSettingsContainer->getSettingsComponent().setNameHandler (
+            std::dynamic_pointer_cast<IMixScreenNameChangeAction> (mixScreenNameHandler));
         mixScreenNameHandler->AddMixScreenListChangeListener (bar);
         if (auto* l = as<IMixScreenListChangedListener> (profiles)) mixScreenNameHandler->AddMixScreenListChangeListener (l);
+        mixScreenNameHandler->addMixScreenNameChangeListener (mixScreenSettingsContainer.get());
         mixScreenNameHandler->addMixScreenNameChangeListener (bar);
         if (auto* l = as<IMixScreenNameChangeActionListener> (profiles)) mixScreenNameHandler->addMixScreenNameChangeListener (l);
     }
@@ -431,6 +461,8 @@ void MainComponent::resized()
     for (auto& page : mixPages) if (page != nullptr) page->setBounds (content);
     for (auto& page : studioPages) if (page != nullptr) page->setBounds (content);
     for (auto& page : headsetPages) if (page != nullptr) page->setBounds (content);
+    if (systemSettingsContainer != nullptr)
+        systemSettingsContainer->setBounds (content);
     if (welcomeLanding != nullptr)
         welcomeLanding->setBounds (content);
 

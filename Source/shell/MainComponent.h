@@ -18,6 +18,8 @@
 
 class CustomLookAndFeel;
 class IMainWindowVisibility;
+class MixScreenSettingsContainer;
+class SystemSettingsContainerComponent;
 class MainToolbarComponent;
 class OLVEXTooltipWindow;
 class ProfileDrawerTab;
@@ -53,6 +55,7 @@ class MainComponent : public juce::Component,
                       public juce::ApplicationCommandTarget,
                       public INextApplicationCommandTarget,
                       public IHotkeyAssignmentUIListener,
+                      public IAutoDeviceSetterInterrupt,
                       public IMainComponentLifecycle
 {
 public:
@@ -105,6 +108,10 @@ public:
     juce::ApplicationCommandTarget* getNextApplicationCommandTarget (juce::ApplicationCommandTarget* current) override;
     void UpdateHotkeyAssignmentUI() override;
 
+    // The automatic default-device timer belongs to the mixing lifecycle; until it is built there
+    // is no timer to stop.
+    void stopAutoDeviceTimer() override {}
+
     // AppUpdateCoordinator::Listener
     void appUpdateRoutineComplete() override;
     void performPreAppCloseStepsForUpdate() override {}
@@ -153,6 +160,8 @@ public:
     IProfilesDrawer* getProfilesDrawer() const noexcept { return profilesContainer.get(); }
     ProfileDrawerTab* getProfileDrawerTab() const noexcept { return profileDrawerTab.get(); }
     juce::Label* getDongleNotice() const noexcept { return dongleWithoutHeadsetLabel.get(); }
+    SystemSettingsContainerComponent* getSystemSettingsContainer() const noexcept { return systemSettingsContainer.get(); }
+    MixScreenSettingsContainer* getMixScreenSettingsContainer() const noexcept { return mixScreenSettingsContainer.get(); }
     WinUsbMultiDeviceConnectionManagement* getDeviceRegistry() const noexcept { return deviceConnectionManagement.get(); }
     std::shared_ptr<AppUpdateCoordinator> getAppUpdateCoordinator() const noexcept { return appUpdateCoordinator; }
     std::shared_ptr<SoftwareManager> getSoftwareManager() const noexcept { return softwareManager; }
@@ -169,6 +178,8 @@ private:
     void addMultiDeviceProfileComponent();
     void addDrawerTab();
     void addHardwareBar();
+    void addSystemSettingsPage();
+    void addMixScreenSettingsPage();
     void addToolbarComponent();
     void addDongleNotice();
     void addUSBClasses();
@@ -209,6 +220,7 @@ private:
     // Members, in the order whose reverse is the teardown's.
     std::shared_ptr<CustomLookAndFeel> lookAndFeel;
     std::unique_ptr<MainButtonBar> mainButtonBar;
+    std::shared_ptr<SystemSettingsContainerComponent> systemSettingsContainer;
     std::unique_ptr<IHotkeyAssignments> hotkeyAssignmentManager;
     std::vector<juce::String> connectedHeadsetSerialNumbers;
     std::vector<juce::String> dongleHeadsetSerialNumbers;
@@ -227,6 +239,7 @@ private:
     std::unique_ptr<ProfileDrawerTab> profileDrawerTab;
     std::unique_ptr<juce::Component> pageArea;
     std::unique_ptr<WelcomeLandingComponent> welcomeLanding;
+    std::shared_ptr<MixScreenSettingsContainer> mixScreenSettingsContainer;
     std::shared_ptr<AppUpdateCoordinator> appUpdateCoordinator;
     std::shared_ptr<SoftwareManager> softwareManager;
     std::shared_ptr<IMicSerialNumberAndOSDeviceNameProvider> micOSDeviceNameProvider;

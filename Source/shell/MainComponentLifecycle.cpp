@@ -7,6 +7,8 @@
 #include "diagnostics/OlvexLog.h"
 #include "registry/WinUsbMultiDeviceConnectionManagement.h"
 #include "shell/IMainWindowVisibility.h"
+#include "shell/SystemSettings.h"
+#include "shell/SystemSettingsContainerComponent.h"
 
 #include <AppKit/NSApplication.h>
 
@@ -198,7 +200,17 @@ juce::ApplicationCommandTarget* MainComponent::getNextApplicationCommandTarget (
     return current == nullptr ? getNextCommandTarget() : nullptr;
 }
 
-void MainComponent::UpdateHotkeyAssignmentUI() {}
+void MainComponent::UpdateHotkeyAssignmentUI()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (systemSettingsContainer == nullptr)
+        return;
+    // The framework's editor rebuilds its tree from the mappings on this call; the frame then
+    // takes the tree's new height.
+    if (auto* editor = systemSettingsContainer->getSettingsPage().getKeyMappingEditor())
+        editor->parentHierarchyChanged();
+    systemSettingsContainer->getSystemSettings().resized();
+}
 
 void MainComponent::updateMixerProfileSelection (std::shared_ptr<juce::ValueTree>) {}
 

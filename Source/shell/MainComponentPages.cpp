@@ -6,6 +6,7 @@
 #include "diagnostics/OlvexLog.h"
 #include "registry/WinUsbMultiDeviceConnectionManagement.h"
 #include "shell/ProfileDrawerTab.h"
+#include "shell/SystemSettingsContainerComponent.h"
 #include "shell/WelcomeLandingComponent.h"
 #include "shell/olvex_SidePanel.h"
 
@@ -89,7 +90,7 @@ void MainComponent::updateWelcomePage()
 {
     const auto count = deviceConnectionManagement != nullptr ? deviceConnectionManagement->getConnectedDeviceCount() : 0;
     // Besides with no device, the welcome page stands in for a page whose subsystem is not built.
-    welcomeLanding->setVisible (count == 0 || ! anyPageShown());
+    welcomeLanding->setVisible ((count == 0 || ! anyPageShown()) && ! systemSettingsContainer->isVisible());
     repaint();
 }
 
@@ -127,6 +128,7 @@ void MainComponent::HardwareControlButtonPressed (const juce::String& pageId, co
             break;
         case HardwareType::Dongle:
             hideFamilies ({ Family::mic, Family::studio, Family::headset });
+            systemSettingsContainer->setVisible (false);
             if (pageId != "headset settings")
                 dongleWithoutHeadsetLabel->setVisible (true);
             break;
@@ -153,8 +155,16 @@ void MainComponent::standAloneControlButtonPressed (const juce::String& controlI
 {
     JUCE_ASSERT_MESSAGE_THREAD
     hideFamilies ({ Family::mix, Family::mic, Family::studio, Family::headset });
+    systemSettingsContainer->setVisible (false);
     if (controlId == StandAloneMixerButton::buttonName)
+    {
         standAloneMixerButtonPressed (fromClick);
+    }
+    else if (controlId == StandAloneSettingsButton::buttonName)
+    {
+        systemSettingsContainer->setVisible (true); // shows the stored settings again
+        resized();
+    }
     updateWelcomePage();
     if (startUpComplete)
         saveCurrentDeviceAndPage();
@@ -172,6 +182,7 @@ void MainComponent::standAloneMixerButtonPressed (bool fromClick)
 void MainComponent::standAloneSettingsButtonClosed()
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    systemSettingsContainer->setVisible (false);
     updateWelcomePage();
     resized();
     if (startUpComplete)

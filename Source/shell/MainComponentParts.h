@@ -7,6 +7,7 @@
 #include "shell/IApplicationCommandRegisterAndRemove.h"
 #include "shell/IProfilePageNavigationListener.h"
 #include "shell/IProfileSelectionUpdateListener.h"
+#include "shell/SystemSettingsViewedComponent.h"
 
 #include <memory>
 
@@ -116,6 +117,12 @@ public:
     {
         juce::ignoreUnused (lookAndFeel, commands, navigation);
         return nullptr;
+    }
+
+    /** The hotkey editor of the application settings page. */
+    virtual SystemSettingsViewedComponent::KeyMappingEditorFactory& getKeyMappingEditorFactory()
+    {
+        return SystemSettingsViewedComponent::defaultKeyMappingEditorFactory();
     }
 
     virtual std::shared_ptr<IMicSerialNumberAndOSDeviceNameProvider> createMicOSDeviceNameProvider() { return nullptr; }

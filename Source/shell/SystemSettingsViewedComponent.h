@@ -48,6 +48,7 @@ public:
     void setMixerInterfaces (IMixerClockSourceControl* clockSource, IMicAndStudioMixerStateControl* mixerState);
     /** The live update coordinator; "Check for Updates" is offered only through it. */
     void setAppUpdateCoordinator (std::shared_ptr<AppUpdateCoordinator> coordinator);
+    std::shared_ptr<AppUpdateCoordinator> getAppUpdateCoordinator() const noexcept { return appUpdateCoordinator; }
     void setAutoDeviceSetterInterrupt (IAutoDeviceSetterInterrupt* interrupt);
 
     /** Builds the rows, links, labels and the hotkey editor over the command manager's keys. */

@@ -10,6 +10,8 @@
 #include "shell/IMainWindowVisibility.h"
 #include "shell/MainComponent.h"
 #include "shell/MainToolbarComponent.h"
+#include "shell/MixScreenSettingsContainer.h"
+#include "shell/SystemSettingsContainerComponent.h"
 #include "shell/ProfileDrawerTab.h"
 #include "shell/WelcomeLandingComponent.h"
 #include "shell/olvex_SidePanel.h"
@@ -265,6 +267,7 @@ protected:
         main = std::make_unique<MainComponent> (&window, parts);
         wiring.names[main.get()] = "main";
         wiring.names[main->getButtonBar()] = "bar";
+        wiring.names[main->getMixScreenSettingsContainer()] = "mixScreenSettings";
         return *main;
     }
 
@@ -374,10 +377,10 @@ TEST_F (MainComponentTest, RegistrationsFollowTheirRecordedOrder)
     // Name handlers: the bar for each family; the pages and the profiles list join when built,
     // in their places around it.
     for (auto family : { "mic", "studio", "headset", "mix", "screen" })
-    {
         EXPECT_EQ (wiring.take (std::string (family) + " list"), (Lines { "bar" })) << family;
+    for (auto family : { "mic", "studio", "headset", "mix" })
         EXPECT_EQ (wiring.take (std::string (family) + " names"), (Lines { "bar" })) << family;
-    }
+    EXPECT_EQ (wiring.take ("screen names"), (Lines { "mixScreenSettings", "bar" }));
 }
 
 TEST_F (MainComponentTest, SplashClosesOnceTheDeviceCountHasSettledOrAtTheLatestAfterFifteenSeconds)
@@ -560,4 +563,31 @@ TEST_F (MainComponentTest, HotkeySearchPassesAlongToTheDrawer)
     EXPECT_EQ (m.getNextCommandTarget(), nullptr);
     juce::ApplicationCommandTarget::InvocationInfo info (1);
     EXPECT_FALSE (m.perform (info));
+}
+
+TEST_F (MainComponentTest, TheGearOpensTheApplicationSettingsPageInPlaceOfTheWelcomePage)
+{
+    auto& m = start();
+    m.setSize (1400, 750);
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return m.isStartUpComplete(); }));
+    auto* settings = m.getSystemSettingsContainer();
+    ASSERT_NE (settings, nullptr);
+    EXPECT_EQ (settings->getParentComponent(), m.getPageArea());
+    EXPECT_FALSE (settings->isVisible());
+    EXPECT_FALSE (m.getMixScreenSettingsContainer()->isVisible());
+    EXPECT_EQ (m.getMixScreenSettingsContainer()->getName(), "OLVEXMixScreensettings");
+    EXPECT_EQ (settings->getSettingsPage().getAppUpdateCoordinator(), m.getAppUpdateCoordinator());
+
+    m.getButtonBar()->getStandAloneSettings().getButton().triggerClick();
+    test::flushMessages();
+    EXPECT_TRUE (settings->isVisible());
+    EXPECT_FALSE (m.getWelcomeLanding()->isVisible());
+    EXPECT_EQ (settings->getBounds(), m.getWelcomeLanding()->getBounds());
+    EXPECT_EQ (SettingsFile::getString ("lastActiveControl"), "standAloneSettingsButton");
+    test::saveSnapshot (test::renderComponent (m, 1400, 750), "main_component_settings");
+
+    m.getButtonBar()->getStandAloneSettings().getButton().triggerClick();
+    test::flushMessages();
+    EXPECT_FALSE (settings->isVisible());
+    EXPECT_TRUE (m.getWelcomeLanding()->isVisible());
 }
