@@ -3,6 +3,7 @@
 
 #include "headset/UsbDeviceResetDialog.h"
 #include "mixer/MixerDataFactory.h"
+#include "profiles/ProfilesMainComponentParts.h"
 #include "shell/Main.h"
 #include "shell/MainComponent.h"
 #include "systemaudio/MacMicSerialNumberAndDeviceNameProvider.h"
@@ -13,7 +14,7 @@
 namespace
 {
 /** What the floors above the shell give the main component. */
-class ApplicationParts final : public IMainComponentParts
+class ApplicationParts final : public ProfilesMainComponentParts
 {
 public:
     std::shared_ptr<IMicSerialNumberAndOSDeviceNameProvider> createMicOSDeviceNameProvider() override

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/DeviceNameHandlers.h"
+
 #include "profiles/DeviceNameStore.h"
 #include "usb/ConnectedDeviceListeners.h"
 
@@ -11,8 +13,7 @@
     list listeners the connected map and its rename listeners every rename. The main component
     registers it for both the headset and the dongle list. Message thread. */
 class HeadsetNameHandler : public IHeadsetNameChangeActionBroadcaster,
-                           public IConnectedHeadsetListChangedListener,
-                           public IConnectedDongleListChangedListener
+                           public IHeadsetNameHandler
 {
 public:
     HeadsetNameHandler() = default;
@@ -31,10 +32,10 @@ public:
     /** The naming rule for one headset serial not yet connected. */
     juce::String getNameForHeadsetSerialNumber (const juce::String& serialNumber) const;
 
-    SerialNumberToNameMap getHeadsetSerialNumberToNameMap() const { return names.connected; }
+    SerialNumberToNameMap getHeadsetSerialNumberToNameMap() const override { return names.connected; }
 
-    void AddHeadsetListChangeListener (IHeadsetListChangedListener* l) { names.listListeners.add (l); }
-    void addHeadsetNameChangeListener (IHeadsetNameChangeActionListener* l) { names.renameListeners.add (l); }
+    void AddHeadsetListChangeListener (IHeadsetListChangedListener* l) override { names.listListeners.add (l); }
+    void addHeadsetNameChangeListener (IHeadsetNameChangeActionListener* l) override { names.renameListeners.add (l); }
 
     const juce::ValueTree& getNameStore() const noexcept { return names.store.getTree(); }
 

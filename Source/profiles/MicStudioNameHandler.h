@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/DeviceNameHandlers.h"
+
 #include "profiles/DeviceNameStore.h"
 #include "usb/ConnectedDeviceListeners.h"
 
@@ -9,7 +11,7 @@
     component creates it, loads its names file and registers it with the registry. Message
     thread. */
 class MicStudioNameHandler : public IMicStudioNameChangeActionBroadcaster,
-                             public IConnectedMicStudioListChangeListener
+                             public IMicStudioNameHandler
 {
 public:
     MicStudioNameHandler() = default;
@@ -27,10 +29,10 @@ public:
     void updateMicStudioName (const juce::String& serialNumber);
 
     /** A copy of the connected-names map. */
-    SerialNumberToNameMap getMicStudioSerialNumberToNameMap() const { return names.connected; }
+    SerialNumberToNameMap getMicStudioSerialNumberToNameMap() const override { return names.connected; }
 
-    void AddMicStudioListChangeListener (IMicStudioListChangedListener* l) { names.listListeners.add (l); }
-    void addMicStudioNameChangeListener (IMicStudioNameChangeActionListener* l) { names.renameListeners.add (l); }
+    void AddMicStudioListChangeListener (IMicStudioListChangedListener* l) override { names.listListeners.add (l); }
+    void addMicStudioNameChangeListener (IMicStudioNameChangeActionListener* l) override { names.renameListeners.add (l); }
 
     const juce::ValueTree& getNameStore() const noexcept { return names.store.getTree(); }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/DeviceNameHandlers.h"
+
 #include "profiles/DeviceNameStore.h"
 #include "usb/ConnectedDeviceListeners.h"
 
@@ -9,7 +11,7 @@
     component creates it, loads its names file and registers it with the registry. Message
     thread. */
 class MicrophoneNameHandler : public IMicNameChangeActionBroadcaster,
-                              public IConnectedMicListChangeListener
+                              public IMicNameHandler
 {
 public:
     MicrophoneNameHandler() = default;
@@ -27,10 +29,10 @@ public:
     void updateMicName (const juce::String& serialNumber);
 
     /** A copy of the connected-names map. */
-    SerialNumberToNameMap getMicSerialNumberToNameMap() const { return names.connected; }
+    SerialNumberToNameMap getMicSerialNumberToNameMap() const override { return names.connected; }
 
-    void AddMicListChangeListener (IMicListChangedListener* l) { names.listListeners.add (l); }
-    void addMicNameChangeListener (IMicNameChangeActionListener* l) { names.renameListeners.add (l); }
+    void AddMicListChangeListener (IMicListChangedListener* l) override { names.listListeners.add (l); }
+    void addMicNameChangeListener (IMicNameChangeActionListener* l) override { names.renameListeners.add (l); }
 
     const juce::ValueTree& getNameStore() const noexcept { return names.store.getTree(); }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/DeviceNameHandlers.h"
+
 #include "profiles/DeviceNameStore.h"
 #include "usb/ConnectedDeviceListeners.h"
 
@@ -9,7 +11,7 @@
     component creates it, loads its names file and registers it with the registry. Message
     thread. */
 class MixNameHandler : public IMixNameChangeActionBroadcaster,
-                       public IConnectedMixListChangeListener
+                       public IMixNameHandler
 {
 public:
     MixNameHandler() = default;
@@ -26,8 +28,9 @@ public:
     /** Stores the connected map's name for the serial and rewrites the names file. */
     void updateMixName (const juce::String& serialNumber);
 
-    void AddMixListChangeListener (IMixListChangedListener* l) { names.listListeners.add (l); }
-    void addMixNameChangeListener (IMixNameChangeActionListener* l) { names.renameListeners.add (l); }
+    void AddMixListChangeListener (IMixListChangedListener* l) override { names.listListeners.add (l); }
+    void addMixNameChangeListener (IMixNameChangeActionListener* l) override { names.renameListeners.add (l); }
+    SerialNumberToNameMap getMixSerialNumberToNameMap() const override { return names.connected; }
 
     const juce::ValueTree& getNameStore() const noexcept { return names.store.getTree(); }
 

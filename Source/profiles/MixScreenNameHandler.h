@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/DeviceNameHandlers.h"
+
 #include "profiles/DeviceNameStore.h"
 #include "usb/ConnectedDeviceListeners.h"
 
@@ -11,7 +13,7 @@
     and its rename listeners every rename. Message thread. */
 class MixScreenNameHandler : public IMixScreenNameChangeActionBroadcaster,
                              public IMixScreenNameChangeAction,
-                             public IConnectedMixScreenListChangedListener
+                             public IMixScreenNameHandler
 {
 public:
     MixScreenNameHandler() = default;
@@ -34,10 +36,10 @@ public:
     /** Stores the current name under the serial and rewrites the names file. */
     void updateMixScreenName (const juce::String& serialNumber);
 
-    void AddMixScreenListChangeListener (IMixScreenListChangedListener* l) { listListeners.add (l); }
-    void addMixScreenNameChangeListener (IMixScreenNameChangeActionListener* l) { renameListeners.add (l); }
+    void AddMixScreenListChangeListener (IMixScreenListChangedListener* l) override { listListeners.add (l); }
+    void addMixScreenNameChangeListener (IMixScreenNameChangeActionListener* l) override { renameListeners.add (l); }
 
-    const juce::String& getCurrentSerialNumber() const noexcept { return currentSerial; }
+    const juce::String& getCurrentSerialNumber() const noexcept override { return currentSerial; }
     const juce::String& getCurrentName() const noexcept { return currentName; }
     const juce::ValueTree& getNameStore() const noexcept { return store.getTree(); }
 

@@ -6,6 +6,7 @@
 // with it hidden. Run it on a display (xvfb-run) with a scratch HOME.
 
 #include "devices/OlvexMixWinUsbDevice.h"
+#include "profiles/ProfilesMainComponentParts.h"
 #include "registry/WinUsbMultiDeviceConnectionManagement.h"
 #include "shell/Main.h"
 #include "shell/MainComponent.h"
@@ -71,7 +72,7 @@ int main (int argc, char* argv[])
 
     olvex::test::prepareTestDisplay(); // a bare Xvfb has no window manager
     juce::ScopedJuceInitialiser_GUI gui;
-    IMainComponentParts parts;
+    ProfilesMainComponentParts parts;
     OLVEXApplication::Services services;
     MainComponentFactory factory (parts);
     OLVEXApplication app (services, factory);
