@@ -8,6 +8,8 @@
 #include "diagnostics/CrashReporting.h"
 #include "diagnostics/OlvexLog.h"
 #include "diagnostics/SoftwareManager.h"
+#include "headset/OlvexDongleHidDevice.h"
+#include "headset/OlvexHeadsetHidDevice.h"
 #include "registry/WinUsbMultiDeviceConnectionManagement.h"
 #include "shell/CustomToolbarDrawableButton.h"
 #include "shell/IMainWindowVisibility.h"
@@ -282,6 +284,8 @@ void MainComponent::addUSBClasses()
     OlvexMicStudioUsbDevice::registerWithFactory();
     OlvexStudioCompanionUsbDevice::registerWithFactory (parts.getStudioCompanionAudio());
     OlvexMixWinUsbDevice::registerWithFactory();
+    OlvexHeadsetHidDevice::registerWithFactory();
+    OlvexDongleHidDevice::registerWithFactory();
 
     deviceConnectionManagement = parts.createDeviceRegistry ({ this, this, this, &studioEncoderActions, mainButtonBar.get() });
 }

@@ -256,7 +256,8 @@ protected:
     {
         main.reset();
         for (auto id : { UsbDeviceId::Mic, UsbDeviceId::MicCompliance, UsbDeviceId::Studio, UsbDeviceId::StudioCompanion,
-                         UsbDeviceId::Mix, UsbDeviceId::MixScreen, UsbDeviceId::MixHid, UsbDeviceId::MixScreenHid })
+                         UsbDeviceId::Mix, UsbDeviceId::MixScreen, UsbDeviceId::MixHid, UsbDeviceId::MixScreenHid,
+                         UsbDeviceId::Headset, UsbDeviceId::Dongle })
             UsbDeviceFactory::registerConstructor (id, {});
         OlvexLog::shutdown();
     }
