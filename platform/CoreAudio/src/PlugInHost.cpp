@@ -281,42 +281,42 @@ void PlugInHost::syncDevices (LoadedPlugIn& plugIn)
             publish (plugIn, id);
 }
 
-bool PlugInHost::describe (LoadedPlugIn& plugIn, PlugInDevice& device, DeviceSpec& spec)
+bool PlugInHost::describe (LoadedPlugIn& plugIn, PlugInDevice& device, DeviceSpec& description)
 {
     const Reader r { plugIn };
     const auto id = device.objectID;
-    spec.uid = r.string (id, kAudioDevicePropertyDeviceUID);
-    if (spec.uid.empty())
+    description.uid = r.string (id, kAudioDevicePropertyDeviceUID);
+    if (description.uid.empty())
         return false;
-    spec.name = r.string (id, kAudioObjectPropertyName);
-    spec.manufacturer = r.string (id, kAudioObjectPropertyManufacturer);
-    spec.modelUID = r.string (id, kAudioDevicePropertyModelUID);
-    spec.transportType = r.value<UInt32> (id, kAudioDevicePropertyTransportType, kAudioDeviceTransportTypeVirtual);
-    spec.sampleRate = device.sampleRate = r.value<Float64> (id, kAudioDevicePropertyNominalSampleRate, 48000.0);
-    spec.availableSampleRates.clear();
+    description.name = r.string (id, kAudioObjectPropertyName);
+    description.manufacturer = r.string (id, kAudioObjectPropertyManufacturer);
+    description.modelUID = r.string (id, kAudioDevicePropertyModelUID);
+    description.transportType = r.value<UInt32> (id, kAudioDevicePropertyTransportType, kAudioDeviceTransportTypeVirtual);
+    description.sampleRate = device.sampleRate = r.value<Float64> (id, kAudioDevicePropertyNominalSampleRate, 48000.0);
+    description.availableSampleRates.clear();
     for (auto& range : r.array<AudioValueRange> (id, kAudioDevicePropertyAvailableNominalSampleRates))
         for (auto rate : { range.mMinimum, range.mMaximum })
-            if (std::find (spec.availableSampleRates.begin(), spec.availableSampleRates.end(), rate) == spec.availableSampleRates.end())
-                spec.availableSampleRates.push_back (rate);
-    if (spec.availableSampleRates.empty())
-        spec.availableSampleRates = { spec.sampleRate };
-    spec.hidden = r.value<UInt32> (id, kAudioDevicePropertyIsHidden, 0) != 0;
-    spec.canBeDefault = r.value<UInt32> (id, kAudioDevicePropertyDeviceCanBeDefaultDevice, 1) != 0;
-    spec.canBeDefaultSystem = r.value<UInt32> (id, kAudioDevicePropertyDeviceCanBeDefaultSystemDevice, 1) != 0;
+            if (std::find (description.availableSampleRates.begin(), description.availableSampleRates.end(), rate) == description.availableSampleRates.end())
+                description.availableSampleRates.push_back (rate);
+    if (description.availableSampleRates.empty())
+        description.availableSampleRates = { description.sampleRate };
+    description.hidden = r.value<UInt32> (id, kAudioDevicePropertyIsHidden, 0) != 0;
+    description.canBeDefault = r.value<UInt32> (id, kAudioDevicePropertyDeviceCanBeDefaultDevice, 1) != 0;
+    description.canBeDefaultSystem = r.value<UInt32> (id, kAudioDevicePropertyDeviceCanBeDefaultSystemDevice, 1) != 0;
     const auto domain = r.value<UInt32> (id, kAudioDevicePropertyClockDomain, 0);
-    spec.clockDomain = domain != 0 ? domain : plugIn.clockDomain;
-    spec.bufferFrameSize = kPublishedBufferFrames;
+    description.clockDomain = domain != 0 ? domain : plugIn.clockDomain;
+    description.bufferFrameSize = kPublishedBufferFrames;
 
     device.streams.clear();
-    spec.input = {};
-    spec.output = {};
+    description.input = {};
+    description.output = {};
     for (auto stream : r.array<AudioObjectID> (id, kAudioDevicePropertyStreams))
     {
         const bool input = r.value<UInt32> (stream, kAudioStreamPropertyDirection, 0) != 0;
         AudioStreamBasicDescription format {};
         if (! r.read (stream, kAudioStreamPropertyPhysicalFormat, format) || format.mChannelsPerFrame == 0)
             continue;
-        auto& scope = input ? spec.input : spec.output;
+        auto& scope = input ? description.input : description.output;
         scope.streams.push_back (format.mChannelsPerFrame);
         scope.format = formatOf (format);
         device.streams.push_back ({ stream, input, format.mChannelsPerFrame });
@@ -331,7 +331,7 @@ bool PlugInHost::describe (LoadedPlugIn& plugIn, PlugInDevice& device, DeviceSpe
         if (c.element != kAudioObjectPropertyElementMain
             || (c.scope != kAudioObjectPropertyScopeInput && c.scope != kAudioObjectPropertyScopeOutput))
             continue;
-        auto& scope = c.scope == kAudioObjectPropertyScopeInput ? spec.input : spec.output;
+        auto& scope = c.scope == kAudioObjectPropertyScopeInput ? description.input : description.output;
         if (c.classID == kAudioVolumeControlClassID)
         {
             scope.volume = VolumeControls::MainOnly;
@@ -356,13 +356,13 @@ void PlugInHost::publish (LoadedPlugIn& plugIn, AudioObjectID objectID)
     auto device = std::make_shared<PlugInDevice>();
     device->plugIn = &plugIn;
     device->objectID = objectID;
-    DeviceSpec spec;
-    if (! describe (plugIn, *device, spec) || find (spec.uid) != nullptr)
+    DeviceSpec description;
+    if (! describe (plugIn, *device, description) || find (description.uid) != nullptr)
         return;
-    device->uid = spec.uid;
-    device->endpoint = std::make_shared<PlugInEndpoint> (spec.uid);
+    device->uid = description.uid;
+    device->endpoint = std::make_shared<PlugInEndpoint> (description.uid);
     plugIn.devices.push_back (device);
-    const auto halDevice = addDevice (spec, device->endpoint);
+    const auto halDevice = addDevice (description, device->endpoint);
     if (halDevice == kAudioObjectUnknown)
     {
         plugIn.devices.pop_back(); // the UID is taken by another device
@@ -405,13 +405,13 @@ void PlugInHost::registerCustoms (PlugInDevice& device, AudioObjectID halDevice)
 
 void PlugInHost::refresh (PlugInDevice& device, bool restartIO)
 {
-    DeviceSpec spec;
+    DeviceSpec description;
     const auto customs = device.customs;
     const auto streams = device.streams;
     const auto rate = device.sampleRate;
-    if (! describe (*device.plugIn, device, spec))
+    if (! describe (*device.plugIn, device, description))
         return;
-    updateDevice (spec);
+    updateDevice (description);
     const bool sameCustoms = customs.size() == device.customs.size()
                           && std::equal (customs.begin(), customs.end(), device.customs.begin(), [] (auto& a, auto& b)
                                          { return a.mSelector == b.mSelector && a.mPropertyDataType == b.mPropertyDataType; });
@@ -421,7 +421,7 @@ void PlugInHost::refresh (PlugInDevice& device, bool restartIO)
     const bool sameStreams = streams.size() == device.streams.size()
                           && std::equal (streams.begin(), streams.end(), device.streams.begin(), [] (auto& a, auto& b)
                                          { return a.id == b.id && a.input == b.input && a.channels == b.channels; });
-    if (restartIO || ! sameStreams || rate != spec.sampleRate)
+    if (restartIO || ! sameStreams || rate != description.sampleRate)
         updateIO (device);
 }
 

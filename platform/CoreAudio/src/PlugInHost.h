@@ -119,7 +119,7 @@ private:
     void syncDevices (LoadedPlugIn& plugIn);
     void publish (LoadedPlugIn& plugIn, AudioObjectID objectID);
     void unpublish (LoadedPlugIn& plugIn, const std::shared_ptr<PlugInDevice>& device, bool announce);
-    bool describe (LoadedPlugIn& plugIn, PlugInDevice& device, DeviceSpec& spec);
+    bool describe (LoadedPlugIn& plugIn, PlugInDevice& device, DeviceSpec& description);
     /** Re-reads the device into the HAL; its IO state is rebuilt when its streams or rate changed (or always). */
     void refresh (PlugInDevice& device, bool restartIO);
     void refreshControls (PlugInDevice& device);
