@@ -293,6 +293,65 @@ void OlvexMicStudioUsbDevice::storeAndSendRow (unsigned row, unsigned value)
     queue (WriteRow { row });
 }
 
+bool OlvexMicStudioUsbDevice::getRowValueForAddress (unsigned address, unsigned& value)
+{
+    bool found = false;
+    parameterData.forEachRow ([&] (unsigned, const ParameterDataStudio& row) {
+        if (! found && row.address == address)
+        {
+            value = row.value;
+            found = true;
+        }
+    });
+    return found;
+}
+
+void OlvexMicStudioUsbDevice::sendRowValue (unsigned row, unsigned value)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    queue (WriteValue { row, value });
+}
+
+void OlvexMicStudioUsbDevice::writeValueNow (unsigned index, unsigned value)
+{
+    const auto address = parameterData.addressOf (index);
+    // In recovery the exchange would store the value as pending: not written, not recorded.
+    if (address == 0 || recoveryRequested.load())
+        return;
+    const auto result = setParameterExchange (address, value);
+    if (result.outcome == WriteOutcome::refused)
+    {
+        adoptDeviceValue (index, result.deviceValue, parameterData.read (index).value);
+        return;
+    }
+    if (result.outcome != WriteOutcome::confirmed)
+        return; // the row keeps its value, so the caller sees the write did not happen
+    parameterData.updateIfPresent (index, [value] (ParameterDataStudio& r) {
+        r.value = value;
+        r.lastSent = value;
+        r.sentOnce = true;
+        r.pending = false;
+    });
+}
+
+bool OlvexMicStudioUsbDevice::finishQueuedCommands (int limitMs)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, limitMs);
+    for (;;)
+    {
+        {
+            std::lock_guard<std::mutex> g (commandsLock);
+            if (commands.empty() && ! commandRunning)
+                return true;
+        }
+        const auto now = juce::Time::getMillisecondCounter();
+        if (now >= deadline || ! isThreadRunning())
+            return false;
+        commandsFinished.wait ((int) juce::jmin<juce::uint32> (deadline - now, 50));
+    }
+}
+
 void OlvexMicStudioUsbDevice::startTimer (int intervalMs)
 {
     tickPeriodMs = juce::jmax (1, intervalMs);
@@ -406,10 +465,17 @@ void OlvexMicStudioUsbDevice::runQueuedCommands()
                 return;
             command = std::move (commands.front());
             commands.pop_front();
+            commandRunning = true;
         }
+        if (! threadShouldExit())
+            carryOut (command);
+        {
+            std::lock_guard<std::mutex> g (commandsLock);
+            commandRunning = false;
+        }
+        commandsFinished.signal();
         if (threadShouldExit())
             return;
-        carryOut (command);
     }
 }
 
@@ -423,6 +489,8 @@ void OlvexMicStudioUsbDevice::carryOut (const Command& command)
             if (row.pending && row.address != 0)
                 writeRow (c.index, row);
         }
+        else if constexpr (std::is_same_v<C, WriteValue>)
+            writeValueNow (c.index, c.value);
         else if constexpr (std::is_same_v<C, WriteMute>)
             writeMuteWord (c.value);
         else if constexpr (std::is_same_v<C, ToggleMute>)

@@ -109,6 +109,13 @@ public:
     void setOutgoingActions (IStudioOutgoingActions* target) override { outgoingActions = target; }
     MicParameterInterface* studioParameterInterface() override { return this; }
     IStudioDeviceLinkCoordination* linkCoordination() override { return this; }
+    bool getRowValueForAddress (unsigned address, unsigned& value) override;
+    /** Queued for the device thread like the other commands. */
+    void sendRowValue (unsigned row, unsigned value) override;
+    int getProfileVersionOnDevice() override { return olvex::studio::profileVersion (appInfo); }
+    void startTicking (int intervalMs) override { startTimer (intervalMs); }
+    void stopTicking() override { stopTimer(); }
+    bool finishQueuedCommands (int limitMs) override;
 
     // IStudioDeviceLinkCoordination (message thread)
     void startLinkCoordinationThread() override;
@@ -120,9 +127,6 @@ public:
     void startTimer (int intervalMs);
     /** Stops ticking; queued commands are still carried out. */
     void stopTimer();
-
-    /** Profile version byte of the information block; 0 when not read. */
-    int getProfileVersionOnDevice() const { return olvex::studio::profileVersion (appInfo); }
 
     // Exchanges. Each holds the device mutex; they run on the device thread, or on the caller's
     // thread while that thread is stopped (filing, firmware, tests).
@@ -164,11 +168,12 @@ private:
 
     // Commands the message thread queues for the device thread.
     struct WriteRow { unsigned index; };
+    struct WriteValue { unsigned index; unsigned value; };
     struct WriteMute { unsigned value; };
     struct ToggleMute {};
     struct SaveNoiseSpectrum {};
     struct Passthrough { std::vector<unsigned char> payload; };
-    using Command = std::variant<WriteRow, WriteMute, ToggleMute, SaveNoiseSpectrum, Passthrough>;
+    using Command = std::variant<WriteRow, WriteValue, WriteMute, ToggleMute, SaveNoiseSpectrum, Passthrough>;
 
     using LinkPayload = std::array<unsigned char, olvex::studio::maxLinkPayloadBytes>;
 
@@ -198,6 +203,8 @@ private:
     void runQueuedCommands();
     void carryOut (const Command& command);
     bool writeMuteWord (unsigned value);
+    /** A row value the registry has written directly; the row takes it once confirmed. */
+    void writeValueNow (unsigned index, unsigned value);
     void toggleMute();
 
     // Message thread.
@@ -247,6 +254,8 @@ private:
     // Message thread -> device thread.
     std::mutex commandsLock;
     std::deque<Command> commands;
+    bool commandRunning = false;          // under commandsLock
+    juce::WaitableEvent commandsFinished; // signalled after each command
     juce::WaitableEvent wakeUp;
 
     // Device thread.

@@ -284,6 +284,26 @@ bool OlvexMicWinUsbDevice::bringUpForFiling (std::function<void()> firstReadComp
     return true;
 }
 
+bool OlvexMicWinUsbDevice::suspendForSleep (int threadStopLimitMs)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    setParameterUWithoutDelay (MicAudioParameters::System_Suspend, 1);
+    // Bounded: a poll thread stuck in a transfer must not freeze the message thread.
+    signalThreadShouldExit();
+    if (! waitForThreadToExit (threadStopLimitMs))
+        return false;
+    checkParameters();
+    return true;
+}
+
+void OlvexMicWinUsbDevice::resumeAfterSleep()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    setParameterUWithoutDelay (MicAudioParameters::System_Suspend, 0);
+    // Also takes back the stop request of a thread that had not stopped by the sleep's limit.
+    startThread();
+}
+
 bool OlvexMicWinUsbDevice::onPollThread() const
 {
     return juce::Thread::getCurrentThreadId() == getThreadId();

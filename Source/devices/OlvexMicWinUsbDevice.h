@@ -109,6 +109,8 @@ public:
     IStudioOutgoingActions* getOutgoingActions() override { return outgoingActions; }
     void setOutgoingActions (IStudioOutgoingActions* target) override { outgoingActions = target; }
     MicParameterInterface* micParameterInterface() override { return this; }
+    bool suspendForSleep (int threadStopLimitMs) override;
+    void resumeAfterSleep() override;
 
     /** The recovery back-off now in force, in milliseconds (0 before the first attempt). */
     int getRecoveryBackoffMs() const { return recoveryBackoffMs.load(); }

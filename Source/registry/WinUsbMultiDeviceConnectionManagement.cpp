@@ -1,5 +1,6 @@
 #include "registry/WinUsbMultiDeviceConnectionManagement.h"
 
+#include "common/Clock.h"
 #include "common/SettingsFile.h"
 #include "devices/MicParameterInterface.h"
 #include "devices/MixParameterInterface.h"
@@ -11,6 +12,7 @@
 
 namespace
 {
+// System_Suspend is row 8 on the Mic and the Studio alike.
 constexpr unsigned studioSuspendRow = 8;
 constexpr unsigned studioUsbOneModeRow = 12;
 constexpr unsigned studioMixingRow = 13;
@@ -74,7 +76,7 @@ WinUsbMultiDeviceConnectionManagement::WinUsbMultiDeviceConnectionManagement (IF
       enumerationChecker (checker),
       firmware (orDoNothing (firmwareCollaborator)),
       systemAudio (orDoNothing (systemAudioCollaborator)),
-      firmwareGate (readinessRegistry, firmware),
+      firmwareGate (readinessRegistry, firmware, *this),
       parentComponent (parent),
       studioOutgoingActions (outgoingActions),
       dongleWithoutHeadsetListener (dongleListener)
@@ -98,7 +100,8 @@ WinUsbMultiDeviceConnectionManagement::WinUsbMultiDeviceConnectionManagement (IF
 WinUsbMultiDeviceConnectionManagement::~WinUsbMultiDeviceConnectionManagement()
 {
     CrashReporting::setFirmwareBusyProbe ({});
-    masterReference.clear(); // pending Mic confirmations find no registry from here on
+    masterReference.clear(); // pending Mic confirmations and drain turns find no registry from here on
+    settleCompletion.reset();
     stopTimer();
     // Devices stop their threads in their destructors; the connection manager holds them too, so
     // it goes first while the lists still keep the objects alive for their own teardown order.
@@ -286,7 +289,7 @@ bool WinUsbMultiDeviceConnectionManagement::holdBackForFirmware (const juce::Str
     {
         deferWhileFirmwareRuns (serial, device, type);
         advanceFirmwareFlashQueue();
-        firmware.bringUpSettledDevices();
+        bringUpSettledDevices();
         return true;
     }
     return false;
@@ -544,7 +547,7 @@ void WinUsbMultiDeviceConnectionManagement::addMixFamilyDevice (const std::share
     if (isFirmwareUpdateInProgress())
     {
         deferWhileFirmwareRuns (serial, device, type);
-        firmware.bringUpSettledDevices();
+        bringUpSettledDevices();
         return;
     }
 
@@ -881,4 +884,204 @@ std::shared_ptr<MixParameterInterface> WinUsbMultiDeviceConnectionManagement::ge
 {
     auto* mix = dynamic_cast<IRegistryMixDevice*> (mixScreenDevice.get());
     return aliasOf (mixScreenDevice, mix != nullptr ? mix->mixParameterInterface() : nullptr);
+}
+
+// ---- Studio access -------------------------------------------------------------------------------
+
+IRegistryStudioDevice* WinUsbMultiDeviceConnectionManagement::findStudio (const juce::String& serial) const
+{
+    const auto it = studioDevices.find (serial);
+    return it != studioDevices.end() ? dynamic_cast<IRegistryStudioDevice*> (it->second.get()) : nullptr;
+}
+
+int WinUsbMultiDeviceConnectionManagement::getStudioIntParameter (const juce::String& serial, unsigned row)
+{
+    return static_cast<int> (getStudioParameterU (serial, row));
+}
+
+juce::uint32 WinUsbMultiDeviceConnectionManagement::getStudioParameterU (const juce::String& serial, unsigned row)
+{
+    auto* studio = findStudio (serial);
+    return studio != nullptr ? studio->getRowValue (row) : 0u;
+}
+
+unsigned WinUsbMultiDeviceConnectionManagement::getStudioParameterUfromParameterID (const juce::String& serial, juce::uint32 address)
+{
+    auto* studio = findStudio (serial);
+    unsigned value = 0;
+    // An address no row carries reads 0, never row 0's unrelated value.
+    if (studio == nullptr || ! studio->getRowValueForAddress (address, value))
+        return 0;
+    return value;
+}
+
+int WinUsbMultiDeviceConnectionManagement::getStudioProfileVersionOnDevice (const juce::String& serial)
+{
+    auto* studio = findStudio (serial);
+    const int version = studio != nullptr ? studio->getProfileVersionOnDevice() : 0;
+    return version != 0 ? version : -1;
+}
+
+void WinUsbMultiDeviceConnectionManagement::setStudioUsbOneMode (const juce::String& serial, int mode)
+{
+    auto* studio = findStudio (serial);
+    if (studio == nullptr || mode < 0 || studio->getRowValue (studioUsbOneModeRow) == (unsigned) mode)
+        return;
+    // The row takes the mode once the Studio confirmed it, so a failed write is tried again by
+    // the next call instead of being taken for done.
+    studio->sendRowValue (studioUsbOneModeRow, (unsigned) mode);
+}
+
+// ---- sleep and wake ------------------------------------------------------------------------------
+
+void WinUsbMultiDeviceConnectionManagement::handleAppSuspend()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (systemSuspended)
+        return;
+    systemSuspended = true;
+
+    for (const auto& [serial, mic] : micDevices)
+        OlvexLog::milestone ("usb-suspend", "System_Suspend=1 requested for Mic sn=" + OlvexLog::escapeForLine (serial));
+    for (const auto& [serial, device] : studioDevices)
+        OlvexLog::milestone ("usb-suspend", "System_Suspend=1 requested for Studio sn=" + OlvexLog::escapeForLine (serial));
+
+    for (const auto& [serial, mic] : micDevices)
+        if (! mic->suspendForSleep (micThreadStopLimitMs))
+            OlvexLog::milestone ("usb-suspend", "Mic sn=" + OlvexLog::escapeForLine (serial) + ": poll thread did not stop in time");
+
+    for (const auto& [serial, device] : studioDevices)
+    {
+        auto* studio = dynamic_cast<IRegistryStudioDevice*> (device.get());
+        if (studio == nullptr)
+            continue;
+        if (studio->getRowValue (studioSuspendRow) != 1)
+            studio->storeAndSendRow (studioSuspendRow, 1);
+        studio->stopTicking();
+        // The word must be out before a teardown drops the device; bounded like every wait here.
+        if (! studio->finishQueuedCommands (studioWriteLimitMs))
+            OlvexLog::milestone ("usb-suspend", "Studio sn=" + OlvexLog::escapeForLine (serial) + ": System_Suspend not confirmed in time");
+    }
+
+    if (connectionManager == nullptr)
+        return;
+    if (connectionManager->isFirmwareUpdateInProgress())
+    {
+        OlvexLog::milestone ("usb-suspend", "firmware update in progress, teardown skipped");
+        return;
+    }
+
+    const auto taken = connectionManager->takeDevicesForSleep();
+    for (const auto& device : taken)
+    {
+        device->removedByOwner = true;
+        removeUsbDevice (device);
+        if (auto* closer = dynamic_cast<IClosesConnectionOnRemoval*> (device.get()))
+            closer->closeConnection();
+    }
+    OlvexLog::milestone ("usb-suspend", "tore down " + juce::String ((int) taken.size()) + " device(s)");
+}
+
+void WinUsbMultiDeviceConnectionManagement::handleAppResume()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (! systemSuspended)
+        return;
+    systemSuspended = false;
+
+    if (connectionManager != nullptr)
+    {
+        OlvexLog::milestone ("usb-resume", "re-detecting devices");
+        connectionManager->rescanAfterWake();
+    }
+    // Only devices kept because the teardown was skipped are still listed here.
+    for (const auto& [serial, mic] : micDevices)
+        mic->resumeAfterSleep();
+    for (const auto& [serial, device] : studioDevices)
+        if (auto* studio = dynamic_cast<IRegistryStudioDevice*> (device.get()))
+        {
+            if (studio->getRowValue (studioSuspendRow) != 0)
+                studio->storeAndSendRow (studioSuspendRow, 0);
+            studio->startTicking (studioTickAfterWakeMs);
+        }
+}
+
+void WinUsbMultiDeviceConnectionManagement::clearListsAndBroadcastForDeviceReset()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (auto* mix = dynamic_cast<IRegistryMixDevice*> (mixScreenDevice.get()))
+        mix->requestPostResumeProbe();
+}
+
+// ---- settled bring-up ----------------------------------------------------------------------------
+
+void WinUsbMultiDeviceConnectionManagement::bringUpSettledDevices()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (isFirmwareUpdateInProgress() || settleDrainRunning)
+        return;
+
+    settleQueue.clear();
+    for (auto family : { HardwareType::Mic, HardwareType::Studio, HardwareType::Mix, HardwareType::MixScreen })
+        for (const auto& [serial, record] : readinessRegistry.all())
+            if (record.state == ReadinessState::ReadyDeferred && record.hardwareType == family)
+                settleQueue.push_back (serial);
+
+    settlePassPending = true;
+    if (! settleQueue.empty())
+    {
+        settleDrainRunning = true;
+        drainNextSettledDevice();
+        return;
+    }
+    settlePassPending = false;
+    firstHardwareCheckCompleted();
+    repairDongleLinks();
+}
+
+void WinUsbMultiDeviceConnectionManagement::drainNextSettledDevice()
+{
+    if (settleQueue.empty())
+    {
+        firmware.closeFirmwareDialogIfBatchSettled();
+        settleCompletion = olvex::Clock::get().callAfter (settleCompletionMs, [this] { completeSettlePass(); });
+        return;
+    }
+
+    const auto serial = settleQueue.front();
+    settleQueue.erase (settleQueue.begin());
+    std::shared_ptr<OlvexUsbDevice> device;
+    if (const auto* record = readinessRegistry.find (serial))
+        device = record->device;
+    readinessRegistry.remove (serial);
+
+    // A device unplugged meanwhile is no longer open: dropped without notice.
+    const auto& open = connectionManager->getOpenDevices();
+    if (device != nullptr && open.count (serial) != 0)
+        addUsbDevice (device);
+
+    juce::WeakReference<WinUsbMultiDeviceConnectionManagement> weak (this);
+    juce::MessageManager::callAsync ([weak] {
+        if (auto* registry = weak.get())
+            registry->drainNextSettledDevice();
+    });
+}
+
+void WinUsbMultiDeviceConnectionManagement::completeSettlePass()
+{
+    const bool busy = isFirmwareUpdateInProgress();
+    settlePassPending = false;
+    if (busy)
+    {
+        settleDrainRunning = false;
+        return;
+    }
+    firstHardwareCheckCompleted();
+    settleDrainRunning = false;
+    repairDongleLinks();
+}
+
+void WinUsbMultiDeviceConnectionManagement::repairDongleLinks()
+{
+    // Filled in with the dongle pairing.
 }

@@ -4,6 +4,7 @@
 #include "usb/DeviceReadinessRegistry.h"
 #include "usb/FirmwareGateWatchdog.h"
 #include "usb/IDeviceConnectionManagement.h"
+#include "usb/IStudioIntParameterAccess.h"
 #include "usb/IWinUsbDeviceInterfaceProvider.h"
 #include "usb/RegistryCollaborators.h"
 #include "usb/RegistryFamilyContracts.h"
@@ -13,6 +14,11 @@
 #include <map>
 #include <memory>
 #include <vector>
+
+namespace olvex
+{
+class ScheduledCall;
+}
 
 class IMicrophoneUSBAccess;
 
@@ -27,7 +33,9 @@ class WinUsbMultiDeviceConnectionManagement : public IDeviceConnectionManagement
                                               public UsbDeviceOwner,
                                               public IWinUsbDeviceInterfaceProvider,
                                               private juce::Timer,
-                                              public IHeadsetDongleUseStatusListener
+                                              public IHeadsetDongleUseStatusListener,
+                                              public IStudioIntParameterAccess,
+                                              private ISettledDeviceBringUp
 {
 public:
     WinUsbMultiDeviceConnectionManagement (IFirstHardwareCheckCompleteListener* firstCheckListener,
@@ -67,6 +75,32 @@ public:
     IStudioDeviceLinkCoordination* getStudioDeviceLinkCoordinationForSN (const juce::String& serial) override;
     void startLinkCoordinationOnThisDevice (const juce::String& serial) override;
 
+    // Sleep and wake (the application shell calls them)
+    /** System sleep: Mics and Studios get System_Suspend 1 and stop their loops; unless the
+        connection manager runs firmware work, every device it has open is torn down and leaves
+        its list. A second sleep before the resume does nothing. */
+    void handleAppSuspend();
+    /** 6 s after wake: every attached device is found again as a new arrival; the Mics and
+        Studios that stayed open get System_Suspend 0 and run again. Nothing without a sleep. */
+    void handleAppResume();
+    /** At once on wake: the Mix Screen probes its connection on its next poll pass. */
+    void clearListsAndBroadcastForDeviceReset();
+    /** Devices start from the connection manager; nothing to do. */
+    void startDeviceManagement() {}
+
+    /** Files the devices held back while firmware work ran, one per message-loop turn in the
+        order Mic, Studio, Mix, Mix Screen, then completes the first hardware check 3.5 s after the
+        last one. Nothing while firmware work runs or a pass drains. */
+    void bringUpSettledDevices() override;
+
+    // IStudioIntParameterAccess
+    int getStudioIntParameter (const juce::String& serial, unsigned row) override;
+    juce::uint32 getStudioParameterU (const juce::String& serial, unsigned row) override;
+    unsigned getStudioParameterUfromParameterID (const juce::String& serial, juce::uint32 address) override;
+    int getStudioProfileVersionOnDevice (const juce::String& serial) override;
+    void setStudioUsbOneMode (const juce::String& serial, int mode) override;
+    IStudioIntParameterAccess* getStudioUsbAccess() { return this; }
+
     // UsbDeviceOwner
     void addUsbDevice (std::shared_ptr<OlvexUsbDevice> device) override;
     void removeUsbDevice (std::shared_ptr<OlvexUsbDevice> device) override;
@@ -76,6 +110,12 @@ public:
     void firmwareUpdateFailed (const juce::String&, const juce::String&) override {}
     void dongleFirmwareUpdateDelayedByActiveRecording (const juce::String&, const juce::String&) override {}
     void advanceFirmwareFlashQueue() override;
+    void firmwareConfirmationNeeded() override { firmware.firmwareConfirmationNeeded(); }
+    void pushFirmwareDeviceStatus (const juce::String& serial, const juce::String& family, FirmwareDeviceUiState state,
+                                   const juce::String& detail) override
+    {
+        firmware.pushFirmwareDeviceStatus (serial, family, state, detail);
+    }
 
     // IWinUsbDeviceInterfaceProvider
     std::shared_ptr<MicParameterInterface> getMicParameterInterfaceForSN (const juce::String& serial) override;
@@ -104,6 +144,7 @@ public:
     DeviceReadinessRegistry& getReadinessRegistry() { return readinessRegistry; }
     FirmwareGateWatchdog& getFirmwareGate() { return firmwareGate; }
     bool isSettlePassPending() const { return settlePassPending; }
+    bool isSettleDrainRunning() const { return settleDrainRunning; }
     bool isFirstHardwareCheckDone() const { return firstHardwareCheckDone; }
     bool isMicPending (const juce::String& serial) const { return pendingMicDevices.count (serial) != 0; }
     bool isHeadsetPending (const juce::String& serial) const { return pendingHeadsetDevices.count (serial) != 0; }
@@ -115,6 +156,10 @@ public:
     static constexpr int flashModeRescanMs = 4000;
     /** Longest wait for a Mic's poll thread to stop before it is filed again. */
     static constexpr int micThreadStopLimitMs = 3000;
+    static constexpr int settleCompletionMs = 3500;
+    static constexpr int studioTickAfterWakeMs = 28;
+    /** Longest wait for a Studio to confirm its System_Suspend word at sleep. */
+    static constexpr int studioWriteLimitMs = 2000;
 
 private:
     void timerCallback() override;
@@ -150,6 +195,12 @@ private:
     bool aStudioHoldsTheOutgoingActions() const;
     void restoreMicDriverModeMarker (const juce::String& serial);
     void rescan();
+    IRegistryStudioDevice* findStudio (const juce::String& serial) const;
+    /** Files the next held-back device, or completes the pass when none is left. */
+    void drainNextSettledDevice();
+    void completeSettlePass();
+    /** Announces links that came up while devices were held back. */
+    void repairDongleLinks();
     void usbInfoLine (const juce::String& what, const juce::String& model);
 
     IFirstHardwareCheckCompleteListener* firstHardwareCheckListener;
@@ -186,6 +237,10 @@ private:
     std::unique_ptr<ISplashScreenUpdateManager> splashScreenUpdateManager;
     juce::Component* parentComponent;
     bool settlePassPending = false;
+    bool settleDrainRunning = false;
+    std::vector<juce::String> settleQueue;
+    std::unique_ptr<olvex::ScheduledCall> settleCompletion;
+    bool systemSuspended = false;
     IStudioOutgoingActions* studioOutgoingActions;
     int companionDeviceCount = 0;
     olvex::OrderedListenerList<IHeadsetDongleUseStatusListener> dongleUsageListeners;

@@ -3,8 +3,9 @@
 #include "diagnostics/CrashReporting.h"
 #include "diagnostics/OlvexLog.h"
 
-FirmwareGateWatchdog::FirmwareGateWatchdog (DeviceReadinessRegistry& r, IRegistryFirmwareCollaborator& f)
-    : readiness (r), firmware (f)
+FirmwareGateWatchdog::FirmwareGateWatchdog (DeviceReadinessRegistry& r, IRegistryFirmwareCollaborator& f,
+                                            ISettledDeviceBringUp& s)
+    : readiness (r), firmware (f), settle (s)
 {
 }
 
@@ -49,7 +50,7 @@ void FirmwareGateWatchdog::watchdogTick()
 {
     if (! isFirmwareUpdateInProgress())
     {
-        firmware.bringUpSettledDevices();
+        settle.bringUpSettledDevices();
         firmware.closeFirmwareDialogIfBatchSettled();
         firmwareWatchdogArmed = false;
         return;
@@ -76,7 +77,7 @@ void FirmwareGateWatchdog::watchdogTick()
     if (! stalled.empty())
     {
         firmware.advanceFirmwareFlashQueue();
-        firmware.bringUpSettledDevices();
+        settle.bringUpSettledDevices();
         firmware.closeFirmwareDialogIfBatchSettled();
     }
 

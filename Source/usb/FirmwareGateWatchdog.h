@@ -14,6 +14,15 @@ public:
     virtual bool isFirmwareUpdateInProgress() const = 0;
 };
 
+/** Files the devices held back while firmware work ran, once it has settled (the registry's
+    settled bring-up). */
+class ISettledDeviceBringUp
+{
+public:
+    virtual ~ISettledDeviceBringUp() = default;
+    virtual void bringUpSettledDevices() = 0;
+};
+
 /** The device registry's firmware gate and its watchdog. The gate is closed while a device
     waits for confirmation, flashes or re-enumerates, while a dongle update waits for recording to
     end, while the confirmation dialog shows, or while the connection manager reports its own
@@ -26,8 +35,9 @@ class FirmwareGateWatchdog
 {
 public:
     /** The firmware collaborator is the registry's: the gate reports stalls to it and asks it
-        about the batch dialog. */
-    FirmwareGateWatchdog (DeviceReadinessRegistry& readiness, IRegistryFirmwareCollaborator& firmware);
+        about the batch dialog; settle is the registry's settled bring-up. */
+    FirmwareGateWatchdog (DeviceReadinessRegistry& readiness, IRegistryFirmwareCollaborator& firmware,
+                          ISettledDeviceBringUp& settle);
 
     /** The connection manager whose firmware work closes the gate too; null for none. */
     void setConnectionManager (const IFirmwareActivity* manager) { connectionManager = manager; }
@@ -60,6 +70,7 @@ private:
 
     DeviceReadinessRegistry& readiness;
     IRegistryFirmwareCollaborator& firmware;
+    ISettledDeviceBringUp& settle;
     const IFirmwareActivity* connectionManager = nullptr;
     std::atomic<bool> lastAnswer { false };
     std::unique_ptr<olvex::ScheduledCall> pendingTick;

@@ -9,6 +9,11 @@ class IStudioIntParameterAccess
 public:
     virtual ~IStudioIntParameterAccess() = default;
 
+    /** The cached value of a row of the Studio's table; 0 when there is no such Studio. The two
+        name the same word. */
+    virtual int getStudioIntParameter (const juce::String& serial, unsigned row) { return 0; }
+    virtual juce::uint32 getStudioParameterU (const juce::String& serial, unsigned row) { return 0; }
+
     /** The Studio's current value of the row with that address; 0 when there is no such row or
         Studio. */
     virtual unsigned getStudioParameterUfromParameterID (const juce::String& serial, juce::uint32 address) = 0;
@@ -17,7 +22,8 @@ public:
         connected. */
     virtual int getStudioProfileVersionOnDevice (const juce::String& serial) = 0;
 
-    /** Stores the mode in the Studio's USB-one-mode parameter and writes it to the Studio when it
-        differs; nothing when no such Studio is connected. */
+    /** Writes the mode to the Studio's USB-one-mode parameter when it differs from the stored
+        value; the stored value changes once the Studio confirmed the write. Nothing when no such
+        Studio is connected. */
     virtual void setStudioUsbOneMode (const juce::String& serial, int mode) = 0;
 };

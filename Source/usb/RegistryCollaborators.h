@@ -34,9 +34,6 @@ public:
     virtual void handleFailedFlashReEnumeration (const juce::String& serial, std::shared_ptr<OlvexUsbDevice> device,
                                                  const juce::String& family, int build, int expectedBuild) {}
 
-    /** File the devices held back while firmware work ran, if it has settled. */
-    virtual void bringUpSettledDevices() {}
-
     /** Flash a Mix or Mix Screen that arrived in firmware-flash mode. */
     virtual void updateFlashModeFirmware (std::shared_ptr<IDeviceFirmwareUpdate> device) {}
 

@@ -47,6 +47,15 @@ public:
 
     /** The device object's parameter interface (same object). */
     virtual MicParameterInterface* micParameterInterface() = 0;
+
+    /** System sleep: System_Suspend 1 is stored for the next write, the poll thread is stopped
+        (waiting at most threadStopLimitMs) and, once it stopped, every pending row is written on
+        the caller's thread. False when the thread did not stop in time: it stops after its
+        current exchange and the rows stay pending for the wake. */
+    virtual bool suspendForSleep (int threadStopLimitMs) = 0;
+
+    /** Wake: System_Suspend 0 goes out with the next pass; the poll thread runs again. */
+    virtual void resumeAfterSleep() = 0;
 };
 
 /** Implemented by the Studio's device class. */
@@ -82,6 +91,27 @@ public:
     /** The second-computer link interface, or null. */
     virtual IStudioDeviceLinkCoordination* linkCoordination() = 0;
     virtual void startLinkCoordinationThread() = 0;
+
+    /** The value of the row that carries the device address; false, with value untouched, when
+        no row carries it. */
+    virtual bool getRowValueForAddress (unsigned address, unsigned& value) = 0;
+
+    /** Has the device write the value to the row's address (with read-back) before its next
+        tick, bypassing the pending writes. The row takes the value only once the device
+        confirmed it; a write that fails leaves the row as it was. Returns at once. */
+    virtual void sendRowValue (unsigned row, unsigned value) = 0;
+
+    /** Profile version byte of the information block; 0 when not read. */
+    virtual int getProfileVersionOnDevice() = 0;
+
+    /** Starts (or restarts) the device's ticks every intervalMs; stopTicking stops them (queued
+        commands are still carried out). */
+    virtual void startTicking (int intervalMs) = 0;
+    virtual void stopTicking() = 0;
+
+    /** Waits at most limitMs for the device to carry out the writes and commands queued so far;
+        true when none is left. */
+    virtual bool finishQueuedCommands (int limitMs) = 0;
 };
 
 /** Implemented by the Mix family's device class (Mix and Mix Screen). The firmware build and the
@@ -127,6 +157,8 @@ class IRegistryHeadsetDevice
 public:
     virtual ~IRegistryHeadsetDevice() = default;
     virtual HeadsetParameterInterface* headsetParameterInterface() = 0;
+    /** "1.1.1 BUILD 0" from the information block; empty when it was not read. */
+    virtual juce::String getFirmwareString() = 0;
 
     /** Calls ready on the message thread once the headset's parameters have been read on its own
         thread: at once when they have been already, else when the read completes. The registry
@@ -161,6 +193,8 @@ class IRegistryDongleDevice
 public:
     virtual ~IRegistryDongleDevice() = default;
     virtual HeadsetParameterInterface* headsetParameterInterface() = 0;
+    /** Asks the dongle for its firmware: "1.1.0 BUILD 2"; all zero when the query failed. */
+    virtual juce::String getFirmwareString() = 0;
 
     /** 0 no headset, 1 a headset found and its information being read, 2 linked, 3 just lost. */
     virtual int getHeadsetLinkState() = 0;

@@ -3,6 +3,7 @@
 #include "diagnostics/CrashReporting.h"
 #include "diagnostics/OlvexLog.h"
 #include "usb/DeviceReportLines.h"
+#include "usb/RegistryFamilyContracts.h"
 #include "usb/UsbDeviceFactory.h"
 
 namespace
@@ -59,7 +60,8 @@ void UsbDeviceConnectionManager::handleAsyncUpdate()
 
 bool UsbDeviceConnectionManager::isFirmwareUpdateInProgress() const
 {
-    return readinessRegistry != nullptr && readinessRegistry->anyUpdateActive();
+    return (readinessRegistry != nullptr && readinessRegistry->anyUpdateActive()) || headsetFirmwareUpdateManager.anyActive()
+           || dongleFirmwareUpdateManager.anyActive();
 }
 
 void UsbDeviceConnectionManager::startRescanTimer (int ms)
@@ -86,6 +88,25 @@ void UsbDeviceConnectionManager::removeDeviceUndergoingFirmwareUpdate (const juc
     scanner.removeDeviceUndergoingFirmwareUpdate (serial, UsbDeviceId::NotAssigned);
     if (delayMs > 0)
         startRescanTimer (delayMs);
+}
+
+std::vector<std::shared_ptr<OlvexUsbDevice>> UsbDeviceConnectionManager::takeDevicesForSleep()
+{
+    rescan.reset();
+    scanner.scanningSuspended = true;
+    scanner.forgetAllPaths();
+    std::vector<std::shared_ptr<OlvexUsbDevice>> taken;
+    for (auto& [serial, device] : openDevices)
+        taken.push_back (device);
+    openDevices.clear();
+    parkedHidDevices.clear();
+    return taken;
+}
+
+void UsbDeviceConnectionManager::rescanAfterWake()
+{
+    scanner.scanningSuspended = false;
+    scanner.rescanUnlessSuspended();
 }
 
 juce::String UsbDeviceConnectionManager::getDeviceTypeString (UsbDeviceId id)
@@ -132,9 +153,15 @@ void UsbDeviceConnectionManager::UsbDeviceConnectCallback (juce::Array<CString>&
         const juce::String serial = olvex::usb::cleanedSerial (id != UsbDeviceId::MicHid ? juce::String (pathSerial) : noSerialMarker);
 
         if (id == UsbDeviceId::MicHid)
+        {
             addDeviceInfoLine ("Mic HID connected: " + getDeviceTypeString (id));
-        if (id == UsbDeviceId::MicHid || id == UsbDeviceId::Headset || id == UsbDeviceId::Dongle)
-            continue; // the legacy HID Mic flash and the wireless firmware check are not part of this build
+            continue; // the legacy HID Mic flash is not part of this build
+        }
+        if (id == UsbDeviceId::Headset || id == UsbDeviceId::Dongle)
+        {
+            openWireless (id, path, serial);
+            continue;
+        }
 
         if (id == UsbDeviceId::Mic && bcdDevice == 0x0101)
         {
@@ -181,6 +208,137 @@ void UsbDeviceConnectionManager::openFlashModeMix (UsbDeviceId id, const juce::S
         return;
     }
     owner->addUsbDevice (device);
+}
+
+void UsbDeviceConnectionManager::openWireless (UsbDeviceId id, const juce::String& path, const juce::String& serial)
+{
+    auto& manager = id == UsbDeviceId::Headset ? headsetFirmwareUpdateManager : dongleFirmwareUpdateManager;
+    auto device = UsbDeviceFactory::create (id, path, serial, this);
+    if (device == nullptr)
+        return;
+    if (device->connectionFailed)
+    {
+        // No retry: the device comes back with its next arrival.
+        CrashReporting::reportDeviceUnresponsive (olvex::usb::modelString (id), serial, isFirmwareUpdateInProgress(),
+                                                  device->lastErrorText, {});
+        return;
+    }
+
+    const auto deviceSerial = device->getSerialNumber();
+    const auto existing = manager.findSerial (deviceSerial);
+    const bool updating = existing != manager.statusTable.end() && existing->second == firmwareStatus::confirmed
+                          && manager.updateThreads.count (deviceSerial) != 0;
+    if (! updating)
+    {
+        if (existing != manager.statusTable.end())
+            manager.statusTable.erase (existing);
+        manager.statusTable[{ deviceSerial, device }] = firmwareStatus::upToDate;
+        checkWirelessFirmware (id, device, manager);
+    }
+    handOverWireless (id, serial, manager);
+}
+
+void UsbDeviceConnectionManager::checkWirelessFirmware (UsbDeviceId id, const std::shared_ptr<OlvexUsbDevice>& device,
+                                                        WirelessFirmwareUpdateManager& manager)
+{
+    const auto serial = device->getSerialNumber();
+    juce::String text;
+    if (auto* headset = dynamic_cast<IRegistryHeadsetDevice*> (device.get()))
+        text = headset->getFirmwareString();
+    else if (auto* dongle = dynamic_cast<IRegistryDongleDevice*> (device.get()))
+        text = dongle->getFirmwareString();
+
+    const auto version = WirelessFirmwareVersion::parse (text);
+    // A dongle whose query failed reads as 0.0.0 build 0: that is no version, not an old one, so
+    // no update is offered on it (the headset's rule).
+    if (text.isEmpty() || version.isZero())
+    {
+        if (text.isNotEmpty())
+            OlvexLog::write ("firmware", olvex::usb::modelString (id) + " sn=" + OlvexLog::escapeForLine (serial)
+                                             + ": firmware version could not be read");
+        manager.setStatusOfSerial (serial, firmwareStatus::undetermined);
+        return;
+    }
+    if (version == manager.builtInVersion)
+    {
+        manager.setStatusOfSerial (serial, firmwareStatus::upToDate);
+        return;
+    }
+    if (manager.declinedSerials.count (serial) != 0)
+    {
+        manager.setStatusOfSerial (serial, firmwareStatus::declined);
+        return;
+    }
+    manager.setStatusOfSerial (serial, firmwareStatus::awaitingConfirmation);
+    owner->firmwareConfirmationNeeded();
+}
+
+void UsbDeviceConnectionManager::handOverWireless (UsbDeviceId id, const juce::String& serial, WirelessFirmwareUpdateManager& manager)
+{
+    const auto entry = manager.findDeviceSerial (serial);
+    if (entry == manager.statusTable.end())
+        return;
+    const auto status = entry->second;
+    if (status != firmwareStatus::upToDate && status != firmwareStatus::undetermined)
+        return; // the firmware batch finds it in the status table
+
+    auto device = entry->first.second;
+    if (id == UsbDeviceId::Headset)
+    {
+        if (readinessRegistry != nullptr)
+            readinessRegistry->remove (serial);
+        if (status == firmwareStatus::upToDate)
+        {
+            owner->pushFirmwareDeviceStatus (serial, "Headset", FirmwareDeviceUiState::Complete, {});
+            dongleFirmwareUpdateManager.headsetsBehindDongles.erase (serial);
+            dongleFirmwareUpdateManager.declinedHeadsetsBehindDongles.erase (serial);
+        }
+    }
+
+    if (isFirmwareUpdateInProgress())
+    {
+        parkedHidDevices[serial] = device;
+        return;
+    }
+    openDevices[serial] = device;
+    owner->addUsbDevice (device);
+    if (outputDeviceInfo)
+        buildOutputInfoForDevice (device, id);
+}
+
+void UsbDeviceConnectionManager::forgetWirelessPath (const juce::String& path)
+{
+    auto& headsets = headsetFirmwareUpdateManager;
+    for (auto it = headsets.statusTable.begin(); it != headsets.statusTable.end(); ++it)
+    {
+        if (it->first.second == nullptr || it->first.second->devicePath != path)
+            continue;
+        if (it->second == firmwareStatus::awaitingConfirmation)
+        {
+            headsets.statusTable.erase (it);
+            break;
+        }
+        if (it->second == firmwareStatus::declined)
+        {
+            headsets.declinedSerials.erase (it->first.first);
+            headsets.statusTable.erase (it);
+            break;
+        }
+    }
+
+    auto& dongles = dongleFirmwareUpdateManager;
+    for (auto it = dongles.statusTable.begin(); it != dongles.statusTable.end(); ++it)
+    {
+        if (it->first.second == nullptr || it->first.second->devicePath != path)
+            continue;
+        if (it->second != firmwareStatus::confirmed)
+        {
+            if (it->second == firmwareStatus::declined)
+                dongles.declinedSerials.erase (it->first.first);
+            dongles.statusTable.erase (it);
+        }
+        break;
+    }
 }
 
 void UsbDeviceConnectionManager::openWired (UsbDeviceId id, const juce::String& path, const juce::String& serial,
@@ -309,6 +467,7 @@ void UsbDeviceConnectionManager::UsbDeviceDisconnectCallback (juce::Array<CStrin
     for (auto& p : paths)
     {
         const juce::String path (p);
+        forgetWirelessPath (path);
         for (auto it = openDevices.begin(); it != openDevices.end(); ++it)
         {
             if (it->second->devicePath != path)

@@ -5,9 +5,11 @@
 #include "usb/FirmwareGateWatchdog.h"
 #include "usb/MacUsbDeviceScanner.h"
 #include "usb/UsbDeviceOwner.h"
+#include "usb/WirelessFirmwareUpdateManager.h"
 
 #include <map>
 #include <set>
+#include <vector>
 
 /** Turns the maker's USB devices into device objects: owns the hot-plug scanner, opens a device
     object for every new path through the factory (retrying failed opens every 3 s, up to six
@@ -38,6 +40,14 @@ public:
         arrives anew after its flash; a positive delay (re)starts the rescan with that delay. */
     void removeDeviceUndergoingFirmwareUpdate (const juce::String& serial, int delayMs);
 
+    /** System sleep: stops the rescan, suspends the scanner and makes it forget every path (so
+        every attached device arrives anew after wake), drops the parked devices and hands over
+        the open ones in serial order, leaving none open. */
+    std::vector<std::shared_ptr<OlvexUsbDevice>> takeDevicesForSleep();
+
+    /** Wake: the scanner scans again and delivers what it finds. */
+    void rescanAfterWake();
+
     /** True while a readiness record waits for confirmation, flashes or re-enumerates. */
     bool isFirmwareUpdateInProgress() const override;
 
@@ -45,6 +55,9 @@ public:
     static void buildOutputInfoForDevice (const std::shared_ptr<OlvexUsbDevice>& device, UsbDeviceId id);
 
     MacUsbDeviceScanner& getScanner() { return scanner; }
+    WirelessFirmwareUpdateManager& getHeadsetFirmwareUpdateManager() { return headsetFirmwareUpdateManager; }
+    WirelessFirmwareUpdateManager& getDongleFirmwareUpdateManager() { return dongleFirmwareUpdateManager; }
+    const std::map<juce::String, std::shared_ptr<OlvexUsbDevice>>& getParkedHidDevices() const { return parkedHidDevices; }
     const std::map<juce::String, std::shared_ptr<OlvexUsbDevice>>& getOpenDevices() const { return openDevices; }
 
     static constexpr int retryRescanMs = 3000;
@@ -58,6 +71,13 @@ private:
     void openWired (UsbDeviceId id, const juce::String& path, const juce::String& serial, juce::StringArray& retry);
     void openWithoutSerial (UsbDeviceId id, const juce::String& path, juce::StringArray& retry);
     void openFlashModeMix (UsbDeviceId id, const juce::String& path, const juce::String& serial);
+    /** A headset on its cable or a dongle: opened, its firmware compared with the built-in
+        image, and handed over unless an update is due. */
+    void openWireless (UsbDeviceId id, const juce::String& path, const juce::String& serial);
+    void checkWirelessFirmware (UsbDeviceId id, const std::shared_ptr<OlvexUsbDevice>& device, WirelessFirmwareUpdateManager& manager);
+    void handOverWireless (UsbDeviceId id, const juce::String& serial, WirelessFirmwareUpdateManager& manager);
+    /** Forgets the firmware entries of a vanished headset or dongle path. */
+    void forgetWirelessPath (const juce::String& path);
 
     UsbDeviceOwner* owner;
     MacUsbDeviceScanner scanner;
@@ -66,6 +86,8 @@ private:
     std::set<juce::String> retryPaths;
     std::map<juce::String, int> failedOpensByPath;
     std::map<juce::String, std::shared_ptr<OlvexUsbDevice>> parkedHidDevices;
+    WirelessFirmwareUpdateManager headsetFirmwareUpdateManager { { 1, 1, 1, 0 } };
+    WirelessFirmwareUpdateManager dongleFirmwareUpdateManager { { 1, 1, 0, 2 } };
     juce::Component* parentComponent;
     DeviceReadinessRegistry* readinessRegistry;
     std::unique_ptr<olvex::ScheduledCall> rescan;

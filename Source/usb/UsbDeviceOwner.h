@@ -1,5 +1,6 @@
 #pragma once
 
+#include "usb/FirmwareDeviceUiState.h"
 #include "usb/UsbDevice.h"
 
 #include <memory>
@@ -18,6 +19,12 @@ public:
     virtual void firmwareUpdateCompleted (const juce::String& serial, const juce::String& family) = 0;
     virtual void firmwareUpdateFailed (const juce::String& serial, const juce::String& family) = 0;
     virtual void dongleFirmwareUpdateDelayedByActiveRecording (const juce::String& serial, const juce::String& family) = 0;
+
+    /** A wireless device needs the user's confirmation of its update. */
+    virtual void firmwareConfirmationNeeded() {}
+    /** A device's firmware row changed (family word "Headset", "Dongle", ...). */
+    virtual void pushFirmwareDeviceStatus (const juce::String& serial, const juce::String& family,
+                                           FirmwareDeviceUiState state, const juce::String& detail) {}
 
     virtual void firmwareConfirmationDialogShown() {}
     virtual void firmwarePromptHeldForDriverCheck() {}

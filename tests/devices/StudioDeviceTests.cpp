@@ -249,6 +249,33 @@ TEST (StudioFiling, RegistryRowWritesGoOutBeforeTheNextTickEvenWhenUnchanged)
     EXPECT_EQ (StudioDeviceAccess::ticksRun (*rig.device), 0);
 }
 
+TEST (StudioFiling, DirectRowWritesAreRecordedOnlyOnceConfirmed)
+{
+    StudioOnBus rig;
+    rig.open();
+    rig.file();
+    IRegistryStudioDevice& contract = *rig.device;
+
+    unsigned value = 99;
+    EXPECT_FALSE (contract.getRowValueForAddress (0xFFFFF0, value));
+    EXPECT_EQ (value, 99u) << "an address no row carries reads nothing";
+
+    rig.studio->failSetsFor (0x1400);
+    contract.sendRowValue (12, 1);
+    ASSERT_TRUE (contract.finishQueuedCommands (5000));
+    EXPECT_EQ (contract.getRowValue (12), 0u) << "a failed write is not taken for done";
+    EXPECT_FALSE (StudioDeviceAccess::row (*rig.device, 12).pending);
+
+    rig.studio->failSetsFor (0x1400, false);
+    contract.sendRowValue (12, 1);
+    ASSERT_TRUE (contract.finishQueuedCommands (5000));
+    EXPECT_EQ (contract.getRowValue (12), 1u);
+    EXPECT_EQ (rig.studio->deviceValue (0x1400), 1u);
+    ASSERT_TRUE (contract.getRowValueForAddress (0x1400, value));
+    EXPECT_EQ (value, 1u);
+    EXPECT_EQ (StudioDeviceAccess::ticksRun (*rig.device), 0) << "sent before the next tick";
+}
+
 //==============================================================================
 class StudioTicking : public ::testing::Test
 {

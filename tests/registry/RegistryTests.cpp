@@ -58,8 +58,29 @@ struct StudioDouble : MacWinUsbDevice, IRegistryStudioDevice
     MicParameterInterface* studioParameterInterface() override { return nullptr; }
     IStudioDeviceLinkCoordination* linkCoordination() override { return nullptr; }
     void startLinkCoordinationThread() override {}
+    bool getRowValueForAddress (unsigned address, unsigned& value) override
+    {
+        // Row n carries address 0x100 * n.
+        if (address % 0x100 != 0 || rows.count (address / 0x100) == 0)
+            return false;
+        value = rows[address / 0x100];
+        return true;
+    }
+    void sendRowValue (unsigned row, unsigned value) override
+    {
+        direct.push_back ({ row, value });
+        if (deviceTakesWrites)
+            rows[row] = value;
+    }
+    int getProfileVersionOnDevice() override { return profileVersion; }
+    void startTicking (int ms) override { tickMs = ms; }
+    void stopTicking() override { tickMs = 0; }
+    bool finishQueuedCommands (int) override { return true; }
 
     static inline std::map<unsigned, unsigned> deviceRows;
+    std::vector<std::pair<unsigned, unsigned>> direct; // rows written past the pending writes
+    bool deviceTakesWrites = true;
+    int profileVersion = 0, tickMs = 35;
     int build = 0, bringUps = 0;
     std::map<unsigned, unsigned> rows;
     std::vector<std::pair<unsigned, unsigned>> writes;
@@ -88,6 +109,7 @@ struct HeadsetDouble : OlvexUsbDevice, IRegistryHeadsetDevice, HeadsetParameterI
     HeadsetParameterInterface* headsetParameterInterface() override { return this; }
     void whenParametersRead (std::function<void()> ready) override { ready(); }
     std::uint32_t getProfileVersionOnDevice() override { return 0; }
+    juce::String getFirmwareString() override { return "1.1.1 BUILD 0"; }
 };
 
 /** Everything the registry tells the main component, the bar, the pages, the firmware work and
@@ -123,7 +145,6 @@ struct Recorder : IRegistryFirmwareCollaborator,
         note ("status " + s + " " + f + " " + juce::String ((int) state));
     }
     void advanceFirmwareFlashQueue() override { note ("advance queue"); }
-    void bringUpSettledDevices() override { note ("settled bring-up"); }
     void handleFailedFlashReEnumeration (const juce::String& s, std::shared_ptr<OlvexUsbDevice>, const juce::String& f, int b, int e) override
     {
         note ("failed flash " + s + " " + f + " " + juce::String (b) + "/" + juce::String (e));
@@ -389,8 +410,9 @@ TEST_F (RegistryTest, MixFilingByBuildBootAnimationAndGate)
     // While a confirmation is open the gate is closed: an up-to-date Mix is deferred, not listed.
     recorder.take();
     plug (mixPid, "40");
-    ASSERT_TRUE (waitFor ("settled bring-up"));
-    EXPECT_EQ (recorder.take(), juce::StringArray ("advance queue", "status 40 Mix 3", "settled bring-up"));
+    ASSERT_TRUE (waitFor ("status 40 Mix 3"));
+    EXPECT_EQ (recorder.take(), juce::StringArray ("advance queue", "status 40 Mix 3"));
+    EXPECT_FALSE (registry->isSettleDrainRunning()) << "the settled bring-up waits for the gate";
     EXPECT_TRUE (registry->getReadinessRegistry().isInState ("40", ReadinessState::ReadyDeferred));
     EXPECT_EQ (registry->getReadinessRegistry().find ("40")->hardwareType, HardwareType::Mix);
     registry->getReadinessRegistry().remove ("83");
@@ -620,6 +642,7 @@ struct DongleDouble : OlvexUsbDevice, IRegistryDongleDevice, HeadsetParameterInt
     bool lastProbeUsbFailed() override { return false; }
     void requestHeadsetInfoRecheck() override {}
     void addDongleConnectionStateListener (IDongleConnectionStateListener*) override {}
+    juce::String getFirmwareString() override { return "1.1.0 BUILD 2"; }
     int linkState = 0;
 };
 
@@ -730,4 +753,188 @@ TEST_F (RegistryTest, FlashModeMixGoesToTheFirmwareManagerAndIsFoundAgainLater)
     EXPECT_EQ (registry->getConnectedDeviceCount(), 0);
     EXPECT_EQ (registry->getConnectionManager().getOpenDevices().count ("0000000000055"), 0u);
     EXPECT_TRUE (registry->getConnectionManager().isRescanPending());
+}
+
+//==============================================================================
+namespace
+{
+std::shared_ptr<StudioDouble> studioOf (WinUsbMultiDeviceConnectionManagement& registry, const juce::String& serial)
+{
+    const auto& open = registry.getConnectionManager().getOpenDevices();
+    const auto it = open.find (serial);
+    return it != open.end() ? std::dynamic_pointer_cast<StudioDouble> (it->second) : nullptr;
+}
+
+int logCount (const juce::String& text)
+{
+    const auto log = OlvexLog::logFileAt (0).loadFileAsString();
+    int n = 0;
+    for (int i = log.indexOf (text); i >= 0; i = log.indexOf (i + 1, text))
+        ++n;
+    return n;
+}
+
+std::shared_ptr<sim::SimMic> micOnBus (sim::SimUsbBus& bus, const std::string& serial)
+{
+    sim::SimMic::Options options;
+    options.serial = serial;
+    auto mic = std::make_shared<sim::SimMic> (options);
+    bus.plug (mic);
+    return mic;
+}
+
+constexpr uint32_t micSuspendAddress = 0x1300;
+} // namespace
+
+TEST_F (RegistryTest, StudioAccessReadsTheDevicesRowsAndRefusesUnknownAddresses)
+{
+    start();
+    auto& access = *registry->getStudioUsbAccess();
+    EXPECT_EQ (access.getStudioParameterU ("71", 3), 0u);
+    EXPECT_EQ (access.getStudioParameterUfromParameterID ("71", 0x300), 0u);
+    EXPECT_EQ (access.getStudioProfileVersionOnDevice ("71"), -1);
+    access.setStudioUsbOneMode ("71", 1); // no Studio: nothing
+
+    StudioDouble::deviceRows = { { 0, 9 }, { 3, 5 }, { 8, 0 }, { 12, 0 } };
+    plug (studioPid, "71");
+    ASSERT_TRUE (waitFor ("studios [71]"));
+    auto studio = studioOf (*registry, "71");
+    ASSERT_NE (studio, nullptr);
+
+    EXPECT_EQ (access.getStudioParameterU ("71", 3), 5u);
+    EXPECT_EQ (access.getStudioIntParameter ("71", 3), 5);
+    EXPECT_EQ (access.getStudioParameterUfromParameterID ("71", 0x300), 5u);
+    EXPECT_EQ (access.getStudioParameterUfromParameterID ("71", 0x1234), 0u) << "never row 0's value";
+    EXPECT_EQ (access.getStudioProfileVersionOnDevice ("71"), -1) << "version byte 0";
+    studio->profileVersion = 12;
+    EXPECT_EQ (access.getStudioProfileVersionOnDevice ("71"), 12);
+
+    using Write = std::pair<unsigned, unsigned>;
+    access.setStudioUsbOneMode ("71", 0);
+    EXPECT_TRUE (studio->direct.empty()) << "row 12 holds the mode already";
+
+    studio->deviceTakesWrites = false; // the write fails: the row keeps its value
+    access.setStudioUsbOneMode ("71", 1);
+    access.setStudioUsbOneMode ("71", 1);
+    EXPECT_EQ (studio->direct, (std::vector<Write> { { 12, 1 }, { 12, 1 } })) << "tried again, not taken for done";
+    studio->deviceTakesWrites = true;
+    access.setStudioUsbOneMode ("71", 1);
+    access.setStudioUsbOneMode ("71", 1);
+    EXPECT_EQ (studio->direct.size(), 3u);
+    EXPECT_EQ (access.getStudioParameterU ("71", 12), 1u);
+}
+
+TEST_F (RegistryTest, SleepTearsDownWhatIsOpenAndTheResumeFindsItAgain)
+{
+    StudioDouble::deviceRows = { { 8, 0 }, { 12, 0 } };
+    start();
+    auto mic1 = micOnBus (bus, "0000000000001");
+    auto mic2 = micOnBus (bus, "0000000000002");
+    plug (studioPid, "71");
+    ASSERT_TRUE (waitFor ("mics [0000000000001,0000000000002]"));
+    ASSERT_TRUE (waitFor ("studios [71]"));
+    auto studio = studioOf (*registry, "71");
+    recorder.take();
+
+    registry->handleAppResume();
+    EXPECT_EQ (logCount ("re-detecting devices"), 0) << "a wake without a sleep does nothing";
+
+    registry->handleAppSuspend();
+    registry->handleAppSuspend(); // a second sleep makes no second suspend
+    EXPECT_EQ (logCount ("System_Suspend=1 requested for Mic sn=0000000000001"), 1);
+    EXPECT_EQ (logCount ("System_Suspend=1 requested for Mic sn=0000000000002"), 1);
+    EXPECT_EQ (logCount ("System_Suspend=1 requested for Studio sn=71"), 1);
+    EXPECT_EQ (logCount ("tore down 3 device(s)"), 1);
+    EXPECT_EQ (mic1->deviceValue (micSuspendAddress), 1u);
+    EXPECT_EQ (mic2->deviceValue (micSuspendAddress), 1u);
+    EXPECT_EQ (studio->rows[8], 1u);
+    EXPECT_EQ (studio->tickMs, 0);
+    EXPECT_TRUE (studio->removedByOwner.load());
+    std::weak_ptr<StudioDouble> dropped = studio;
+    studio.reset();
+    EXPECT_TRUE (dropped.expired()) << "the registry and the connection manager let go of it";
+    EXPECT_EQ (recorder.take(), juce::StringArray ("mics [0000000000002]", "mics []", "studios []", "reset"));
+    EXPECT_EQ (registry->getConnectedDeviceCount(), 0);
+    EXPECT_TRUE (registry->getConnectionManager().getOpenDevices().empty());
+    test::pumpMessageLoop (50);
+    EXPECT_TRUE (recorder.events.isEmpty()) << "nothing is found again while asleep";
+
+    registry->handleAppResume();
+    ASSERT_TRUE (waitFor ("mics [0000000000001,0000000000002]"));
+    ASSERT_TRUE (waitFor ("studios [71]"));
+    EXPECT_EQ (logCount ("re-detecting devices"), 1);
+}
+
+TEST_F (RegistryTest, SleepDuringFirmwareWorkKeepsTheDevicesAndTheResumeRestartsThem)
+{
+    StudioDouble::deviceRows = { { 8, 0 }, { 12, 0 } };
+    start();
+    auto mic = micOnBus (bus, "0000000000001");
+    plug (studioPid, "71");
+    ASSERT_TRUE (waitFor ("mics [0000000000001]"));
+    ASSERT_TRUE (waitFor ("studios [71]"));
+    auto studio = studioOf (*registry, "71");
+    registry->getReadinessRegistry()["X1"].state = ReadinessState::AwaitingConfirm;
+    recorder.take();
+
+    registry->handleAppSuspend();
+    EXPECT_EQ (logCount ("firmware update in progress, teardown skipped"), 1);
+    EXPECT_EQ (logCount ("tore down"), 0);
+    EXPECT_TRUE (recorder.take().isEmpty()) << "no device leaves its list";
+    EXPECT_EQ (mic->deviceValue (micSuspendAddress), 1u);
+    EXPECT_EQ (studio->rows[8], 1u);
+    EXPECT_EQ (studio->tickMs, 0);
+    const auto writesAtSleep = studio->writes.size();
+
+    registry->handleAppResume();
+    EXPECT_EQ (studio->rows[8], 0u);
+    EXPECT_EQ (studio->tickMs, 28);
+    EXPECT_EQ (studio->writes.size(), writesAtSleep + 1);
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return mic->deviceValue (micSuspendAddress) == 0; }))
+        << "the Mic's thread runs again and writes System_Suspend 0";
+
+    // A Studio that already holds 1 is not written at sleep, but stops all the same.
+    studio->rows[8] = 1;
+    registry->handleAppSuspend();
+    EXPECT_EQ (studio->writes.size(), writesAtSleep + 1);
+    EXPECT_EQ (studio->tickMs, 0);
+}
+
+TEST_F (RegistryTest, HeldBackDevicesAreFiledOnePerTurnByFamilyThenTheCheckCompletes)
+{
+    StudioDouble::deviceRows = { { 8, 0 }, { 12, 0 } };
+    start();
+    auto& readiness = registry->getReadinessRegistry();
+    readiness["X1"].state = ReadinessState::AwaitingConfirm; // firmware work elsewhere closes the gate
+    plug (mixPid, "11");
+    micOnBus (bus, "0000000000001");
+    plug (studioPid, "71");
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return readiness.all().size() == 4; }));
+    for (auto serial : { "11", "0000000000001", "71" })
+        EXPECT_TRUE (readiness.isInState (serial, ReadinessState::ReadyDeferred)) << serial;
+    recorder.take();
+
+    registry->bringUpSettledDevices();
+    EXPECT_TRUE (recorder.take().isEmpty()) << "nothing while the gate is closed";
+
+    readiness.remove ("X1");
+    registry->bringUpSettledDevices();
+    EXPECT_EQ (recorder.take(), juce::StringArray ("status 0000000000001 Mic 3")) << "one device per turn";
+    EXPECT_TRUE (registry->isSettleDrainRunning());
+    registry->bringUpSettledDevices(); // a second pass does not start meanwhile
+    ASSERT_TRUE (waitFor ("mixes [11]"));
+    ASSERT_TRUE (waitFor ("mics [0000000000001]"));
+    juce::StringArray filed;
+    for (auto& e : recorder.take())
+        if (e.startsWith ("status") || e == "check")
+            filed.add (e);
+    EXPECT_EQ (filed, juce::StringArray ("status 71 Studio 3", "status 11 Mix 3"));
+    EXPECT_TRUE (readiness.all().empty());
+
+    clock.advance (WinUsbMultiDeviceConnectionManagement::settleCompletionMs - 1);
+    EXPECT_FALSE (recorder.events.contains ("check"));
+    clock.advance (1);
+    EXPECT_TRUE (recorder.events.contains ("check"));
+    EXPECT_FALSE (registry->isSettleDrainRunning());
+    EXPECT_FALSE (registry->isSettlePassPending());
 }

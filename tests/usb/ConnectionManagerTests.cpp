@@ -6,9 +6,12 @@
 #include "usb/DeviceReportLines.h"
 #include "usb/MacWinUsbDevice.h"
 #include "usb/UsbDeviceConnectionManager.h"
+#include "usb/RegistryFamilyContracts.h"
 #include "usb/UsbDeviceFactory.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 using namespace olvex;
 using sim::SimReply;
@@ -72,6 +75,12 @@ struct Owner : UsbDeviceOwner
     void firmwareUpdateCompleted (const juce::String&, const juce::String&) override {}
     void firmwareUpdateFailed (const juce::String&, const juce::String&) override {}
     void dongleFirmwareUpdateDelayedByActiveRecording (const juce::String&, const juce::String&) override {}
+    void firmwareConfirmationNeeded() override { note ("confirmation needed"); }
+    void pushFirmwareDeviceStatus (const juce::String& serial, const juce::String& family, FirmwareDeviceUiState state,
+                                   const juce::String&) override
+    {
+        note ("status " + serial + " " + family + " " + juce::String ((int) state));
+    }
 
     void note (const juce::String& e)
     {
@@ -381,4 +390,155 @@ TEST (DeviceFactory, RegisteredFamiliesOnly)
     EXPECT_EQ (seen, nullptr) << "the companion never gets an owner";
     EXPECT_EQ (UsbDeviceFactory::create ((UsbDeviceId) 12, "p", "s", nullptr), nullptr);
     UsbDeviceFactory::registerConstructor (UsbDeviceId::StudioCompanion, {});
+}
+
+//==============================================================================
+TEST (WirelessFirmwareVersion, ParsesTheDevicesText)
+{
+    struct Case { const char* text; WirelessFirmwareVersion expected; };
+    const Case cases[] = {
+        { "1.1.1 BUILD 0", { 1, 1, 1, 0 } },
+        { "v1.1.0 BUILD 2", { 1, 1, 0, 2 } },
+        { "12.3 BUILD 77x", { 12, 3, 0, 77 } },
+        { "1.x.4", { 1, 0, 4, 1 } },           // one token: it is the build token too
+        { "", { 0, 0, 0, 0 } },
+        { "  2.0.1  BUILD  9 ", { 2, 0, 1, 9 } },
+    };
+    for (const auto& c : cases)
+    {
+        const auto v = WirelessFirmwareVersion::parse (c.text);
+        EXPECT_TRUE (v == c.expected) << c.text << ": " << v.major << "." << v.minor << "." << v.patch << " " << v.build;
+    }
+}
+
+namespace
+{
+/** A headset or dongle that reports the firmware text scripted for its serial. */
+struct WirelessDouble : OlvexUsbDevice, IRegistryHeadsetDevice, IRegistryDongleDevice
+{
+    WirelessDouble (juce::String path, juce::String serial, UsbDeviceId id, IUsbDeviceReconnect* owner)
+        : OlvexUsbDevice (serial, id, path, owner)
+    {
+        if (failingOpens.count (serial) != 0)
+        {
+            connectionFailed = true;
+            lastErrorText = "CreateFile error 2";
+        }
+    }
+    juce::String getFirmwareString() override { return texts[getSerialNumber()]; }
+    HeadsetParameterInterface* headsetParameterInterface() override { return nullptr; }
+    int getHeadsetLinkState() override { return 0; }
+    juce::String getConnectedHeadsetSN() override { return {}; }
+
+    static inline std::map<juce::String, juce::String> texts;
+    static inline std::set<juce::String> failingOpens;
+};
+
+class WirelessArrivalTest : public ConnectionManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        ConnectionManagerTest::SetUp();
+        WirelessDouble::texts.clear();
+        WirelessDouble::failingOpens.clear();
+        for (auto id : { UsbDeviceId::Headset, UsbDeviceId::Dongle })
+            UsbDeviceFactory::registerConstructor (id, [] (UsbDeviceId id, const juce::String& path, const juce::String& serial,
+                                                           IUsbDeviceReconnect* owner) {
+                return std::make_shared<WirelessDouble> (path, serial, id, owner);
+            });
+        start();
+        settle();
+        owner.events.clear();
+    }
+
+    std::shared_ptr<SimUsbDevice> plugWireless (UsbDeviceId id, const juce::String& serial, const juce::String& text)
+    {
+        WirelessDouble::texts[serial] = text;
+        SimUsbDevice::Identity identity;
+        identity.productId = id == UsbDeviceId::Headset ? 0x0010 : 0x8010;
+        identity.serial = serial.toStdString();
+        identity.hid = true;
+        identity.bcdDevice = 0x0100; // the HID personality
+        auto device = std::make_shared<SimUsbDevice> (identity);
+        bus.plug (device);
+        settle();
+        return device;
+    }
+
+    firmwareStatus statusOf (UsbDeviceId id, const juce::String& serial)
+    {
+        auto& m = id == UsbDeviceId::Headset ? manager->getHeadsetFirmwareUpdateManager() : manager->getDongleFirmwareUpdateManager();
+        const auto it = m.findSerial (serial);
+        return it != m.statusTable.end() ? it->second : firmwareStatus (0);
+    }
+};
+} // namespace
+
+TEST_F (WirelessArrivalTest, FirmwareTextDecidesBetweenHandOverAndConfirmation)
+{
+    struct Case
+    {
+        UsbDeviceId id;
+        const char* serial;
+        const char* text;
+        firmwareStatus status;
+        const char* events;
+    };
+    const auto H = UsbDeviceId::Headset, D = UsbDeviceId::Dongle;
+    const Case cases[] = {
+        { H, "801", "1.1.1 BUILD 0", firmwareStatus::upToDate, "status 801 Headset 3|add 801" },
+        { H, "802", "0.0.0 BUILD 0", firmwareStatus::undetermined, "add 802" },
+        { H, "803", "", firmwareStatus::undetermined, "add 803" },
+        { D, "901", "v1.1.0 BUILD 2", firmwareStatus::upToDate, "add 901" },
+        // A failed query is no old version: nothing is offered on it.
+        { D, "903", "0.0.0 BUILD 0", firmwareStatus::undetermined, "add 903" },
+        { H, "804", "1.1.1 BUILD 1", firmwareStatus::awaitingConfirmation, "confirmation needed" },
+        { D, "902", "1.1.1 BUILD 0", firmwareStatus::awaitingConfirmation, "confirmation needed" },
+    };
+    for (const auto& c : cases)
+    {
+        owner.events.clear();
+        plugWireless (c.id, c.serial, c.text);
+        EXPECT_EQ (statusOf (c.id, c.serial), c.status) << c.serial;
+        EXPECT_EQ (owner.events.joinIntoString ("|"), c.events) << c.serial;
+        // The batch finds a device waiting for its update in the table, not in the open ones.
+        EXPECT_EQ (manager->getOpenDevices().count (c.serial) != 0, c.status != firmwareStatus::awaitingConfirmation) << c.serial;
+    }
+    EXPECT_TRUE (manager->isFirmwareUpdateInProgress()) << "devices waiting for confirmation are firmware work";
+    EXPECT_TRUE (log().contains ("OlvexDongle_Hid sn=903: firmware version could not be read"));
+}
+
+TEST_F (WirelessArrivalTest, ADeclineLastsUntilTheDeviceIsUnplugged)
+{
+    manager->getHeadsetFirmwareUpdateManager().declinedSerials.insert ("804");
+    auto headset = plugWireless (UsbDeviceId::Headset, "804", "1.2.0 BUILD 0");
+    EXPECT_EQ (statusOf (UsbDeviceId::Headset, "804"), firmwareStatus::declined);
+    EXPECT_TRUE (owner.events.isEmpty()) << "neither handed over nor offered";
+    EXPECT_FALSE (manager->isFirmwareUpdateInProgress());
+
+    bus.unplug (headset);
+    settle();
+    EXPECT_EQ (statusOf (UsbDeviceId::Headset, "804"), firmwareStatus (0));
+    EXPECT_TRUE (manager->getHeadsetFirmwareUpdateManager().declinedSerials.empty());
+
+    plugWireless (UsbDeviceId::Headset, "804", "1.2.0 BUILD 0");
+    EXPECT_EQ (statusOf (UsbDeviceId::Headset, "804"), firmwareStatus::awaitingConfirmation);
+    EXPECT_EQ (owner.events, juce::StringArray ("confirmation needed"));
+}
+
+TEST_F (WirelessArrivalTest, DuringFirmwareWorkAnUpToDateHeadsetIsParkedAndAFailedOpenReported)
+{
+    readiness["M1"].state = ReadinessState::Updating;
+    plugWireless (UsbDeviceId::Headset, "801", "1.1.1 BUILD 0");
+    EXPECT_EQ (owner.events, juce::StringArray ("status 801 Headset 3"));
+    EXPECT_EQ (manager->getParkedHidDevices().count ("801"), 1u);
+    EXPECT_EQ (manager->getOpenDevices().count ("801"), 0u);
+
+    owner.events.clear();
+    WirelessDouble::failingOpens.insert ("909");
+    plugWireless (UsbDeviceId::Dongle, "909", "1.1.0 BUILD 2");
+    EXPECT_TRUE (owner.events.isEmpty());
+    EXPECT_EQ (statusOf (UsbDeviceId::Dongle, "909"), firmwareStatus (0));
+    EXPECT_TRUE (log().contains ("OlvexDongle_Hid sn=909 failed to initialise (CreateFile error 2)"));
 }

@@ -11,7 +11,7 @@ using namespace olvex;
 namespace
 {
 /** What the gate tells the firmware work, and the connection manager's own firmware work. */
-struct FirmwareRecorder : IRegistryFirmwareCollaborator, IFirmwareActivity
+struct FirmwareRecorder : IRegistryFirmwareCollaborator, IFirmwareActivity, ISettledDeviceBringUp
 {
     bool isFirmwareUpdateInProgress() const override { return managerBusy; }
     bool isFirmwareDialogOpen() override { return dialogOpen; }
@@ -57,7 +57,7 @@ protected:
 
     test::ManualClock clock;
     DeviceReadinessRegistry readiness;
-    FirmwareGateWatchdog gate { readiness, *this }; // reports to this fixture
+    FirmwareGateWatchdog gate { readiness, *this, *this }; // reports to this fixture
 };
 } // namespace
 
