@@ -96,17 +96,14 @@ void HeadsetDeviceCommon::setParameterU (HeadsetSystemParameters id, unsigned va
     });
 }
 
-unsigned HeadsetDeviceCommon::getValueForAddress (unsigned address) const
+std::optional<unsigned> HeadsetDeviceCommon::findValueForAddress (unsigned address) const
 {
     std::optional<unsigned> found;
-    unsigned first = 0;
-    parameterData.forEachRecord ([&] (unsigned id, const ParameterDataHeadset& record) {
-        if (id == 0)
-            first = record.value;
+    parameterData.forEachRecord ([&] (unsigned, const ParameterDataHeadset& record) {
         if (! found.has_value() && record.address == address)
             found = record.value;
     });
-    return found.value_or (first);
+    return found;
 }
 
 //==============================================================================

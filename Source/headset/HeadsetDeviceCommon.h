@@ -8,6 +8,8 @@
 
 #include <JuceHeader.h>
 
+#include <optional>
+
 #include <memory>
 #include <utility>
 #include <vector>
@@ -65,8 +67,9 @@ public:
     unsigned getParameterU (HeadsetSystemParameters id) override;
     void setParameterU (HeadsetSystemParameters id, unsigned value) override;
 
-    /** The value held for the first record with the address, or row 0's when none has it. */
-    unsigned getValueForAddress (unsigned address) const;
+    /** The value held for the first record (in id order) with the address; none when no record
+        carries it (never another record's value). */
+    std::optional<unsigned> findValueForAddress (unsigned address) const;
 
 protected:
     friend struct olvex::test::HeadsetCommonAccess;

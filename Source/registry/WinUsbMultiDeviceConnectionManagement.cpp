@@ -4,6 +4,7 @@
 #include "common/SettingsFile.h"
 #include "devices/MicParameterInterface.h"
 #include "devices/MixParameterInterface.h"
+#include "headset/HeadsetDeviceCommon.h"
 #include "diagnostics/CrashReporting.h"
 #include "diagnostics/OlvexLog.h"
 #include "registry/CurrentMixingDevice.h"
@@ -102,6 +103,11 @@ WinUsbMultiDeviceConnectionManagement::~WinUsbMultiDeviceConnectionManagement()
     CrashReporting::setFirmwareBusyProbe ({});
     masterReference.clear(); // pending Mic confirmations and drain turns find no registry from here on
     settleCompletion.reset();
+    headsetRequeries.clear();
+    // A dongle a page still holds must not report to a registry that is gone.
+    for (auto& [serial, device] : dongleDevices)
+        if (auto* dongle = dynamic_cast<IRegistryDongleDevice*> (device.get()))
+            dongle->addDongleConnectionStateListener (nullptr);
     stopTimer();
     // Devices stop their threads in their destructors; the connection manager holds them too, so
     // it goes first while the lists still keep the objects alive for their own teardown order.
@@ -664,6 +670,8 @@ void WinUsbMultiDeviceConnectionManagement::addDongleDevice (const std::shared_p
     dongleDevices[serial] = device;
     if (dongleHeadsetLinks.count (serial) == 0)
         dongleHeadsetLinks[serial] = {};
+    // A link already up is reported to the registry (posted) once it listens.
+    dongle->addDongleConnectionStateListener (this);
 
     const auto linkState = dongle->getHeadsetLinkState();
     const bool linked = linkState == 1 || linkState == 2;
@@ -1083,5 +1091,194 @@ void WinUsbMultiDeviceConnectionManagement::completeSettlePass()
 
 void WinUsbMultiDeviceConnectionManagement::repairDongleLinks()
 {
-    // Filled in with the dongle pairing.
+    // Copied first: announcing a link changes the link map.
+    std::vector<IRegistryDongleDevice*> unannounced;
+    for (const auto& [serial, device] : dongleDevices)
+        if (auto* dongle = dynamic_cast<IRegistryDongleDevice*> (device.get()))
+        {
+            const auto state = dongle->getHeadsetLinkState();
+            if ((state == 1 || state == 2) && getConnectedHeadsetForDongleSN (serial).isEmpty())
+                unannounced.push_back (dongle);
+        }
+    for (auto* dongle : unannounced)
+        thisDongleHasConnectedToHeadset (dongle);
+}
+
+// ---- headset access ------------------------------------------------------------------------------
+
+IRegistryDongleDevice* WinUsbMultiDeviceConnectionManagement::findDongle (const juce::String& serial) const
+{
+    const auto it = dongleDevices.find (serial);
+    return it != dongleDevices.end() ? dynamic_cast<IRegistryDongleDevice*> (it->second.get()) : nullptr;
+}
+
+HeadsetParameterInterface* WinUsbMultiDeviceConnectionManagement::headsetSource (const juce::String& serial)
+{
+    if (const auto it = headsetDevices.find (serial); it != headsetDevices.end())
+        if (auto* headset = dynamic_cast<IRegistryHeadsetDevice*> (it->second.get()))
+            return headset->headsetParameterInterface();
+    if (serial.isEmpty())
+        return nullptr;
+    IRegistryDongleDevice* last = nullptr;
+    for (const auto& [dongleSerial, linked] : dongleHeadsetLinks)
+        if (linked == serial)
+            last = findDongle (dongleSerial);
+    return last != nullptr ? last->headsetParameterInterface() : nullptr;
+}
+
+int WinUsbMultiDeviceConnectionManagement::getHeadsetIntParameter (const juce::String& serial, unsigned id)
+{
+    return static_cast<int> (getHeadsetParameterU (serial, id));
+}
+
+juce::uint32 WinUsbMultiDeviceConnectionManagement::getHeadsetParameterU (const juce::String& serial, unsigned id)
+{
+    auto* source = headsetSource (serial);
+    return source != nullptr ? source->getParameterU (static_cast<HeadsetAudioParameters> (id)) : 0u;
+}
+
+unsigned WinUsbMultiDeviceConnectionManagement::getHeadsetParameterUfromParameterID (const juce::String& serial, juce::uint32 address)
+{
+    auto* source = dynamic_cast<HeadsetDeviceCommon*> (headsetSource (serial));
+    // An address no record carries reads 0, never record 0's unrelated value.
+    return source != nullptr ? source->findValueForAddress (address).value_or (0u) : 0u;
+}
+
+int WinUsbMultiDeviceConnectionManagement::getHeadsetProfileVersionOnDevice (const juce::String& serial)
+{
+    if (const auto it = headsetDevices.find (serial); it != headsetDevices.end())
+        if (auto* headset = dynamic_cast<IRegistryHeadsetDevice*> (it->second.get()))
+            if (const auto version = headset->getProfileVersionOnDevice(); version != 0)
+                return static_cast<int> (version);
+    if (serial.isEmpty())
+        return -1;
+    for (const auto& [dongleSerial, linked] : dongleHeadsetLinks)
+        if (linked == serial)
+            if (auto* dongle = findDongle (dongleSerial))
+                if (const auto version = dongle->getHeadsetProfileVersion(); version != 0)
+                    return static_cast<int> (version);
+    return -1;
+}
+
+bool WinUsbMultiDeviceConnectionManagement::areHeadsetParametersReadable (const juce::String& serial)
+{
+    if (headsetDevices.count (serial) != 0)
+        return true;
+    if (serial.isEmpty())
+        return false;
+    for (const auto& [dongleSerial, linked] : dongleHeadsetLinks)
+        if (linked == serial)
+            if (auto* dongle = findDongle (dongleSerial))
+                return dongle->areHeadsetParametersRead();
+    return false;
+}
+
+bool WinUsbMultiDeviceConnectionManagement::getHeadsetBatteryState (const juce::String& serial, int& level, bool& charging)
+{
+    const auto source = getHeadsetParameterInterfaceForSN (serial);
+    if (source == nullptr || ! areHeadsetParametersReadable (serial))
+        return false;
+    const auto meters = source->getMeterData();
+    level = meters.batteryLevel;
+    charging = meters.charging;
+    return true;
+}
+
+// ---- dongle and headset pairing ------------------------------------------------------------------
+
+juce::String WinUsbMultiDeviceConnectionManagement::getConnectedHeadsetForDongleSN (const juce::String& dongleSerial) const
+{
+    const auto it = dongleHeadsetLinks.find (dongleSerial);
+    return it != dongleHeadsetLinks.end() ? it->second : juce::String();
+}
+
+void WinUsbMultiDeviceConnectionManagement::thisDongleHasConnectedToHeadset (IRegistryDongleDevice* dongle)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    auto* device = dynamic_cast<OlvexUsbDevice*> (dongle);
+    if (device == nullptr || isFirmwareUpdateInProgress())
+        return;
+
+    const auto dongleSerial = device->getSerialNumber();
+    const auto headsetSerial = dongle->getConnectedHeadsetSN();
+    const auto state = dongle->getHeadsetLinkState();
+    const bool linked = state == 1 || state == 2;
+
+    if (headsetSerial.isEmpty())
+    {
+        if (linked && connectionManager != nullptr)
+        {
+            OlvexLog::write ("dongle", OlvexLog::escapeForLine (dongleSerial) + " headset withheld: empty headset serial");
+            firmware.firmwareConfirmationNeeded();
+            scheduleHeadsetRequery (dongleSerial);
+        }
+        return;
+    }
+
+    dongleHeadsetLinks[dongleSerial] = headsetSerial;
+    lastLinkedHeadsets[dongleSerial] = headsetSerial;
+
+    if (linked)
+    {
+        const auto word = dongle->getHeadsetFirmwareWord();
+        if (word != 0 && word != builtInHeadsetFirmwareWord)
+        {
+            OlvexLog::write ("dongle", OlvexLog::escapeForLine (dongleSerial) + " headset withheld: firmware mismatch, sn="
+                                           + OlvexLog::escapeForLine (headsetSerial));
+            firmware.firmwareConfirmationNeeded();
+            scheduleHeadsetRequery (dongleSerial);
+            return;
+        }
+    }
+
+    if (headsetDevices.count (headsetSerial) != 0)
+        dongleWithoutHeadsetListener->dongleWithoutHeadsetDisconnected (dongleSerial);
+    else
+        dongleWithoutHeadsetListener->thisDongleHasHeadsetConnectionNow (dongleSerial);
+    notifyDongleListChangeListeners();
+}
+
+void WinUsbMultiDeviceConnectionManagement::scheduleHeadsetRequery (const juce::String& dongleSerial)
+{
+    const int id = nextRequeryId++;
+    headsetRequeries[id] = olvex::Clock::get().callAfter (headsetRequeryMs, [this, id, dongleSerial] {
+        auto* dongle = findDongle (dongleSerial);
+        const auto state = dongle != nullptr ? dongle->getHeadsetLinkState() : 0;
+        if (state == 1 || state == 2)
+            dongle->requestHeadsetInfoRecheck();
+        headsetRequeries.erase (id); // last: this destroys the call that runs
+    });
+}
+
+void WinUsbMultiDeviceConnectionManagement::thisDongleHasDisconnectedFromHeadset (IRegistryDongleDevice* dongle)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    auto* device = dynamic_cast<OlvexUsbDevice*> (dongle);
+    if (device == nullptr)
+        return;
+    const auto dongleSerial = device->getSerialNumber();
+    juce::String headsetSerial;
+    if (const auto it = dongleHeadsetLinks.find (dongleSerial); it != dongleHeadsetLinks.end())
+    {
+        headsetSerial = it->second;
+        it->second = {};
+    }
+
+    if (headsetSerial.isNotEmpty() && headsetDevices.count (headsetSerial) != 0)
+    {
+        notifyDongleListChangeListeners();
+        return;
+    }
+    // A dongle whose own probe failed is going away itself: no placeholder for it.
+    if (! dongle->lastProbeUsbFailed())
+        dongleWithoutHeadsetListener->headsetDisconnectedFromConnectedDongle (dongleSerial);
+    notifyDongleListChangeListeners();
+    notifyHeadsetListChangeListeners();
+}
+
+void WinUsbMultiDeviceConnectionManagement::thisDongleHeadsetBluetoothModeChanged (IRegistryDongleDevice* dongle, bool bluetoothMode)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (auto* device = dynamic_cast<OlvexUsbDevice*> (dongle))
+        dongleWithoutHeadsetListener->setDongleBluetoothMode (device->getSerialNumber(), bluetoothMode);
 }

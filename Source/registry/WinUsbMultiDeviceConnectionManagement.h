@@ -4,6 +4,7 @@
 #include "usb/DeviceReadinessRegistry.h"
 #include "usb/FirmwareGateWatchdog.h"
 #include "usb/IDeviceConnectionManagement.h"
+#include "usb/IHeadsetIntParameterAccess.h"
 #include "usb/IStudioIntParameterAccess.h"
 #include "usb/IWinUsbDeviceInterfaceProvider.h"
 #include "usb/RegistryCollaborators.h"
@@ -35,6 +36,8 @@ class WinUsbMultiDeviceConnectionManagement : public IDeviceConnectionManagement
                                               private juce::Timer,
                                               public IHeadsetDongleUseStatusListener,
                                               public IStudioIntParameterAccess,
+                                              public IHeadsetIntParameterAccess,
+                                              public IDongleConnectionStateListener,
                                               private ISettledDeviceBringUp
 {
 public:
@@ -100,6 +103,26 @@ public:
     int getStudioProfileVersionOnDevice (const juce::String& serial) override;
     void setStudioUsbOneMode (const juce::String& serial, int mode) override;
     IStudioIntParameterAccess* getStudioUsbAccess() { return this; }
+
+    // IHeadsetIntParameterAccess: the headset on its cable first, else a dongle linked to it.
+    int getHeadsetIntParameter (const juce::String& serial, unsigned id) override;
+    juce::uint32 getHeadsetParameterU (const juce::String& serial, unsigned id) override;
+    unsigned getHeadsetParameterUfromParameterID (const juce::String& serial, juce::uint32 address) override;
+    int getHeadsetProfileVersionOnDevice (const juce::String& serial) override;
+    bool areHeadsetParametersReadable (const juce::String& serial) override;
+    bool getHeadsetBatteryState (const juce::String& serial, int& level, bool& charging) override;
+    IHeadsetIntParameterAccess* getHeadsetUsbAccess() { return this; }
+
+    // IDongleConnectionStateListener: dongle and headset pairing
+    void thisDongleHasConnectedToHeadset (IRegistryDongleDevice* dongle) override;
+    void thisDongleHasDisconnectedFromHeadset (IRegistryDongleDevice* dongle) override;
+    void thisDongleHeadsetBluetoothModeChanged (IRegistryDongleDevice* dongle, bool bluetoothMode) override;
+    /** The headset the dongle is linked to now; empty when none. */
+    juce::String getConnectedHeadsetForDongleSN (const juce::String& dongleSerial) const;
+
+    /** The firmware word of the headset image this application carries (1.1.1 build 0). */
+    static constexpr std::uint32_t builtInHeadsetFirmwareWord = 0x11010000;
+    static constexpr int headsetRequeryMs = 3000;
 
     // UsbDeviceOwner
     void addUsbDevice (std::shared_ptr<OlvexUsbDevice> device) override;
@@ -201,6 +224,12 @@ private:
     void completeSettlePass();
     /** Announces links that came up while devices were held back. */
     void repairDongleLinks();
+    /** Asks the dongle, 3 s from now, to read its headset's information again. */
+    void scheduleHeadsetRequery (const juce::String& dongleSerial);
+    /** The source of a headset's values: its cable connection, else the last dongle (in serial
+        order) linked to it now. */
+    HeadsetParameterInterface* headsetSource (const juce::String& serial);
+    IRegistryDongleDevice* findDongle (const juce::String& serial) const;
     void usbInfoLine (const juce::String& what, const juce::String& model);
 
     IFirstHardwareCheckCompleteListener* firstHardwareCheckListener;
@@ -241,6 +270,8 @@ private:
     std::vector<juce::String> settleQueue;
     std::unique_ptr<olvex::ScheduledCall> settleCompletion;
     bool systemSuspended = false;
+    std::map<int, std::unique_ptr<olvex::ScheduledCall>> headsetRequeries;
+    int nextRequeryId = 0;
     IStudioOutgoingActions* studioOutgoingActions;
     int companionDeviceCount = 0;
     olvex::OrderedListenerList<IHeadsetDongleUseStatusListener> dongleUsageListeners;

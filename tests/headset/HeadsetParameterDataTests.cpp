@@ -124,8 +124,8 @@ TEST (HeadsetParameterContract, SettersStoreMarkAndMirrorOnlyChangedWords)
 
     device.setParameterF (monitor, -12.5f);
     EXPECT_EQ (device.getParameterF (monitor), -12.5f);
-    EXPECT_EQ (device.getValueForAddress (0x300), std::bit_cast<unsigned> (-12.5f));
-    EXPECT_EQ (device.getValueForAddress (0x123456), 0u) << "no record has it: row 0's value, and there is no row 0";
+    EXPECT_EQ (device.findValueForAddress (0x300), std::bit_cast<unsigned> (-12.5f));
+    EXPECT_FALSE (device.findValueForAddress (0x123456).has_value()) << "no record has it";
     EXPECT_TRUE (device.record (242).pendingWrite);
     EXPECT_EQ (model->getBoundValue (0x300), wordFromFloat (-12.5f));
 

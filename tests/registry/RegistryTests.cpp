@@ -1,6 +1,7 @@
 #include "common/SettingsFile.h"
 #include "devices/OlvexMicWinUsbDevice.h"
 #include "devices/OlvexMixWinUsbDevice.h"
+#include "headset/HeadsetParameterInterface.h"
 #include "diagnostics/OlvexLog.h"
 #include "registry/CurrentMixingDevice.h"
 #include "registry/MicWinUsbAccess.h"
@@ -17,16 +18,33 @@
 
 using namespace olvex;
 
-// The headset's interface is opaque to the registry; its double gives it a body.
-class HeadsetParameterInterface
-{
-public:
-    virtual ~HeadsetParameterInterface() = default;
-    juce::String serial;
-};
-
 namespace
 {
+/** A headset parameter interface that holds values by id and a meter record. */
+struct HeadsetValues : HeadsetParameterInterface
+{
+    float getParameterF (HeadsetAudioParameters) override { return 0.0f; }
+    unsigned getParameterU (HeadsetAudioParameters id) override { return values.count (id) ? values[id] : 0u; }
+    int getParameterI (HeadsetAudioParameters id) override { return (int) getParameterU (id); }
+    void setParameterF (HeadsetAudioParameters, float) override {}
+    void setParameterU (HeadsetAudioParameters id, unsigned v) override { values[id] = v; }
+    void setParameterI (HeadsetAudioParameters id, int v) override { values[id] = (unsigned) v; }
+    void getAllParametersFromDevice() override {}
+    void setAllParametersOnDeviceFromProfile() override {}
+    void performCommand (HeadsetCommands) override {}
+    void setMicTreeData (std::shared_ptr<MicTreeData>) override {}
+    juce::String getFirmwareString() override { return firmware; }
+    void addListener (Listener*) override {}
+    void removeListener() override {}
+    void addSubwooferChangeListener (SubWooferChangeListener*) override {}
+    void removeSubwooferChangeListener() override {}
+    MeterRecord getMeterData() override { return meters; }
+
+    std::map<HeadsetAudioParameters, unsigned> values;
+    MeterRecord meters;
+    juce::String firmware;
+};
+
 /** Firmware builds the doubles and the simulated Mix family report, by serial (the family's
     expected build otherwise), and the boot-animation versions of the simulated Mix family. */
 std::map<juce::String, int> reportedBuilds;
@@ -102,14 +120,15 @@ struct StuckMicDouble : MacWinUsbDevice, IRegistryMicDevice
     MicParameterInterface* micParameterInterface() override { return nullptr; }
 };
 
-struct HeadsetDouble : OlvexUsbDevice, IRegistryHeadsetDevice, HeadsetParameterInterface
+struct HeadsetDouble : OlvexUsbDevice, IRegistryHeadsetDevice, HeadsetValues
 {
     HeadsetDouble (juce::String path, juce::String serial, IUsbDeviceReconnect* owner)
-        : OlvexUsbDevice (serial, UsbDeviceId::Headset, path, owner) { HeadsetParameterInterface::serial = serial; }
+        : OlvexUsbDevice (serial, UsbDeviceId::Headset, path, owner) { firmware = "1.1.1 BUILD 0"; }
     HeadsetParameterInterface* headsetParameterInterface() override { return this; }
     void whenParametersRead (std::function<void()> ready) override { ready(); }
-    std::uint32_t getProfileVersionOnDevice() override { return 0; }
-    juce::String getFirmwareString() override { return "1.1.1 BUILD 0"; }
+    std::uint32_t getProfileVersionOnDevice() override { return profileVersion; }
+    juce::String getFirmwareString() override { return firmware; }
+    std::uint32_t profileVersion = 0;
 };
 
 /** Everything the registry tells the main component, the bar, the pages, the firmware work and
@@ -132,7 +151,7 @@ struct Recorder : IRegistryFirmwareCollaborator,
     void dongleWithoutHeadsetDisconnected (const juce::String& s) override { note ("no placeholder " + s); }
     void thisDongleHasHeadsetConnectionNow (const juce::String& s) override { note ("dongle has headset " + s); }
     void headsetDisconnectedFromConnectedDongle (const juce::String& s) override { note ("dongle lost headset " + s); }
-    void setDongleBluetoothMode (const juce::String&, bool) override {}
+    void setDongleBluetoothMode (const juce::String& s, bool on) override { note ("bluetooth " + s + (on ? " on" : " off")); }
     void setNewConnectedMicrophoneList (std::vector<juce::String> l) override { list ("mics", l); }
     void setNewConnectedMixList (std::vector<juce::String> l) override { list ("mixes", l); }
     void setNewConnectedMixScreen (const juce::String& s) override { note ("screen [" + s + "]"); }
@@ -627,23 +646,34 @@ TEST_F (RegistryTest, MicAccessByAddress)
 
 namespace
 {
-struct DongleDouble : OlvexUsbDevice, IRegistryDongleDevice, HeadsetParameterInterface
+/** A dongle whose link, headset information and flags the test sets. */
+struct DongleDouble : OlvexUsbDevice, IRegistryDongleDevice, HeadsetValues
 {
-    explicit DongleDouble (juce::String serial) : OlvexUsbDevice (serial, UsbDeviceId::Dongle, "", nullptr)
-    {
-        HeadsetParameterInterface::serial = serial;
-    }
+    explicit DongleDouble (juce::String serial) : OlvexUsbDevice (serial, UsbDeviceId::Dongle, "", nullptr) { firmware = "1.1.0 BUILD 2"; }
     HeadsetParameterInterface* headsetParameterInterface() override { return this; }
     int getHeadsetLinkState() override { return linkState; }
-    juce::String getConnectedHeadsetSN() override { return {}; }
-    std::uint32_t getHeadsetFirmwareWord() override { return 0; }
-    std::uint32_t getHeadsetProfileVersion() override { return 0; }
-    bool areHeadsetParametersRead() override { return false; }
-    bool lastProbeUsbFailed() override { return false; }
-    void requestHeadsetInfoRecheck() override {}
-    void addDongleConnectionStateListener (IDongleConnectionStateListener*) override {}
-    juce::String getFirmwareString() override { return "1.1.0 BUILD 2"; }
-    int linkState = 0;
+    juce::String getConnectedHeadsetSN() override { return headsetSerial; }
+    std::uint32_t getHeadsetFirmwareWord() override { return firmwareWord; }
+    std::uint32_t getHeadsetProfileVersion() override { return profileVersion; }
+    bool areHeadsetParametersRead() override { return parametersRead; }
+    bool lastProbeUsbFailed() override { return probeFailed; }
+    void requestHeadsetInfoRecheck() override { ++rechecks; }
+    void addDongleConnectionStateListener (IDongleConnectionStateListener* l) override { listener = l; }
+    juce::String getFirmwareString() override { return firmware; }
+
+    /** The link is up with a headset of that serial. */
+    void link (const juce::String& headset, std::uint32_t word = 0x11010000)
+    {
+        linkState = 2;
+        headsetSerial = headset;
+        firmwareWord = word;
+    }
+
+    int linkState = 0, rechecks = 0;
+    juce::String headsetSerial;
+    std::uint32_t firmwareWord = 0, profileVersion = 0;
+    bool parametersRead = false, probeFailed = false;
+    IDongleConnectionStateListener* listener = nullptr;
 };
 
 struct CompanionDouble : OlvexUsbDevice
@@ -670,15 +700,15 @@ TEST_F (RegistryTest, UnlinkedDongleGetsAPlaceholderAndIsFoundOnlyByItsOwnSerial
     EXPECT_EQ (lists.received[0], (std::map<juce::String, juce::String> { { "D1", "" } }));
 
     auto byOwnSerial = registry->getHeadsetParameterInterfaceForSN ("D1");
-    ASSERT_NE (byOwnSerial, nullptr);
-    EXPECT_EQ (byOwnSerial->serial, "D1");
+    EXPECT_EQ (byOwnSerial.get(), static_cast<HeadsetParameterInterface*> (dongle.get()));
+    EXPECT_EQ (dongle->listener, static_cast<IDongleConnectionStateListener*> (registry.get())) << "the registry hears of its link";
     EXPECT_EQ (registry->getDongleParameterInterfaceForHeadsetSN (""), nullptr) << "an empty link is no headset";
     EXPECT_EQ (registry->getHeadsetParameterInterfaceForSN ("H9"), nullptr);
 
     registry->removeUsbDevice (dongle);
     EXPECT_EQ (recorder.take(), juce::StringArray ("no placeholder D1", "reset"));
     EXPECT_EQ (registry->getHeadsetParameterInterfaceForSN ("D1"), nullptr);
-    EXPECT_EQ (byOwnSerial->serial, "D1");
+    EXPECT_EQ (byOwnSerial->getFirmwareString(), "1.1.0 BUILD 2") << "a held result outlives the departure";
 }
 
 TEST_F (RegistryTest, StudioCompanionIsCountedButNeverListed)
@@ -937,4 +967,138 @@ TEST_F (RegistryTest, HeldBackDevicesAreFiledOnePerTurnByFamilyThenTheCheckCompl
     EXPECT_TRUE (recorder.events.contains ("check"));
     EXPECT_FALSE (registry->isSettleDrainRunning());
     EXPECT_FALSE (registry->isSettlePassPending());
+}
+
+//==============================================================================
+namespace
+{
+struct DongleLists : IConnectedDongleListChangedListener
+{
+    void setNewConnectedDongleList (std::map<juce::String, juce::String> links) override { received.push_back (links); }
+    std::vector<std::map<juce::String, juce::String>> received;
+};
+} // namespace
+
+TEST_F (RegistryTest, ALinkedHeadsetIsRecordedUnlessItsSerialOrFirmwareIsNotRightThenAskedForAgain)
+{
+    start();
+    DongleLists lists;
+    registry->addConnectedDongleListChangedListener (&lists);
+    auto dongle = std::make_shared<DongleDouble> ("51");
+    registry->addUsbDevice (dongle);
+    recorder.take();
+    lists.received.clear();
+    auto& links = *static_cast<IDongleConnectionStateListener*> (registry.get());
+
+    // While firmware work runs nothing is recorded or scheduled.
+    registry->getReadinessRegistry()["X1"].state = ReadinessState::AwaitingConfirm;
+    dongle->link ("81");
+    links.thisDongleHasConnectedToHeadset (dongle.get());
+    EXPECT_EQ (registry->getConnectedHeadsetForDongleSN ("51"), "");
+    registry->getReadinessRegistry().remove ("X1");
+
+    // Linked without a serial yet: withheld, the batch asked, the dongle asked again 3 s later.
+    dongle->link ("");
+    links.thisDongleHasConnectedToHeadset (dongle.get());
+    EXPECT_EQ (recorder.take(), juce::StringArray ("confirmation needed"));
+    EXPECT_EQ (logCount ("dongle: 51 headset withheld: empty headset serial"), 1);
+    clock.advance (WinUsbMultiDeviceConnectionManagement::headsetRequeryMs - 1);
+    EXPECT_EQ (dongle->rechecks, 0);
+    clock.advance (1);
+    EXPECT_EQ (dongle->rechecks, 1);
+    dongle->linkState = 0;
+    links.thisDongleHasConnectedToHeadset (dongle.get()); // not linked: nothing at all
+    EXPECT_TRUE (recorder.take().isEmpty());
+
+    // Only the built-in headset image (1.1.1 build 0) or a word not read yet is accepted.
+    for (std::uint32_t word : { 0x11010001u, 0x12000000u })
+    {
+        dongle->link ("81", word);
+        links.thisDongleHasConnectedToHeadset (dongle.get());
+        EXPECT_EQ (recorder.take(), juce::StringArray ("confirmation needed"));
+        EXPECT_EQ (registry->getConnectedHeadsetForDongleSN ("51"), "81") << "recorded, but not announced";
+    }
+    EXPECT_EQ (logCount ("dongle: 51 headset withheld: firmware mismatch, sn=81"), 2);
+    EXPECT_TRUE (lists.received.empty());
+    clock.advance (WinUsbMultiDeviceConnectionManagement::headsetRequeryMs);
+    EXPECT_EQ (dongle->rechecks, 3) << "one re-query for every withheld report";
+
+    dongle->link ("81");
+    links.thisDongleHasConnectedToHeadset (dongle.get());
+    EXPECT_EQ (recorder.take(), juce::StringArray ("dongle has headset 51"));
+    ASSERT_EQ (lists.received.size(), 1u);
+    EXPECT_EQ (lists.received[0], (std::map<juce::String, juce::String> { { "51", "81" } }));
+
+    links.thisDongleHeadsetBluetoothModeChanged (dongle.get(), true);
+    EXPECT_EQ (recorder.take(), juce::StringArray ("bluetooth 51 on"));
+
+    // Lost and remade.
+    dongle->linkState = 0;
+    links.thisDongleHasDisconnectedFromHeadset (dongle.get());
+    EXPECT_EQ (recorder.take(), juce::StringArray ("dongle lost headset 51", "headsets []"));
+    EXPECT_EQ (registry->getConnectedHeadsetForDongleSN ("51"), "");
+    EXPECT_EQ (registry->lastLinkedHeadsets["51"], "81");
+    dongle->link ("81");
+    links.thisDongleHasConnectedToHeadset (dongle.get());
+    EXPECT_EQ (recorder.take(), juce::StringArray ("dongle has headset 51"));
+
+    // A dongle that is going away itself gets no placeholder, but both lists are sent.
+    dongle->probeFailed = true;
+    lists.received.clear();
+    links.thisDongleHasDisconnectedFromHeadset (dongle.get());
+    EXPECT_EQ (recorder.take(), juce::StringArray ("headsets []"));
+    EXPECT_EQ (lists.received.size(), 1u);
+
+    // A re-query whose dongle has gone does nothing.
+    dongle->probeFailed = false;
+    dongle->link ("");
+    links.thisDongleHasConnectedToHeadset (dongle.get());
+    registry->removeUsbDevice (dongle);
+    const auto before = dongle->rechecks;
+    clock.advance (WinUsbMultiDeviceConnectionManagement::headsetRequeryMs);
+    EXPECT_EQ (dongle->rechecks, before);
+}
+
+TEST_F (RegistryTest, AHeadsetOnItsCableIsPreferredAndOnlyAHeadsetsOwnSerialFindsItBehindADongle)
+{
+    start();
+    auto& access = *registry->getHeadsetUsbAccess();
+    int level = -1;
+    bool charging = false;
+    EXPECT_EQ (access.getHeadsetParameterU ("81", 5), 0u);
+    EXPECT_EQ (access.getHeadsetProfileVersionOnDevice ("81"), -1);
+    EXPECT_FALSE (access.areHeadsetParametersReadable ("81"));
+    EXPECT_FALSE (access.getHeadsetBatteryState ("81", level, charging));
+
+    auto dongle = std::make_shared<DongleDouble> ("51");
+    dongle->values[HeadsetAudioParameters (5)] = 33;
+    dongle->meters.batteryLevel = 90;
+    dongle->meters.charging = true;
+    dongle->profileVersion = 7;
+    registry->addUsbDevice (dongle);
+    dongle->link ("81");
+    static_cast<IDongleConnectionStateListener&> (*registry).thisDongleHasConnectedToHeadset (dongle.get());
+
+    EXPECT_EQ (access.getHeadsetParameterU ("81", 5), 33u);
+    EXPECT_EQ (access.getHeadsetIntParameter ("81", 5), 33);
+    EXPECT_EQ (access.getHeadsetProfileVersionOnDevice ("81"), 7);
+    EXPECT_FALSE (access.areHeadsetParametersReadable ("81")) << "not before the dongle read the headset";
+    EXPECT_FALSE (access.getHeadsetBatteryState ("81", level, charging));
+    EXPECT_EQ (level, -1) << "the outputs keep their values";
+    dongle->parametersRead = true;
+    EXPECT_TRUE (access.areHeadsetParametersReadable ("81"));
+    ASSERT_TRUE (access.getHeadsetBatteryState ("81", level, charging));
+    EXPECT_EQ (level, 90);
+    EXPECT_TRUE (charging);
+    EXPECT_FALSE (access.areHeadsetParametersReadable ("51")) << "a dongle's serial is no headset's";
+    EXPECT_FALSE (access.getHeadsetBatteryState ("51", level, charging));
+
+    // The same headset on its cable is read from there; its version 0 leaves the dongle's.
+    auto headset = std::make_shared<HeadsetDouble> ("", "81", nullptr);
+    headset->values[HeadsetAudioParameters (5)] = 44;
+    registry->addUsbDevice (headset);
+    EXPECT_EQ (access.getHeadsetParameterU ("81", 5), 44u);
+    EXPECT_EQ (access.getHeadsetProfileVersionOnDevice ("81"), 7);
+    headset->profileVersion = 9;
+    EXPECT_EQ (access.getHeadsetProfileVersionOnDevice ("81"), 9);
 }

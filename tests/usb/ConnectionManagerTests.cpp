@@ -429,6 +429,14 @@ struct WirelessDouble : OlvexUsbDevice, IRegistryHeadsetDevice, IRegistryDongleD
     HeadsetParameterInterface* headsetParameterInterface() override { return nullptr; }
     int getHeadsetLinkState() override { return 0; }
     juce::String getConnectedHeadsetSN() override { return {}; }
+    void whenParametersRead (std::function<void()> ready) override { ready(); }
+    std::uint32_t getProfileVersionOnDevice() override { return 0; }
+    std::uint32_t getHeadsetFirmwareWord() override { return 0; }
+    std::uint32_t getHeadsetProfileVersion() override { return 0; }
+    bool areHeadsetParametersRead() override { return false; }
+    bool lastProbeUsbFailed() override { return false; }
+    void requestHeadsetInfoRecheck() override {}
+    void addDongleConnectionStateListener (IDongleConnectionStateListener*) override {}
 
     static inline std::map<juce::String, juce::String> texts;
     static inline std::set<juce::String> failingOpens;
