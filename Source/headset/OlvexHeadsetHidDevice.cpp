@@ -73,11 +73,18 @@ void OlvexHeadsetHidDevice::bringUp()
         const auto* reply = request (*this, { cmdAppInfo });
         if (const auto info = reply != nullptr ? ownAppInfoFromReply (reply) : std::nullopt)
         {
+            const juce::ScopedLock infoGuard (infoLock);
             firmwareBuild = (int) (info->firmwareVersion & 0xFFFF);
             firmwareText = olvex::headset::firmwareText (info->firmwareVersion);
             profileVersion = info->profileVersion;
         }
     }
+    informationRead = true;
+    anchor.post ([] (HeadsetDeviceCommon& d) {
+        auto& headset = static_cast<OlvexHeadsetHidDevice&> (d);
+        if (auto done = std::exchange (headset.informationCallback, nullptr))
+            done();
+    });
 
     silentReadsInARow = 0;
     parameterData.initializeParameters();
@@ -93,17 +100,31 @@ void OlvexHeadsetHidDevice::bringUp()
     });
 }
 
-void OlvexHeadsetHidDevice::whenParametersRead (std::function<void()> ready)
+namespace
+{
+/** Calls fn at once when the step is done, else keeps it for the step's posted completion. */
+void callNowOrWhenDone (const std::atomic<bool>& done, std::function<void()>& slot, std::function<void()> fn)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    if (initialReadComplete.load())
+    if (! done.load())
     {
-        readyCallback = nullptr;
-        if (ready)
-            ready();
+        slot = std::move (fn);
         return;
     }
-    readyCallback = std::move (ready);
+    slot = nullptr;
+    if (fn)
+        fn();
+}
+} // namespace
+
+void OlvexHeadsetHidDevice::whenParametersRead (std::function<void()> ready)
+{
+    callNowOrWhenDone (initialReadComplete, readyCallback, std::move (ready));
+}
+
+void OlvexHeadsetHidDevice::whenInformationRead (std::function<void()> done)
+{
+    callNowOrWhenDone (informationRead, informationCallback, std::move (done));
 }
 
 void OlvexHeadsetHidDevice::requestReconnect()
@@ -219,7 +240,7 @@ std::vector<std::uint8_t> OlvexHeadsetHidDevice::lastDebugAudio()
 
 juce::String OlvexHeadsetHidDevice::getFirmwareString()
 {
-    std::lock_guard<PriorityRecursiveMutex> g (deviceLock);
+    const juce::ScopedLock g (infoLock);
     return firmwareText;
 }
 

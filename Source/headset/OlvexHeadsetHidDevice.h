@@ -62,6 +62,7 @@ public:
     // IRegistryHeadsetDevice
     HeadsetParameterInterface* headsetParameterInterface() override { return this; }
     void whenParametersRead (std::function<void()> ready) override;
+    void whenInformationRead (std::function<void()> done) override;
     std::uint32_t getProfileVersionOnDevice() override { return profileVersion.load(); }
 
     /** Status and meters, and the change mask applied to the store; false unless a status reply
@@ -100,8 +101,13 @@ private:
 
     PriorityRecursiveMutex deviceLock;
 
+    // Apart from the device lock: the message thread reads the text while the bring-up may wait
+    // on a silent parameter read.
+    juce::CriticalSection infoLock;
     juce::String firmwareText;
     int firmwareBuild = 0;
+    std::atomic<bool> informationRead { false };
+    std::function<void()> informationCallback; // message thread
     std::atomic<std::uint32_t> profileVersion { 0 };
 
     int checkCountdown = checkEveryPasses - 1;

@@ -165,6 +165,11 @@ public:
         lists the headset only then. Message thread. */
     virtual void whenParametersRead (std::function<void()> ready) = 0;
 
+    /** Calls done on the message thread once the information block has been asked for (answered
+        or not), so getFirmwareString has its final text: at once when that happened already. The
+        connection manager checks the headset's firmware only then. Message thread. */
+    virtual void whenInformationRead (std::function<void()> done) { done(); }
+
     /** Version of the profile stored on the headset, from its information block; 0 unknown. */
     virtual std::uint32_t getProfileVersionOnDevice() = 0;
 };

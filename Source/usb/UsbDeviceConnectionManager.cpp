@@ -45,6 +45,7 @@ UsbDeviceConnectionManager::~UsbDeviceConnectionManager()
     rescan.reset();
     micFlashModePath.clear();
     parkedHidDevices.clear();
+    headsetsReadingInformation.clear();
     failedOpensByPath.clear();
     retryPaths.clear();
     failedOpensBySerial.clear();
@@ -100,6 +101,7 @@ std::vector<std::shared_ptr<OlvexUsbDevice>> UsbDeviceConnectionManager::takeDev
         taken.push_back (device);
     openDevices.clear();
     parkedHidDevices.clear();
+    headsetsReadingInformation.clear();
     return taken;
 }
 
@@ -212,7 +214,6 @@ void UsbDeviceConnectionManager::openFlashModeMix (UsbDeviceId id, const juce::S
 
 void UsbDeviceConnectionManager::openWireless (UsbDeviceId id, const juce::String& path, const juce::String& serial)
 {
-    auto& manager = id == UsbDeviceId::Headset ? headsetFirmwareUpdateManager : dongleFirmwareUpdateManager;
     auto device = UsbDeviceFactory::create (id, path, serial, this);
     if (device == nullptr)
         return;
@@ -224,6 +225,33 @@ void UsbDeviceConnectionManager::openWireless (UsbDeviceId id, const juce::Strin
         return;
     }
 
+    // The headset reads its information block on its own thread: its firmware is judged once
+    // that is done, unless its path vanished meanwhile.
+    if (auto* headset = dynamic_cast<IRegistryHeadsetDevice*> (device.get()); headset != nullptr && id == UsbDeviceId::Headset)
+    {
+        headsetsReadingInformation[path] = device;
+        juce::WeakReference<IUsbDeviceReconnect> weakSelf (this);
+        std::weak_ptr<OlvexUsbDevice> weakDevice = device;
+        headset->whenInformationRead ([weakSelf, weakDevice, path, serial] {
+            auto* self = dynamic_cast<UsbDeviceConnectionManager*> (weakSelf.get());
+            auto strong = weakDevice.lock();
+            if (self == nullptr || strong == nullptr)
+                return;
+            const auto waiting = self->headsetsReadingInformation.find (path);
+            if (waiting == self->headsetsReadingInformation.end() || waiting->second != strong)
+                return;
+            self->headsetsReadingInformation.erase (waiting);
+            self->finishWirelessArrival (UsbDeviceId::Headset, serial, strong);
+        });
+        return;
+    }
+    finishWirelessArrival (id, serial, device);
+}
+
+void UsbDeviceConnectionManager::finishWirelessArrival (UsbDeviceId id, const juce::String& serial,
+                                                        const std::shared_ptr<OlvexUsbDevice>& device)
+{
+    auto& manager = id == UsbDeviceId::Headset ? headsetFirmwareUpdateManager : dongleFirmwareUpdateManager;
     const auto deviceSerial = device->getSerialNumber();
     const auto existing = manager.findSerial (deviceSerial);
     const bool updating = existing != manager.statusTable.end() && existing->second == firmwareStatus::confirmed
@@ -467,6 +495,7 @@ void UsbDeviceConnectionManager::UsbDeviceDisconnectCallback (juce::Array<CStrin
     for (auto& p : paths)
     {
         const juce::String path (p);
+        headsetsReadingInformation.erase (path);
         forgetWirelessPath (path);
         for (auto it = openDevices.begin(); it != openDevices.end(); ++it)
         {

@@ -74,6 +74,8 @@ private:
     /** A headset on its cable or a dongle: opened, its firmware compared with the built-in
         image, and handed over unless an update is due. */
     void openWireless (UsbDeviceId id, const juce::String& path, const juce::String& serial);
+    /** The firmware check and hand-over of a wireless arrival, once its firmware text is known. */
+    void finishWirelessArrival (UsbDeviceId id, const juce::String& serial, const std::shared_ptr<OlvexUsbDevice>& device);
     void checkWirelessFirmware (UsbDeviceId id, const std::shared_ptr<OlvexUsbDevice>& device, WirelessFirmwareUpdateManager& manager);
     void handOverWireless (UsbDeviceId id, const juce::String& serial, WirelessFirmwareUpdateManager& manager);
     /** Forgets the firmware entries of a vanished headset or dongle path. */
@@ -86,6 +88,8 @@ private:
     std::set<juce::String> retryPaths;
     std::map<juce::String, int> failedOpensByPath;
     std::map<juce::String, std::shared_ptr<OlvexUsbDevice>> parkedHidDevices;
+    // Headsets by path whose information block is still being read on their own thread.
+    std::map<juce::String, std::shared_ptr<OlvexUsbDevice>> headsetsReadingInformation;
     WirelessFirmwareUpdateManager headsetFirmwareUpdateManager { { 1, 1, 1, 0 } };
     WirelessFirmwareUpdateManager dongleFirmwareUpdateManager { { 1, 1, 0, 2 } };
     juce::Component* parentComponent;

@@ -268,7 +268,7 @@ struct RegistryRecorder : IFirstHardwareCheckCompleteListener,
 };
 } // namespace
 
-TEST (HeadsetFiling, FactoryBuildsBothAndTheRegistryListsTheHeadsetOnceItsParametersAreRead)
+TEST (HeadsetFiling, ArrivalOpensBothAndTheRegistryListsTheHeadsetOnceItsParametersAreRead)
 {
     OlvexLog::start();
     test::ManualClock clock;
@@ -282,61 +282,76 @@ TEST (HeadsetFiling, FactoryBuildsBothAndTheRegistryListsTheHeadsetOnceItsParame
     registry->addConnectedDongleListChangedListener (&recorder);
     test::pumpMessageLoop (30);
 
-    // The wireless arrival path files through the registry's entry point once it exists; here
-    // the devices are made by the factory and filed directly.
-    auto headset = std::make_shared<sim::SimHeadset>();
+    // The connection manager's arrival opens and files them: one device object per headset.
+    // (Serials are digits only: the arrival drops the letters of a path's serial.)
+    auto headset = std::make_shared<sim::SimHeadset> (sim::SimHeadset::Options { "1001", {} });
     headset->silenceGets (true);
     bus.plug (headset);
-    auto device = UsbDeviceFactory::create (UsbDeviceId::Headset, headset->devicePath(), "HS0001", nullptr);
-    ASSERT_NE (dynamic_cast<OlvexHeadsetHidDevice*> (device.get()), nullptr);
-    registry->addUsbDevice (device);
-    EXPECT_TRUE (registry->isHeadsetPending ("HS0001")) << "listed once its parameters are read";
-    EXPECT_EQ (registry->getHeadsetParameterInterfaceForSN ("HS0001"), nullptr);
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return registry->isHeadsetPending ("1001"); }))
+        << "handed over once its information is read, listed once its parameters are";
+    EXPECT_EQ (registry->getHeadsetParameterInterfaceForSN ("1001"), nullptr);
 
     headset->silenceGets (false);
     ASSERT_TRUE (test::runMessageLoopUntil ([&] {
         if (headset->readersWaiting() > 0)
             clock.advance (olvex::usb::hidReadAttemptMs);
-        return recorder.events.contains ("headsets [HS0001]");
+        return recorder.events.contains ("headsets [1001]");
     }));
-    EXPECT_FALSE (registry->isHeadsetPending ("HS0001"));
-    auto interface = registry->getHeadsetParameterInterfaceForSN ("HS0001");
+    EXPECT_FALSE (registry->isHeadsetPending ("1001"));
+    auto interface = registry->getHeadsetParameterInterfaceForSN ("1001");
     ASSERT_NE (interface, nullptr);
     EXPECT_EQ (interface->getFirmwareString(), "1.1.1 BUILD 0");
+    EXPECT_EQ (headset->openHandles(), 1);
 
-    auto dongleSim = std::make_shared<sim::SimDongle>();
+    sim::SimDongle::Options current;
+    current.usbSerial = "2001";
+    current.firmwareVersion = 0x11000002u; // the built-in 1.1.0 BUILD 2: nothing to offer
+    auto dongleSim = std::make_shared<sim::SimDongle> (current);
     bus.plug (dongleSim);
-    auto dongle = UsbDeviceFactory::create (UsbDeviceId::Dongle, dongleSim->devicePath(), "DG0001", nullptr);
-    registry->addUsbDevice (dongle);
-    EXPECT_TRUE (recorder.events.contains ("dongle without headset DG0001"));
-    auto viaDongle = registry->getHeadsetParameterInterfaceForSN ("DG0001");
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return recorder.events.contains ("dongle without headset 2001"); }));
+    auto viaDongle = registry->getHeadsetParameterInterfaceForSN ("2001");
     ASSERT_NE (viaDongle, nullptr);
     EXPECT_TRUE (viaDongle->isDongleDevice());
+    EXPECT_EQ (dongleSim->openHandles(), 1);
 
-    // A headset removed while it still reads is never listed.
-    auto second = std::make_shared<sim::SimHeadset> (sim::SimHeadset::Options { "HS0002", {} });
+    // A headset is handed over only once its information block was asked for; one that never
+    // answers cannot be judged and is handed over when the request times out.
+    auto second = std::make_shared<sim::SimHeadset> (sim::SimHeadset::Options { "1002", {} });
     second->silenceInfo (true);
+    second->silenceGets (true);
     bus.plug (second);
-    auto secondDevice = UsbDeviceFactory::create (UsbDeviceId::Headset, second->devicePath(), "HS0002", nullptr);
-    registry->addUsbDevice (secondDevice);
-    registry->removeUsbDevice (secondDevice);
-    EXPECT_FALSE (registry->isHeadsetPending ("HS0002"));
-    bus.unplug (second); // ends its read
-    auto& secondHeadset = dynamic_cast<OlvexHeadsetHidDevice&> (*secondDevice);
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return secondHeadset.parametersRead() && ! secondHeadset.isThreadRunning(); }));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return second->readersWaiting() > 0; }));
     test::pumpMessageLoop (20);
-    EXPECT_FALSE (recorder.events.contains ("headsets [HS0001,HS0002]"));
-    EXPECT_EQ (registry->getHeadsetParameterInterfaceForSN ("HS0002"), nullptr);
+    EXPECT_FALSE (registry->isHeadsetPending ("1002"));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] {
+        if (second->readersWaiting() > 0 && ! registry->isHeadsetPending ("1002"))
+            clock.advance (olvex::usb::hidReadAttemptMs);
+        return registry->isHeadsetPending ("1002");
+    }));
 
-    registry->removeUsbDevice (device);
-    registry->removeUsbDevice (dongle);
-    EXPECT_EQ (registry->getConnectedDeviceCount(), 0);
+    // Removed while its parameters are read: dropped from the pending list and never listed, also
+    // once the read completes.
+    auto secondDevice = registry->getConnectionManager().getOpenDevices().at ("1002");
+    registry->removeUsbDevice (secondDevice);
+    EXPECT_FALSE (registry->isHeadsetPending ("1002"));
+    auto& secondHeadset = dynamic_cast<OlvexHeadsetHidDevice&> (*secondDevice);
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] {
+        if (second->readersWaiting() > 0)
+            clock.advance (olvex::usb::hidReadAttemptMs);
+        return secondHeadset.parametersRead();
+    }));
+    test::pumpMessageLoop (20);
+    EXPECT_FALSE (recorder.events.contains ("headsets [1001,1002]"));
+    EXPECT_EQ (registry->getHeadsetParameterInterfaceForSN ("1002"), nullptr);
+    secondDevice.reset();
+    bus.unplug (second);
+
+    bus.unplug (headset);
+    bus.unplug (dongleSim);
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return registry->getConnectedDeviceCount() == 0; }));
     interface.reset();
     viaDongle.reset();
     registry.reset();
-    device.reset();
-    dongle.reset();
-    secondDevice.reset();
     UsbDeviceFactory::registerConstructor (UsbDeviceId::Headset, {});
     UsbDeviceFactory::registerConstructor (UsbDeviceId::Dongle, {});
     OlvexLog::shutdown();

@@ -118,6 +118,8 @@ struct StuckMicDouble : MacWinUsbDevice, IRegistryMicDevice
     IStudioOutgoingActions* getOutgoingActions() override { return nullptr; }
     void setOutgoingActions (IStudioOutgoingActions*) override {}
     MicParameterInterface* micParameterInterface() override { return nullptr; }
+    bool suspendForSleep (int) override { return false; }
+    void resumeAfterSleep() override {}
 };
 
 struct HeadsetDouble : OlvexUsbDevice, IRegistryHeadsetDevice, HeadsetValues
