@@ -39,6 +39,32 @@ inline std::string usbUID (const std::string& product, const std::string& serial
     return "AppleUSBAudioEngine:OLVEX:" + product + ":" + serialAndInterfaces;
 }
 
+/** Every frame of a recorded channel from `from` on is expected (sample time - delay), for the one
+    delay in [0, maxDelay] that makes the first frames match. */
+template <typename Expected>
+::testing::AssertionResult isDelayed (const std::vector<float>& channel, double firstTime, size_t from, Expected&& expected,
+                                      int maxDelay = 8192)
+{
+    if (channel.size() <= from + 64)
+        return ::testing::AssertionFailure() << "only " << channel.size() << " frames recorded";
+    auto matches = [&] (int delay, size_t end)
+    {
+        for (size_t i = from; i < end; ++i)
+            if (channel[i] != (float) expected (firstTime + (double) i - delay))
+                return i;
+        return end;
+    };
+    for (int delay = 0; delay <= maxDelay; ++delay)
+        if (matches (delay, from + 64) == from + 64)
+        {
+            if (auto bad = matches (delay, channel.size()); bad != channel.size())
+                return ::testing::AssertionFailure() << "delay " << delay << ": frame " << bad << " is " << channel[bad] << " instead of "
+                                                     << expected (firstTime + (double) bad - delay);
+            return ::testing::AssertionSuccess() << "delay " << delay;
+        }
+    return ::testing::AssertionFailure() << "no delay up to " << maxDelay << " matches from frame " << from;
+}
+
 /** Starts each test with an empty audio system, an empty display-name table and a link-port
     watcher that has seen nothing. */
 class SystemAudioTest : public hal_test::HalTest
