@@ -63,8 +63,7 @@ OlvexDriverEventManager::OlvexDriverEventManager() : self (std::make_shared<Olve
 OlvexDriverEventManager::~OlvexDriverEventManager()
 {
     os_log (OS_LOG_DEFAULT, "OlvexDriverEventManager::~OlvexDriverEventManager");
-    sendVirtualDeviceMode (off);
-    // Nothing may call into a manager that is gone.
+    // Nothing may call into a manager that is gone, not even the default-output change below.
     *self = nullptr;
     if (listeningToSystem)
         AudioObjectRemovePropertyListener (kAudioObjectSystemObject, &kEverything, &OlvexDriverEventManager::listenerProc, this);
@@ -73,6 +72,7 @@ OlvexDriverEventManager::~OlvexDriverEventManager()
         AudioObjectRemovePropertyListener (listenedControlDevice, &kRateAddress, &OlvexDriverEventManager::listenerProc, this);
         AudioObjectRemovePropertyListener (listenedControlDevice, &kAliveAddress, &OlvexDriverEventManager::listenerProc, this);
     }
+    sendVirtualDeviceMode (off);
 }
 
 template <typename Fn>
