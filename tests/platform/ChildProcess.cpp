@@ -64,8 +64,15 @@ std::string Child::readLine (int timeoutMs)
 int Child::wait (int timeoutMs)
 {
     if (pid <= 0) return -1;
+    const int status = waitFor (pid, timeoutMs);
+    if (status != -1) pid = -1;
+    return status;
+}
+
+int Child::waitFor (pid_t child, int timeoutMs)
+{
     // A process descriptor becomes readable when the child ends.
-    const int ended = (int) ::syscall (SYS_pidfd_open, pid, 0);
+    const int ended = (int) ::syscall (SYS_pidfd_open, child, 0);
     if (ended >= 0)
     {
         pollfd p { ended, POLLIN, 0 };
@@ -73,8 +80,7 @@ int Child::wait (int timeoutMs)
         ::close (ended);
     }
     int status = 0;
-    if (::waitpid (pid, &status, WNOHANG) != pid) return -1;
-    pid = -1;
+    if (::waitpid (child, &status, WNOHANG) != child) return -1;
     return WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
 }
 

@@ -19,6 +19,8 @@ public:
     std::string readLine (int timeoutMs = 5000);
     /** The exit status, or -1 when the child did not end within timeoutMs. */
     int wait (int timeoutMs = 5000);
+    /** The same for any child process of this one; it is reaped when it ended. */
+    static int waitFor (pid_t pid, int timeoutMs);
 
 private:
     pid_t pid = -1;

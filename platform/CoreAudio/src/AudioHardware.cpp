@@ -287,9 +287,17 @@ OSStatus AudioObjectSetPropertyData (AudioObjectID id, const AudioObjectProperty
     auto& system = access.system;
     System::Update update;
     OSStatus status = kAudioHardwareNoError;
+    std::string chosenDefault;
     if (id == kAudioObjectSystemObject && isDefaultSelector (address->mSelector))
     {
         status = system.setDefault (address->mSelector, dataSize, data, update);
+        if (status == kAudioHardwareNoError && system.defaultObserver.load() != nullptr)
+        {
+            AudioObjectID chosen = 0;
+            std::memcpy (&chosen, data, sizeof (chosen));
+            if (auto d = system.findDevice (chosen))
+                chosenDefault = d->setup.uid;
+        }
     }
     else
     {
@@ -306,6 +314,9 @@ OSStatus AudioObjectSetPropertyData (AudioObjectID id, const AudioObjectProperty
     }
     access.lock.unlock();
     system.finish (update);
+    if (! chosenDefault.empty())
+        if (auto* observer = system.defaultObserver.load())
+            observer->defaultChosen (address->mSelector, chosenDefault);
     return status;
 }
 

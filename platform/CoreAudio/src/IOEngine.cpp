@@ -473,10 +473,72 @@ int64_t Engine::nowTicks() const
     return nsToTicks (steadyNs() - realTimeOriginNs);
 }
 
-int64_t Engine::firstCycleFor (int64_t tpf, UInt32 bufferFrames) const
+int64_t Engine::firstCycleFor (int64_t tpf, UInt32 bufferFrames, UInt32 domain) const
 {
-    const int64_t nowFrame = nowTicks() / tpf;
+    int64_t now = nowTicks();
+    if (domain != 0 && domain == externalDomain.load() && externalNow.load() >= 0)
+        now = externalNow.load();
+    const int64_t nowFrame = now / tpf;
     return nowFrame / (int64_t) bufferFrames;
+}
+
+namespace
+{
+/** Moves the clocks of the plan's endpoints that the domain's thread owns to now. */
+void advanceRoutes (DevicePlan& plan, UInt32 domain, int64_t now) noexcept
+{
+    for (auto* routes : { &plan.outputs, &plan.inputs })
+        for (auto& route : *routes)
+            if (route.domain == domain)
+                route.endpoint->advanceTo (now / route.endpoint->ticksPerFrameValue.load (std::memory_order_relaxed));
+}
+} // namespace
+
+void Engine::setExternalDomain (UInt32 domain)
+{
+    std::lock_guard<std::mutex> lock (controlMutex);
+    externalDomain.store (domain);
+    externalNow.store (-1);
+}
+
+void Engine::advanceExternal (int64_t frames, Float64 rate) noexcept
+{
+    const UInt32 domain = externalDomain.load();
+    if (domain == 0 || frames <= 0 || currentMode.load() != IOMode::RealTime)
+        return;
+    tlOnIOThread = true;
+    externalContext.sequence.fetch_add (1, std::memory_order_acq_rel);
+    const int64_t step = frames * ticksPerFrame (rate);
+    auto* list = current.load (std::memory_order_acquire);
+    int64_t now = externalNow.load (std::memory_order_relaxed);
+    if (now < 0)
+    {
+        // The clock's first move: the domain's first cycles fall due now, not a burst of those that
+        // would have since their devices started.
+        now = nowTicks();
+        if (list != nullptr)
+            for (auto& plan : list->plans)
+                if (plan->clockDomain == domain)
+                    now = std::min (now, plan->dueTick() - step);
+    }
+    now += step;
+    externalNow.store (now, std::memory_order_relaxed);
+    if (list != nullptr)
+        for (size_t i = 0; i < list->plans.size(); ++i)
+        {
+            auto& plan = list->plans[i];
+            if (plan->clockDomain != domain)
+                continue;
+            advanceRoutes (*plan, domain, now);
+            while (plan->dueTick() <= now && current.load (std::memory_order_acquire) == list)
+            {
+                plan->run();
+                cycleCount.fetch_add (1, std::memory_order_relaxed);
+            }
+            if (current.load (std::memory_order_acquire) != list)
+                break;
+        }
+    externalContext.sequence.fetch_add (1, std::memory_order_acq_rel);
 }
 
 UInt64 Engine::hostTimeForTicks (int64_t ticks) const
@@ -523,6 +585,7 @@ void Engine::waitForQuiescence()
             std::this_thread::yield();
     };
     waitFor (manualContext);
+    waitFor (externalContext);
     std::vector<Context*> contexts;
     {
         std::lock_guard<std::mutex> lock (controlMutex);
@@ -605,6 +668,8 @@ void Engine::startThreadsIfNeeded()
         domains.push_back (c.domain);
     for (auto wanted : domains)
     {
+        if (wanted != 0 && wanted == externalDomain.load())
+            continue;
         const bool known = std::any_of (threads.begin(), threads.end(), [&] (const DomainThread& t) { return t.domain == wanted; });
         if (known)
             continue;
@@ -721,10 +786,7 @@ void Engine::domainThread (UInt32 domain, Context* context)
                 auto& plan = list->plans[i];
                 if (plan->clockDomain != domain)
                     continue;
-                for (auto* routes : { &plan->outputs, &plan->inputs })
-                    for (auto& route : *routes)
-                        if (route.domain == domain)
-                            route.endpoint->advanceTo (now / route.endpoint->ticksPerFrameValue.load (std::memory_order_relaxed));
+                advanceRoutes (*plan, domain, now);
                 const int64_t bufferTicks = (int64_t) plan->bufferFrames * plan->tpf;
                 while (plan->dueTick() <= now && current.load (std::memory_order_acquire) == list)
                 {

@@ -195,8 +195,15 @@ public:
     IOMode mode() const { return currentMode.load(); }
     void advance (int64_t ticks);
     int64_t nowTicks() const;
-    /** The cycle index a device started now begins with. */
-    int64_t firstCycleFor (int64_t tpf, UInt32 bufferFrames) const;
+    /** The cycle index a device of the clock domain started now begins with. */
+    int64_t firstCycleFor (int64_t tpf, UInt32 bufferFrames, UInt32 domain = 0) const;
+
+    /** In real time, the cycles of this clock domain (0: none) run on a clock outside the engine
+        (PipeWire's graph): no thread of the engine's own, advanceExternal moves it. */
+    void setExternalDomain (UInt32 domain);
+    /** On the external clock's thread, a real-time one: that clock moved on by frames at rate; runs
+        every cycle of the domain that fell due. */
+    void advanceExternal (int64_t frames, Float64 rate) noexcept;
     UInt64 hostTimeForTicks (int64_t ticks) const;
     void resetTimeline();
     EngineStats stats() const;
@@ -237,6 +244,9 @@ private:
     UInt64 hostOrigin = 0; // host time (mach_absolute_time) at timeline tick 0
 
     Context manualContext;
+    Context externalContext;
+    std::atomic<UInt32> externalDomain { 0 };
+    std::atomic<int64_t> externalNow { -1 }; // ticks; -1 until the external clock first moves
     struct DomainThread
     {
         UInt32 domain = 0;

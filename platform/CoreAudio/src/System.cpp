@@ -551,7 +551,12 @@ void System::rebuild (Update& update)
 
         if (d->isAggregate())
         {
+            // Without a main sub-device, the clock of the first sub-device or tapped device drives it.
             auto main = deviceWithUID (d->mainSubDeviceUID);
+            if (main == nullptr && ! d->activeSubDevices.empty() && ! d->activeSubDevices.front()->gone)
+                main = d->activeSubDevices.front();
+            if (main == nullptr && ! d->taps.empty())
+                main = d->taps.front()->tappedDevice;
             plan->clockDomain = main != nullptr ? main->clockDomainKey() : d->clockDomainKey();
             // A sub-device that cannot run at the aggregate's rate keeps its own and is converted. The
             // aggregate's layout was fixed when it was made: a sub-device never adds channels to it.
@@ -587,7 +592,7 @@ void System::rebuild (Update& update)
 
         if (d->cycleCounter == nullptr || d->cycleCounterTpf != plan->tpf || d->cycleCounterFrames != plan->bufferFrames)
         {
-            d->cycleCounter = std::make_shared<std::atomic<int64_t>> (e.firstCycleFor (plan->tpf, plan->bufferFrames));
+            d->cycleCounter = std::make_shared<std::atomic<int64_t>> (e.firstCycleFor (plan->tpf, plan->bufferFrames, plan->clockDomain));
             d->cycleCounterTpf = plan->tpf;
             d->cycleCounterFrames = plan->bufferFrames;
         }

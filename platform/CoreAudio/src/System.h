@@ -49,6 +49,15 @@ private:
     uint64_t inFlight = 0;
 };
 
+/** Hears a client of this process choose a default device (a backend keeps the real system's
+    default with it). Called on the client's thread, without the system's lock. */
+class DefaultDeviceObserver
+{
+public:
+    virtual ~DefaultDeviceObserver() = default;
+    virtual void defaultChosen (AudioObjectPropertySelector which, const std::string& uid) = 0;
+};
+
 class System
 {
 public:
@@ -102,6 +111,7 @@ public:
     uint64_t generation = 0;
     std::map<std::pair<AudioObjectID, AudioObjectPropertySelector>, OSStatus> failingProperties;
     std::vector<std::shared_ptr<Endpoint>> endpointsInUse; // by the published run list's plans
+    std::atomic<DefaultDeviceObserver*> defaultObserver { nullptr };
     Notifier notifier;
 };
 

@@ -290,19 +290,9 @@ TEST_F (IOTest, AProcessTapHandsTheMixedOutputToTheAggregateInput)
     EXPECT_TRUE (format.mFormatFlags & kAudioFormatFlagIsFloat);
 
     // The loopback aggregate: only a tap, no sub-devices.
-    auto dict = CFDictionaryCreateMutable (kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
-    auto tapEntry = CFDictionaryCreateMutable (kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
-    CFDictionarySetValue (tapEntry, CFSTR (kAudioSubTapUIDKey), description.UUIDString());
-    CFDictionarySetValue (tapEntry, CFSTR (kAudioSubTapDriftCompensationKey), kCFBooleanTrue);
-    auto taps = CFArrayCreateMutable (kCFAllocatorDefault, 0, &kCFTypeArrayCallBacks);
-    CFArrayAppendValue (taps, tapEntry);
-    CFDictionarySetValue (dict, CFSTR (kAudioAggregateDeviceUIDKey), CFSTR ("loopback-aggregate"));
-    CFDictionarySetValue (dict, CFSTR (kAudioAggregateDeviceTapListKey), taps);
-    CFDictionarySetValue (dict, CFSTR (kAudioAggregateDeviceIsPrivateKey), kCFBooleanTrue);
+    auto dict = tapAggregateDescription (CFSTR ("loopback-aggregate"), description.UUIDString());
     AudioObjectID aggregate = 0;
     ASSERT_EQ (AudioHardwareCreateAggregateDevice (dict, &aggregate), noErr);
-    CFRelease (taps);
-    CFRelease (tapEntry);
     CFRelease (dict);
 
     CopyProc capture;

@@ -113,6 +113,23 @@ inline CFDictionaryRef aggregateDescription (const std::string& uid, const std::
     return dict;
 }
 
+/** A private aggregate of one process tap and nothing else (a loopback). The caller releases it. */
+inline CFDictionaryRef tapAggregateDescription (CFStringRef uid, CFStringRef tapUUID)
+{
+    auto dict = CFDictionaryCreateMutable (kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+    auto tapEntry = CFDictionaryCreateMutable (kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+    CFDictionarySetValue (tapEntry, CFSTR (kAudioSubTapUIDKey), tapUUID);
+    CFDictionarySetValue (tapEntry, CFSTR (kAudioSubTapDriftCompensationKey), kCFBooleanTrue);
+    auto taps = CFArrayCreateMutable (kCFAllocatorDefault, 0, &kCFTypeArrayCallBacks);
+    CFArrayAppendValue (taps, tapEntry);
+    CFDictionarySetValue (dict, CFSTR (kAudioAggregateDeviceUIDKey), uid);
+    CFDictionarySetValue (dict, CFSTR (kAudioAggregateDeviceTapListKey), taps);
+    CFDictionarySetValue (dict, CFSTR (kAudioAggregateDeviceIsPrivateKey), kCFBooleanTrue);
+    CFRelease (taps);
+    CFRelease (tapEntry);
+    return dict;
+}
+
 /** Records every listener call: the object, the addresses and the thread it came on. */
 struct ListenerLog
 {
