@@ -15,6 +15,8 @@ PACKAGES=(
     libsystemd-dev
     # global hotkeys: the session's raw key events (XInput2); tests type with XTest
     libxi-dev libxtst-dev
+    # real audio: the PipeWire client library; the tests start a private session of it
+    libpipewire-0.3-dev libspa-0.2-dev pipewire pipewire-bin wireplumber
     # tests
     libgtest-dev libgmock-dev xvfb xauth x11-utils dbus-daemon
     # open typefaces built into the program

@@ -2,6 +2,8 @@
 #include "PlugInHost.h"
 #include "System.h"
 
+#include <CoreAudioSim/AudioBackend.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -382,6 +384,7 @@ void restartService()
 
 void reset()
 {
+    stopAudioBackend(); // its devices go with the others; tests start from the simulation alone
     auto& system = System::get();
     PlugInHost::get().prepareReset();
     System::Update update;

@@ -1,0 +1,40 @@
+// What stands behind <CoreAudio/CoreAudio.h>: the simulation alone, or the machine's real audio
+// devices through the user's PipeWire session, published as devices of the simulation.
+#pragma once
+
+#include <string>
+
+namespace casim
+{
+
+enum class AudioBackend
+{
+    Simulation,
+    PipeWire
+};
+
+/** The application's choice at start: OLVEX_AUDIO_BACKEND=pipewire or =simulation forces one;
+    otherwise PipeWire when a daemon answers within a second, else the simulation. Either way the IO
+    engine runs in real time. Returns what is in use (the simulation when PipeWire was forced but
+    does not answer, which is logged). */
+AudioBackend startAudioBackend();
+
+/** Connects to the PipeWire daemon of this session (PIPEWIRE_RUNTIME_DIR / XDG_RUNTIME_DIR) and
+    publishes its audio nodes as devices; switches the IO engine to real time. False with the reason
+    in *error when no daemon answers within timeoutMs. A backend already running is stopped first. */
+bool startPipeWireBackend (std::string* error = nullptr, int timeoutMs = 2000);
+
+/** Removes the PipeWire devices (their IO stops) and disconnects; the simulation stays. Also done
+    by casim::reset(). */
+void stopAudioBackend();
+
+AudioBackend audioBackend();
+
+/** Whether a PipeWire daemon answers in this session within timeoutMs. */
+bool pipeWireAnswers (int timeoutMs = 1000);
+
+/** PipeWire: waits until every change the daemon announced so far is published to the HAL (devices,
+    volumes, defaults). False after timeoutMs or without the backend. */
+bool waitForPipeWireSync (int timeoutMs = 5000);
+
+} // namespace casim

@@ -1,0 +1,1024 @@
+// The machine's audio devices through PipeWire: the registry's audio nodes become HAL devices of the
+// simulation (with PipeWireEndpoint as their hardware), the session manager's default nodes its
+// defaults, the nodes' Props their volume and mute. PipeWire's events arrive on its loop thread and
+// only update a model there; a publisher thread of ours carries the model into the HAL, so the loop
+// never waits on the HAL's lock.
+#include "PipeWireEndpoint.h"
+
+#include "../System.h"
+
+#include <CoreAudioSim/AudioBackend.h>
+
+#include <pipewire/extensions/metadata.h>
+#include <pipewire/pipewire.h>
+#include <spa/param/audio/raw-types.h>
+#include <spa/param/props.h>
+#include <spa/pod/builder.h>
+#include <spa/pod/parser.h>
+#include <spa/utils/result.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <thread>
+
+namespace casim::detail::pw
+{
+namespace
+{
+using Props = std::map<std::string, std::string>;
+
+Props propsOf (const spa_dict* dict)
+{
+    Props props;
+    if (dict != nullptr)
+        for (uint32_t i = 0; i < dict->n_items; ++i)
+            if (dict->items[i].key != nullptr && dict->items[i].value != nullptr)
+                props[dict->items[i].key] = dict->items[i].value;
+    return props;
+}
+
+std::string lookup (const Props& props, const char* key)
+{
+    auto it = props.find (key);
+    return it != props.end() ? it->second : std::string();
+}
+
+/** The "name" of the session manager's JSON value {"name":"..."}; empty when there is none. */
+std::string jsonName (const char* json)
+{
+    if (json == nullptr)
+        return {};
+    const char* p = std::strstr (json, "\"name\"");
+    if (p == nullptr || (p = std::strchr (p + 6, '"')) == nullptr)
+        return {};
+    std::string name;
+    for (++p; *p != '\0' && *p != '"'; ++p)
+    {
+        if (*p == '\\' && p[1] != '\0')
+            ++p;
+        name += *p;
+    }
+    return name;
+}
+
+std::string jsonNameValue (const std::string& name)
+{
+    std::string json = "{\"name\":\"";
+    for (char c : name)
+    {
+        if (c == '"' || c == '\\')
+            json += '\\';
+        json += c;
+    }
+    return json + "\"}";
+}
+
+uint32_t channelPosition (const std::string& name)
+{
+    for (const auto* t = spa_type_audio_channel; t->name != nullptr; ++t)
+        if (const char* shortName = std::strrchr (t->name, ':'); shortName != nullptr && name == shortName + 1)
+            return t->type;
+    return SPA_AUDIO_CHANNEL_UNKNOWN;
+}
+
+bool isAudioDeviceClass (const std::string& mediaClass)
+{
+    return mediaClass.rfind ("Audio/Sink", 0) == 0 || mediaClass.rfind ("Audio/Source", 0) == 0 || mediaClass.rfind ("Audio/Duplex", 0) == 0;
+}
+
+Float32 scalarFromLinear (float linear)
+{
+    return std::cbrt (std::clamp (linear, 0.0f, 1.0f));
+}
+
+float linearFromScalar (Float32 scalar)
+{
+    return scalar * scalar * scalar;
+}
+
+thread_local bool publishing = false; // the publisher sets defaults: not a client's choice
+
+constexpr UInt32 kPipeWireClockDomain = 'pwgr'; // one graph clock: one IO thread for every node
+} // namespace
+
+/** Everything the daemon told about one audio node, kept on the loop thread. */
+struct NodeState
+{
+    uint32_t id = 0;
+    Props props;
+    pw_proxy* proxy = nullptr;
+    spa_hook hook {};
+    std::vector<float> volumes; // linear, per channel
+    bool mute = false;
+    bool haveVolume = false;
+    class Backend* backend = nullptr;
+};
+
+struct DeviceState
+{
+    Props props;
+    pw_proxy* proxy = nullptr;
+    spa_hook hook {};
+    class Backend* backend = nullptr;
+};
+
+struct PortState
+{
+    uint32_t node = 0;
+    bool output = false;
+    bool monitor = false;
+    uint32_t index = 0;
+    std::string channel;
+};
+
+/** One node as the publisher sees it. */
+struct NodeView
+{
+    DeviceSpec spec;
+    NodeLayout layout;
+    bool input = false; // which scope carries its volume and mute
+    std::vector<Float32> volumes;
+    bool mute = false;
+    bool haveVolume = false;
+};
+
+struct Snapshot
+{
+    std::vector<NodeView> nodes;
+    std::string defaultSink, defaultSource;
+};
+
+class Backend final : public NodeSettings, public DefaultDeviceObserver
+{
+public:
+    ~Backend() override { stop(); }
+
+    bool start (int timeoutMs, std::string& error)
+    {
+        connection = std::make_shared<Connection>();
+        connection->settings = this;
+        context.loop = pw_thread_loop_new ("olvex-pipewire", nullptr);
+        if (context.loop == nullptr)
+            return fail (error, "PipeWire: no loop");
+        connection->loop = context.loop;
+        // The real-time client configuration: the data thread, where IO cycles run, gets a
+        // real-time priority where the system grants one.
+        context.context = pw_context_new (pw_thread_loop_get_loop (context.loop), pw_properties_new (PW_KEY_CONFIG_NAME, "client-rt.conf", nullptr), 0);
+        if (context.context == nullptr || pw_thread_loop_start (context.loop) != 0)
+            return fail (error, "PipeWire: no context");
+        pw_thread_loop_lock (context.loop);
+        context.core = pw_context_connect (context.context, nullptr, 0);
+        if (context.core == nullptr)
+        {
+            pw_thread_loop_unlock (context.loop);
+            return fail (error, "no PipeWire daemon answers in this session");
+        }
+        connection->core = context.core;
+        connection->open = true;
+        static const pw_core_events coreEvents = [] {
+            pw_core_events e {};
+            e.version = PW_VERSION_CORE_EVENTS;
+            e.done = &Backend::onCoreDone;
+            e.error = &Backend::onCoreError;
+            return e;
+        }();
+        pw_core_add_listener (context.core, &coreHook, &coreEvents, this);
+        static const pw_registry_events registryEvents = [] {
+            pw_registry_events e {};
+            e.version = PW_VERSION_REGISTRY_EVENTS;
+            e.global = &Backend::onGlobal;
+            e.global_remove = &Backend::onGlobalRemove;
+            return e;
+        }();
+        registry = pw_core_get_registry (context.core, PW_VERSION_REGISTRY, 0);
+        pw_registry_add_listener (registry, &registryHook, &registryEvents, this);
+        const bool answered = roundTripLocked (timeoutMs) && roundTripLocked (timeoutMs);
+        pw_thread_loop_unlock (context.loop);
+        if (! answered)
+            return fail (error, "the PipeWire daemon does not answer");
+
+        engine().setExternalDomain (kPipeWireClockDomain);
+        publisher = std::thread ([this] { publish(); });
+        System::get().defaultObserver.store (this);
+        if (! waitForSync (timeoutMs))
+            return fail (error, "PipeWire's devices were not published in time");
+        return true;
+    }
+
+    void stop()
+    {
+        if (connection == nullptr)
+            return;
+        DefaultDeviceObserver* self = this;
+        System::get().defaultObserver.compare_exchange_strong (self, nullptr);
+        {
+            std::lock_guard<std::mutex> lock (publishMutex);
+            stopping = true;
+        }
+        publishWake.notify_all();
+        if (publisher.joinable())
+            publisher.join();
+        for (auto& [uid, entry] : published)
+            casim::removeDevice (uid); // their IO stops; the endpoints close their streams
+        for (auto& [uid, entry] : published)
+            entry.endpoint->closeStreams();
+        published.clear();
+        engine().setExternalDomain (0);
+
+        if (context.loop != nullptr)
+        {
+            pw_thread_loop_lock (context.loop);
+            connection->open = false;
+            for (auto& [id, node] : nodes)
+                dropProxy (node->proxy, node->hook);
+            for (auto& [id, device] : devices)
+                dropProxy (device->proxy, device->hook);
+            dropProxy (metadata, metadataHook);
+            nodes.clear();
+            devices.clear();
+            if (registry != nullptr)
+            {
+                spa_hook_remove (&registryHook);
+                pw_proxy_destroy (reinterpret_cast<pw_proxy*> (registry));
+                registry = nullptr;
+            }
+            if (context.core != nullptr)
+            {
+                spa_hook_remove (&coreHook);
+                pw_core_disconnect (context.core);
+                context.core = nullptr;
+            }
+            pw_thread_loop_unlock (context.loop);
+            pw_thread_loop_stop (context.loop);
+        }
+        if (context.context != nullptr)
+            pw_context_destroy (context.context);
+        context.context = nullptr;
+        connection.reset(); // the loop goes with the last endpoint that holds it
+    }
+
+    /** Every change announced before the call is in the HAL. */
+    bool waitForSync (int timeoutMs)
+    {
+        if (connection == nullptr)
+            return false;
+        pw_thread_loop_lock (context.loop);
+        // Two trips: the first brings the globals, the second what the proxies bound to them said.
+        const bool answered = roundTripLocked (timeoutMs) && roundTripLocked (timeoutMs);
+        const uint64_t target = version.load();
+        pw_thread_loop_unlock (context.loop);
+        if (! answered)
+            return false;
+        std::unique_lock<std::mutex> lock (publishMutex);
+        publishWake.notify_all();
+        return publishedWake.wait_for (lock, std::chrono::milliseconds (timeoutMs), [&] { return publishedVersion >= target || stopping; })
+            && ! stopping;
+    }
+
+    // NodeSettings: a client writes volume, mute or the rate of a node's device.
+    OSStatus setNodeSetting (const std::string& nodeName, const AudioObjectPropertyAddress& address, UInt32 dataSize, const void* data) override
+    {
+        if (data == nullptr)
+            return kAudioHardwareIllegalOperationError;
+        const auto selector = address.mSelector;
+        if (selector == kAudioDevicePropertyNominalSampleRate)
+        {
+            Float64 rate = 0;
+            if (dataSize != sizeof (rate))
+                return kAudioHardwareBadPropertySizeError;
+            std::memcpy (&rate, data, sizeof (rate));
+            auto it = published.end();
+            {
+                std::lock_guard<std::mutex> lock (publishedMutex);
+                it = published.find (nodeName);
+                if (it == published.end())
+                    return kAudioHardwareBadDeviceError;
+                // PipeWire converts every stream to the graph's rate: the node's rate is the one on offer.
+                return rate == (Float64) it->second.view.layout.rate ? kAudioHardwareNoError : kAudioDeviceUnsupportedFormatError;
+            }
+        }
+        if (dataSize != sizeof (UInt32))
+            return kAudioHardwareBadPropertySizeError;
+
+        uint8_t podBuffer[1024];
+        spa_pod_builder builder {};
+        spa_pod_builder_init (&builder, podBuffer, sizeof (podBuffer));
+        std::vector<float> volumes;
+        bool muted = false;
+        UInt32 channels = 0;
+        pw_thread_loop_lock (context.loop);
+        NodeState* node = nullptr;
+        for (auto& [id, n] : nodes)
+            if (lookup (n->props, PW_KEY_NODE_NAME) == nodeName)
+                node = n.get();
+        OSStatus status = kAudioHardwareNoError;
+        if (node == nullptr || node->proxy == nullptr || ! connection->open)
+            status = kAudioHardwareBadDeviceError;
+        else if (selector == kAudioDevicePropertyVolumeScalar)
+        {
+            Float32 scalar = 0;
+            std::memcpy (&scalar, data, sizeof (scalar));
+            volumes = node->volumes;
+            if (! std::isfinite (scalar))
+                status = kAudioHardwareIllegalOperationError;
+            else if (address.mElement > volumes.size())
+                status = kAudioHardwareUnknownPropertyError;
+            else
+            {
+                const float linear = linearFromScalar (std::clamp (scalar, 0.0f, 1.0f));
+                for (size_t c = 0; c < volumes.size(); ++c)
+                    if (address.mElement == 0 || address.mElement == c + 1)
+                        volumes[c] = linear;
+                auto* pod = static_cast<spa_pod*> (spa_pod_builder_add_object (
+                    &builder, SPA_TYPE_OBJECT_Props, SPA_PARAM_Props, SPA_PROP_channelVolumes,
+                    SPA_POD_Array (sizeof (float), SPA_TYPE_Float, (uint32_t) volumes.size(), volumes.data())));
+                pw_node_set_param (reinterpret_cast<pw_node*> (node->proxy), SPA_PARAM_Props, 0, pod);
+            }
+        }
+        else if (selector == kAudioDevicePropertyMute)
+        {
+            UInt32 value = 0;
+            std::memcpy (&value, data, sizeof (value));
+            muted = value != 0;
+            channels = (UInt32) node->volumes.size();
+            if (address.mElement > channels)
+                status = kAudioHardwareUnknownPropertyError;
+            else
+            {
+                auto* pod = static_cast<spa_pod*> (
+                    spa_pod_builder_add_object (&builder, SPA_TYPE_OBJECT_Props, SPA_PARAM_Props, SPA_PROP_mute, SPA_POD_Bool (muted)));
+                pw_node_set_param (reinterpret_cast<pw_node*> (node->proxy), SPA_PARAM_Props, 0, pod);
+            }
+        }
+        else
+            status = kAudioHardwareUnknownPropertyError;
+        pw_thread_loop_unlock (context.loop);
+        if (status != kAudioHardwareNoError)
+            return status;
+
+        // The daemon applies it in a moment; the HAL shows it at once, as the hardware's answer will.
+        const bool input = address.mScope == kAudioObjectPropertyScopeInput;
+        if (selector == kAudioDevicePropertyVolumeScalar)
+        {
+            std::vector<Float32> scalars;
+            for (auto v : volumes)
+                scalars.push_back (scalarFromLinear (v));
+            mirrorVolumes (nodeName, input, scalars);
+        }
+        else
+            mirrorMute (nodeName, input, muted, channels);
+        return kAudioHardwareNoError;
+    }
+
+    // DefaultDeviceObserver: a client of this process chose a default device.
+    void defaultChosen (AudioObjectPropertySelector which, const std::string& uid) override
+    {
+        if (publishing)
+            return;
+        {
+            std::lock_guard<std::mutex> lock (publishedMutex);
+            if (published.count (uid) == 0)
+                return;
+        }
+        const char* key = which == kAudioHardwarePropertyDefaultInputDevice ? "default.configured.audio.source" : "default.configured.audio.sink";
+        const auto value = jsonNameValue (uid);
+        pw_thread_loop_lock (context.loop);
+        if (metadata != nullptr && connection->open)
+            pw_metadata_set_property (reinterpret_cast<pw_metadata*> (metadata), PW_ID_CORE, key, "Spa:String:JSON", value.c_str());
+        pw_thread_loop_unlock (context.loop);
+    }
+
+private:
+    struct Published
+    {
+        NodeView view;
+        std::shared_ptr<PipeWireEndpoint> endpoint;
+    };
+
+    bool fail (std::string& error, const char* why)
+    {
+        error = why;
+        stop();
+        return false;
+    }
+
+    static void dropProxy (pw_proxy*& proxy, spa_hook& hook)
+    {
+        if (proxy == nullptr)
+            return;
+        spa_hook_remove (&hook);
+        pw_proxy_destroy (proxy);
+        proxy = nullptr;
+    }
+
+    /** Loop lock held: a core sync and its answer. */
+    bool roundTripLocked (int timeoutMs)
+    {
+        const int seq = pw_core_sync (context.core, PW_ID_CORE, 0);
+        timespec deadline {};
+        pw_thread_loop_get_time (context.loop, &deadline, (int64_t) timeoutMs * SPA_NSEC_PER_MSEC);
+        while (lastDone < seq && ! coreFailed)
+            if (pw_thread_loop_timed_wait_full (context.loop, &deadline) != 0)
+                return false;
+        return ! coreFailed;
+    }
+
+    void changed()
+    {
+        version.fetch_add (1);
+        publishWake.notify_all();
+    }
+
+    // --- PipeWire's loop thread ------------------------------------------------------------------
+
+    static void onCoreDone (void* data, uint32_t id, int seq)
+    {
+        auto& self = *static_cast<Backend*> (data);
+        if (id == PW_ID_CORE)
+        {
+            self.lastDone = seq;
+            pw_thread_loop_signal (self.context.loop, false);
+        }
+    }
+
+    static void onCoreError (void* data, uint32_t id, int seq, int res, const char* message)
+    {
+        auto& self = *static_cast<Backend*> (data);
+        if (id != PW_ID_CORE || res != -EPIPE)
+            return;
+        // The daemon is gone: so are its devices.
+        std::fprintf (stderr, "PipeWire: the daemon went away (%s)\n", message != nullptr ? message : "");
+        self.coreFailed = true;
+        self.nodes.clear(); // their proxies died with the connection
+        self.devices.clear();
+        self.ports.clear();
+        self.defaultSink.clear();
+        self.defaultSource.clear();
+        self.changed();
+        pw_thread_loop_signal (self.context.loop, false);
+    }
+
+    static void onGlobal (void* data, uint32_t id, uint32_t permissions, const char* type, uint32_t version, const spa_dict* dict)
+    {
+        auto& self = *static_cast<Backend*> (data);
+        const auto props = propsOf (dict);
+        if (std::strcmp (type, PW_TYPE_INTERFACE_Node) == 0 && isAudioDeviceClass (lookup (props, PW_KEY_MEDIA_CLASS)))
+        {
+            auto node = std::make_unique<NodeState>();
+            node->id = id;
+            node->props = props;
+            node->backend = &self;
+            node->proxy = static_cast<pw_proxy*> (pw_registry_bind (self.registry, id, PW_TYPE_INTERFACE_Node, PW_VERSION_NODE, 0));
+            if (node->proxy != nullptr)
+            {
+                static const pw_node_events events = [] {
+                    pw_node_events e {};
+                    e.version = PW_VERSION_NODE_EVENTS;
+                    e.info = &Backend::onNodeInfo;
+                    e.param = &Backend::onNodeParam;
+                    return e;
+                }();
+                pw_node_add_listener (reinterpret_cast<pw_node*> (node->proxy), &node->hook, &events, node.get());
+                uint32_t ids[] = { SPA_PARAM_Props };
+                pw_node_subscribe_params (reinterpret_cast<pw_node*> (node->proxy), ids, 1);
+            }
+            self.nodes[id] = std::move (node);
+            self.changed();
+        }
+        else if (std::strcmp (type, PW_TYPE_INTERFACE_Port) == 0)
+        {
+            PortState port;
+            port.node = (uint32_t) std::strtoul (lookup (props, PW_KEY_NODE_ID).c_str(), nullptr, 10);
+            port.output = lookup (props, PW_KEY_PORT_DIRECTION) == "out";
+            port.monitor = lookup (props, PW_KEY_PORT_MONITOR) == "true";
+            port.index = (uint32_t) std::strtoul (lookup (props, PW_KEY_PORT_ID).c_str(), nullptr, 10);
+            port.channel = lookup (props, PW_KEY_AUDIO_CHANNEL);
+            self.ports[id] = port;
+            self.changed();
+        }
+        else if (std::strcmp (type, PW_TYPE_INTERFACE_Device) == 0)
+        {
+            auto device = std::make_unique<DeviceState>();
+            device->props = props;
+            device->backend = &self;
+            device->proxy = static_cast<pw_proxy*> (pw_registry_bind (self.registry, id, PW_TYPE_INTERFACE_Device, PW_VERSION_DEVICE, 0));
+            if (device->proxy != nullptr)
+            {
+                static const pw_device_events events = [] {
+                    pw_device_events e {};
+                    e.version = PW_VERSION_DEVICE_EVENTS;
+                    e.info = &Backend::onDeviceInfo;
+                    return e;
+                }();
+                pw_device_add_listener (reinterpret_cast<pw_device*> (device->proxy), &device->hook, &events, device.get());
+            }
+            self.devices[id] = std::move (device);
+            self.changed();
+        }
+        else if (std::strcmp (type, PW_TYPE_INTERFACE_Metadata) == 0 && lookup (props, PW_KEY_METADATA_NAME) == "default"
+                 && self.metadata == nullptr)
+        {
+            self.metadata = static_cast<pw_proxy*> (pw_registry_bind (self.registry, id, PW_TYPE_INTERFACE_Metadata, PW_VERSION_METADATA, 0));
+            self.metadataId = id;
+            if (self.metadata != nullptr)
+            {
+                static const pw_metadata_events events = [] {
+                    pw_metadata_events e {};
+                    e.version = PW_VERSION_METADATA_EVENTS;
+                    e.property = &Backend::onMetadataProperty;
+                    return e;
+                }();
+                pw_metadata_add_listener (reinterpret_cast<pw_metadata*> (self.metadata), &self.metadataHook, &events, &self);
+            }
+        }
+    }
+
+    static void onGlobalRemove (void* data, uint32_t id)
+    {
+        auto& self = *static_cast<Backend*> (data);
+        if (auto it = self.nodes.find (id); it != self.nodes.end())
+        {
+            dropProxy (it->second->proxy, it->second->hook);
+            self.nodes.erase (it);
+        }
+        else if (auto d = self.devices.find (id); d != self.devices.end())
+        {
+            dropProxy (d->second->proxy, d->second->hook);
+            self.devices.erase (d);
+        }
+        else if (self.ports.erase (id) == 0)
+        {
+            if (id == self.metadataId && self.metadata != nullptr)
+            {
+                dropProxy (self.metadata, self.metadataHook);
+                self.defaultSink.clear();
+                self.defaultSource.clear();
+            }
+            else
+                return;
+        }
+        self.changed();
+    }
+
+    static void onNodeInfo (void* data, const pw_node_info* info)
+    {
+        auto& node = *static_cast<NodeState*> (data);
+        if ((info->change_mask & PW_NODE_CHANGE_MASK_PROPS) != 0 && info->props != nullptr)
+        {
+            node.props = propsOf (info->props);
+            node.backend->changed();
+        }
+    }
+
+    static void onNodeParam (void* data, int seq, uint32_t id, uint32_t index, uint32_t next, const spa_pod* param)
+    {
+        auto& node = *static_cast<NodeState*> (data);
+        if (id != SPA_PARAM_Props || param == nullptr || ! spa_pod_is_object_type (param, SPA_TYPE_OBJECT_Props))
+            return;
+        float volumes[SPA_AUDIO_MAX_CHANNELS];
+        uint32_t count = 0;
+        bool mute = node.mute;
+        bool sawVolumes = false, sawMute = false;
+        const auto* object = reinterpret_cast<const spa_pod_object*> (param);
+        const spa_pod_prop* prop = nullptr;
+        SPA_POD_OBJECT_FOREACH (object, prop)
+        {
+            if (prop->key == SPA_PROP_channelVolumes)
+            {
+                count = spa_pod_copy_array (&prop->value, SPA_TYPE_Float, volumes, SPA_AUDIO_MAX_CHANNELS);
+                sawVolumes = true;
+            }
+            else if (prop->key == SPA_PROP_mute)
+                sawMute = spa_pod_get_bool (&prop->value, &mute) == 0;
+        }
+        if (sawVolumes)
+            node.volumes.assign (volumes, volumes + count);
+        if (sawMute)
+            node.mute = mute;
+        if (sawVolumes || sawMute)
+        {
+            node.haveVolume = node.haveVolume || sawVolumes;
+            node.backend->changed();
+        }
+    }
+
+    static void onDeviceInfo (void* data, const pw_device_info* info)
+    {
+        auto& device = *static_cast<DeviceState*> (data);
+        if ((info->change_mask & PW_DEVICE_CHANGE_MASK_PROPS) != 0 && info->props != nullptr)
+        {
+            device.props = propsOf (info->props);
+            device.backend->changed();
+        }
+    }
+
+    static int onMetadataProperty (void* data, uint32_t subject, const char* key, const char* type, const char* value)
+    {
+        auto& self = *static_cast<Backend*> (data);
+        if (subject != PW_ID_CORE)
+            return 0;
+        if (key == nullptr) // everything cleared
+        {
+            self.defaultSink.clear();
+            self.defaultSource.clear();
+        }
+        else if (std::strcmp (key, "default.audio.sink") == 0)
+            self.defaultSink = jsonName (value);
+        else if (std::strcmp (key, "default.audio.source") == 0)
+            self.defaultSource = jsonName (value);
+        else
+            return 0;
+        self.changed();
+        return 0;
+    }
+
+    /** Loop lock held. */
+    Snapshot snapshotLocked() const
+    {
+        Snapshot s;
+        s.defaultSink = defaultSink;
+        s.defaultSource = defaultSource;
+        for (auto& [id, node] : nodes)
+        {
+            const auto& p = node->props;
+            const Props* deviceProps = nullptr;
+            if (auto d = devices.find ((uint32_t) std::strtoul (lookup (p, PW_KEY_DEVICE_ID).c_str(), nullptr, 10)); d != devices.end())
+                deviceProps = &d->second->props;
+            auto prop = [&] (const char* key)
+            {
+                auto v = lookup (p, key);
+                return v.empty() && deviceProps != nullptr ? lookup (*deviceProps, key) : v;
+            };
+            const auto mediaClass = lookup (p, PW_KEY_MEDIA_CLASS);
+            const bool sink = mediaClass.rfind ("Audio/Sink", 0) == 0, source = mediaClass.rfind ("Audio/Source", 0) == 0;
+
+            // Channels in port order. A source's input ports (a virtual source's feed) and a sink's
+            // or duplex node's monitor are not the device's streams; a virtual source's captures
+            // are monitor ports.
+            std::map<uint32_t, std::string> inPorts, outPorts;
+            bool hasMonitor = false;
+            for (auto& [portId, port] : ports)
+                if (port.node == id)
+                {
+                    if (port.output && port.monitor && ! source)
+                        hasMonitor = true;
+                    else
+                        (port.output ? outPorts : inPorts)[port.index] = port.channel;
+                }
+            if (sink)
+                outPorts.clear();
+            if (source)
+                inPorts.clear();
+
+            NodeView v;
+            auto& spec = v.spec;
+            spec.uid = lookup (p, PW_KEY_NODE_NAME);
+            spec.name = prop (PW_KEY_NODE_DESCRIPTION);
+            if (spec.name.empty())
+                spec.name = prop (PW_KEY_NODE_NICK);
+            if (spec.name.empty())
+                spec.name = spec.uid;
+            spec.manufacturer = prop (PW_KEY_DEVICE_VENDOR_NAME);
+            const auto product = prop (PW_KEY_DEVICE_PRODUCT_NAME);
+            const auto vendorId = prop (PW_KEY_DEVICE_VENDOR_ID), productId = prop (PW_KEY_DEVICE_PRODUCT_ID);
+            const auto bus = prop (PW_KEY_DEVICE_BUS);
+            if (! vendorId.empty() && ! productId.empty())
+                spec.modelUID = usbModelUID (product.empty() ? spec.name : product, (uint16_t) std::strtoul (vendorId.c_str(), nullptr, 16),
+                                             (uint16_t) std::strtoul (productId.c_str(), nullptr, 16));
+            else
+                spec.modelUID = product.empty() ? spec.uid : product;
+            spec.transportType = bus == "usb"                                                     ? kAudioDeviceTransportTypeUSB
+                               : bus == "pci" || bus == "isa"                                     ? kAudioDeviceTransportTypeBuiltIn
+                               : mediaClass.find ("/Virtual") != std::string::npos || bus.empty() ? kAudioDeviceTransportTypeVirtual
+                                                                                                  : kAudioDeviceTransportTypeUnknown;
+            auto rate = (UInt32) std::strtoul (prop (PW_KEY_AUDIO_RATE).c_str(), nullptr, 10);
+            if (rate == 0)
+                rate = 48000;
+            spec.sampleRate = rate;
+            spec.availableSampleRates = { (Float64) rate };
+            spec.clockDomain = kPipeWireClockDomain;
+            // PipeWire's input ports are what the device plays, its output ports what it captures.
+            if (! inPorts.empty())
+                spec.output.streams = { (UInt32) inPorts.size() };
+            if (! outPorts.empty())
+                spec.input.streams = { (UInt32) outPorts.size() };
+            v.input = source;
+            auto& scope = v.input ? spec.input : spec.output;
+            v.haveVolume = node->haveVolume && ! scope.streams.empty();
+            if (v.haveVolume)
+            {
+                scope.volume = VolumeControls::MainAndPerChannel;
+                scope.hasMute = true;
+                for (size_t c = 0; c < scope.channelCount(); ++c)
+                    v.volumes.push_back (scalarFromLinear (c < node->volumes.size() ? node->volumes[c] : 1.0f));
+                scope.initialVolume = *std::max_element (v.volumes.begin(), v.volumes.end());
+                v.mute = node->mute;
+            }
+
+            v.layout.nodeName = spec.uid;
+            v.layout.inputChannels = spec.input.channelCount();
+            v.layout.outputChannels = spec.output.channelCount();
+            v.layout.monitor = hasMonitor;
+            v.layout.rate = rate;
+            v.layout.bufferFrames = spec.bufferFrameSize;
+            for (auto& [index, channel] : inPorts)
+                v.layout.outputPositions.push_back (channelPosition (channel));
+            for (auto& [index, channel] : outPorts)
+                v.layout.inputPositions.push_back (channelPosition (channel));
+            if (! spec.uid.empty() && (v.layout.inputChannels > 0 || v.layout.outputChannels > 0))
+                s.nodes.push_back (std::move (v));
+        }
+        return s;
+    }
+
+    // --- the publisher thread --------------------------------------------------------------------
+
+    void publish()
+    {
+        publishing = true;
+        uint64_t seen = 0;
+        for (;;)
+        {
+            {
+                std::unique_lock<std::mutex> lock (publishMutex);
+                publishWake.wait (lock, [&] { return stopping || version.load() != seen; });
+                if (stopping)
+                    return;
+                // Ports follow their node in a burst: let it settle before publishing.
+                while (! stopping && publishWake.wait_for (lock, std::chrono::milliseconds (15), [&] {
+                    return stopping || version.load() != seen;
+                }))
+                    seen = version.load();
+                if (stopping)
+                    return;
+            }
+            pw_thread_loop_lock (context.loop);
+            seen = version.load();
+            auto snapshot = snapshotLocked();
+            pw_thread_loop_unlock (context.loop);
+            apply (snapshot);
+            {
+                std::lock_guard<std::mutex> lock (publishMutex);
+                publishedVersion = seen;
+            }
+            publishedWake.notify_all();
+        }
+    }
+
+    static bool sameLayout (const NodeLayout& a, const NodeLayout& b)
+    {
+        return a.inputChannels == b.inputChannels && a.outputChannels == b.outputChannels && a.monitor == b.monitor && a.rate == b.rate
+            && a.inputPositions == b.inputPositions && a.outputPositions == b.outputPositions;
+    }
+
+    void apply (const Snapshot& snapshot)
+    {
+        std::vector<std::string> gone;
+        {
+            std::lock_guard<std::mutex> lock (publishedMutex);
+            for (auto& [uid, entry] : published)
+                if (std::none_of (snapshot.nodes.begin(), snapshot.nodes.end(), [&] (auto& n) { return n.spec.uid == uid; }))
+                    gone.push_back (uid);
+        }
+        for (auto& uid : gone)
+        {
+            casim::removeDevice (uid);
+            std::lock_guard<std::mutex> lock (publishedMutex);
+            published.erase (uid);
+        }
+
+        for (auto& view : snapshot.nodes)
+        {
+            Published* entry = nullptr;
+            {
+                std::lock_guard<std::mutex> lock (publishedMutex);
+                if (auto it = published.find (view.spec.uid); it != published.end())
+                    entry = &it->second;
+            }
+            if (entry != nullptr && ! sameLayout (entry->view.layout, view.layout))
+            {
+                casim::removeDevice (view.spec.uid); // a new channel layout: the device comes back anew
+                std::lock_guard<std::mutex> lock (publishedMutex);
+                published.erase (view.spec.uid);
+                entry = nullptr;
+            }
+            if (entry == nullptr)
+            {
+                auto endpoint = std::make_shared<PipeWireEndpoint> (connection, view.layout);
+                    if (casim::addDevice (view.spec, endpoint) == 0)
+                    continue;
+                std::lock_guard<std::mutex> lock (publishedMutex);
+                published[view.spec.uid] = { view, endpoint };
+                continue;
+            }
+            const auto& before = entry->view;
+            if (before.spec.name != view.spec.name || before.spec.manufacturer != view.spec.manufacturer
+                || before.spec.modelUID != view.spec.modelUID || before.spec.transportType != view.spec.transportType
+                || before.haveVolume != view.haveVolume)
+                casim::updateDevice (view.spec);
+            if (view.haveVolume)
+            {
+                if (before.volumes != view.volumes || ! before.haveVolume)
+                    mirrorVolumes (view.spec.uid, view.input, view.volumes);
+                if (before.mute != view.mute || ! before.haveVolume)
+                    mirrorMute (view.spec.uid, view.input, view.mute, (UInt32) view.volumes.size());
+            }
+            std::lock_guard<std::mutex> lock (publishedMutex);
+            entry->view = view;
+        }
+
+        setDefault (kAudioHardwarePropertyDefaultOutputDevice, snapshot.defaultSink);
+        setDefault (kAudioHardwarePropertyDefaultSystemOutputDevice, snapshot.defaultSink);
+        setDefault (kAudioHardwarePropertyDefaultInputDevice, snapshot.defaultSource);
+    }
+
+    static void mirrorVolumes (const std::string& uid, bool input, const std::vector<Float32>& scalars)
+    {
+        if (scalars.empty())
+            return;
+        casim::setVolume (uid, input, kAudioObjectPropertyElementMain, *std::max_element (scalars.begin(), scalars.end()));
+        for (size_t c = 0; c < scalars.size(); ++c)
+            casim::setVolume (uid, input, (AudioObjectPropertyElement) c + 1, scalars[c]);
+    }
+
+    static void mirrorMute (const std::string& uid, bool input, bool muted, UInt32 channels)
+    {
+        for (UInt32 element = 0; element <= channels; ++element)
+            casim::setMute (uid, input, element, muted);
+    }
+
+    static void setDefault (AudioObjectPropertySelector which, const std::string& uid)
+    {
+        if (uid.empty())
+            return;
+        AudioObjectID id = casim::deviceForUID (uid);
+        if (id == 0)
+            return;
+        const AudioObjectPropertyAddress address { which, kAudioObjectPropertyScopeGlobal, kAudioObjectPropertyElementMain };
+        AudioObjectSetPropertyData (kAudioObjectSystemObject, &address, 0, nullptr, sizeof (id), &id);
+    }
+
+    struct Context
+    {
+        pw_thread_loop* loop = nullptr;
+        pw_context* context = nullptr;
+        pw_core* core = nullptr;
+    } context;
+    std::shared_ptr<Connection> connection;
+    spa_hook coreHook {}, registryHook {}, metadataHook {};
+    pw_registry* registry = nullptr;
+    pw_proxy* metadata = nullptr;
+    uint32_t metadataId = SPA_ID_INVALID;
+
+    // The model, on the loop thread (or under its lock).
+    int lastDone = -1;
+    bool coreFailed = false;
+    std::map<uint32_t, std::unique_ptr<NodeState>> nodes;
+    std::map<uint32_t, std::unique_ptr<DeviceState>> devices;
+    std::map<uint32_t, PortState> ports;
+    std::string defaultSink, defaultSource;
+    std::atomic<uint64_t> version { 0 };
+
+    // The publisher.
+    std::thread publisher;
+    std::mutex publishMutex;
+    std::condition_variable publishWake, publishedWake;
+    bool stopping = false;
+    uint64_t publishedVersion = 0;
+    std::mutex publishedMutex; // published is written by the publisher, read by clients' threads
+    std::map<std::string, Published> published;
+};
+
+namespace
+{
+std::mutex backendMutex;
+std::unique_ptr<Backend> running;
+}
+
+} // namespace casim::detail::pw
+
+namespace casim
+{
+using namespace casim::detail::pw;
+
+static void initialisePipeWire()
+{
+    static std::once_flag once;
+    std::call_once (once, [] { pw_init (nullptr, nullptr); });
+}
+
+bool startPipeWireBackend (std::string* error, int timeoutMs)
+{
+    initialisePipeWire();
+    std::lock_guard<std::mutex> lock (backendMutex);
+    if (running != nullptr)
+        running->stop();
+    running.reset();
+    setIOMode (IOMode::RealTime);
+    auto backend = std::make_unique<Backend>();
+    std::string why;
+    if (! backend->start (timeoutMs, why))
+    {
+        if (error != nullptr)
+            *error = why;
+        return false;
+    }
+    running = std::move (backend);
+    return true;
+}
+
+void stopAudioBackend()
+{
+    std::unique_ptr<Backend> stopped;
+    {
+        std::lock_guard<std::mutex> lock (backendMutex);
+        stopped = std::move (running);
+    }
+    if (stopped != nullptr)
+        stopped->stop();
+}
+
+AudioBackend audioBackend()
+{
+    std::lock_guard<std::mutex> lock (backendMutex);
+    return running != nullptr ? AudioBackend::PipeWire : AudioBackend::Simulation;
+}
+
+bool waitForPipeWireSync (int timeoutMs)
+{
+    std::lock_guard<std::mutex> lock (backendMutex);
+    return running != nullptr && running->waitForSync (timeoutMs);
+}
+
+bool pipeWireAnswers (int timeoutMs)
+{
+    initialisePipeWire();
+    auto* loop = pw_thread_loop_new ("olvex-pipewire-probe", nullptr);
+    if (loop == nullptr)
+        return false;
+    auto* context = pw_context_new (pw_thread_loop_get_loop (loop), nullptr, 0);
+    bool answered = false;
+    if (context != nullptr && pw_thread_loop_start (loop) == 0)
+    {
+        pw_thread_loop_lock (loop);
+        if (auto* core = pw_context_connect (context, nullptr, 0))
+        {
+            struct Probe
+            {
+                pw_thread_loop* loop;
+                int done = -1;
+            } probe { loop };
+            spa_hook hook {};
+            static const pw_core_events events = [] {
+                pw_core_events e {};
+                e.version = PW_VERSION_CORE_EVENTS;
+                e.done = [] (void* data, uint32_t id, int seq) {
+                    auto& p = *static_cast<Probe*> (data);
+                    p.done = seq;
+                    pw_thread_loop_signal (p.loop, false);
+                };
+                return e;
+            }();
+            pw_core_add_listener (core, &hook, &events, &probe);
+            const int seq = pw_core_sync (core, PW_ID_CORE, 0);
+            timespec deadline {};
+            pw_thread_loop_get_time (loop, &deadline, (int64_t) timeoutMs * SPA_NSEC_PER_MSEC);
+            while (probe.done < seq && pw_thread_loop_timed_wait_full (loop, &deadline) == 0)
+            {
+            }
+            answered = probe.done >= seq;
+            spa_hook_remove (&hook);
+            pw_core_disconnect (core);
+        }
+        pw_thread_loop_unlock (loop);
+        pw_thread_loop_stop (loop);
+    }
+    if (context != nullptr)
+        pw_context_destroy (context);
+    pw_thread_loop_destroy (loop);
+    return answered;
+}
+
+AudioBackend startAudioBackend()
+{
+    const char* forced = std::getenv ("OLVEX_AUDIO_BACKEND");
+    const std::string choice = forced != nullptr ? forced : "";
+    if (choice != "simulation")
+    {
+        std::string error;
+        if (startPipeWireBackend (&error, 1000))
+            return AudioBackend::PipeWire;
+        if (choice == "pipewire")
+            std::fprintf (stderr, "Audio: PipeWire was asked for but %s; the simulated audio system stands in\n", error.c_str());
+    }
+    setIOMode (IOMode::RealTime);
+    return AudioBackend::Simulation;
+}
+
+} // namespace casim

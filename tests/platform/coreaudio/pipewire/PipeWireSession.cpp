@@ -1,0 +1,231 @@
+#include "PipeWireSession.h"
+
+#include "../../ChildProcess.h"
+
+#include <chrono>
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace pipewire_test
+{
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+bool onPath (const std::string& program)
+{
+    const char* path = std::getenv ("PATH");
+    std::string rest = path != nullptr ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= rest.size())
+    {
+        const auto end = rest.find (':', start);
+        const auto folder = rest.substr (start, end == std::string::npos ? std::string::npos : end - start);
+        if (! folder.empty() && ::access ((folder + "/" + program).c_str(), X_OK) == 0)
+            return true;
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return false;
+}
+
+using olvex::test::Child;
+
+pid_t spawnWith (const std::vector<std::string>& arguments, int outFd, bool ownGroup)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    if (outFd >= 0)
+        posix_spawn_file_actions_adddup2 (&actions, outFd, 1);
+    else
+        posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init (&attributes);
+    if (ownGroup)
+    {
+        posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup (&attributes, 0);
+    }
+    std::vector<char*> argv;
+    for (auto& a : arguments)
+        argv.push_back (const_cast<char*> (a.c_str()));
+    argv.push_back (nullptr);
+    pid_t pid = -1;
+    if (::posix_spawnp (&pid, argv[0], &actions, &attributes, argv.data(), environ) != 0)
+        pid = -1;
+    posix_spawnattr_destroy (&attributes);
+    posix_spawn_file_actions_destroy (&actions);
+    return pid;
+}
+} // namespace
+
+std::string Session::missingPrograms()
+{
+    std::string missing;
+    for (const char* program : { "pipewire", "wireplumber", "dbus-run-session", "pw-cat", "pw-cli", "pw-metadata", "pw-link" })
+        if (! onPath (program))
+            missing += std::string (missing.empty() ? "" : ", ") + program;
+    return missing;
+}
+
+Session::Session()
+{
+    char pattern[] = "/tmp/olvex-pipewire-XXXXXX";
+    if (::mkdtemp (pattern) == nullptr)
+        return;
+    dir = pattern;
+    group = spawnWith ({ OLVEX_PIPEWIRE_SESSION_SCRIPT, dir }, -1, true);
+    if (group <= 0)
+        return;
+    const auto runtime = dir + "/run";
+    ::setenv ("PIPEWIRE_RUNTIME_DIR", runtime.c_str(), 1);
+    ::unsetenv ("PIPEWIRE_REMOTE");
+
+    // The daemon's socket appears first; the session manager's defaults tell it is ready.
+    const auto deadline = Clock::now() + std::chrono::seconds (15);
+    struct stat info {};
+    while (::stat ((runtime + "/pipewire-0").c_str(), &info) != 0)
+    {
+        if (Clock::now() > deadline || Child::waitFor (group, 20) != -1)
+            return;
+    }
+    int fds[2];
+    if (::pipe (fds) != 0)
+        return;
+    const pid_t monitor = spawnWith ({ "pw-metadata", "-m", "-n", "default" }, fds[1], false);
+    ::close (fds[1]);
+    std::string seen;
+    while (monitor > 0 && Clock::now() < deadline
+           && (seen.find ("default.audio.sink") == std::string::npos || seen.find ("default.audio.source") == std::string::npos))
+    {
+        pollfd p { fds[0], POLLIN, 0 };
+        if (::poll (&p, 1, 200) > 0)
+        {
+            char chunk[512];
+            const auto n = ::read (fds[0], chunk, sizeof (chunk));
+            if (n <= 0)
+                break;
+            seen.append (chunk, (size_t) n);
+        }
+    }
+    ::close (fds[0]);
+    if (monitor > 0)
+        end (monitor);
+    isReady = seen.find ("default.audio.sink") != std::string::npos && seen.find ("default.audio.source") != std::string::npos;
+}
+
+Session::~Session()
+{
+    if (group > 0)
+    {
+        ::kill (-group, SIGTERM);
+        if (Child::waitFor (group, 5000) == -1)
+        {
+            ::kill (-group, SIGKILL); // a session that does not end by itself must not outlive the test
+            Child::waitFor (group, 5000);
+        }
+    }
+    if (! dir.empty())
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all (dir, ignored);
+    }
+}
+
+int Session::run (const std::vector<std::string>& arguments, std::string* output, int timeoutMs) const
+{
+    int fds[2] = { -1, -1 };
+    if (output != nullptr && ::pipe (fds) != 0)
+        return -1;
+    const pid_t pid = spawnWith (arguments, fds[1], false);
+    if (fds[1] >= 0)
+        ::close (fds[1]);
+    if (pid <= 0)
+    {
+        if (fds[0] >= 0)
+            ::close (fds[0]);
+        return -1;
+    }
+    const auto deadline = Clock::now() + std::chrono::milliseconds (timeoutMs);
+    if (output != nullptr)
+    {
+        for (;;)
+        {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - Clock::now()).count();
+            pollfd p { fds[0], POLLIN, 0 };
+            if (left <= 0 || ::poll (&p, 1, (int) left) <= 0)
+                break;
+            char chunk[1024];
+            const auto n = ::read (fds[0], chunk, sizeof (chunk));
+            if (n <= 0)
+                break;
+            output->append (chunk, (size_t) n);
+        }
+        ::close (fds[0]);
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - Clock::now()).count();
+    const int status = Child::waitFor (pid, (int) std::max<long long> (left, 0));
+    if (status == -1)
+        end (pid);
+    return status;
+}
+
+pid_t Session::spawn (const std::vector<std::string>& arguments) const
+{
+    return spawnWith (arguments, -1, false);
+}
+
+void Session::end (pid_t pid)
+{
+    if (pid <= 0)
+        return;
+    ::kill (pid, SIGTERM);
+    if (Child::waitFor (pid, 5000) == -1)
+    {
+        ::kill (pid, SIGKILL);
+        Child::waitFor (pid, 5000);
+    }
+}
+
+bool Session::ended (pid_t pid, int timeoutMs)
+{
+    return pid > 0 && Child::waitFor (pid, timeoutMs) != -1;
+}
+
+bool writeFloatWav (const std::string& path, const std::vector<float>& interleaved, unsigned channels, unsigned rate)
+{
+    std::ofstream file (path, std::ios::binary);
+    auto u32 = [&] (uint32_t v) { file.write (reinterpret_cast<const char*> (&v), 4); };
+    auto u16 = [&] (uint16_t v) { file.write (reinterpret_cast<const char*> (&v), 2); };
+    const auto bytes = (uint32_t) (interleaved.size() * sizeof (float));
+    file.write ("RIFF", 4);
+    u32 (36 + bytes);
+    file.write ("WAVEfmt ", 8);
+    u32 (16);
+    u16 (3); // IEEE float
+    u16 ((uint16_t) channels);
+    u32 (rate);
+    u32 (rate * channels * 4);
+    u16 ((uint16_t) (channels * 4));
+    u16 (32);
+    file.write ("data", 4);
+    u32 (bytes);
+    file.write (reinterpret_cast<const char*> (interleaved.data()), bytes);
+    return (bool) file;
+}
+
+} // namespace pipewire_test

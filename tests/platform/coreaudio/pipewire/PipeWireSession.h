@@ -1,0 +1,47 @@
+// A private PipeWire session (pipewire and wireplumber on a D-Bus session bus of their own, in a
+// scratch folder) for the tests of the PipeWire backend, and the session's command-line tools.
+#pragma once
+
+#include <string>
+#include <vector>
+#include <sys/types.h>
+
+namespace pipewire_test
+{
+
+class Session
+{
+public:
+    /** Why the session cannot run here ("" when it can): a program it needs is not installed. */
+    static std::string missingPrograms();
+
+    /** Starts the session and points this process at it (PIPEWIRE_RUNTIME_DIR); waits until the
+        daemon answers and the session manager chose the default devices. */
+    Session();
+    /** Ends the whole session and removes its folder. */
+    ~Session();
+
+    bool ready() const { return isReady; }
+    const std::string& folder() const { return dir; }
+
+    /** Runs one of the session's tools (pw-cli, pw-metadata, ...) to its end; its exit status, or
+        -1 after timeoutMs. Standard output goes to *output when given. */
+    int run (const std::vector<std::string>& arguments, std::string* output = nullptr, int timeoutMs = 10000) const;
+
+    /** Starts a tool that runs until stopped (pw-cat playing a file); its process id. */
+    pid_t spawn (const std::vector<std::string>& arguments) const;
+    /** Ends a spawned tool and waits for it. */
+    static void end (pid_t pid);
+    /** Waits for a spawned tool to end by itself; false after timeoutMs. */
+    static bool ended (pid_t pid, int timeoutMs);
+
+private:
+    std::string dir;
+    pid_t group = -1;
+    bool isReady = false;
+};
+
+/** Writes a mono or multi-channel 32-bit float WAV file (interleaved samples). */
+bool writeFloatWav (const std::string& path, const std::vector<float>& interleaved, unsigned channels, unsigned rate);
+
+} // namespace pipewire_test
