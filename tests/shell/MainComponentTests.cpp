@@ -39,6 +39,7 @@ struct Wiring
 {
     std::vector<std::pair<std::string, const void*>> lines;
     Lines power; // the registry's sleep and wake
+    Lines teardown;
     std::map<const void*, std::string> names;
     /** `who` by its whole object, whichever of its interfaces was registered. */
     template <typename T>
@@ -158,6 +159,7 @@ struct RecordingRegistry : WinUsbMultiDeviceConnectionManagement
     void handleAppSuspend() override { wiring.power.push_back ("suspend"); }
     void clearListsAndBroadcastForDeviceReset() override { wiring.power.push_back ("reset lists"); }
     void handleAppResume() override { wiring.power.push_back ("resume"); }
+    ~RecordingRegistry() override { wiring.teardown.push_back ("registry released"); }
     Wiring& wiring;
 };
 
@@ -172,17 +174,24 @@ struct CheckGate : IFirstHardwareCheckCompleteListener
 
 struct FakeDrawer : IProfilesDrawer, juce::ApplicationCommandTarget
 {
+    explicit FakeDrawer (Wiring& w) : wiring (w) {}
+    ~FakeDrawer() override { wiring.teardown.push_back ("drawer released"); }
     OlvexSidePanel& getPanel() override { return panel; }
     juce::ApplicationCommandTarget* getNextApplicationCommandTarget (juce::ApplicationCommandTarget* current) override
     {
         return current == nullptr && hasTargets ? this : nullptr;
     }
-    void saveCurrentlyLoadedProfileList() override { ++listSaves; }
+    void saveCurrentlyLoadedProfileList() override
+    {
+        ++listSaves;
+        wiring.teardown.push_back ("profile list saved after \"" + SettingsFile::getString ("lastActiveControl").toStdString() + "\"");
+    }
     juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
     void getAllCommands (juce::Array<juce::CommandID>&) override {}
     void getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo&) override {}
     bool perform (const InvocationInfo&) override { return false; }
 
+    Wiring& wiring;
     OlvexSidePanel panel { "Profiles", 200, false };
     bool hasTargets = true;
     int listSaves = 0;
@@ -212,7 +221,7 @@ struct TestParts : IMainComponentParts
     {
         if (! withDrawer)
             return nullptr;
-        auto d = std::make_unique<FakeDrawer>();
+        auto d = std::make_unique<FakeDrawer> (wiring);
         drawer = d.get();
         return d;
     }
@@ -324,6 +333,7 @@ TEST_F (MainComponentTest, StartsHiddenBehindTheSplashAndWithNoDeviceShowsTheWel
     ASSERT_NE (m.getSplashScreen(), nullptr);
     EXPECT_EQ (m.getSplashScreen()->getWidth(), 396);
     EXPECT_EQ (m.getSplashScreen()->getHeight(), 496);
+    test::saveSnapshot (test::renderComponent (*m.getSplashScreen(), 396, 496), "main_component_splash");
 
     // Only the page area, the bar and the toolbar are shown in the component; the drawer and its
     // tab in the page area.
@@ -449,6 +459,31 @@ TEST_F (MainComponentTest, TheBarListsSimulatedDevicesAndAClickOpensTheirPageAnd
     EXPECT_EQ (SettingsFile::getString ("lastActiveDeviceType"), "mix");
 }
 
+TEST_F (MainComponentTest, TheFirstHardwareCheckRestoresTheRememberedSelection)
+{
+    // The settings page, with no device.
+    SettingsFile::set ("lastActiveControl", "standAloneSettingsButton");
+    auto* m = &start();
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return m->isStartUpComplete(); }));
+    EXPECT_TRUE (m->getSystemSettingsContainer()->isVisible());
+    EXPECT_FALSE (m->getWelcomeLanding()->isVisible());
+    main.reset();
+
+    // A page of a Mic that is plugged in again.
+    SettingsFile::set ("lastActiveSN", "0000000012345");
+    SettingsFile::set ("lastActiveControl", "lighting");
+    SettingsFile::set ("lastActiveDeviceType", "mic");
+    plugMic ("0000000012345");
+    m = &start();
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return m->isFirstHardwareCheckDone(); }));
+    ASSERT_TRUE (advanceUntil ([&] { return m->isStartUpComplete(); }, 3000));
+    EXPECT_EQ (m->getButtonBar()->getSelectedSerialNumber(), "0000000012345");
+    auto* mic = m->getButtonBar()->findControl ("0000000012345");
+    ASSERT_NE (mic, nullptr);
+    EXPECT_EQ (mic->getSelectedPageId(), "lighting");
+    EXPECT_FALSE (m->getSystemSettingsContainer()->isVisible());
+}
+
 TEST_F (MainComponentTest, SelectionKeysAreWrittenOnlyOnceStartUpCompleted)
 {
     SettingsFile::set ("lastActiveSN", "KEPT");
@@ -470,6 +505,16 @@ TEST_F (MainComponentTest, SelectionKeysAreWrittenOnlyOnceStartUpCompleted)
     EXPECT_EQ (SettingsFile::getString ("lastActiveSN"), "");
     EXPECT_EQ (SettingsFile::getString ("lastActiveControl"), "standAloneSettingsButton");
     EXPECT_EQ (SettingsFile::getString ("lastActiveDeviceType"), "");
+}
+
+TEST_F (MainComponentTest, TeardownWritesTheSelectionThenTheProfileListThenReleasesTheDrawerBeforeTheRegistry)
+{
+    auto& m = start();
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return m.isStartUpComplete(); }));
+    m.getButtonBar()->getStandAloneSettings().getButton().setToggleState (true, juce::dontSendNotification);
+    wiring.teardown.clear();
+    main.reset();
+    EXPECT_EQ (wiring.teardown, (Lines { "profile list saved after \"standAloneSettingsButton\"", "drawer released", "registry released" }));
 }
 
 TEST_F (MainComponentTest, LayoutFollowsTheWindowSize)
