@@ -4,6 +4,8 @@
 // mixer and the listening relays, sample-exact.
 #include "DeviceHubTestSupport.h"
 
+#include "systemaudio/RelayAggregateDescriptions.h"
+
 #include <os/log_capture.h>
 
 using namespace olvex::test;
@@ -265,4 +267,56 @@ TEST_F (DeviceHub, InMixModeASystemClientReachesTheListeningDeviceThroughThePers
     expectTone (record (kHeadphones, 16), 0.0625f, "System at 0.5");
     hub->getMixProxy().setCrossoverMute (MixerProxy::mixInputForKnob (olvexMixerKnobTypes::System), 0);
     expectTone (record (kHeadphones, 16), 0.0f, "muted");
+}
+
+TEST_F (DeviceHub, RouterRelaysAndTheDuplexUnitStopOutsideTheirModeAndFollowTheirDevices)
+{
+    ASSERT_TRUE (initializeHub());
+    ASSERT_EQ (hub->setVirtualDeviceMode (OlvexDriverEventManager::mixScreen), 0);
+    settle();
+    // What a router would have set up: the chat microphone on the speakers, Aux 1 fed by the
+    // headphones' own input device.
+    auto& chatMic = hub->getChatMicListeningRelay();
+    chatMic = std::make_unique<OlvexMixListeningDeviceRelaySingleton> (OlvexMixListeningDeviceRelaySingleton::mixScreenChatMic);
+    chatMic->switchListeningDevice (kSpeakers);
+    ASSERT_TRUE (chatMic->hasRelay());
+    auto line = olvex::cf::makeString ("line-in-2c90");
+    auto description = createMixerInputRelayAggregateDescription (line.get(), olvex::cf::makeString (proto::kAux1OutUID).get(), "Aux 1");
+    hub->getMixerInputRelays().push_back (
+        std::make_unique<RecreatableMacMicRelay> (olvex::cf::stringOf (description.get(), "uid"), description.get()));
+    hub->getMixerInputRelays().back()->recreate();
+    ASSERT_TRUE (hub->getMixerInputRelays().back()->isRunning());
+
+    ASSERT_EQ (hub->setVirtualDeviceMode (OlvexDriverEventManager::mix), 0);
+    EXPECT_FALSE (chatMic->hasRelay()) << "stopped outside the Mix Screen family";
+    EXPECT_FALSE (hub->getMixerInputRelays().back()->isRunning());
+    ASSERT_EQ (hub->setVirtualDeviceMode (OlvexDriverEventManager::mic), 0);
+    EXPECT_TRUE (chatMic->hasRelay()) << "and back with it";
+    EXPECT_TRUE (hub->getMixerInputRelays().back()->isRunning());
+
+    // The microphone pages' unit on the headphones: gone with them, back on the next device change.
+    struct Silence
+    {
+        static void callback (void*, const float* const*, float* output, int frames) { std::fill (output, output + frames, 0.0f); }
+    };
+    auto& duplex = hub->getDuplexUnit();
+    casim::DeviceSpec interface = casim::stereoDevice ("Interface", "interface-1");
+    interface.input.streams = { 3 };
+    interface.output.streams = { 3 };
+    ASSERT_NE (casim::addDevice (interface), 0u);
+    settle();
+    duplex.deviceUID = olvex::cf::makeString ("interface-1");
+    duplex.sampleRate = 48000.0;
+    duplex.callback = &Silence::callback;
+    hub->deviceListChanged();
+    ASSERT_TRUE (duplex.hasUnit());
+    olvex::oslog::Capture log;
+    ASSERT_TRUE (casim::removeDevice ("interface-1"));
+    settle();
+    EXPECT_TRUE (log.contains ("AUHAL device gone"));
+    EXPECT_FALSE (duplex.hasUnit());
+    ASSERT_NE (casim::addDevice (interface), 0u);
+    settle();
+    EXPECT_TRUE (duplex.hasUnit());
+    duplex.stop();
 }

@@ -55,15 +55,24 @@ void check (const casim::Recording& rec, long& delay, Findings& findings, size_t
 {
     const auto& left = rec.channels[0];
     const auto& right = rec.channels[1];
+    bool lost = false; // no slip explained the last wrong sample: don't search again until the tone is back
     for (size_t i = from; i < left.size(); ++i)
     {
         ++findings.checked;
         const float expected = kTone.sampleAt (rec.startSampleTime + (double) i - (double) delay, kRate);
         if (left[i] == expected && right[i] == left[i])
+        {
+            lost = false;
             continue;
+        }
+        if (left[i] == 0.0f && right[i] == 0.0f)
+        {
+            ++findings.silent; // a cycle came too late to carry it
+            continue;
+        }
         // A slip: the tone goes on at another delay (later: repeated samples; earlier: dropped ones).
         std::optional<long> slipped;
-        for (long shift = 1; shift <= kSearch && ! slipped; ++shift)
+        for (long shift = 1; shift <= kSearch && ! slipped && ! lost; ++shift)
             for (long candidate : { delay + shift, delay - shift })
                 if (candidate >= 0 && matchesFrom (left, rec.startSampleTime, i, candidate, 64))
                 {
@@ -76,10 +85,11 @@ void check (const casim::Recording& rec, long& delay, Findings& findings, size_t
             (*slipped > delay ? findings.repeated : findings.dropped) += (uint64_t) std::labs (*slipped - delay);
             delay = *slipped;
         }
-        else if (left[i] == 0.0f && right[i] == 0.0f)
-            ++findings.silent;
         else
+        {
             ++findings.wrong;
+            lost = true;
+        }
     }
 }
 
@@ -101,6 +111,7 @@ int main (int argc, char** argv)
 {
     const int seconds = argc > 1 ? std::max (1, std::atoi (argv[1])) : 600;
     juce::ScopedJuceInitialiser_GUI juce;
+    std::setvbuf (stdout, nullptr, _IOLBF, 0);
 
     casim::reset();
     auto phones = casim::stereoDevice ("Soak Headphones", kHeadphones);
