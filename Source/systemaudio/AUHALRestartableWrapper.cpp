@@ -100,7 +100,8 @@ AUHALRestartableWrapper::~AUHALRestartableWrapper()
 
 void AUHALRestartableWrapper::create()
 {
-    if (! deviceUID || CFStringGetLength (deviceUID.get()) == 0 || callback == nullptr)
+    // A second unit on top of a running one would be torn down unstopped.
+    if (unit != nullptr || ! deviceUID || CFStringGetLength (deviceUID.get()) == 0 || callback == nullptr)
         return;
     auto made = std::make_unique<AUHALAudioUnit> (callback, userData);
     auto& u = *made;

@@ -63,7 +63,7 @@ public:
     AUHALIOCallback callback = nullptr;
     void* userData = nullptr;
 
-    /** Builds and starts the unit; nothing without a UID or a callback. Only while no unit exists. */
+    /** Builds and starts the unit; nothing without a UID or a callback, or while a unit exists. */
     void create();
     /** Stops and frees the unit (only while one exists). */
     void destroy();

@@ -88,6 +88,7 @@ void OlvexDeviceHub::destroyDownCurrentModeObjects()
 
 void OlvexDeviceHub::recreateAudioObjects()
 {
+    dispatch_assert_queue (dispatch_get_main_queue());
     os_log (OS_LOG_DEFAULT, "OlvexDeviceHub::recreateAudioObjects");
     if (duplexUnit.hasUnit())
         duplexUnit.destroy();
@@ -115,6 +116,7 @@ void OlvexDeviceHub::recreateAudioObjects()
 
 void OlvexDeviceHub::deviceListChanged()
 {
+    dispatch_assert_queue (dispatch_get_main_queue());
     os_log (OS_LOG_DEFAULT, "OlvexDeviceHub::deviceListChanged");
     if (duplexUnit.hasUnit())
     {
