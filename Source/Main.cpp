@@ -4,6 +4,7 @@
 #include "headset/UsbDeviceResetDialog.h"
 #include "mixer/MixerDataFactory.h"
 #include "profiles/ProfilesMainComponentParts.h"
+#include "registry/FirmwareBatch.h"
 #include "shell/Main.h"
 #include "shell/MainComponent.h"
 #include "systemaudio/MacMicSerialNumberAndDeviceNameProvider.h"
@@ -25,6 +26,13 @@ public:
     std::shared_ptr<IHeadsetSerialNumberAndOSDeviceNameProvider> createHeadsetOSDeviceNameProvider() override
     {
         return std::make_shared<WindowsHeadsetSerialNumberAndDeviceNameProvider>();
+    }
+
+    /** The registry with its firmware batch and flash queue. */
+    std::unique_ptr<WinUsbMultiDeviceConnectionManagement> createDeviceRegistry (const DeviceRegistryArguments& a) override
+    {
+        return FirmwareBatch::makeRegistry (a.firstHardwareCheckListener, a.enumerationChecker, a.parent, a.studioOutgoingActions,
+                                            a.dongleWithoutHeadsetListener);
     }
 };
 

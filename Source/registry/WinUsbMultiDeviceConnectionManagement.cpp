@@ -113,6 +113,7 @@ WinUsbMultiDeviceConnectionManagement::~WinUsbMultiDeviceConnectionManagement()
     // it goes first while the lists still keep the objects alive for their own teardown order.
     firmwareGate.setConnectionManager (nullptr);
     connectionManager.reset();
+    ownedFirmware.reset(); // its dialog and transfers go before the gate that refers to it
 }
 
 void WinUsbMultiDeviceConnectionManagement::timerCallback()
@@ -335,6 +336,72 @@ void WinUsbMultiDeviceConnectionManagement::advanceFirmwareFlashQueue()
 {
     firmware.advanceFirmwareFlashQueue();
 }
+
+// ---- firmware batch and flash queue notices --------------------------------------------------------
+
+void WinUsbMultiDeviceConnectionManagement::firmwareUpdateStarted (const juce::String&, const juce::String& family)
+{
+    if (family == "Dongle")
+        firmwareGate.dongleUpdateDelayedByRecording = false;
+}
+
+void WinUsbMultiDeviceConnectionManagement::firmwareUpdateCompleted (const juce::String&, const juce::String& family)
+{
+    if (getConnectedDeviceCount() == 0)
+    {
+        firstHardwareCheckDone = false;
+        if (firstHardwareCheckListener != nullptr)
+            firstHardwareCheckListener->resetFirstHardwareCheck();
+    }
+    if (family == "Dongle")
+        firmwareGate.dongleUpdateDelayedByRecording = false;
+}
+
+void WinUsbMultiDeviceConnectionManagement::dongleFirmwareUpdateDelayedByActiveRecording (const juce::String&, const juce::String&)
+{
+    firmwareGate.dongleUpdateDelayedByRecording = true;
+}
+
+void WinUsbMultiDeviceConnectionManagement::firmwareConfirmationDialogClosed()
+{
+    firmwareGate.firmwareConfirmationShowing = false;
+    bringUpSettledDevices();
+}
+
+void WinUsbMultiDeviceConnectionManagement::parkPropagatedWinUsbDevicesDuringFirmware()
+{
+    if (! isFirmwareUpdateInProgress())
+        return;
+
+    std::vector<std::pair<std::shared_ptr<OlvexUsbDevice>, HardwareType>> listed;
+    for (auto* mics : { &micDevices, &pendingMicDevices })
+        for (auto& [serial, mic] : *mics)
+            if (auto device = std::dynamic_pointer_cast<OlvexUsbDevice> (mic))
+                listed.emplace_back (device, HardwareType::Mic);
+    for (auto& [serial, device] : studioDevices)
+        listed.emplace_back (device, HardwareType::Studio);
+    for (auto& [serial, device] : mixDevices)
+        listed.emplace_back (device, HardwareType::Mix);
+    if (mixScreenDevice != nullptr)
+        listed.emplace_back (mixScreenDevice, HardwareType::MixScreen);
+
+    for (auto& [device, type] : listed)
+    {
+        removeUsbDevice (device);
+        recordReadiness (device->getSerialNumber(), device, type, ReadinessState::ReadyDeferred);
+    }
+}
+
+void WinUsbMultiDeviceConnectionManagement::declineAwaiting (std::initializer_list<HardwareType> families)
+{
+    for (const auto family : families)
+        for (auto& [serial, record] : readinessRegistry.all())
+            if (record.hardwareType == family && record.state == ReadinessState::AwaitingConfirm)
+                readinessRegistry[serial].state = ReadinessState::Declined;
+}
+
+void WinUsbMultiDeviceConnectionManagement::declineMicStudioAwaitingUpdates() { declineAwaiting ({ HardwareType::Mic, HardwareType::Studio }); }
+void WinUsbMultiDeviceConnectionManagement::declineMixScreenAwaitingUpdates() { declineAwaiting ({ HardwareType::Mix, HardwareType::MixScreen }); }
 
 bool WinUsbMultiDeviceConnectionManagement::aStudioHoldsTheOutgoingActions() const
 {

@@ -128,11 +128,20 @@ public:
     void addUsbDevice (std::shared_ptr<OlvexUsbDevice> device) override;
     void removeUsbDevice (std::shared_ptr<OlvexUsbDevice> device) override;
     void firstHardwareCheckCompleted() override;
-    void firmwareUpdateStarted (const juce::String&, const juce::String&) override {}
-    void firmwareUpdateCompleted (const juce::String&, const juce::String&) override {}
+    void firmwareUpdateStarted (const juce::String& serial, const juce::String& family) override;
+    void firmwareUpdateCompleted (const juce::String& serial, const juce::String& family) override;
     void firmwareUpdateFailed (const juce::String&, const juce::String&) override {}
-    void dongleFirmwareUpdateDelayedByActiveRecording (const juce::String&, const juce::String&) override {}
+    void dongleFirmwareUpdateDelayedByActiveRecording (const juce::String& serial, const juce::String& family) override;
     void advanceFirmwareFlashQueue() override;
+    void firmwareConfirmationDialogShown() override { firmwareGate.firmwareConfirmationShowing = true; }
+    void firmwareConfirmationDialogClosed() override;
+    void notifyFirmwareActivityMaybeSettled() override { bringUpSettledDevices(); }
+    /** While the gate is closed every listed wired device leaves its list and waits as
+        ReadyDeferred for the settled bring-up (Mics, Studios, Mixes, the Mix Screen). */
+    void parkPropagatedWinUsbDevicesDuringFirmware() override;
+    void declineMicStudioAwaitingUpdates() override;
+    void declineMixScreenAwaitingUpdates() override;
+    void closeFirmwareDialogIfBatchSettled() override { firmware.closeFirmwareDialogIfBatchSettled(); }
     void firmwareConfirmationNeeded() override { firmware.firmwareConfirmationNeeded(); }
     void pushFirmwareDeviceStatus (const juce::String& serial, const juce::String& family, FirmwareDeviceUiState state,
                                    const juce::String& detail) override
@@ -162,6 +171,9 @@ public:
     void notifyDongleListChangeListeners();
 
     void setSplashScreenUpdateManager (std::unique_ptr<ISplashScreenUpdateManager> manager) { splashScreenUpdateManager = std::move (manager); }
+    /** Keeps the firmware collaborator the registry was built with alive as long as the registry;
+        it goes before the connection manager. */
+    void adoptFirmwareCollaborator (std::unique_ptr<IRegistryFirmwareCollaborator> owned) { ownedFirmware = std::move (owned); }
 
     UsbDeviceConnectionManager& getConnectionManager() { return *connectionManager; }
     DeviceReadinessRegistry& getReadinessRegistry() { return readinessRegistry; }
@@ -231,6 +243,7 @@ private:
     HeadsetParameterInterface* headsetSource (const juce::String& serial);
     IRegistryDongleDevice* findDongle (const juce::String& serial) const;
     void usbInfoLine (const juce::String& what, const juce::String& model);
+    void declineAwaiting (std::initializer_list<HardwareType> families);
 
     IFirstHardwareCheckCompleteListener* firstHardwareCheckListener;
     bool firstHardwareCheckDone = false;
@@ -276,6 +289,7 @@ private:
     int companionDeviceCount = 0;
     olvex::OrderedListenerList<IHeadsetDongleUseStatusListener> dongleUsageListeners;
     IDongleWithoutHeadsetListener* dongleWithoutHeadsetListener;
+    std::unique_ptr<IRegistryFirmwareCollaborator> ownedFirmware;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (WinUsbMultiDeviceConnectionManagement)
     JUCE_DECLARE_NON_COPYABLE (WinUsbMultiDeviceConnectionManagement)

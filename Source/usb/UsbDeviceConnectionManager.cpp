@@ -75,6 +75,110 @@ void UsbDeviceConnectionManager::timerCallback()
     rescan.reset();
     scanner.rescanUnlessSuspended();
     owner->notifyFirmwareActivityMaybeSettled();
+    bringUpParkedHidDevices();
+    owner->closeFirmwareDialogIfBatchSettled();
+}
+
+// ---- wireless firmware reports ---------------------------------------------------------------------
+
+void UsbDeviceConnectionManager::headsetFirmwareUpdateStarted (const juce::String& s) { wirelessUpdateStarted (s, HardwareType::Headset); }
+void UsbDeviceConnectionManager::dongleFirmwareUpdateStarted (const juce::String& s) { wirelessUpdateStarted (s, HardwareType::Dongle); }
+void UsbDeviceConnectionManager::headsetFirmwareOperationComplete (const juce::String& s) { wirelessUpdateEnded (s, HardwareType::Headset, {}); }
+void UsbDeviceConnectionManager::dongleFirmwareOperationComplete (const juce::String& s) { wirelessUpdateEnded (s, HardwareType::Dongle, {}); }
+void UsbDeviceConnectionManager::headsetFirmwareUpdateFailed (const juce::String& s)
+{
+    wirelessUpdateEnded (s, HardwareType::Headset, "headset FOTA thread reported failure");
+}
+void UsbDeviceConnectionManager::dongleFirmwareUpdateFailed (const juce::String& s)
+{
+    wirelessUpdateEnded (s, HardwareType::Dongle, "dongle FOTA thread reported failure");
+}
+
+void UsbDeviceConnectionManager::dongleFirmwareUpdateDelayedByActiveSessions (const juce::String& serial)
+{
+    owner->dongleFirmwareUpdateDelayedByActiveRecording (serial, "Dongle");
+}
+
+void UsbDeviceConnectionManager::wirelessUpdateStarted (const juce::String& serial, HardwareType type)
+{
+    if (readinessRegistry != nullptr)
+    {
+        auto& record = (*readinessRegistry)[serial];
+        record.state = ReadinessState::Updating;
+        record.device = nullptr;
+        record.hardwareType = type;
+        record.stateSinceMs = olvex::Clock::get().nowMs();
+    }
+    const auto kind = DeviceReadinessRegistry::familyWord (type);
+    owner->pushFirmwareDeviceStatus (serial, kind, FirmwareDeviceUiState::Updating, {});
+    owner->firmwareUpdateStarted (serial, kind);
+}
+
+void UsbDeviceConnectionManager::wirelessUpdateEnded (const juce::String& serial, HardwareType type, const juce::String& failure)
+{
+    const bool headset = type == HardwareType::Headset;
+    auto& manager = headset ? headsetFirmwareUpdateManager : dongleFirmwareUpdateManager;
+    if (const auto entry = manager.findSerial (serial); entry != manager.statusTable.end())
+        manager.statusTable.erase (entry);
+    manager.transfersRunning.erase (serial);
+    if (readinessRegistry != nullptr)
+        readinessRegistry->remove (serial);
+
+    const auto kind = DeviceReadinessRegistry::familyWord (type);
+    const auto id = headset ? UsbDeviceId::Headset : UsbDeviceId::Dongle;
+    if (failure.isEmpty())
+    {
+        owner->pushFirmwareDeviceStatus (serial, kind, FirmwareDeviceUiState::Complete, {});
+        if (headset)
+        {
+            dongleFirmwareUpdateManager.headsetsBehindDongles.erase (serial);
+            dongleFirmwareUpdateManager.declinedHeadsetsBehindDongles.erase (serial);
+        }
+        scanner.removeDeviceUndergoingFirmwareUpdate (serial, id);
+        owner->firmwareUpdateCompleted (serial, kind);
+    }
+    else
+    {
+        scanner.removeDeviceUndergoingFirmwareUpdate (serial, id);
+        owner->pushFirmwareDeviceStatus (serial, kind, FirmwareDeviceUiState::Failed, failure);
+    }
+
+    // The last wireless update to end starts the rescan that finds the devices again.
+    if (! headsetFirmwareUpdateManager.anyActive() && ! dongleFirmwareUpdateManager.anyActive())
+        startRescanTimer (wirelessSettleRescanMs);
+}
+
+void UsbDeviceConnectionManager::bringUpParkedHidDevices()
+{
+    if (isFirmwareUpdateInProgress() || parkedHidDevices.empty())
+        return;
+    const auto parked = std::exchange (parkedHidDevices, {});
+    for (const auto& [serial, device] : parked)
+    {
+        // A newer arrival of the same device is live already: the parked object is stale.
+        if (const auto open = openDevices.find (serial); open != openDevices.end() && open->second != device)
+            continue;
+        openDevices[serial] = device;
+        owner->addUsbDevice (device);
+    }
+}
+
+void UsbDeviceConnectionManager::parkOpenWirelessDevices()
+{
+    for (auto it = openDevices.begin(); it != openDevices.end();)
+    {
+        const auto id = it->second->usbDeviceId;
+        if (id != UsbDeviceId::Headset && id != UsbDeviceId::Dongle)
+        {
+            ++it;
+            continue;
+        }
+        auto device = it->second;
+        const auto serial = it->first;
+        owner->removeUsbDevice (device);
+        parkedHidDevices[serial] = device;
+        it = openDevices.erase (openDevices.find (serial));
+    }
 }
 
 void UsbDeviceConnectionManager::removeDeviceUndergoingFirmwareUpdate (const juce::String& serial, int delayMs)
@@ -187,6 +291,8 @@ void UsbDeviceConnectionManager::UsbDeviceConnectCallback (juce::Array<CString>&
     }
 
     owner->notifyFirmwareActivityMaybeSettled();
+    bringUpParkedHidDevices();
+    owner->closeFirmwareDialogIfBatchSettled();
 
     for (auto& path : retry)
         scanner.removeDeviceByPath (path.toStdString());
@@ -255,7 +361,7 @@ void UsbDeviceConnectionManager::finishWirelessArrival (UsbDeviceId id, const ju
     const auto deviceSerial = device->getSerialNumber();
     const auto existing = manager.findSerial (deviceSerial);
     const bool updating = existing != manager.statusTable.end() && existing->second == firmwareStatus::confirmed
-                          && manager.updateThreads.count (deviceSerial) != 0;
+                          && manager.transfersRunning.count (deviceSerial) != 0;
     if (! updating)
     {
         if (existing != manager.statusTable.end())
@@ -267,7 +373,7 @@ void UsbDeviceConnectionManager::finishWirelessArrival (UsbDeviceId id, const ju
 }
 
 void UsbDeviceConnectionManager::checkWirelessFirmware (UsbDeviceId id, const std::shared_ptr<OlvexUsbDevice>& device,
-                                                        WirelessFirmwareUpdateManager& manager)
+                                                        WirelessFirmwareStatusTable& manager)
 {
     const auto serial = device->getSerialNumber();
     juce::String text;
@@ -301,7 +407,7 @@ void UsbDeviceConnectionManager::checkWirelessFirmware (UsbDeviceId id, const st
     owner->firmwareConfirmationNeeded();
 }
 
-void UsbDeviceConnectionManager::handOverWireless (UsbDeviceId id, const juce::String& serial, WirelessFirmwareUpdateManager& manager)
+void UsbDeviceConnectionManager::handOverWireless (UsbDeviceId id, const juce::String& serial, WirelessFirmwareStatusTable& manager)
 {
     const auto entry = manager.findDeviceSerial (serial);
     if (entry == manager.statusTable.end())

@@ -5,7 +5,7 @@
 #include "usb/FirmwareGateWatchdog.h"
 #include "usb/MacUsbDeviceScanner.h"
 #include "usb/UsbDeviceOwner.h"
-#include "usb/WirelessFirmwareUpdateManager.h"
+#include "usb/WirelessFirmwareStatusTable.h"
 
 #include <map>
 #include <set>
@@ -48,15 +48,38 @@ public:
     /** Wake: the scanner scans again and delivers what it finds. */
     void rescanAfterWake();
 
-    /** True while a readiness record waits for confirmation, flashes or re-enumerates. */
+    /** True while a readiness record waits for confirmation, flashes or re-enumerates, or a
+        headset or dongle waits for confirmation or is being updated. A failed update does not
+        count: its row shows the failure and the rest of the system goes on. */
     bool isFirmwareUpdateInProgress() const override;
+
+    // The wireless transfers' reports (the registry's firmware side forwards the managers').
+    void headsetFirmwareUpdateStarted (const juce::String& serial);
+    void headsetFirmwareOperationComplete (const juce::String& serial);
+    void headsetFirmwareUpdateFailed (const juce::String& serial);
+    void dongleFirmwareUpdateStarted (const juce::String& serial);
+    void dongleFirmwareOperationComplete (const juce::String& serial);
+    void dongleFirmwareUpdateFailed (const juce::String& serial);
+    void dongleFirmwareUpdateDelayedByActiveSessions (const juce::String& serial);
+
+    /** Files the headsets and dongles parked during firmware work once none runs. A parked object
+        whose serial has a newer open object meanwhile is dropped, never filed beside it. */
+    void bringUpParkedHidDevices();
+
+    /** While a batch is offered or runs: every open headset and dongle leaves the owner's lists
+        and waits parked (serial order). */
+    void parkOpenWirelessDevices();
+
+    /** The settle step after a wireless transfer ended: the rescan 4 s later once no headset or
+        dongle waits for or runs an update. */
+    static constexpr int wirelessSettleRescanMs = 4000;
 
     static juce::String getDeviceTypeString (UsbDeviceId id);
     static void buildOutputInfoForDevice (const std::shared_ptr<OlvexUsbDevice>& device, UsbDeviceId id);
 
     MacUsbDeviceScanner& getScanner() { return scanner; }
-    WirelessFirmwareUpdateManager& getHeadsetFirmwareUpdateManager() { return headsetFirmwareUpdateManager; }
-    WirelessFirmwareUpdateManager& getDongleFirmwareUpdateManager() { return dongleFirmwareUpdateManager; }
+    WirelessFirmwareStatusTable& getHeadsetFirmwareUpdateManager() { return headsetFirmwareUpdateManager; }
+    WirelessFirmwareStatusTable& getDongleFirmwareUpdateManager() { return dongleFirmwareUpdateManager; }
     const std::map<juce::String, std::shared_ptr<OlvexUsbDevice>>& getParkedHidDevices() const { return parkedHidDevices; }
     const std::map<juce::String, std::shared_ptr<OlvexUsbDevice>>& getOpenDevices() const { return openDevices; }
 
@@ -76,10 +99,12 @@ private:
     void openWireless (UsbDeviceId id, const juce::String& path, const juce::String& serial);
     /** The firmware check and hand-over of a wireless arrival, once its firmware text is known. */
     void finishWirelessArrival (UsbDeviceId id, const juce::String& serial, const std::shared_ptr<OlvexUsbDevice>& device);
-    void checkWirelessFirmware (UsbDeviceId id, const std::shared_ptr<OlvexUsbDevice>& device, WirelessFirmwareUpdateManager& manager);
-    void handOverWireless (UsbDeviceId id, const juce::String& serial, WirelessFirmwareUpdateManager& manager);
+    void checkWirelessFirmware (UsbDeviceId id, const std::shared_ptr<OlvexUsbDevice>& device, WirelessFirmwareStatusTable& manager);
+    void handOverWireless (UsbDeviceId id, const juce::String& serial, WirelessFirmwareStatusTable& manager);
     /** Forgets the firmware entries of a vanished headset or dongle path. */
     void forgetWirelessPath (const juce::String& path);
+    void wirelessUpdateStarted (const juce::String& serial, HardwareType type);
+    void wirelessUpdateEnded (const juce::String& serial, HardwareType type, const juce::String& failure);
 
     UsbDeviceOwner* owner;
     MacUsbDeviceScanner scanner;
@@ -90,8 +115,8 @@ private:
     std::map<juce::String, std::shared_ptr<OlvexUsbDevice>> parkedHidDevices;
     // Headsets by path whose information block is still being read on their own thread.
     std::map<juce::String, std::shared_ptr<OlvexUsbDevice>> headsetsReadingInformation;
-    WirelessFirmwareUpdateManager headsetFirmwareUpdateManager { { 1, 1, 1, 0 } };
-    WirelessFirmwareUpdateManager dongleFirmwareUpdateManager { { 1, 1, 0, 2 } };
+    WirelessFirmwareStatusTable headsetFirmwareUpdateManager { { 1, 1, 1, 0 } };
+    WirelessFirmwareStatusTable dongleFirmwareUpdateManager { { 1, 1, 0, 2 } };
     juce::Component* parentComponent;
     DeviceReadinessRegistry* readinessRegistry;
     std::unique_ptr<olvex::ScheduledCall> rescan;

@@ -34,6 +34,8 @@ public:
     virtual void parkPropagatedWinUsbDevicesDuringFirmware() {}
     virtual void declineMicStudioAwaitingUpdates() {}
     virtual void declineMixScreenAwaitingUpdates() {}
+    /** An accepted batch whose updates have all ended may show its closing message. */
+    virtual void closeFirmwareDialogIfBatchSettled() {}
 };
 
 /** A device that must close its USB connection itself when its path vanishes (the Mix family:

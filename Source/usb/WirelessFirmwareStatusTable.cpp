@@ -1,4 +1,4 @@
-#include "usb/WirelessFirmwareUpdateManager.h"
+#include "usb/WirelessFirmwareStatusTable.h"
 
 namespace
 {
@@ -24,7 +24,7 @@ WirelessFirmwareVersion WirelessFirmwareVersion::parse (const juce::String& text
     return v;
 }
 
-std::map<WirelessFirmwareUpdateManager::Key, firmwareStatus>::iterator WirelessFirmwareUpdateManager::findSerial (const juce::String& serial)
+std::map<WirelessFirmwareStatusTable::Key, firmwareStatus>::iterator WirelessFirmwareStatusTable::findSerial (const juce::String& serial)
 {
     for (auto it = statusTable.begin(); it != statusTable.end(); ++it)
         if (it->first.first == serial)
@@ -32,7 +32,7 @@ std::map<WirelessFirmwareUpdateManager::Key, firmwareStatus>::iterator WirelessF
     return statusTable.end();
 }
 
-std::map<WirelessFirmwareUpdateManager::Key, firmwareStatus>::iterator WirelessFirmwareUpdateManager::findDeviceSerial (const juce::String& serial)
+std::map<WirelessFirmwareStatusTable::Key, firmwareStatus>::iterator WirelessFirmwareStatusTable::findDeviceSerial (const juce::String& serial)
 {
     for (auto it = statusTable.begin(); it != statusTable.end(); ++it)
         if (it->first.second != nullptr && it->first.second->getSerialNumber() == serial)
@@ -40,14 +40,14 @@ std::map<WirelessFirmwareUpdateManager::Key, firmwareStatus>::iterator WirelessF
     return statusTable.end();
 }
 
-void WirelessFirmwareUpdateManager::setStatusOfSerial (const juce::String& serial, firmwareStatus status)
+void WirelessFirmwareStatusTable::setStatusOfSerial (const juce::String& serial, firmwareStatus status)
 {
     for (auto& [key, value] : statusTable)
         if (key.first == serial)
             value = status;
 }
 
-bool WirelessFirmwareUpdateManager::anyActive() const
+bool WirelessFirmwareStatusTable::anyActive() const
 {
     for (const auto& [key, status] : statusTable)
         if (status == firmwareStatus::confirmed || status == firmwareStatus::awaitingConfirmation)

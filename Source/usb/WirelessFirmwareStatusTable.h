@@ -34,16 +34,17 @@ struct WirelessFirmwareVersion
 };
 
 /** The bookkeeping of one wireless family's firmware updates that the connection manager reads
-    and writes on the message thread: the status of every device seen, the update threads by
-    serial and the serials whose update the user declined. The dongle family also keeps which
-    headset needing an update was seen behind which dongle. The update threads themselves are the
-    firmware transfer's; this holds them only. */
-class WirelessFirmwareUpdateManager
+    and writes on the message thread: the status of every device seen, the serials whose transfer
+    runs and the serials whose update the user declined. The dongle family also keeps which
+    headset needing an update was seen behind which dongle. The transfers themselves run in the
+    headset library's firmware managers; the flash queue marks a serial here when it starts one,
+    and the manager's end report takes it out. */
+class WirelessFirmwareStatusTable
 {
 public:
     using Key = std::pair<juce::String, std::shared_ptr<OlvexUsbDevice>>;
 
-    explicit WirelessFirmwareUpdateManager (WirelessFirmwareVersion builtIn) : builtInVersion (builtIn) {}
+    explicit WirelessFirmwareStatusTable (WirelessFirmwareVersion builtIn) : builtInVersion (builtIn) {}
 
     /** The first entry of that serial, or end(). */
     std::map<Key, firmwareStatus>::iterator findSerial (const juce::String& serial);
@@ -55,7 +56,7 @@ public:
 
     const WirelessFirmwareVersion builtInVersion;
     std::map<Key, firmwareStatus> statusTable;
-    std::map<juce::String, std::shared_ptr<juce::Thread>> updateThreads;
+    std::set<juce::String> transfersRunning;
     std::set<juce::String> declinedSerials;
     // Dongle family only: headset serial -> dongle serial, and the declined ones among them.
     std::map<juce::String, juce::String> headsetsBehindDongles;

@@ -1,0 +1,247 @@
+#include "common/SettingsFile.h"
+#include "devices/OlvexMicWinUsbDevice.h"
+#include "devices/OlvexMixWinUsbDevice.h"
+#include "diagnostics/OlvexLog.h"
+#include "headset/OlvexDongleHidDevice.h"
+#include "headset/OlvexHeadsetHidDevice.h"
+#include "sim/headset/SimHeadset.h"
+#include "registry/FirmwareBatch.h"
+#include "sim/mic/SimMic.h"
+#include "sim/mix/SimMix.h"
+#include "sim/usb/SimUsbBus.h"
+#include "support/ComponentImages.h"
+#include "support/ManualClock.h"
+#include "support/MessageLoop.h"
+#include "usb/UsbDeviceFactory.h"
+
+#include <gtest/gtest.h>
+
+using namespace olvex;
+
+namespace olvex::test
+{
+struct FirmwareBatchAccess
+{
+    static WinUsbFirmwareUpdateManager& flasher (FirmwareBatch& b) { return b.bulkFlasher; }
+};
+} // namespace olvex::test
+
+namespace
+{
+/** The registry's listeners: list changes as words. */
+struct Lists : IFirstHardwareCheckCompleteListener,
+               IDeviceEnumerationChecker,
+               IConnectedMicListChangeListener,
+               IConnectedMixListChangeListener,
+               IConnectedHeadsetListChangedListener
+{
+    void setNewConnectedHeadsetList (std::vector<juce::String> list) override { headsets = (int) list.size(); }
+    void firstHardwareCheckComplete() override { events.add ("check"); }
+    void resetFirstHardwareCheck() override {}
+    bool isVirtualDeviceEnumerationComplete (HardwareType, bool) override { return true; }
+    void setNewConnectedMicrophoneList (std::vector<juce::String> list) override { mics = (int) list.size(); }
+    void setNewConnectedMixList (std::vector<juce::String> list) override { mixes = (int) list.size(); }
+    juce::StringArray events;
+    int mics = 0, mixes = 0, headsets = 0;
+};
+
+std::vector<juce::String> rowIds (const PreFirmwareUpdateDialog& d, bool upToDate)
+{
+    std::vector<juce::String> ids;
+    for (const auto& row : d.getRows())
+        if ((row.state == FirmwareDeviceUiState::UpToDate) == upToDate)
+            ids.push_back (row.id);
+    return ids;
+}
+
+class FirmwareBatchTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        OlvexLog::start();
+        OlvexMicWinUsbDevice::registerWithFactory();
+        OlvexMixWinUsbDevice::registerWithFactory();
+        OlvexHeadsetHidDevice::registerWithFactory();
+        OlvexDongleHidDevice::registerWithFactory();
+    }
+
+    void TearDown() override
+    {
+        registry.reset();
+        batch.reset();
+        test::pumpMessageLoop (50); // closed dialog windows go on the message loop
+        for (auto id : { UsbDeviceId::MicCompliance, UsbDeviceId::Mic, UsbDeviceId::Mix, UsbDeviceId::MixScreen,
+                         UsbDeviceId::MixHid, UsbDeviceId::MixScreenHid, UsbDeviceId::Headset, UsbDeviceId::Dongle })
+            UsbDeviceFactory::registerConstructor (id, {});
+        OlvexLog::shutdown();
+    }
+
+    void start()
+    {
+        batch = std::make_unique<FirmwareBatch> (nullptr);
+        registry = std::make_unique<WinUsbMultiDeviceConnectionManagement> (&lists, &lists, nullptr, nullptr, nullptr, batch.get());
+        batch->attach (*registry);
+        registry->addConnectedMicListChangeListener (&lists);
+        registry->addConnectedMixListChangeListener (&lists);
+        registry->addConnectedHeadsetListChangedListener (&lists);
+        test::pumpMessageLoop (30);
+    }
+
+    std::shared_ptr<sim::SimMic> plugMic (const std::string& serial, int build)
+    {
+        sim::SimMic::Options o;
+        o.serial = serial;
+        o.firmwareVersion = 0x11020000u | (uint32_t) build;
+        auto mic = std::make_shared<sim::SimMic> (o);
+        bus.plug (mic);
+        return mic;
+    }
+
+    std::shared_ptr<sim::SimMix> plugMix (const std::string& serial)
+    {
+        sim::SimMix::Options o;
+        o.serial = serial;
+        o.firmwareVersion = 0x12050000u | (uint32_t) WinUsbMultiDeviceConnectionManagement::expectedMixBuild;
+        auto mix = std::make_shared<sim::SimMix> (o);
+        bus.plug (mix);
+        return mix;
+    }
+
+    /** Runs the message loop; a thread that waits on the test clock gets it moved on. */
+    bool runUntil (std::function<bool()> condition, int stepMs = 50)
+    {
+        return test::runMessageLoopUntil ([&] {
+            if (clock.waitingThreads() > 0)
+                clock.advance (stepMs);
+            return condition();
+        }, 20000);
+    }
+
+    ReadinessState stateOf (const juce::String& serial)
+    {
+        const auto* record = registry->getReadinessRegistry().find (serial);
+        return record != nullptr ? record->state : ReadinessState::Ready;
+    }
+
+    test::ManualClock clock;
+    sim::SimUsbBus bus;
+    Lists lists;
+    std::unique_ptr<FirmwareBatch> batch;
+    std::unique_ptr<WinUsbMultiDeviceConnectionManagement> registry;
+};
+} // namespace
+
+TEST_F (FirmwareBatchTest, AnOutdatedMicIsOfferedFlashedAndBackWhileTheUpToDateMixWaitsThenBothAreListed)
+{
+    start();
+    plugMix ("0000000000091");
+    ASSERT_TRUE (runUntil ([&] { return lists.mixes == 1; }));
+
+    auto oldMic = plugMic ("0000000000011", 198);
+    ASSERT_TRUE (runUntil ([&] { return batch->getDialog() != nullptr; }));
+    auto* dialog = batch->getDialog();
+    EXPECT_EQ (rowIds (*dialog, false), std::vector<juce::String> { "0000000000011" });
+    EXPECT_EQ (rowIds (*dialog, true), std::vector<juce::String> { "0000000000091" }) << "the parked Mix is shown up to date";
+    EXPECT_EQ (lists.mixes, 0) << "parked while the batch is offered";
+    EXPECT_EQ (stateOf ("0000000000091"), ReadinessState::ReadyDeferred);
+    EXPECT_TRUE (registry->isFirmwareUpdateInProgress());
+    test::saveSnapshot (test::renderComponent (*dialog, dialog->getWidth(), dialog->getHeight()), "firmware_batch_flow_offer");
+
+    batch->onContinue();
+    EXPECT_EQ (stateOf ("0000000000011"), ReadinessState::Updating);
+    EXPECT_TRUE (SettingsFile::getBool ("micDriverModeRestorePending_0000000000011", false)) << "a Mic in its driver mode";
+    EXPECT_TRUE (registry->getFirmwareGate().firmwareWatchdogArmed);
+
+    ASSERT_TRUE (runUntil ([&] { return stateOf ("0000000000011") == ReadinessState::PostReset; }));
+    EXPECT_TRUE (oldMic->imageReceivedIntact());
+    EXPECT_EQ (lists.mixes, 0) << "the Mix waits for the Mic to come back";
+
+    // The Mic restarts on its new firmware.
+    bus.unplug (oldMic);
+    plugMic ("0000000000011", WinUsbMultiDeviceConnectionManagement::expectedMicBuild);
+    ASSERT_TRUE (runUntil ([&] { return lists.mics == 1 && lists.mixes == 1; }));
+    EXPECT_FALSE (registry->isFirmwareUpdateInProgress());
+    ASSERT_TRUE (runUntil ([&] { return batch->getDialog() == nullptr; })) << "settled, then closed 3 s later";
+    EXPECT_FALSE (batch->isBatchAccepted());
+}
+
+TEST_F (FirmwareBatchTest, NotNowDeclinesTheMicAndFilesTheMixAtOnce)
+{
+    start();
+    plugMix ("0000000000092");
+    plugMic ("0000000000012", 198);
+    ASSERT_TRUE (runUntil ([&] { return batch->getDialog() != nullptr && lists.mixes == 0 && stateOf ("0000000000092") == ReadinessState::ReadyDeferred; }));
+
+    batch->onNotNow();
+    EXPECT_EQ (stateOf ("0000000000012"), ReadinessState::Declined);
+    EXPECT_FALSE (registry->isFirmwareUpdateInProgress()) << "a declined Mic holds nothing back";
+    ASSERT_TRUE (runUntil ([&] { return lists.mixes == 1; }));
+    EXPECT_EQ (lists.mics, 0) << "the declined Mic stays out until it is unplugged";
+}
+
+TEST_F (FirmwareBatchTest, AnOutdatedDongleIsHandedToItsTransferAndFoundAgainByTheRescan4sLater)
+{
+    start();
+    auto headset = std::make_shared<sim::SimHeadset> (sim::SimHeadset::Options { "1001", {} });
+    bus.plug (headset);
+    ASSERT_TRUE (runUntil ([&] { return lists.headsets == 1; }));
+
+    sim::SimDongle::Options old;
+    old.usbSerial = "2001"; // 1.2.3 BUILD 7: another build than the built-in one
+    auto dongle = std::make_shared<sim::SimDongle> (old);
+    bus.plug (dongle);
+    ASSERT_TRUE (runUntil ([&] { return batch->getDialog() != nullptr; }));
+    auto& connections = registry->getConnectionManager();
+    EXPECT_EQ (rowIds (*batch->getDialog(), false), std::vector<juce::String> { "Dongle:2001" });
+    EXPECT_EQ (rowIds (*batch->getDialog(), true), std::vector<juce::String> { "Headset:1001" });
+    EXPECT_EQ (lists.headsets, 0) << "the headset is parked while the batch is offered";
+    EXPECT_EQ (connections.getParkedHidDevices().count ("1001"), 1u);
+
+    batch->onContinue();
+    auto& dongles = connections.getDongleFirmwareUpdateManager();
+    ASSERT_NE (dongles.findSerial ("2001"), dongles.statusTable.end());
+    EXPECT_EQ (dongles.findSerial ("2001")->second, firmwareStatus::confirmed);
+    EXPECT_EQ (stateOf ("2001"), ReadinessState::Updating);
+
+    // The transfer ends: the entry and the record go, and the rescan is due 4 s later.
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] {
+        clock.advance (10);
+        return dongles.findSerial ("2001") == dongles.statusTable.end();
+    }, 30000));
+    EXPECT_TRUE (dongle->firmware().intactImage().has_value());
+    EXPECT_EQ (stateOf ("2001"), ReadinessState::Ready);
+    EXPECT_EQ (batch->getDialog()->findRow ("2001", "Dongle")->state, FirmwareDeviceUiState::Complete);
+    EXPECT_TRUE (connections.isRescanPending());
+
+    // The dongle restarts on its new firmware; the rescan finds it and brings the headset back.
+    bus.unplug (dongle);
+    sim::SimDongle::Options current = old;
+    current.firmwareVersion = 0x11000002u;
+    bus.plug (std::make_shared<sim::SimDongle> (current));
+    clock.advance (UsbDeviceConnectionManager::wirelessSettleRescanMs);
+    ASSERT_TRUE (runUntil ([&] { return lists.headsets == 1 && connections.getOpenDevices().count ("2001") == 1; }));
+    EXPECT_TRUE (connections.getParkedHidDevices().empty());
+    ASSERT_TRUE (runUntil ([&] { return batch->getDialog() == nullptr; }));
+}
+
+TEST_F (FirmwareBatchTest, ADeviceBackOnTheWrongBuildIsGivenUpOnItsSixthReturn)
+{
+    start();
+    auto& readiness = registry->getReadinessRegistry();
+    readiness["0000000000013"].hardwareType = HardwareType::Mic;
+    readiness["0000000000013"].state = ReadinessState::PostReset;
+
+    for (int check = 1; check <= 5; ++check)
+    {
+        batch->handleFailedFlashReEnumeration ("0000000000013", nullptr, "Mic", 198, 199);
+        ASSERT_EQ (stateOf ("0000000000013"), ReadinessState::PostReset) << check;
+        EXPECT_EQ (readiness.find ("0000000000013")->reEnumerationChecks, check);
+        EXPECT_TRUE (registry->getConnectionManager().isRescanPending());
+    }
+    batch->handleFailedFlashReEnumeration ("0000000000013", nullptr, "Mic", 198, 199);
+    EXPECT_EQ (readiness.find ("0000000000013"), nullptr);
+    EXPECT_TRUE (OlvexLog::logFileAt (0).loadFileAsString().contains (
+        "Mic sn=0000000000013 FAILED (re-enumerated on build 198 (expected 199) after 6 checks)"));
+    EXPECT_FALSE (registry->isFirmwareUpdateInProgress()) << "a failed device holds nothing back";
+}
