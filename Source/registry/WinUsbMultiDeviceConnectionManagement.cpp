@@ -101,6 +101,13 @@ WinUsbMultiDeviceConnectionManagement::WinUsbMultiDeviceConnectionManagement (IF
 WinUsbMultiDeviceConnectionManagement::~WinUsbMultiDeviceConnectionManagement()
 {
     CrashReporting::setFirmwareBusyProbe ({});
+    if (outputDeviceInfo)
+        olvex::usb::appendReportFile ("deviceInformation.txt", deviceInfoOutputItems.copy());
+    if (outputUsbInfo)
+    {
+        stopTimer();
+        outputUsbInformation();
+    }
     masterReference.clear(); // pending Mic confirmations and drain turns find no registry from here on
     settleCompletion.reset();
     headsetRequeries.clear();
@@ -118,7 +125,14 @@ WinUsbMultiDeviceConnectionManagement::~WinUsbMultiDeviceConnectionManagement()
 
 void WinUsbMultiDeviceConnectionManagement::timerCallback()
 {
-    usbInfoOutputItems.add ("USB information " + nowText());
+    outputUsbInformation();
+}
+
+void WinUsbMultiDeviceConnectionManagement::outputUsbInformation()
+{
+    const auto lines = usbInfoOutputItems.copy();
+    if (olvex::usb::appendReportFile ("usbInformation.txt", lines))
+        usbInfoOutputItems.dropFirst (lines.size());
 }
 
 // ---- listeners ---------------------------------------------------------------------------------
@@ -270,6 +284,8 @@ void WinUsbMultiDeviceConnectionManagement::removeUsbDevice (std::shared_ptr<Olv
 void WinUsbMultiDeviceConnectionManagement::usbInfoLine (const juce::String& what, const juce::String& model)
 {
     olvex::usb::addUsbInfoLine (what + model + " " + nowText());
+    if (outputUsbInfo)
+        outputUsbInformation();
 }
 
 // ---- the wired gate ----------------------------------------------------------------------------

@@ -160,6 +160,10 @@ public:
     // IHeadsetDongleUseStatusListener
     void dongleUsageEventOccurred (const juce::String& dongleSerial) override;
 
+    /** Appends the collected USB-information lines to "usbInformation.txt" and lets go of them;
+        they stay queued when the file cannot be written. */
+    static void outputUsbInformation();
+
     void registryBootStrapComplete() { rescan(); }
     void driverCheckComplete() {}
 
