@@ -5,6 +5,7 @@
 #include "devices/OlvexMicStudioUsbDevice.h"
 #include "diagnostics/CrashReporting.h"
 #include "diagnostics/OlvexLog.h"
+#include "registry/SplashScreenUpdateManager.h"
 #include "registry/WinUsbMultiDeviceConnectionManagement.h"
 
 namespace
@@ -64,6 +65,7 @@ std::unique_ptr<WinUsbMultiDeviceConnectionManagement>
                                                                              batch.get(), systemAudio);
     batch->attach (*registry);
     registry->adoptFirmwareCollaborator (std::move (batch));
+    registry->setSplashScreenUpdateManager (std::make_unique<SplashScreenUpdateManager> (parent, *registry));
     return registry;
 }
 

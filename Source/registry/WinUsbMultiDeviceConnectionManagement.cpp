@@ -617,7 +617,7 @@ void WinUsbMultiDeviceConnectionManagement::addMixFamilyDevice (const std::share
 
     mix.initialize();
 
-    if (splashScreenUpdateManager != nullptr)
+    if (splashScreenUpdateManager != nullptr && splashUploadFailedSerials.count (serial) == 0)
     {
         const auto parameters = aliasOf (device, mix.mixParameterInterface());
         const auto version = static_cast<juce::uint16> (splashScreenUpdateManager->getSplashVersion (parameters, type));
@@ -656,6 +656,7 @@ void WinUsbMultiDeviceConnectionManagement::addMixFamilyDevice (const std::share
 
 void WinUsbMultiDeviceConnectionManagement::removeMixDevice (const juce::String& serial)
 {
+    splashUploadFailedSerials.erase (serial);
     readinessRegistry.remove (serial);
     if (mixDevices.erase (serial) != 0)
         notifyMixListChangeListeners();
@@ -663,6 +664,7 @@ void WinUsbMultiDeviceConnectionManagement::removeMixDevice (const juce::String&
 
 void WinUsbMultiDeviceConnectionManagement::removeMixScreenDevice (const juce::String& serial)
 {
+    splashUploadFailedSerials.erase (serial);
     readinessRegistry.remove (serial);
     // Only the Mix Screen in the slot empties it; another one leaving keeps the listed one.
     const bool wasListed = mixScreenDevice != nullptr && mixScreenDevice->getSerialNumber() == serial;
@@ -890,6 +892,21 @@ void WinUsbMultiDeviceConnectionManagement::notifyEnumerationTimedOut (HardwareT
 void WinUsbMultiDeviceConnectionManagement::notifySplashUpdateComplete (HardwareType)
 {
     rescan();
+}
+
+void WinUsbMultiDeviceConnectionManagement::splashUpdateFailed (const std::shared_ptr<MixParameterInterface>& parameters)
+{
+    // The device did not restart, so no rescan finds it again: it is listed with the animation it has.
+    for (const auto& [serial, device] : connectionManager->getOpenDevices())
+    {
+        auto* mix = dynamic_cast<IRegistryMixDevice*> (device.get());
+        if (mix == nullptr || mix->mixParameterInterface() != parameters.get())
+            continue;
+        splashUploadFailedSerials.insert (serial);
+        auto keep = device;
+        addUsbDevice (keep);
+        return;
+    }
 }
 
 void WinUsbMultiDeviceConnectionManagement::rescan()

@@ -13,6 +13,7 @@
 #include "usb/UsbDeviceOwner.h"
 
 #include <map>
+#include <set>
 #include <memory>
 #include <vector>
 
@@ -75,6 +76,7 @@ public:
     juce::String getConnectedDeviceSummary() override;
     bool isFirmwareUpdateInProgress() override;
     void notifySplashUpdateComplete (HardwareType type) override;
+    void splashUpdateFailed (const std::shared_ptr<MixParameterInterface>& device) override;
     IStudioDeviceLinkCoordination* getStudioDeviceLinkCoordinationForSN (const juce::String& serial) override;
     void startLinkCoordinationOnThisDevice (const juce::String& serial) override;
 
@@ -294,6 +296,7 @@ private:
     olvex::OrderedListenerList<IHeadsetDongleUseStatusListener> dongleUsageListeners;
     IDongleWithoutHeadsetListener* dongleWithoutHeadsetListener;
     std::unique_ptr<IRegistryFirmwareCollaborator> ownedFirmware;
+    std::set<juce::String> splashUploadFailedSerials; // listed without a new animation until unplugged
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (WinUsbMultiDeviceConnectionManagement)
     JUCE_DECLARE_NON_COPYABLE (WinUsbMultiDeviceConnectionManagement)

@@ -3,8 +3,11 @@
 #include "usb/ConnectedDeviceListeners.h"
 #include "usb/RegistryListeners.h"
 
+#include <memory>
+
 class IMicrophoneUSBAccess;
 class IStudioDeviceLinkCoordination;
+class MixParameterInterface;
 
 class IConnectedDeviceCount
 {
@@ -19,6 +22,8 @@ class ISplashScreenUpdateCompletionListener
 public:
     virtual ~ISplashScreenUpdateCompletionListener() = default;
     virtual void notifySplashUpdateComplete (HardwareType type) = 0;
+    /** The upload failed: the device did not restart and is used with the animation it has. */
+    virtual void splashUpdateFailed (const std::shared_ptr<MixParameterInterface>& device) {}
 };
 
 /** The device registry as the main component sees it. Message thread. */

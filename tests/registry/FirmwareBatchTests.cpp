@@ -6,6 +6,7 @@
 #include "headset/OlvexHeadsetHidDevice.h"
 #include "sim/headset/SimHeadset.h"
 #include "registry/FirmwareBatch.h"
+#include "registry/SplashScreenUpdateManager.h"
 #include "sim/mic/SimMic.h"
 #include "sim/mix/SimMix.h"
 #include "sim/usb/SimUsbBus.h"
@@ -82,6 +83,9 @@ protected:
         batch = std::make_unique<FirmwareBatch> (nullptr);
         registry = std::make_unique<WinUsbMultiDeviceConnectionManagement> (&lists, &lists, nullptr, nullptr, nullptr, batch.get());
         batch->attach (*registry);
+        auto uploads = std::make_unique<SplashScreenUpdateManager> (nullptr, *registry);
+        splash = uploads.get();
+        registry->setSplashScreenUpdateManager (std::move (uploads));
         registry->addConnectedMicListChangeListener (&lists);
         registry->addConnectedMixListChangeListener (&lists);
         registry->addConnectedHeadsetListChangedListener (&lists);
@@ -98,10 +102,11 @@ protected:
         return mic;
     }
 
-    std::shared_ptr<sim::SimMix> plugMix (const std::string& serial)
+    std::shared_ptr<sim::SimMix> plugMix (const std::string& serial, uint16_t splashVersion = 3)
     {
         sim::SimMix::Options o;
         o.serial = serial;
+        o.splashVersion = splashVersion;
         o.firmwareVersion = 0x12050000u | (uint32_t) WinUsbMultiDeviceConnectionManagement::expectedMixBuild;
         auto mix = std::make_shared<sim::SimMix> (o);
         bus.plug (mix);
@@ -129,6 +134,7 @@ protected:
     Lists lists;
     std::unique_ptr<FirmwareBatch> batch;
     std::unique_ptr<WinUsbMultiDeviceConnectionManagement> registry;
+    SplashScreenUpdateManager* splash = nullptr;
 };
 } // namespace
 
@@ -244,4 +250,28 @@ TEST_F (FirmwareBatchTest, ADeviceBackOnTheWrongBuildIsGivenUpOnItsSixthReturn)
     EXPECT_TRUE (OlvexLog::logFileAt (0).loadFileAsString().contains (
         "Mic sn=0000000000013 FAILED (re-enumerated on build 198 (expected 199) after 6 checks)"));
     EXPECT_FALSE (registry->isFirmwareUpdateInProgress()) << "a failed device holds nothing back";
+}
+
+TEST_F (FirmwareBatchTest, BootAnimationsAreUploadedOneDeviceAtATimeAndAFailedUploadLeavesTheMixListed)
+{
+    start();
+    auto first = plugMix ("0000000000081", 2);
+    ASSERT_TRUE (runUntil ([&] { return splash->getWindow() != nullptr; }));
+    EXPECT_EQ (splash->getWindow()->getName(), "Updating Animation...");
+    auto second = plugMix ("0000000000082", 25945);
+    second->rejectUploadPacket (0);
+    ASSERT_TRUE (runUntil ([&] { return splash->queuedUploads() == 1; }, 0)) << "the second waits its turn";
+    EXPECT_EQ (lists.mixes, 0);
+
+    // 8 s, the transfer, 3 s: the first is done and restarts with the new animation.
+    ASSERT_TRUE (runUntil ([&] { return first->uploadIntact (sim::SimMix::Scheme::animation) && splash->queuedUploads() == 0; }, 500));
+    EXPECT_FALSE (second->uploadIntact (sim::SimMix::Scheme::animation));
+    bus.unplug (first);
+    ASSERT_TRUE (runUntil ([&] { return registry->getConnectionManager().getOpenDevices().count ("0000000000081") == 0; }));
+    plugMix ("0000000000081", 4);
+
+    // The second's upload is refused: it is listed with the animation it has, and not offered again.
+    ASSERT_TRUE (runUntil ([&] { return lists.mixes == 2; }, 500));
+    EXPECT_EQ (splash->getWindow(), nullptr);
+    EXPECT_EQ (splash->queuedUploads(), 0);
 }
