@@ -11,6 +11,7 @@
 #include "systemaudio/WindowsHeadsetSerialNumberAndDeviceNameProvider.h"
 
 #include <AppKit/SingleInstance.h>
+#include <CoreAudioSim/AudioBackend.h>
 
 namespace
 {
@@ -70,6 +71,12 @@ int main (int argc, char* argv[])
     // The transport asks the user to replug a silent device through a dialog that sits above it.
     IReplugPrompt::install (&UsbDeviceResetDialog::replugPrompt());
 
+    // The machine's own audio devices when PipeWire runs in this session (OLVEX_AUDIO_BACKEND
+    // forces one or the other), before anything asks the audio system for its devices.
+    casim::startAudioBackend();
+
     juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;
-    return juce::JUCEApplicationBase::main (argc, (const char**) argv);
+    const int status = juce::JUCEApplicationBase::main (argc, (const char**) argv);
+    casim::stopAudioBackend();
+    return status;
 }

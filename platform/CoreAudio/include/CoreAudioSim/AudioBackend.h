@@ -2,6 +2,7 @@
 // devices through the user's PipeWire session, published as devices of the simulation.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace casim
@@ -32,6 +33,15 @@ AudioBackend audioBackend();
 
 /** Whether a PipeWire daemon answers in this session within timeoutMs. */
 bool pipeWireAnswers (int timeoutMs = 1000);
+
+/** What the PipeWire backend's data thread did since it started. */
+struct PipeWireStats
+{
+    uint64_t cycles = 0;          // graph cycles (quanta) the HAL's IO ran in
+    uint64_t busyNanoseconds = 0; // time inside the backend's stream callbacks, the procs' included
+    uint64_t realignments = 0;    // times a stream's samples were re-aligned with the HAL's clock after a loss
+};
+PipeWireStats pipeWireStats();
 
 /** PipeWire: waits until every change the daemon announced so far is published to the HAL (devices,
     volumes, defaults). False after timeoutMs or without the backend. */

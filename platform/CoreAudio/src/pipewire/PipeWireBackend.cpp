@@ -930,6 +930,7 @@ bool startPipeWireBackend (std::string* error, int timeoutMs)
         return false;
     }
     running = std::move (backend);
+    counters.cycles = counters.busyNanoseconds = counters.realignments = 0;
     return true;
 }
 
@@ -1005,6 +1006,15 @@ bool pipeWireAnswers (int timeoutMs)
     return answered;
 }
 
+PipeWireStats pipeWireStats()
+{
+    PipeWireStats s;
+    s.cycles = counters.cycles.load();
+    s.busyNanoseconds = counters.busyNanoseconds.load();
+    s.realignments = counters.realignments.load();
+    return s;
+}
+
 AudioBackend startAudioBackend()
 {
     const char* forced = std::getenv ("OLVEX_AUDIO_BACKEND");
@@ -1013,11 +1023,15 @@ AudioBackend startAudioBackend()
     {
         std::string error;
         if (startPipeWireBackend (&error, 1000))
+        {
+            std::fprintf (stderr, "Audio: the machine's audio devices, through PipeWire\n");
             return AudioBackend::PipeWire;
+        }
         if (choice == "pipewire")
             std::fprintf (stderr, "Audio: PipeWire was asked for but %s; the simulated audio system stands in\n", error.c_str());
     }
     setIOMode (IOMode::RealTime);
+    std::fprintf (stderr, "Audio: the simulated audio system (no sound reaches the machine's devices)\n");
     return AudioBackend::Simulation;
 }
 

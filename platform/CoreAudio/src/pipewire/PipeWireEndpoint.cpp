@@ -4,6 +4,7 @@
 #include <spa/param/audio/format-utils.h>
 
 #include <cstdio>
+#include <ctime>
 
 namespace casim::detail::pw
 {
@@ -36,13 +37,17 @@ struct PipeWireEndpoint::Stream
         if (keeper == nullptr && clock.compare_exchange_strong (keeper, this))
             keeper = this;
         if (keeper == this)
+        {
+            counters.cycles.fetch_add (1, std::memory_order_relaxed);
             engine().advanceExternal (frames, owner.layout.rate);
+        }
     }
 
     static void onProcess (void* data)
     {
         auto& s = *static_cast<Stream*> (data);
         IOCycleScope cycle; // the real-time check watches PipeWire's data thread too
+        const auto began = nanoseconds();
         auto* buffer = pw_stream_dequeue_buffer (s.stream);
         if (buffer == nullptr)
             return;
@@ -74,6 +79,14 @@ struct PipeWireEndpoint::Stream
             }
         }
         pw_stream_queue_buffer (s.stream, buffer);
+        counters.busyNanoseconds.fetch_add (nanoseconds() - began, std::memory_order_relaxed);
+    }
+
+    static uint64_t nanoseconds() noexcept
+    {
+        timespec t {};
+        clock_gettime (CLOCK_MONOTONIC, &t);
+        return (uint64_t) t.tv_sec * 1000000000u + (uint64_t) t.tv_nsec;
     }
 
     bool connect (pw_core* core, const NodeLayout& layout)

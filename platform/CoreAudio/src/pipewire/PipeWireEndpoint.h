@@ -73,7 +73,9 @@ public:
 
     const NodeLayout layout;
 
-    /** Extra frames between the streams and the HAL's clock, each way. */
+    /** Frames between a stream and the HAL's cycles, each way: the callbacks of one graph cycle
+        come in any order, and a loaded machine makes one late now and then (two buffers were too
+        few there). */
     static int64_t marginFor (UInt32 bufferFrames) { return 3 * (int64_t) bufferFrames; }
 
     struct Stream; // one PipeWire stream with its ring

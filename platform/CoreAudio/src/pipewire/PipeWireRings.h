@@ -13,6 +13,13 @@
 namespace casim::detail::pw
 {
 
+/** What the data thread did, for casim::pipeWireStats. */
+struct Counters
+{
+    std::atomic<uint64_t> cycles { 0 }, busyNanoseconds { 0 }, realignments { 0 };
+};
+inline Counters counters;
+
 class SampleRing
 {
 public:
@@ -67,7 +74,10 @@ public:
         if (offset == kUnmapped || position + frames > w || position < w - kFrames + m)
         {
             if (offset != kUnmapped)
+            {
                 margin.store (m = grown (m), std::memory_order_relaxed);
+                counters.realignments.fetch_add (1, std::memory_order_relaxed);
+            }
             if (w < frames + m)
             {
                 silence (frames, count, dest);
@@ -75,7 +85,6 @@ public:
             }
             offset = w - m - frames - sampleTime;
             mapping.store (offset, std::memory_order_relaxed);
-            resyncs.fetch_add (1, std::memory_order_relaxed);
             position = sampleTime + offset;
         }
         for (uint32_t c = 0; c < count; ++c)
@@ -91,7 +100,6 @@ public:
     }
 
     int64_t framesWritten() const noexcept { return written.load (std::memory_order_acquire); }
-    uint64_t resyncCount() const noexcept { return resyncs.load (std::memory_order_relaxed); }
 
 private:
     static constexpr int64_t kUnmapped = INT64_MIN;
@@ -107,7 +115,6 @@ private:
     const int64_t initialMargin;
     std::atomic<int64_t> written { 0 };
     std::atomic<int64_t> mapping { kUnmapped };
-    std::atomic<uint64_t> resyncs { 0 };
 };
 
 /** What the HAL's clients write to a sink, summed by sample time, pulled by a playback stream. */
@@ -127,10 +134,12 @@ public:
         if (offset == kUnmapped || position < r || position + frames > r + kFrames - m)
         {
             if (offset != kUnmapped)
+            {
                 margin.store (m = grown (m), std::memory_order_relaxed);
+                counters.realignments.fetch_add (1, std::memory_order_relaxed);
+            }
             offset = r + m - sampleTime;
             mapping.store (offset, std::memory_order_relaxed);
-            resyncs.fetch_add (1, std::memory_order_relaxed);
             position = sampleTime + offset;
         }
         for (uint32_t c = 0; c < count && first + c < channels; ++c)
@@ -157,7 +166,6 @@ public:
         mapping.store (kUnmapped, std::memory_order_relaxed);
         margin.store (initialMargin, std::memory_order_relaxed);
     }
-    uint64_t resyncCount() const noexcept { return resyncs.load (std::memory_order_relaxed); }
 
 private:
     static constexpr int64_t kUnmapped = INT64_MIN;
@@ -165,7 +173,6 @@ private:
     const int64_t initialMargin;
     std::atomic<int64_t> consumed { 0 };
     std::atomic<int64_t> mapping { kUnmapped };
-    std::atomic<uint64_t> resyncs { 0 };
 };
 
 } // namespace casim::detail::pw

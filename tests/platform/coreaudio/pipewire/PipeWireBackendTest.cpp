@@ -12,37 +12,27 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <poll.h>
 #include <random>
 
 using namespace hal_test;
 using pipewire_test::Session;
+using pipewire_test::waitUntil;
 
 namespace
 {
 constexpr unsigned kRate = 48000;
 
-/** Waits (bounded) until the condition holds, looking every few milliseconds. */
-template <typename Condition>
-bool waitUntil (Condition condition, int timeoutMs = 10000)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
-    while (! condition())
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        ::poll (nullptr, 0, 5);
-    }
-    return true;
-}
-
-/** Records the first input buffer of every cycle (interleaved) into preallocated storage; with
-    copy set, also copies it to the first output buffer. Real-time safe. */
+/** Records the first input buffer of every cycle (interleaved) into preallocated storage, and the
+    second when asked; with copy set, also copies the first to the first output buffer. Real-time
+    safe. */
 struct Recorder
 {
-    explicit Recorder (size_t samples, bool copyThrough = false) : storage (samples, 0.0f), copy (copyThrough) {}
+    explicit Recorder (size_t samples, bool copyThrough = false, bool keepSecond = false)
+        : storage (samples, 0.0f), second (keepSecond ? samples : 0, 0.0f), copy (copyThrough)
+    {
+    }
 
     static OSStatus proc (AudioObjectID, const AudioTimeStamp*, const AudioBufferList* input, const AudioTimeStamp*, AudioBufferList* output,
                           const AudioTimeStamp*, void* client)
@@ -57,6 +47,12 @@ struct Recorder
         const size_t at = self.written.load (std::memory_order_relaxed);
         const size_t n = std::min (count, self.storage.size() - at);
         std::copy (samples, samples + n, self.storage.begin() + (std::ptrdiff_t) at);
+        if (input->mNumberBuffers > 1 && input->mBuffers[1].mData != nullptr && ! self.second.empty())
+        {
+            const auto* more = static_cast<const float*> (input->mBuffers[1].mData);
+            std::copy (more, more + std::min<size_t> (n, input->mBuffers[1].mDataByteSize / sizeof (float)),
+                       self.second.begin() + (std::ptrdiff_t) at);
+        }
         self.written.store (at + n, std::memory_order_release);
         if (self.copy && output != nullptr && output->mNumberBuffers > 0 && output->mBuffers[0].mData != nullptr)
             std::memcpy (output->mBuffers[0].mData, in.mData, std::min (in.mDataByteSize, output->mBuffers[0].mDataByteSize));
@@ -64,6 +60,7 @@ struct Recorder
     }
 
     std::vector<float> storage;
+    std::vector<float> second; // the second input buffer (a tap), when kept, on the same timeline
     const bool copy;
     std::atomic<size_t> written { 0 };
     std::atomic<uint64_t> cycles { 0 };
@@ -129,27 +126,6 @@ void expectCameBack (const Match& m, size_t referenceSize)
     EXPECT_GE (m.matched, referenceSize * 3 / 4) << "came back in " << m.runs << " runs";
     EXPECT_GE (m.runs, 1u);
     EXPECT_LE (m.runs, 24u) << "sound was lost too often";
-}
-
-/** The interleaved float samples of a WAV file pw-cat recorded. */
-std::vector<float> readFloatWav (const std::string& path)
-{
-    std::ifstream file (path, std::ios::binary);
-    std::vector<char> bytes ((std::istreambuf_iterator<char> (file)), std::istreambuf_iterator<char>());
-    for (size_t at = 12; at + 8 <= bytes.size();)
-    {
-        uint32_t size = 0;
-        std::memcpy (&size, bytes.data() + at + 4, 4);
-        if (std::memcmp (bytes.data() + at, "data", 4) == 0)
-        {
-            const size_t n = std::min<size_t> (size, bytes.size() - at - 8) / sizeof (float);
-            std::vector<float> samples (n);
-            std::memcpy (samples.data(), bytes.data() + at + 8, n * sizeof (float));
-            return samples;
-        }
-        at += 8 + size + (size & 1);
-    }
-    return {};
 }
 
 AudioObjectID device (const std::string& uid)
@@ -390,14 +366,22 @@ TEST_F (PipeWireBackendTest, AToneIntoASinkComesBackThroughATap)
 
 TEST_F (PipeWireBackendTest, AnAggregateOfTwoDevicesCopiesASourceToASinkSampleAccurately)
 {
-    auto description = aggregateDescription ("relay", { "test-line-in", "test-headphones" }, "test-line-in");
+    // The relay: the line-in's input copied to the headphones, with a tap of the headphones in the
+    // same aggregate hearing what they played, on the relay's own timeline.
+    CATapDescription tapDescription ({}, CFSTR ("test-headphones"), 0);
+    AudioObjectID tap = 0;
+    ASSERT_EQ (AudioHardwareCreateProcessTap (&tapDescription, &tap), noErr);
+    auto description = CFDictionaryCreateMutableCopy (kCFAllocatorDefault, 0,
+                                                      aggregateDescription ("relay", { "test-line-in", "test-headphones" }, "test-line-in"));
+    auto tapOnly = tapAggregateDescription (CFSTR ("unused"), tapDescription.UUIDString());
+    CFDictionarySetValue (description, CFSTR (kAudioAggregateDeviceTapListKey), CFDictionaryGetValue (tapOnly, CFSTR (kAudioAggregateDeviceTapListKey)));
     AudioObjectID relay = 0;
     ASSERT_EQ (AudioHardwareCreateAggregateDevice (description, &relay), noErr);
+    CFRelease (tapOnly);
     CFRelease (description);
-    EXPECT_EQ (channels (relay, kAudioObjectPropertyScopeInput), 2u);
+    EXPECT_EQ (channels (relay, kAudioObjectPropertyScopeInput), 4u);
     EXPECT_EQ (channels (relay, kAudioObjectPropertyScopeOutput), 2u);
 
-    // What leaves the headphones, recorded by PipeWire's own tool from their monitor.
     const auto reference = noise (kRate, 11);
     std::vector<float> interleaved (kRate, 0.0f);
     for (size_t i = 0; i < reference.size(); ++i)
@@ -406,38 +390,53 @@ TEST_F (PipeWireBackendTest, AnAggregateOfTwoDevicesCopiesASourceToASinkSampleAc
     ASSERT_TRUE (pipewire_test::writeFloatWav (file ("line.wav"), interleaved, 2, kRate));
 
     casim::setRealTimeCheck (true);
-    Recorder relayed (kRate * 2 * 10, true);
+    Recorder relayed (kRate * 2 * 10, true, true);
     {
         RunningProc running (relay, Recorder::proc, &relayed);
         ASSERT_TRUE (waitUntil ([&] { return relayed.cycles.load() > 8; }));
-        const pid_t recorder = session->spawn ({ "pw-cat", "--record", "--target", "test-headphones", "-P", "{ stream.capture.sink=true }",
-                                                 "--format", "f32", "--rate", "48000", "--channels", "2", file ("heard.wav") });
-        ASSERT_TRUE (waitUntil ([&] { return relayed.cycles.load() > 40; }));
         {
             Player player (*session, file ("line.wav"), "test-line-in", true);
             ASSERT_TRUE (player.finish());
         }
-        // Half a second more for PipeWire's latency on the way out.
         const auto then = relayed.written.load();
         ASSERT_TRUE (waitUntil ([&] { return relayed.written.load() >= std::min (then + kRate, relayed.storage.size()); }));
-        Session::end (recorder);
     }
-    const auto heard = readFloatWav (file ("heard.wav"));
-    for (int channel = 0; channel < 2; ++channel)
-    {
-        SCOPED_TRACE (channel);
-        std::vector<float> oneChannel, expected;
-        for (size_t i = (size_t) channel; i < heard.size(); i += 2)
-            oneChannel.push_back (heard[i]);
-        for (auto s : reference)
-            expected.push_back (channel == 0 ? s : -s);
-        expectCameBack (matchRuns (oneChannel, expected), expected.size());
-    }
+    const size_t n = relayed.written.load();
+    const auto stats = casim::pipeWireStats();
+
+    // The line-in brought the file (upstream losses aside) ...
+    std::vector<float> left;
+    for (size_t i = 0; i < n; i += 2)
+        left.push_back (relayed.storage[i]);
+    expectCameBack (matchRuns (left, reference), reference.size());
+
+    // ... and every frame the relay read came back through the headphones, unchanged, a fixed
+    // number of frames later.
+    size_t first = 0;
+    while (first < n && relayed.storage[first] == 0.0f)
+        ++first;
+    ASSERT_LT (first + 64, n) << "nothing reached the line-in";
+    long latency = -1;
+    for (size_t j = first; j + 64 < n && latency < 0; j += 2)
+        if (std::equal (relayed.storage.begin() + (std::ptrdiff_t) first, relayed.storage.begin() + (std::ptrdiff_t) first + 64,
+                        relayed.second.begin() + (std::ptrdiff_t) j))
+            latency = (long) (j - first);
+    ASSERT_GE (latency, 0) << "the relay's output never came back";
+    size_t compared = 0, equal = 0;
+    for (size_t i = first; i + (size_t) latency < n; ++i, ++compared)
+        equal += relayed.second[i + (size_t) latency] == relayed.storage[i] ? 1 : 0;
+    // A loaded machine may make the daemon drop a graph cycle now and then (the sink plays
+    // silence for it); a shift would leave everything after it unequal.
+    if (stats.realignments == 0)
+        EXPECT_GE (equal, compared * 9 / 10) << "with the relay " << latency / 2 << " frames behind";
+    else
+        EXPECT_GE (equal, compared * 3 / 4) << stats.realignments << " re-alignments";
     if (casim::realTimeCheckAvailable())
     {
         EXPECT_EQ (casim::realTimeViolations(), 0u);
     }
     EXPECT_EQ (AudioHardwareDestroyAggregateDevice (relay), noErr);
+    EXPECT_EQ (AudioHardwareDestroyProcessTap (tap), noErr);
 }
 
 TEST_F (PipeWireBackendTest, VolumeAndMuteAreTheNodesBothWays)

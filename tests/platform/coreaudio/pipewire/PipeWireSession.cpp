@@ -53,6 +53,8 @@ pid_t spawnWith (const std::vector<std::string>& arguments, int outFd, bool ownG
         posix_spawn_file_actions_adddup2 (&actions, outFd, 1);
     else
         posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (! ownGroup) // the tools' complaints (a port not there yet) are answered by their status
+        posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
     posix_spawnattr_t attributes;
     posix_spawnattr_init (&attributes);
     if (ownGroup)
@@ -204,6 +206,18 @@ void Session::end (pid_t pid)
 bool Session::ended (pid_t pid, int timeoutMs)
 {
     return pid > 0 && Child::waitFor (pid, timeoutMs) != -1;
+}
+
+bool waitUntil (const std::function<bool()>& condition, int timeoutMs)
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds (timeoutMs);
+    while (! condition())
+    {
+        if (Clock::now() > deadline)
+            return false;
+        ::poll (nullptr, 0, 5);
+    }
+    return true;
 }
 
 bool writeFloatWav (const std::string& path, const std::vector<float>& interleaved, unsigned channels, unsigned rate)

@@ -2,6 +2,7 @@
 // scratch folder) for the tests of the PipeWire backend, and the session's command-line tools.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 #include <sys/types.h>
@@ -40,6 +41,10 @@ private:
     pid_t group = -1;
     bool isReady = false;
 };
+
+/** Waits (bounded) until the condition holds, looking every few milliseconds: real sound and the
+    daemon's answers come in real time. */
+bool waitUntil (const std::function<bool()>& condition, int timeoutMs = 10000);
 
 /** Writes a mono or multi-channel 32-bit float WAV file (interleaved samples). */
 bool writeFloatWav (const std::string& path, const std::vector<float>& interleaved, unsigned channels, unsigned rate);
