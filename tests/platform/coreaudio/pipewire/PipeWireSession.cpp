@@ -140,6 +140,8 @@ Session::~Session()
             ::kill (-group, SIGKILL); // a session that does not end by itself must not outlive the test
             Child::waitFor (group, 5000);
         }
+        // The daemons outlive the session's leader for a moment and remove their sockets as they go.
+        waitUntil ([this] { return ::kill (-group, 0) != 0; }, 5000);
     }
     if (! dir.empty())
     {
