@@ -293,15 +293,12 @@ public:
             if (dataSize != sizeof (rate))
                 return kAudioHardwareBadPropertySizeError;
             std::memcpy (&rate, data, sizeof (rate));
-            auto it = published.end();
-            {
-                std::lock_guard<std::mutex> lock (publishedMutex);
-                it = published.find (nodeName);
-                if (it == published.end())
-                    return kAudioHardwareBadDeviceError;
-                // PipeWire converts every stream to the graph's rate: the node's rate is the one on offer.
-                return rate == (Float64) it->second.view.layout.rate ? kAudioHardwareNoError : kAudioDeviceUnsupportedFormatError;
-            }
+            std::lock_guard<std::mutex> lock (publishedMutex);
+            const auto it = published.find (nodeName);
+            if (it == published.end())
+                return kAudioHardwareBadDeviceError;
+            // PipeWire converts every stream to the graph's rate: the node's rate is the one on offer.
+            return rate == (Float64) it->second.view.layout.rate ? kAudioHardwareNoError : kAudioDeviceUnsupportedFormatError;
         }
         if (dataSize != sizeof (UInt32))
             return kAudioHardwareBadPropertySizeError;
