@@ -2,7 +2,8 @@
 # Builds everything and runs the whole suite twice more: under AddressSanitizer with
 # UndefinedBehaviorSanitizer (build-asan/) and under ThreadSanitizer (build-tsan/). Not run in CI:
 # it takes far longer than the ordinary suite. Arguments go to ctest (for example -R usb).
-# SANITIZERS="address" or "thread" runs only one of them.
+# SANITIZERS="address" or "thread" runs only one of them; JOBS (default 4) caps the parallel
+# compilers and tests, since a sanitized build needs about twice the memory and time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 status=0
@@ -20,9 +21,9 @@ for sanitizer in ${SANITIZERS:-address thread}; do
     esac
     echo "== $sanitizer ($dir)"
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOLVEX_SANITIZE="$sanitizer" > /dev/null
-    cmake --build "$dir"
+    cmake --build "$dir" -j "${JOBS:-4}"
     if ! (cd "$dir" && xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" \
-              ctest --output-on-failure --timeout 600 -j "${JOBS:-$(nproc)}" "$@"); then
+              ctest --output-on-failure --timeout 600 -j "${JOBS:-4}" "$@"); then
         status=1
     fi
 done

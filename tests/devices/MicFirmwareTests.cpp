@@ -92,8 +92,7 @@ TEST_F (MicFirmware, AMicThatStopsAnsweringFailsTheUploadWithoutHoldingTheMessag
     test::ManualClock clock;
     ReportsOn reports;
     rig.mic->script ({}); // attached, but chunk 0 is never acknowledged
-    std::atomic<bool> result { true };
-    std::thread upload ([&] { result = flash(); });
+    auto upload = std::async (std::launch::async, [&] { return flash(); });
     while (rig.mic->readersWaiting() == 0)
         std::this_thread::yield();
 
@@ -111,8 +110,11 @@ TEST_F (MicFirmware, AMicThatStopsAnsweringFailsTheUploadWithoutHoldingTheMessag
         rig.bus.unplug (rig.mic); // ends an endless read, so that the test can end
 
     clock.advance (mic::firmwareTransferTimeoutMs);
-    upload.join();
-    EXPECT_FALSE (result.load());
+    const bool ended = upload.wait_for (std::chrono::seconds (5)) == std::future_status::ready;
+    EXPECT_TRUE (ended) << "the upload still waits after its time limit";
+    if (! ended)
+        rig.bus.unplug (rig.mic);
+    EXPECT_FALSE (upload.get());
     const auto written = rig.mic->written();
     ASSERT_EQ (written.size(), 1u) << "chunk 0 only: nothing slipped in between the upload's transfers";
     EXPECT_EQ (sim::wordAt (written[0], 0), 0x80000000u);
