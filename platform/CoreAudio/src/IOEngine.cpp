@@ -558,6 +558,11 @@ void Engine::publish (std::unique_ptr<RunList> list, uint64_t generation)
         if (generation < publishedGeneration)
             return; // a newer list is out already
         publishedGeneration = generation;
+        for (auto& plan : list->plans)
+        {
+            int64_t fresh = DevicePlan::notStarted;
+            plan->nextCycle->compare_exchange_strong (fresh, firstCycleFor (plan->tpf, plan->bufferFrames, plan->clockDomain));
+        }
         serial = ++retireSerial;
         retired.push_back ({ serial, std::unique_ptr<RunList> (current.exchange (list.release(), std::memory_order_acq_rel)) });
         if (currentMode.load() == IOMode::RealTime)

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -141,6 +142,10 @@ struct DevicePlan
         successive plans of one device while its rate and buffer size stay, so a rebuild neither
         repeats nor skips a cycle. */
     std::shared_ptr<std::atomic<int64_t>> nextCycle;
+    /** A started device's counter until its plan is published; the first cycle is then taken from
+        the clock of that moment, not of the rebuild, so that the start's hand-offs in between
+        (an endpoint told that IO starts, a plug-in's StartIO) leave it no backlog of past cycles. */
+    static constexpr int64_t notStarted = INT64_MIN;
 
     // Preallocated buffers.
     std::vector<float> inputScratch, outputScratch;

@@ -526,7 +526,6 @@ void System::retire (const std::shared_ptr<Device>& device, Update& update, bool
 void System::rebuild (Update& update)
 {
     auto list = std::make_unique<RunList>();
-    auto& e = engine();
     for (auto& d : devices)
     {
         if (d->endpoint != nullptr)
@@ -592,7 +591,7 @@ void System::rebuild (Update& update)
 
         if (d->cycleCounter == nullptr || d->cycleCounterTpf != plan->tpf || d->cycleCounterFrames != plan->bufferFrames)
         {
-            d->cycleCounter = std::make_shared<std::atomic<int64_t>> (e.firstCycleFor (plan->tpf, plan->bufferFrames, plan->clockDomain));
+            d->cycleCounter = std::make_shared<std::atomic<int64_t>> (DevicePlan::notStarted);
             d->cycleCounterTpf = plan->tpf;
             d->cycleCounterFrames = plan->bufferFrames;
         }

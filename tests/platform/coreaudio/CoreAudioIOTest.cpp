@@ -3,6 +3,8 @@
 
 #include <AppEnvironment/EnvironmentTesting.h>
 
+#include <mach/mach_time.h>
+
 #include <cmath>
 #include <cstdlib>
 
@@ -488,6 +490,44 @@ TEST_F (IOTest, ADeviceCanBeServedByItsOwnEndpoint)
     casim::restartService(); // the endpoint serves the device under its new id
     EXPECT_NE (casim::deviceForUID ("virtual"), device);
     EXPECT_TRUE (endpoint->alive.load());
+}
+
+TEST_F (IOTest, AStartThatTakesTimeBeginsAtTheClockItEndsAtWithNoBacklogOfCycles)
+{
+    // The endpoint's hand-off takes as long as a plug-in's StartIO on a loaded machine; the first
+    // cycle is due from the clock once the start is through, not from before it.
+    struct SlowStart : RampEndpoint
+    {
+        void ioStarted() override
+        {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (60);
+            while (std::chrono::steady_clock::now() < until)
+            {
+            }
+            startedAt = mach_absolute_time();
+        }
+        std::atomic<UInt64> startedAt { 0 };
+    };
+    auto endpoint = std::make_shared<SlowStart>();
+    const auto device = casim::addDevice (inputDevice ("slow", 1), endpoint);
+    CopyProc copy;
+    copy.inputTimes.reserve (4);
+    copy.outputTimes.reserve (4);
+    copy.nows.reserve (4);
+    casim::setIOMode (casim::IOMode::RealTime);
+    const auto id = startProc (device, CopyProc::proc, &copy);
+    for (int i = 0; i < 500 && copy.calls.load() < 2; ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (10)); // waits for a condition, bounded
+    ASSERT_EQ (AudioDeviceStop (device, id), noErr);
+    casim::setIOMode (casim::IOMode::Manual);
+
+    ASSERT_FALSE (copy.inputTimes.empty());
+    mach_timebase_info_data_t base { 1, 1 };
+    mach_timebase_info (&base);
+    const auto ms = [&] (UInt64 hostTime) { return (double) hostTime * base.numer / base.denom / 1.0e6; };
+    // Input from at most one buffer (10.7 ms) before the start was through, with a little slack.
+    EXPECT_LE (ms (endpoint->startedAt.load()) - ms (copy.inputTimes[0].mHostTime), 1000.0 * kFrames / kRate + 2.0)
+        << "ms of the first cycle's input before the start was through";
 }
 
 namespace
