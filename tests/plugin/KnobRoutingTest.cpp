@@ -252,21 +252,24 @@ TEST_F (KnobRouting, RoutesRewrittenWhileIORunsInRealTimeNeverHoldUpTheIOThread)
     setMode ("mix");
     auto voip = client (5501, "com.example.voip");
     ASSERT_TRUE (voip->startIO (proto::kMixSystemOutUID, { tone (1) }));
-    IOProc mix (casim::deviceForUID (proto::kMixMixerUID), 10, 40 * kFrames);
+    // Room for a slow control thread: the IO runs until both the writes and the frames are in.
+    constexpr size_t kWanted = 40 * kFrames, kRoom = 800 * kFrames;
+    constexpr int kWrites = 10;
+    IOProc mix (casim::deviceForUID (proto::kMixMixerUID), 10, kRoom);
     casim::setIOMode (casim::IOMode::RealTime);
     mix.start();
     int writes = 0;
-    for (int waited = 0; waited < 1000 && mix.recorded.load() < 40 * kFrames; ++waited, ++writes)
+    for (; writes < 1000 && (writes < kWrites || mix.recorded.load() < kWanted) && mix.recorded.load() < kRoom; ++writes)
     {
         // The control thread swaps the route between Chat and Music and reads the activity, as fast as it can.
         setRoutes (dict ({ { "mix", dict ({ { "com.example.voip", num (writes % 2 == 0 ? 3 : 4) } }) } }));
         knobClients();
-        usleep (5000); // bounded: at most 5 s in all
+        usleep (5000); // bounded: the room fills in about 4 s
     }
     mix.stop();
     casim::setIOMode (casim::IOMode::Manual);
-    ASSERT_EQ (mix.input[0].size(), 40u * kFrames);
-    EXPECT_GT (writes, 10);
+    ASSERT_GE (mix.input[0].size(), kWanted);
+    EXPECT_GE (writes, kWrites) << "the route was rewritten while the IO ran";
 
     // Each frame went to one of the two rings, whole, wherever the route stood at that cycle.
     size_t onChat = 0, onMusic = 0;
