@@ -1,6 +1,7 @@
 // The program "OLVEX App": one instance per user, then the application object with the main
 // component over the parts of every floor above the shell.
 
+#include "devices/QuickLibUSbFirmwareUpdate.h"
 #include "headset/UsbDeviceResetDialog.h"
 #include "mixer/MixerDataFactory.h"
 #include "profiles/ProfilesMainComponentParts.h"
@@ -70,6 +71,8 @@ int main (int argc, char* argv[])
     IMixerDataFactory::install (&MixerDataFactory::instance());
     // The transport asks the user to replug a silent device through a dialog that sits above it.
     IReplugPrompt::install (&UsbDeviceResetDialog::replugPrompt());
+    // The arrival of a legacy HID Mic flashes it with the image the devices floor carries.
+    ILegacyMicFlash::install (&QuickLibUSbFirmwareUpdate::instance());
 
     // The machine's own audio devices when PipeWire runs in this session (OLVEX_AUDIO_BACKEND
     // forces one or the other), before anything asks the audio system for its devices.

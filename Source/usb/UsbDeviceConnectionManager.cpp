@@ -3,6 +3,7 @@
 #include "diagnostics/CrashReporting.h"
 #include "diagnostics/OlvexLog.h"
 #include "usb/DeviceReportLines.h"
+#include "usb/ILegacyMicFlash.h"
 #include "usb/RegistryFamilyContracts.h"
 #include "usb/UsbDeviceFactory.h"
 
@@ -261,7 +262,9 @@ void UsbDeviceConnectionManager::UsbDeviceConnectCallback (juce::Array<CString>&
         if (id == UsbDeviceId::MicHid)
         {
             addDeviceInfoLine ("Mic HID connected: " + getDeviceTypeString (id));
-            continue; // the legacy HID Mic flash is not part of this build
+            OlvexLog::milestone ("firmware", "legacy HID Mic connected, flashing on arrival");
+            ILegacyMicFlash::get().flashOnArrival (juce::String (pathSerial));
+            continue;
         }
         if (id == UsbDeviceId::Headset || id == UsbDeviceId::Dongle)
         {

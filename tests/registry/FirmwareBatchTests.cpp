@@ -1,4 +1,7 @@
+#include "BinaryData.h"
 #include "common/SettingsFile.h"
+#include "devices/QuickLibUSbFirmwareUpdate.h"
+#include "sim/mic/SimLegacyMic.h"
 #include "devices/OlvexMicWinUsbDevice.h"
 #include "devices/OlvexMixWinUsbDevice.h"
 #include "diagnostics/OlvexLog.h"
@@ -274,4 +277,62 @@ TEST_F (FirmwareBatchTest, BootAnimationsAreUploadedOneDeviceAtATimeAndAFailedUp
     ASSERT_TRUE (runUntil ([&] { return lists.mixes == 2; }, 500));
     EXPECT_EQ (splash->getWindow(), nullptr);
     EXPECT_EQ (splash->queuedUploads(), 0);
+}
+
+//==============================================================================
+namespace
+{
+struct LegacyCase
+{
+    const char* serial;
+    int refuse;   // chunk refused (-1 none, 2043 the end of image)
+    int silentAt; // chunk from which nothing answers (-1 none)
+    bool succeeds, finishSent;
+};
+} // namespace
+
+TEST_F (FirmwareBatchTest, ALegacyHidMicIsFlashedOnArrivalAndOnlyItIsWritten)
+{
+    ILegacyMicFlash::install (&QuickLibUSbFirmwareUpdate::instance());
+    start();
+    auto normal = plugMic ("0000000000014", WinUsbMultiDeviceConnectionManagement::expectedMicBuild);
+    ASSERT_TRUE (runUntil ([&] { return lists.mics == 1; }));
+
+    constexpr int chunks = (BinaryData::MicFirmware_binSize + 55) / 56; // the last one short
+    const LegacyCase cases[] = {
+        { "LEG0001", -1, -1, true, true },
+        { "LEG0002", chunks, -1, false, true },  // the end of image refused: finish still sent
+        { "LEG0003", -1, 5, false, false },      // silent from chunk 5: 100 ms on the clock, then given up
+    };
+    for (const auto& c : cases)
+    {
+        auto legacy = std::make_shared<sim::SimLegacyMic> (c.serial);
+        legacy->refuseChunk (c.refuse);
+        legacy->silenceFromChunk (c.silentAt);
+        bus.plug (legacy);
+        ASSERT_TRUE (test::runMessageLoopUntil ([&] {
+            clock.advance (20); // the acceptance deadlines run on the clock
+            return legacy->chunksReceived() > 0 && QuickLibUSbFirmwareUpdate::instance().idle();
+        }, 20000)) << c.serial;
+        const auto log = OlvexLog::logFileAt (0).loadFileAsString();
+        EXPECT_EQ (log.contains (juce::String ("legacy Mic sn=") + c.serial + " complete"), c.succeeds) << c.serial;
+        EXPECT_TRUE (log.contains (juce::String ("legacy Mic sn=") + c.serial + " fw=0x10000042 updating")) << c.serial;
+        EXPECT_EQ (legacy->finishReceived(), c.finishSent) << c.serial;
+        EXPECT_TRUE (SettingsFile::getBool (juce::String ("micDriverModeRestorePending_") + c.serial, false)) << c.serial;
+        if (c.succeeds)
+        {
+            const auto image = legacy->receivedImage();
+            EXPECT_EQ (legacy->chunksReceived(), chunks);
+            EXPECT_EQ (legacy->chunkErrors(), 0);
+            ASSERT_GE (image.size(), (size_t) BinaryData::MicFirmware_binSize);
+            EXPECT_TRUE (std::equal (image.begin(), image.begin() + BinaryData::MicFirmware_binSize,
+                                     reinterpret_cast<const uint8_t*> (BinaryData::MicFirmware_bin)));
+            EXPECT_TRUE (std::all_of (image.begin() + BinaryData::MicFirmware_binSize, image.end(), [] (uint8_t b) { return b == 0; }));
+        }
+        bus.unplug (legacy);
+    }
+    EXPECT_FALSE (OlvexLog::logFileAt (0).loadFileAsString().contains ("legacy Mic sn=0000000000014"))
+        << "a Mic in its normal mode is never written";
+    EXPECT_EQ (lists.mics, 1);
+    ILegacyMicFlash::install (nullptr);
 }
