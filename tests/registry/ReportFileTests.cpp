@@ -81,15 +81,19 @@ TEST_P (ReportFiles, TheSwitchesCollectAndAppendTheLinesAcrossRunsAndNothingWith
     }
 
     const auto usb = folder.getChildFile ("usbInformation.txt").loadFileAsString();
-    juce::StringArray usbLines;
-    usbLines.addTokens (usb, "\n", {});
-    usbLines.removeEmptyStrings();
+    juce::StringArray allLines, usbLines;
+    allLines.addTokens (usb, "\n", {});
+    allLines.removeEmptyStrings();
+    for (const auto& line : allLines)
+    {
+        EXPECT_TRUE (line.endsWith ("\r"));
+        if (line.contains ("Usb Device : ")) // failed transfers after the unplug may come between
+            usbLines.add (line);
+    }
     ASSERT_EQ (usbLines.size(), 4) << usb;
     EXPECT_TRUE (usbLines[0].startsWith ("Add Usb Device : OlvexMix_WinUsb "));
     EXPECT_TRUE (usbLines[1].startsWith ("Remove Usb Device : OlvexMix_WinUsb "));
     EXPECT_TRUE (usbLines[2].startsWith ("Add Usb Device : OlvexMix_WinUsb ")) << "the second run appends";
-    for (const auto& line : usbLines)
-        EXPECT_TRUE (line.endsWith ("\r"));
 
     const auto devices = folder.getChildFile ("deviceInformation.txt").loadFileAsString();
     EXPECT_TRUE (devices.contains ("; Device: mix winusb; Serial Number: 0000000000071\r\n")) << devices;
