@@ -143,6 +143,32 @@ TEST_F (EventTaps, ARunLoopTimerFiresOnTheManualClockUntilInvalidatedEvenFromIts
     CFRelease (oneShot);
 }
 
+TEST_F (EventTaps, TheAbsoluteTimeIsTheManualClocksSoRealTimeBeforeATimerIsAddedShortensNothing)
+{
+    int fired = 0;
+    CFRunLoopTimerContext context { 0, &fired, nullptr, nullptr, nullptr };
+    const auto start = CFAbsoluteTimeGetCurrent();
+    EXPECT_DOUBLE_EQ (start + 978307200.0, (double) clock.now().toMilliseconds() / 1000.0);
+    auto* timer = CFRunLoopTimerCreate (kCFAllocatorDefault, start + 1.0, 0, 0, 0,
+                                        [] (CFRunLoopTimerRef, void* info) { ++*static_cast<int*> (info); }, &context);
+
+    // Real time passes before the timer is added, as when a loaded machine preempts the thread.
+    const auto realStart = juce::Time::getMillisecondCounterHiRes();
+    while (juce::Time::getMillisecondCounterHiRes() < realStart + 5.0)
+    {
+    }
+    EXPECT_EQ (CFAbsoluteTimeGetCurrent(), start);
+    CFRunLoopAddTimer (CFRunLoopGetMain(), timer, kCFRunLoopCommonModes);
+
+    clock.advance (999);
+    EXPECT_EQ (fired, 0);
+    clock.advance (1);
+    EXPECT_EQ (fired, 1);
+    clock.advance (250);
+    EXPECT_NEAR (CFAbsoluteTimeGetCurrent() - start, 1.25, 1.0e-6);
+    CFRelease (timer);
+}
+
 TEST (EventTapsOnX, WithoutAnXServerATapIsRefused)
 {
     olvex::cgevent::setDisplayName (":9999");

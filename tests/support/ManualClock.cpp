@@ -21,6 +21,7 @@ struct ManualClock::DispatchTime final : dispatch::TimeSource
     explicit DispatchTime (ManualClock& c) : clock (c) {}
 
     uint64_t currentMs() override { return (uint64_t) clock.nowMs(); }
+    double calendarSeconds() override { return (double) clock.now().toMilliseconds() / 1000.0; }
 
     std::unique_ptr<PendingCall> runAfter (int ms, std::function<void()> fn) override
     {

@@ -3,10 +3,11 @@
 #include "Internal.h"
 
 #include <dispatch/dispatch.h>
+#include <dispatch/dispatch_testing.h>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
-#include <sys/time.h>
 
 using namespace olvex::cg;
 
@@ -75,10 +76,10 @@ void finalizeTimer (void* p)
 
 CFAbsoluteTime CFAbsoluteTimeGetCurrent (void)
 {
+    // The calendar of the clock the timers run on: with the wall clock, real time passing between
+    // reading a fire date and adding its timer would shorten a test's manual-clock wait.
     constexpr double secondsFrom1970To2001 = 978307200.0;
-    timeval now {};
-    gettimeofday (&now, nullptr);
-    return (double) now.tv_sec + now.tv_usec / 1.0e6 - secondsFrom1970To2001;
+    return olvex::dispatch::calendarSeconds() - secondsFrom1970To2001;
 }
 
 CFTypeID CFRunLoopGetTypeID (void) { return runLoopType; }
@@ -156,9 +157,11 @@ void CFRunLoopAddTimer (CFRunLoopRef rl, CFRunLoopTimerRef t, CFRunLoopMode)
         return;
 
     CFRetain (t);   // the run loop keeps its timers
-    const double delay = std::max (0.0, timer->fireDate - CFAbsoluteTimeGetCurrent());
+    // Whole microseconds: a date near 8e8 s carries rounding of a tenth of one, which would put
+    // the timer a millisecond late once the queue rounds its wait up.
+    const auto delayUs = std::llround (std::max (0.0, timer->fireDate - CFAbsoluteTimeGetCurrent()) * 1.0e6);
     timer->source = dispatch_source_create (DISPATCH_SOURCE_TYPE_TIMER, 0, 0, dispatch_get_main_queue());
-    dispatch_source_set_timer (timer->source, dispatch_time (DISPATCH_TIME_NOW, (int64_t) (delay * NSEC_PER_SEC)),
+    dispatch_source_set_timer (timer->source, dispatch_time (DISPATCH_TIME_NOW, (int64_t) delayUs * (int64_t) NSEC_PER_USEC),
                                timer->interval > 0 ? (uint64_t) (timer->interval * NSEC_PER_SEC) : DISPATCH_TIME_FOREVER, 0);
     dispatch_source_set_event_handler (timer->source, [timer] {
         if (! timer->valid)

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -101,6 +102,12 @@ class SystemTimeSource final : public TimeSource
 {
 public:
     uint64_t currentMs() override { return (uint64_t) juce::Time::getMillisecondCounterHiRes(); }
+
+    double calendarSeconds() override
+    {
+        const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
+        return std::chrono::duration<double> (sinceEpoch).count();
+    }
 
     std::unique_ptr<PendingCall> runAfter (int ms, std::function<void()> fn) override
     {
@@ -406,4 +413,6 @@ int drainMainQueue()
 int pendingMainQueueBlocks() { return MainQueue::get().size(); }
 
 void setTimeSource (TimeSource* source) { installedTimeSource.store (source); }
+
+double calendarSeconds() { return timeSource().calendarSeconds(); }
 } // namespace olvex::dispatch

@@ -33,6 +33,9 @@ public:
     /** Monotonic milliseconds; only differences mean anything. */
     virtual uint64_t currentMs() = 0;
 
+    /** Calendar time, seconds since 1970-01-01 UTC, moving with currentMs(). */
+    virtual double calendarSeconds() = 0;
+
     /** Runs fn on the message thread once ms have passed on this source. */
     virtual std::unique_ptr<PendingCall> runAfter (int ms, std::function<void()> fn) = 0;
 };
@@ -41,5 +44,9 @@ public:
     source must outlive its use; timers armed before the switch keep the source they were armed
     on. */
 void setTimeSource (TimeSource* source);
+
+/** The calendar time of the current source. The stand-ins' wall clocks (CFAbsoluteTimeGetCurrent)
+    read it, so a fire date taken from them and a timer armed on the source agree in a test too. */
+double calendarSeconds();
 
 } // namespace olvex::dispatch
