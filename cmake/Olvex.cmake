@@ -101,6 +101,13 @@ get_target_property(_juce_core_includes juce::juce_core INTERFACE_INCLUDE_DIRECT
 target_include_directories(olvex_juce SYSTEM PUBLIC ${_juce_core_includes})
 # JUCE's own sources are not ours to warn about.
 target_compile_options(olvex_juce PRIVATE -w)
+if(OLVEX_SANITIZE STREQUAL "address")
+    # JUCE 7.0.5 copies an empty MemoryBlock (a juce::URL without post data) by memcpy from a null
+    # pointer of size 0: only that check, and only in the framework's core unit, stands aside.
+    get_target_property(_juce_core_sources juce::juce_core INTERFACE_SOURCES)
+    list(FILTER _juce_core_sources INCLUDE REGEX "/juce_core\\.cpp$")
+    set_source_files_properties(${_juce_core_sources} PROPERTIES COMPILE_OPTIONS -fno-sanitize=nonnull-attribute)
+endif()
 
 # --- Warnings for our own code ----------------------------------------------------------------
 # CI builds with OLVEX_WARNINGS_AS_ERRORS=ON (.ci/run), so a warning fails the build there.
