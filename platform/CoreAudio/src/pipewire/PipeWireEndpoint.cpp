@@ -172,12 +172,13 @@ void PipeWireEndpoint::readPlayed (int64_t sampleTime, UInt32 frames, UInt32 fir
 
 OSStatus PipeWireEndpoint::setSetting (const AudioObjectPropertyAddress& address, UInt32 dataSize, const void* data)
 {
+    // Held throughout (it is recursive): the backend cannot stop and go while it hears the write.
     pw_thread_loop_lock (connection->loop);
-    auto* settings = connection->open ? connection->settings : nullptr;
+    const OSStatus status = connection->open && connection->settings != nullptr
+                              ? connection->settings->setNodeSetting (layout.nodeName, address, dataSize, data)
+                              : kAudioHardwareNotRunningError;
     pw_thread_loop_unlock (connection->loop);
-    if (settings == nullptr)
-        return kAudioHardwareNotRunningError;
-    return settings->setNodeSetting (layout.nodeName, address, dataSize, data);
+    return status;
 }
 
 void PipeWireEndpoint::ioStarted()
