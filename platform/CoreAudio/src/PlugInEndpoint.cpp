@@ -139,6 +139,8 @@ void PlugInEndpoint::runChunk (const PlugInIOState& s, int64_t inputStart, int64
                     if (s.processInput)
                         d.DoIOOperation (s.driver, s.device, stream.id, client.id, kAudioServerPlugInIOOperationProcessInput, frames, &info,
                                          scratch, nullptr);
+                    if (client.audio != nullptr)
+                        client.audio->capture (inputStart, frames, stream.firstChannel, stream.channels, scratch);
                     if (recorder == nullptr)
                         continue;
                     for (UInt32 i = 0; i < frames; ++i)
@@ -180,14 +182,17 @@ void PlugInEndpoint::runChunk (const PlugInIOState& s, int64_t inputStart, int64
         for (auto& client : s.clients)
             for (auto& stream : s.outputs)
             {
-                for (UInt32 c = 0; c < stream.channels; ++c)
-                {
-                    const auto& signals = client.output;
-                    const Signal signal = signals.empty() ? Signal {} : signals[std::min<size_t> (stream.firstChannel + c, signals.size() - 1)];
-                    const bool silent = signal.level == 0.0f || signal.frequency == 0.0;
-                    for (UInt32 i = 0; i < frames; ++i)
-                        scratch[i * stream.channels + c] = silent ? 0.0f : signal.sampleAt ((double) (outputStart + i), s.sampleRate);
-                }
+                if (client.audio != nullptr)
+                    client.audio->render (outputStart, frames, stream.firstChannel, stream.channels, scratch);
+                else
+                    for (UInt32 c = 0; c < stream.channels; ++c)
+                    {
+                        const auto& signals = client.output;
+                        const Signal signal = signals.empty() ? Signal {} : signals[std::min<size_t> (stream.firstChannel + c, signals.size() - 1)];
+                        const bool silent = signal.level == 0.0f || signal.frequency == 0.0;
+                        for (UInt32 i = 0; i < frames; ++i)
+                            scratch[i * stream.channels + c] = silent ? 0.0f : signal.sampleAt ((double) (outputStart + i), s.sampleRate);
+                    }
                 addToMix (stream, client.id);
             }
 

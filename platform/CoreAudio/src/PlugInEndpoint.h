@@ -5,6 +5,7 @@
 #include "IOEngine.h"
 
 #include <CoreAudio/AudioServerPlugIn.h>
+#include <CoreAudioSim/PlugInServer.h>
 
 namespace casim::detail
 {
@@ -44,6 +45,7 @@ struct PlugInIOState
         UInt32 id = 0;
         std::vector<Signal> output; // per output channel; the last one repeats
         std::shared_ptr<ClientRecorder> recorder;
+        std::shared_ptr<ClientAudio> audio; // instead of output and recorder
     };
     std::vector<Client> clients; // simulated processes doing IO
     UInt32 hostClient = 0;       // this process while its procs do IO on the device, else 0

@@ -487,7 +487,7 @@ void PlugInHost::updateIO (PlugInDevice& device)
     }
     for (auto& c : device.clients)
         if (c.io)
-            s->clients.push_back ({ c.id, c.output, c.recorder });
+            s->clients.push_back ({ c.id, c.output, c.recorder, c.audio });
     if (device.hostIO)
         if (auto* host = client (device, getpid()))
             s->hostClient = host->id;
@@ -645,7 +645,8 @@ bool PlugInHost::open (pid_t pid, const std::string& uid)
     return device != nullptr && bundle != nullptr && addClient (*device, pid, *bundle) != nullptr;
 }
 
-bool PlugInHost::startIO (pid_t pid, const std::string& uid, std::vector<Signal> output, uint32_t recordFrames)
+bool PlugInHost::startIO (pid_t pid, const std::string& uid, std::vector<Signal> output, uint32_t recordFrames,
+                          std::shared_ptr<ClientAudio> audio)
 {
     std::lock_guard<std::recursive_mutex> lock (mutex);
     if (! open (pid, uid))
@@ -663,6 +664,7 @@ bool PlugInHost::startIO (pid_t pid, const std::string& uid, std::vector<Signal>
     c->io = true;
     c->output = std::move (output);
     c->recorder = recordFrames > 0 && inputs > 0 ? std::make_shared<ClientRecorder> (inputs, recordFrames) : nullptr;
+    c->audio = std::move (audio);
     updateIO (*device);
     return true;
 }
@@ -1017,6 +1019,11 @@ bool ClientProcess::open (const std::string& deviceUID)
 bool ClientProcess::startIO (const std::string& deviceUID, std::vector<Signal> output, uint32_t recordFrames)
 {
     return PlugInHost::get().startIO (processID, deviceUID, std::move (output), recordFrames);
+}
+
+bool ClientProcess::startIO (const std::string& deviceUID, std::shared_ptr<ClientAudio> audio)
+{
+    return audio != nullptr && PlugInHost::get().startIO (processID, deviceUID, {}, 0, std::move (audio));
 }
 
 bool ClientProcess::stopIO (const std::string& deviceUID)

@@ -50,6 +50,7 @@ struct PlugInDevice
         bool io = false;
         std::vector<Signal> output;
         std::shared_ptr<ClientRecorder> recorder;
+        std::shared_ptr<ClientAudio> audio;
     };
     std::vector<Client> clients;
     bool hostIO = false; // this process's procs use the device
@@ -89,7 +90,8 @@ public:
     // Simulated client processes.
     bool startProcess (pid_t pid, const std::string& bundleID);
     bool open (pid_t pid, const std::string& uid);
-    bool startIO (pid_t pid, const std::string& uid, std::vector<Signal> output, uint32_t recordFrames);
+    bool startIO (pid_t pid, const std::string& uid, std::vector<Signal> output, uint32_t recordFrames,
+                  std::shared_ptr<ClientAudio> audio = nullptr);
     bool stopIO (pid_t pid, const std::string& uid);
     Recording recording (pid_t pid, const std::string& uid);
     void exitProcess (pid_t pid);

@@ -42,6 +42,20 @@ void setHostProcessBundleID (const std::string& bundleID);
 /** This process quits: it leaves every plug-in device it was a client of. */
 void hostProcessLeaves();
 
+/** Audio a client process exchanges with a device from outside the simulation (a real process's
+    stream, crossing through rings). Called on the device's IO thread inside its cycle: no lock, no
+    allocation, no log. Blocks are one stream's channels, interleaved. */
+class ClientAudio
+{
+public:
+    virtual ~ClientAudio() = default;
+    /** The client's output for [sampleTime, sampleTime + frames) on output channels
+        [firstChannel, firstChannel + channels). */
+    virtual void render (int64_t sampleTime, UInt32 frames, UInt32 firstChannel, UInt32 channels, float* interleaved) noexcept = 0;
+    /** What the client's input received for [sampleTime, sampleTime + frames). */
+    virtual void capture (int64_t sampleTime, UInt32 frames, UInt32 firstChannel, UInt32 channels, const float* interleaved) noexcept = 0;
+};
+
 /** A process of its own that uses plug-in devices: the server adds it as a client of a device when
     it first opens the device, runs its IO in the device's cycles, and removes it when it exits. */
 class ClientProcess
@@ -60,6 +74,8 @@ public:
         last signal repeats; none: silence) at the device's sample times, and up to recordFrames
         frames per input channel are recorded from the next cycle on. */
     bool startIO (const std::string& deviceUID, std::vector<Signal> output = {}, uint32_t recordFrames = 0);
+    /** Starts IO on the device, its audio exchanged through audio instead of signals and recording. */
+    bool startIO (const std::string& deviceUID, std::shared_ptr<ClientAudio> audio);
     bool stopIO (const std::string& deviceUID);
     /** What its inputs received on the device; channels[c][i] is sample time startSampleTime + i. */
     Recording recording (const std::string& deviceUID) const;

@@ -1,4 +1,5 @@
 #include "PipeWireEndpoint.h"
+#include "PipeWireStreamSupport.h"
 
 #include <pipewire/pipewire.h>
 #include <spa/param/audio/format-utils.h>
@@ -101,30 +102,10 @@ struct PipeWireEndpoint::Stream
         stream = pw_stream_new (core, "OLVEX App", props); // takes props
         if (stream == nullptr)
             return false;
-        static const pw_stream_events events = [] {
-            pw_stream_events e {};
-            e.version = PW_VERSION_STREAM_EVENTS;
-            e.process = &Stream::onProcess;
-            return e;
-        }();
-        pw_stream_add_listener (stream, &hook, &events, this);
-
-        uint8_t podBuffer[1024];
-        spa_pod_builder builder {};
-        spa_pod_builder_init (&builder, podBuffer, sizeof (podBuffer));
-        spa_audio_info_raw info {};
-        info.format = SPA_AUDIO_FORMAT_F32;
-        info.rate = layout.rate;
-        info.channels = channels;
+        pw_stream_add_listener (stream, &hook, &processEvents<&Stream::onProcess>(), this);
         const auto& positions = kind == Kind::capture ? layout.inputPositions : layout.outputPositions;
-        if (positions.size() == channels)
-            for (size_t c = 0; c < positions.size() && c < SPA_AUDIO_MAX_CHANNELS; ++c)
-                info.position[c] = positions[c];
-        else
-            info.flags |= SPA_AUDIO_FLAG_UNPOSITIONED;
-        const spa_pod* params[1] = { spa_format_audio_raw_build (&builder, SPA_PARAM_EnumFormat, &info) };
         const auto flags = (pw_stream_flags) (PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_RT_PROCESS);
-        return pw_stream_connect (stream, kind == Kind::playback ? PW_DIRECTION_OUTPUT : PW_DIRECTION_INPUT, PW_ID_ANY, flags, params, 1) == 0;
+        return connectFloatStream (stream, kind == Kind::playback ? PW_DIRECTION_OUTPUT : PW_DIRECTION_INPUT, flags, layout.rate, channels, positions);
     }
 
     const Kind kind;

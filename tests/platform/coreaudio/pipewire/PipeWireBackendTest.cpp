@@ -18,6 +18,7 @@
 
 using namespace hal_test;
 using pipewire_test::Session;
+using pipewire_test::readFloatWav;
 using pipewire_test::waitUntil;
 
 namespace

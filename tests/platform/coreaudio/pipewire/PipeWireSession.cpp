@@ -222,6 +222,26 @@ bool waitUntil (const std::function<bool()>& condition, int timeoutMs)
     return true;
 }
 
+std::vector<float> readFloatWav (const std::string& path)
+{
+    std::ifstream file (path, std::ios::binary);
+    std::vector<char> bytes ((std::istreambuf_iterator<char> (file)), std::istreambuf_iterator<char>());
+    for (size_t at = 12; at + 8 <= bytes.size();)
+    {
+        uint32_t size = 0;
+        std::memcpy (&size, bytes.data() + at + 4, 4);
+        if (std::memcmp (bytes.data() + at, "data", 4) == 0)
+        {
+            const size_t n = std::min<size_t> (size, bytes.size() - at - 8) / sizeof (float);
+            std::vector<float> samples (n);
+            std::memcpy (samples.data(), bytes.data() + at + 8, n * sizeof (float));
+            return samples;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return {};
+}
+
 bool writeFloatWav (const std::string& path, const std::vector<float>& interleaved, unsigned channels, unsigned rate)
 {
     std::ofstream file (path, std::ios::binary);

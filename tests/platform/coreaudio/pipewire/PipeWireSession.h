@@ -46,6 +46,9 @@ private:
     daemon's answers come in real time. */
 bool waitUntil (const std::function<bool()>& condition, int timeoutMs = 10000);
 
+/** The interleaved float samples of a WAV file pw-cat recorded. */
+std::vector<float> readFloatWav (const std::string& path);
+
 /** Writes a mono or multi-channel 32-bit float WAV file (interleaved samples). */
 bool writeFloatWav (const std::string& path, const std::vector<float>& interleaved, unsigned channels, unsigned rate);
 

@@ -1,0 +1,120 @@
+// olvex-audio-server: the audio server's host for plug-ins on Linux. It loads a plug-in bundle as
+// the platform's server does (into the simulation of its own process) and publishes the devices the
+// plug-in shows as PipeWire nodes of the user's session (its hidden ones as internal nodes), until
+// SIGTERM or SIGINT.
+//
+//   olvex-audio-server <bundle.driver> [--controller <bundle id>]
+//
+// --controller: the bundle identifier under which control writes (the metadata object
+// "olvex-audio-server") reach the plug-in, as the process that would make them.
+#include "PipeWireNodes.h"
+
+#include <CoreAudioSim/PlugInServer.h>
+#include <pipewire/pipewire.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+std::atomic<bool> quitting { false };
+
+void onSignal (int)
+{
+    quitting.store (true);
+}
+
+std::string bundleIdentifier (const std::string& path)
+{
+    std::string identifier;
+    auto* url = CFURLCreateFromFileSystemRepresentation (nullptr, reinterpret_cast<const UInt8*> (path.data()), (CFIndex) path.size(), true);
+    if (auto* bundle = url != nullptr ? CFBundleCreate (nullptr, url) : nullptr)
+    {
+        char text[256] = {};
+        if (auto* id = CFBundleGetIdentifier (bundle); id != nullptr && CFStringGetCString (id, text, sizeof (text), kCFStringEncodingUTF8))
+            identifier = text;
+        CFRelease (bundle);
+    }
+    if (url != nullptr)
+        CFRelease (url);
+    return identifier;
+}
+
+int usage()
+{
+    std::fprintf (stderr, "usage: olvex-audio-server <bundle.driver> [--controller <bundle id>]\n");
+    return 2;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    std::string bundle, controller;
+    for (int i = 1; i < argc; ++i)
+    {
+        if (std::strcmp (argv[i], "--controller") == 0 && i + 1 < argc)
+            controller = argv[++i];
+        else if (argv[i][0] != '-' && bundle.empty())
+            bundle = argv[i];
+        else
+            return usage();
+    }
+    if (bundle.empty())
+        return usage();
+
+    std::signal (SIGTERM, onSignal);
+    std::signal (SIGINT, onSignal);
+    pw_init (nullptr, nullptr);
+    casim::setIOMode (casim::IOMode::RealTime);
+    if (! controller.empty())
+        casim::setHostProcessBundleID (controller);
+
+    std::string error;
+    if (! casim::loadPlugIn (bundle, &error))
+    {
+        std::fprintf (stderr, "olvex-audio-server: %s\n", error.c_str());
+        return 1;
+    }
+
+    auto* driver = casim::plugInDriver (bundleIdentifier (bundle));
+    if (driver == nullptr)
+    {
+        std::fprintf (stderr, "olvex-audio-server: %s has no bundle identifier\n", bundle.c_str());
+        casim::unloadPlugIns();
+        return 1;
+    }
+
+    int status = 0;
+    {
+        casim::server::NodePublisher publisher (driver);
+        if (! publisher.connect (error))
+        {
+            std::fprintf (stderr, "olvex-audio-server: %s\n", error.c_str());
+            status = 1;
+        }
+        else
+        {
+            // The device list changes when the plug-in shows or hides devices (and the sync looks
+            // again every 200 ms for what no notice announces).
+            AudioObjectPropertyAddress devices { kAudioHardwarePropertyDevices, kAudioObjectPropertyScopeGlobal, kAudioObjectPropertyElementMain };
+            auto listener = [] (AudioObjectID, UInt32, const AudioObjectPropertyAddress*, void* data) -> OSStatus {
+                static_cast<casim::server::NodePublisher*> (data)->wake();
+                return kAudioHardwareNoError;
+            };
+            AudioObjectAddPropertyListener (kAudioObjectSystemObject, &devices, listener, &publisher);
+            std::fprintf (stderr, "olvex-audio-server: serving %s\n", bundle.c_str());
+            while (! quitting.load())
+            {
+                publisher.sync();
+                publisher.waitForWork (200); // also how a signal is noticed
+            }
+            AudioObjectRemovePropertyListener (kAudioObjectSystemObject, &devices, listener, &publisher);
+        }
+    }
+    casim::hostProcessLeaves();
+    casim::unloadPlugIns();
+    pw_deinit();
+    return status;
+}

@@ -1,0 +1,97 @@
+// The audio server's host on Linux: the devices a loaded plug-in shows are published as PipeWire
+// nodes, so that every application of the session can choose them, and the plug-in's control
+// properties are written through a PipeWire metadata object.
+#pragma once
+
+#include <CoreAudioSim/PlugInServer.h>
+
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+struct pw_thread_loop;
+struct pw_context;
+struct pw_core;
+struct pw_proxy;
+struct pw_impl_metadata;
+struct spa_hook;
+
+namespace casim::server
+{
+
+/** Name of the metadata object through which clients write custom properties: key
+    "<device UID>/<four-character selector>", value an XML property list. */
+inline constexpr const char* kControlMetadataName = "olvex-audio-server";
+
+/** A device of the plug-in as the HAL of this process shows it. */
+struct PublishedDevice
+{
+    std::string uid, name;
+    UInt32 inputChannels = 0, outputChannels = 0;
+    Float64 sampleRate = 48000.0;
+    bool hidden = false;
+};
+
+/** Media classes of the nodes. A hidden device's nodes carry a class of their own, which the
+    session's device lists and default choices do not take, while a client can still link to them
+    by name (the application's relays). */
+inline constexpr const char* kSinkClass = "Audio/Sink";
+inline constexpr const char* kSourceClass = "Audio/Source";
+inline constexpr const char* kHiddenSinkClass = "Audio/Sink/Internal";
+inline constexpr const char* kHiddenSourceClass = "Audio/Source/Internal";
+/** Node name of a duplex device's source side (its sink side is named by the UID). */
+std::string sourceNodeName (const PublishedDevice& device);
+
+/** The plug-in's devices with streams, in its order. */
+std::vector<PublishedDevice> plugInDevices (AudioServerPlugInDriverRef driver);
+
+/** Splits a control key into the device UID and the selector; false when it is no such key. */
+bool parseControlKey (const std::string& key, std::string& uid, AudioObjectPropertySelector& selector);
+
+class Node;
+
+class NodePublisher
+{
+public:
+    explicit NodePublisher (AudioServerPlugInDriverRef plugIn);
+    ~NodePublisher();
+
+    /** Connects to the session's daemon and creates the control metadata; false with the reason. */
+    bool connect (std::string& error);
+
+    /** Brings the nodes in line with the HAL's visible devices; applies control writes received
+        since the last call. The control thread. */
+    void sync();
+
+    /** Wakes a sync waiting in waitForWork. Any thread. */
+    void wake();
+    /** Waits until something may have changed or timeoutMs passed. */
+    void waitForWork (int timeoutMs);
+
+    bool connected() const;
+
+private:
+    static void onMetadataProperty (void* data, uint32_t subject, const char* key, const char* type, const char* value);
+    void applyControlWrites();
+
+    const AudioServerPlugInDriverRef driver;
+    pw_thread_loop* loop = nullptr;
+    pw_context* context = nullptr;
+    pw_core* core = nullptr;
+    pw_impl_metadata* metadataImpl = nullptr;
+    pw_proxy* metadata = nullptr; // its export to the daemon
+    std::unique_ptr<spa_hook> metadataHook;
+
+    std::shared_ptr<ClientProcess> graph; // every PipeWire client of a node, as one client process
+    std::map<std::string, std::unique_ptr<Node>> nodes;
+
+    std::mutex mutex; // guards what follows (the loop thread and the control thread)
+    std::condition_variable changed;
+    std::vector<std::pair<std::string, std::string>> writes;
+    bool woken = false;
+};
+
+} // namespace casim::server

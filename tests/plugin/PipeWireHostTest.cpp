@@ -1,0 +1,187 @@
+// The plug-in hosted by olvex-audio-server in a private PipeWire session: the devices a mixer mode
+// shows are nodes every application of the session can choose, hidden ones internal nodes, control writes
+// cross through the server's metadata object, and sound played into a node comes back through the
+// plug-in. Real sound runs in real time: waits are bounded and follow the audio.
+#include "../platform/coreaudio/pipewire/PipeWireSession.h"
+
+#include <OlvexMixScreenProtocol.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <memory>
+
+using pipewire_test::Session;
+using pipewire_test::waitUntil;
+namespace proto = olvex::mixscreen;
+
+namespace
+{
+constexpr unsigned kRate = 48000;
+
+std::string plist (const std::string& body)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\">" + body + "</plist>";
+}
+
+std::string device (const std::string& name, const std::string& uid)
+{
+    return "<dict><key>name</key><string>" + name + "</string><key>uid</key><string>" + uid + "</string></dict>";
+}
+
+class PipeWireHostTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (const auto missing = Session::missingPrograms(); ! missing.empty())
+            GTEST_SKIP() << "PipeWire is not installed here (missing: " << missing << "); scripts/deps.sh installs it";
+        session = std::make_unique<Session>();
+        ASSERT_TRUE (session->ready()) << "the private PipeWire session did not start";
+        server = session->spawn ({ OLVEX_AUDIO_SERVER, OLVEX_PLUGIN_BUNDLE, "--controller", proto::kCompanionAppBundleID });
+        ASSERT_TRUE (waitUntil ([&] {
+            std::string list;
+            session->run ({ "pw-cli", "ls", "Metadata" }, &list);
+            return list.find ("metadata.name = \"olvex-audio-server\"") != std::string::npos;
+        })) << "the server's control metadata did not appear";
+    }
+
+    void TearDown() override
+    {
+        if (server > 0)
+        {
+            EXPECT_TRUE (stopServer()) << "the server did not end by itself";
+        }
+        session.reset();
+    }
+
+    bool stopServer()
+    {
+        ::kill (server, SIGTERM);
+        const bool ended = Session::ended (server, 5000);
+        if (! ended)
+            Session::end (server);
+        server = -1;
+        return ended;
+    }
+
+    /** Writes a control-device property as the application would. */
+    void control (const char (&selector)[5], const std::string& value)
+    {
+        ASSERT_EQ (session->run ({ "pw-metadata", "-n", "olvex-audio-server", "0", std::string (proto::kControlDeviceUID) + "/" + selector,
+                                   plist (value) }),
+                   0);
+    }
+
+    /** The node's properties as pw-dump prints them ("" when there is no such node). */
+    std::string node (const std::string& name) const
+    {
+        std::string dump;
+        session->run ({ "pw-dump", name }, &dump);
+        return dump.find ("\"node.name\": \"" + name + "\"") != std::string::npos ? dump : std::string();
+    }
+
+    bool published (const std::string& name, const std::string& mediaClass, const std::string& description = {}) const
+    {
+        const auto dump = node (name);
+        return dump.find ("\"media.class\": \"" + mediaClass + "\"") != std::string::npos
+            && (description.empty() || dump.find ("\"node.description\": \"" + description + "\"") != std::string::npos);
+    }
+
+    std::string file (const std::string& name) const { return session->folder() + "/" + name; }
+
+    std::unique_ptr<Session> session;
+    pid_t server = -1;
+};
+} // namespace
+
+TEST_F (PipeWireHostTest, TheModesVisibleDevicesAreSinksAndSourcesAndHiddenOnesInternalNodes)
+{
+    // Everything is hidden until a mode shows it.
+    EXPECT_TRUE (waitUntil ([&] { return published (proto::kChatOutUID, "Audio/Sink/Internal"); }));
+
+    control ("ovmm", "<string>mixScreen</string>");
+    struct Expected
+    {
+        const char* uid;
+        const char* mediaClass;
+        const char* description;
+    };
+    for (const Expected& e : { Expected { proto::kChatOutUID, "Audio/Sink", "Chat (OLVEX)" },
+                               Expected { proto::kMusicOutUID, "Audio/Sink", "Music (OLVEX)" },
+                               Expected { proto::kSystemOutUID, "Audio/Sink", "System (OLVEX)" },
+                               Expected { proto::kVODTrackInUID, "Audio/Source", "VOD Track (OLVEX)" } })
+        EXPECT_TRUE (waitUntil ([&] { return published (e.uid, e.mediaClass, e.description); })) << e.uid;
+    // Hidden devices are internal nodes: no device list offers them, the application's relays reach
+    // them by name. A duplex device has both sides.
+    EXPECT_TRUE (published (proto::kMixScreenMixerUID, "Audio/Sink/Internal"));
+    EXPECT_TRUE (published (std::string (proto::kMixScreenMixerUID) + ":input", "Audio/Source/Internal"));
+    EXPECT_TRUE (published (proto::kMixSystemOutUID, "Audio/Sink/Internal"));
+
+    // Another mode withdraws them and shows its own.
+    control ("ovmm", "<string>mix</string>");
+    EXPECT_TRUE (waitUntil ([&] {
+        return published (proto::kChatOutUID, "Audio/Sink/Internal") && published (proto::kVODTrackInUID, "Audio/Source/Internal");
+    }));
+    EXPECT_TRUE (waitUntil ([&] { return published (proto::kMixSystemOutUID, "Audio/Sink", "System (OLVEX)"); }));
+
+    // A malformed write changes nothing and the server carries on.
+    control ("ovmm", "<string>mixScreen");
+    control ("ovmm", "<string>mixScreen</string>");
+    EXPECT_TRUE (waitUntil ([&] { return published (proto::kChatOutUID, "Audio/Sink") && published (proto::kMixSystemOutUID, "Audio/Sink/Internal"); }));
+}
+
+TEST_F (PipeWireHostTest, AToneIntoAWrapperOutputComesBackFromItsInputThroughThePlugIn)
+{
+    const std::string in = "_OLVEX_micWrapper:MIC1_IN", out = "_OLVEX_micWrapper:MIC1_OUT";
+    control ("ovmm", "<string>mixScreen</string>");
+    control ("ovwr", "<dict><key>enabled</key><true/><key>in</key>" + device ("MIC1 (Stereo)", in) + "<key>out</key>"
+                         + device ("MIC1 output (Stereo)", out) + "</dict>");
+    // The wrapper's output is the application's (hidden), its input the one applications see.
+    ASSERT_TRUE (waitUntil ([&] { return published (out, "Audio/Sink/Internal", "MIC1 output (Stereo)") && published (in, "Audio/Source", "MIC1 (Stereo)"); }));
+
+    // Half a second of silence (the graph settles as the player joins), 1.5 s of 1 kHz at 0.5.
+    std::vector<float> tone (kRate, 0.0f);
+    for (unsigned i = 0; i < kRate * 3 / 2; ++i)
+    {
+        const auto s = (float) (0.5 * std::sin (2.0 * M_PI * 1000.0 * i / kRate));
+        tone.push_back (s);
+        tone.push_back (s);
+    }
+    tone.resize (tone.size() + 2 * 8192);
+    ASSERT_TRUE (pipewire_test::writeFloatWav (file ("tone.wav"), tone, 2, kRate));
+
+    const pid_t recorder = session->spawn ({ "pw-cat", "--record", "--target", in, "--format", "f32", "--rate", "48000", "--channels", "2",
+                                             file ("heard.wav") });
+    const pid_t player = session->spawn ({ "pw-cat", "--playback", "--target", out, "--channels", "2", file ("tone.wav") });
+    EXPECT_TRUE (Session::ended (player, 15000)) << "the player did not finish";
+    Session::end (recorder);
+
+    // The tone comes back at its level and frequency (rates are converted on the way: not sample-exact).
+    const auto heard = pipewire_test::readFloatWav (file ("heard.wav"));
+    std::vector<float> left;
+    for (size_t i = 0; i + 1 < heard.size(); i += 2)
+        left.push_back (heard[i]);
+    const auto onset = std::find_if (left.begin(), left.end(), [] (float s) { return std::fabs (s) > 0.05f; });
+    ASSERT_GT (left.end() - onset, (std::ptrdiff_t) kRate / 2) << "the tone did not come back";
+    const auto from = onset + kRate / 10, to = from + kRate / 5; // 200 ms inside the tone
+    double power = 0.0;
+    int rising = 0;
+    for (auto s = from; s != to; ++s)
+    {
+        power += (double) *s * *s;
+        rising += s != from && *(s - 1) < 0.0f && *s >= 0.0f;
+    }
+    EXPECT_NEAR (std::sqrt (power / (double) (to - from)), 0.5 / std::sqrt (2.0), 0.04);
+    EXPECT_NEAR (rising, 200, 3);
+}
+
+TEST_F (PipeWireHostTest, TheServerWithdrawsItsNodesWhenItEnds)
+{
+    control ("ovmm", "<string>mixScreen</string>");
+    ASSERT_TRUE (waitUntil ([&] { return ! node (proto::kChatOutUID).empty(); }));
+    EXPECT_TRUE (stopServer());
+    EXPECT_TRUE (waitUntil ([&] { return node (proto::kChatOutUID).empty(); }));
+}
