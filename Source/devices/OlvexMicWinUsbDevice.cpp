@@ -2,6 +2,7 @@
 
 #include "BinaryData.h"
 #include "common/Clock.h"
+#include "devices/QuickLibUSbFirmwareUpdate.h"
 #include "diagnostics/OlvexLog.h"
 #include "parameters/MicTreeData.h"
 #include "usb/DevicePath.h"
@@ -681,6 +682,19 @@ OlvexMicHidWinUsbDevice::OlvexMicHidWinUsbDevice (juce::String path)
     : MacWinUsbDevice (path, {}, UsbDeviceId::Mic, nullptr)
 {
     reconnectHandler = this;
+    std::string serial;
+    uint16_t vendorId = 0, productId = 0, bcdDevice = 0;
+    UsbDeviceId id = UsbDeviceId::NotAssigned;
+    if (MacParseDevicePath (devicePath.toStdString(), serial, vendorId, productId, id, bcdDevice))
+        pathSerial = olvex::usb::cleanedSerial (juce::String (serial));
+}
+
+bool OlvexMicHidWinUsbDevice::updateDeviceFirmware()
+{
+    std::lock_guard<PriorityRecursiveMutex> g (transferLock);
+    if (connectionFailed || deviceHandle == nullptr)
+        return false;
+    return QuickLibUSbFirmwareUpdate::sendImage (deviceHandle.get(), pathSerial);
 }
 
 int receiveErrorCount = 0;

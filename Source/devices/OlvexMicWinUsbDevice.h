@@ -178,14 +178,24 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OlvexMicWinUsbDevice)
 };
 
-/** The short-lived object opened on a Mic during its firmware-loader hand-over. */
+/** The short-lived object opened on a Mic in firmware-flash mode once the user has confirmed its
+    update: it flashes the built-in image over HID class requests on interface 3, the legacy
+    Mic's chunk scheme, and is dropped afterwards. The Mic restarts on its own and arrives again
+    as an ordinary Mic. Its serial is the cleaned serial of its path. */
 class OlvexMicHidWinUsbDevice : public MacWinUsbDevice, public IUsbDeviceReconnect
 {
 public:
     explicit OlvexMicHidWinUsbDevice (juce::String path);
     void usbDeviceReconnect (juce::String) override {}
 
+    /** Blocking; runs on the firmware thread. */
+    bool updateDeviceFirmware() override;
+    juce::String getDeviceSerialNumber() override { return pathSerial; }
+
     PriorityRecursiveMutex transferLock;
+
+private:
+    juce::String pathSerial;
 };
 
 /** Process-wide count of failed HID input-report reads of HIDReceiveForMicrophone. */

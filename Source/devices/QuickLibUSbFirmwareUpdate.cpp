@@ -5,7 +5,7 @@
 #include "common/SettingsFile.h"
 #include "diagnostics/CrashReporting.h"
 #include "diagnostics/OlvexLog.h"
-#include "usb/UsbBackend.h"
+#include "usb/DeviceReadinessRegistry.h"
 #include "usb/UsbSettings.h"
 
 #include <array>
@@ -131,6 +131,44 @@ void QuickLibUSbFirmwareUpdate::flashOnArrival (const juce::String& serial)
     thread->startThread();
 }
 
+bool QuickLibUSbFirmwareUpdate::sendImage (olvex::usb::UsbDeviceHandle* h, const juce::String& serial)
+{
+    const auto* image = reinterpret_cast<const unsigned char*> (BinaryData::MicFirmware_bin);
+    const auto size = (size_t) BinaryData::MicFirmware_binSize;
+    bool ok = true, endSent = false;
+    size_t offset = 0;
+    for (std::uint32_t chunk = 0;; ++chunk)
+    {
+        Report report {};
+        const bool end = offset >= size;
+        if (end)
+        {
+            putWord (report, 0, cmdEndOfImage);
+        }
+        else
+        {
+            const auto n = std::min ((size_t) chunkBytes, size - offset);
+            putWord (report, 0, cmdChunk + chunk);
+            std::memcpy (report.data() + 4, image + offset, n);
+            offset += n;
+        }
+        sendReport (h, report);
+        endSent = end;
+        ok = accepted (h);
+        if (! ok || end)
+            break;
+        if (serial.isNotEmpty())
+            DeviceReadinessRegistry::noteFirmwareProgress (serial);
+    }
+    if (endSent)
+    {
+        Report report {};
+        putWord (report, 0, cmdFinish);
+        sendReport (h, report);
+    }
+    return ok;
+}
+
 bool QuickLibUSbFirmwareUpdate::flashLegacyMic (const juce::String& serial)
 {
     auto handle = openLegacyMic (serial);
@@ -163,37 +201,7 @@ bool QuickLibUSbFirmwareUpdate::flashLegacyMic (const juce::String& serial)
     OlvexLog::milestone ("firmware", "legacy Mic sn=" + OlvexLog::escapeForLine (serial) + " fw=0x"
                                          + juce::String::toHexString ((juce::int64) firmware) + " updating");
 
-    const auto* image = reinterpret_cast<const unsigned char*> (BinaryData::MicFirmware_bin);
-    const auto size = (size_t) BinaryData::MicFirmware_binSize;
-    bool ok = true, endSent = false;
-    size_t offset = 0;
-    for (std::uint32_t chunk = 0;; ++chunk)
-    {
-        report = {};
-        const bool end = offset >= size;
-        if (end)
-        {
-            putWord (report, 0, cmdEndOfImage);
-        }
-        else
-        {
-            const auto n = std::min ((size_t) chunkBytes, size - offset);
-            putWord (report, 0, cmdChunk + chunk);
-            std::memcpy (report.data() + 4, image + offset, n);
-            offset += n;
-        }
-        sendReport (h, report);
-        endSent = end;
-        ok = accepted (h);
-        if (! ok || end)
-            break;
-    }
-    if (endSent)
-    {
-        report = {};
-        putWord (report, 0, cmdFinish);
-        sendReport (h, report);
-    }
+    const bool ok = sendImage (h);
 
     if (ok)
         OlvexLog::milestone ("firmware", "legacy Mic sn=" + OlvexLog::escapeForLine (serial) + " complete");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "usb/ILegacyMicFlash.h"
+#include "usb/UsbBackend.h"
 
 #include <JuceHeader.h>
 
@@ -23,6 +24,11 @@ public:
     /** The flash itself, on the calling thread; true when the Mic accepted every chunk and the
         end of the image. Logs, writes the driver-mode restore key and reports a failure. */
     static bool flashLegacyMic (const juce::String& serial);
+
+    /** The built-in image in chunks, the end of image and the finish word over a handle with
+        interface 3 claimed; true when the Mic accepted every chunk and the end. Each accepted
+        chunk counts as progress of the serial's flash (none when empty). Calling thread. */
+    static bool sendImage (olvex::usb::UsbDeviceHandle* handle, const juce::String& serial = {});
 
     /** Whether no flash thread runs (tests). */
     bool idle();

@@ -3,6 +3,7 @@
 #include "common/Clock.h"
 #include "common/SettingsFile.h"
 #include "devices/OlvexMicStudioUsbDevice.h"
+#include "devices/OlvexMicWinUsbDevice.h"
 #include "diagnostics/CrashReporting.h"
 #include "diagnostics/OlvexLog.h"
 #include "registry/SplashScreenUpdateManager.h"
@@ -205,7 +206,7 @@ void FirmwareBatch::closeFirmwareDialogIfBatchSettled()
 {
     JUCE_ASSERT_MESSAGE_THREAD
     auto* dialog = firmwareDialog.get();
-    if (registry == nullptr || ! firmwareBatchAccepted || dialog == nullptr
+    if (registry == nullptr || ! firmwareBatchAccepted || dialog == nullptr || flashModeMicSerial.isNotEmpty()
         || registry->getConnectionManager().isFirmwareUpdateInProgress())
         return;
     firmwareBatchAccepted = false;
@@ -228,11 +229,27 @@ void FirmwareBatch::onContinue()
         // The Mic comes back in compatibility mode after its loader update: its arrival restores
         // the driver mode from this mark.
         connections.micFlashModePending = false;
-        SettingsFile settings;
-        settings->setValue ("micDfuDriverModeRestorePendingSince", juce::String (juce::Time::currentTimeMillis()));
+        {
+            SettingsFile settings;
+            settings->setValue ("micDfuDriverModeRestorePendingSince", juce::String (juce::Time::currentTimeMillis()));
+        }
+        startFlashModeMicUpdate (connections.micFlashModePath);
     }
     advanceFirmwareFlashQueue();
     registry->firmwareConfirmationDialogClosed();
+}
+
+void FirmwareBatch::startFlashModeMicUpdate (const juce::String& path)
+{
+    auto device = std::make_shared<OlvexMicHidWinUsbDevice> (path);
+    if (device->connectionFailed || device->getDeviceSerialNumber().isEmpty())
+    {
+        pushFirmwareDeviceStatus ({}, flashModeMicKind, FirmwareDeviceUiState::Failed, "flash-mode Mic could not be opened");
+        return;
+    }
+    flashModeMicSerial = device->getDeviceSerialNumber();
+    pushFirmwareDeviceStatus ({}, flashModeMicKind, FirmwareDeviceUiState::Updating, {});
+    bulkFlasher.updateFirmware (std::move (device));
 }
 
 void FirmwareBatch::onNotNow()
@@ -392,6 +409,8 @@ void FirmwareBatch::startWirelessUpdates()
 
 void FirmwareBatch::firmwareUpdateComplete (const juce::String& serial)
 {
+    if (endFlashModeMicUpdate (serial, FirmwareDeviceUiState::Complete, {}))
+        return;
     auto& readiness = registry->getReadinessRegistry();
     readiness.setDevice (serial, nullptr);
     if (auto* record = readiness.find (serial))
@@ -405,6 +424,8 @@ void FirmwareBatch::firmwareUpdateComplete (const juce::String& serial)
 
 void FirmwareBatch::firmwareFlashFailed (const juce::String& serial, const juce::String& reason)
 {
+    if (endFlashModeMicUpdate (serial, FirmwareDeviceUiState::Failed, reason))
+        return;
     auto& readiness = registry->getReadinessRegistry();
     const auto* record = readiness.find (serial);
     const auto kind = record != nullptr ? DeviceReadinessRegistry::familyWord (record->hardwareType) : juce::String ("Device");
@@ -413,6 +434,17 @@ void FirmwareBatch::firmwareFlashFailed (const juce::String& serial, const juce:
     pushFirmwareDeviceStatus (serial, kind, FirmwareDeviceUiState::Failed, reason);
     advanceFirmwareFlashQueue();
     registry->bringUpSettledDevices();
+}
+
+bool FirmwareBatch::endFlashModeMicUpdate (const juce::String& serial, FirmwareDeviceUiState state, const juce::String& detail)
+{
+    if (flashModeMicSerial.isEmpty() || serial != flashModeMicSerial)
+        return false;
+    flashModeMicSerial = {};
+    pushFirmwareDeviceStatus ({}, flashModeMicKind, state, detail);
+    // The Mic restarts as an ordinary Mic: the rescan finds it and settles the dialog.
+    registry->getConnectionManager().removeDeviceUndergoingFirmwareUpdate (serial, reFlashRescanMs);
+    return true;
 }
 
 void FirmwareBatch::handleFailedFlashReEnumeration (const juce::String& serial, std::shared_ptr<OlvexUsbDevice>,

@@ -83,6 +83,10 @@ private:
 
     void startWiredFlashes (const std::vector<juce::String>& serials);
     void startWirelessUpdates();
+    /** Opens the Mic waiting in flash mode at path and starts its upload. */
+    void startFlashModeMicUpdate (const juce::String& path);
+    /** Reports the end of the flash-mode Mic's upload; false when serial is another device's. */
+    bool endFlashModeMicUpdate (const juce::String& serial, FirmwareDeviceUiState state, const juce::String& detail);
     void appendInformationalRows (Lists& lists);
     void closeOfferedDialog();
 
@@ -103,6 +107,9 @@ private:
     WinUsbMultiDeviceConnectionManagement* registry = nullptr;
     juce::WeakReference<PreFirmwareUpdateDialog> firmwareDialog;
     bool firmwareBatchAccepted = false;
+    /** The flash-mode Mic under upload (its row is keyed by kind alone); empty when none. */
+    juce::String flashModeMicSerial;
+    static constexpr const char* flashModeMicKind = "Mic";
 
     HeadsetFirmwareUpdateManager headsetTransfers { this };
     DongleFirmwareUpdateManager dongleTransfers { this };

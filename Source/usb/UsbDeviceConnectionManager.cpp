@@ -279,6 +279,7 @@ void UsbDeviceConnectionManager::UsbDeviceConnectCallback (juce::Array<CString>&
             {
                 micFlashModePending = true;
                 micFlashModePath = path;
+                owner->firmwareConfirmationNeeded();
             }
             continue;
         }

@@ -2,6 +2,7 @@
 #include "common/SettingsFile.h"
 #include "devices/QuickLibUSbFirmwareUpdate.h"
 #include "sim/mic/SimLegacyMic.h"
+#include "devices/OlvexMicStudioUsbDevice.h"
 #include "devices/OlvexMicWinUsbDevice.h"
 #include "devices/OlvexMixWinUsbDevice.h"
 #include "diagnostics/OlvexLog.h"
@@ -11,6 +12,7 @@
 #include "registry/FirmwareBatch.h"
 #include "registry/SplashScreenUpdateManager.h"
 #include "sim/mic/SimMic.h"
+#include "sim/mic/SimStudio.h"
 #include "sim/mix/SimMix.h"
 #include "sim/usb/SimUsbBus.h"
 #include "support/ComponentImages.h"
@@ -65,6 +67,7 @@ protected:
     {
         OlvexLog::start();
         OlvexMicWinUsbDevice::registerWithFactory();
+        OlvexMicStudioUsbDevice::registerWithFactory();
         OlvexMixWinUsbDevice::registerWithFactory();
         OlvexHeadsetHidDevice::registerWithFactory();
         OlvexDongleHidDevice::registerWithFactory();
@@ -75,7 +78,7 @@ protected:
         registry.reset();
         batch.reset();
         test::pumpMessageLoop (50); // closed dialog windows go on the message loop
-        for (auto id : { UsbDeviceId::MicCompliance, UsbDeviceId::Mic, UsbDeviceId::Mix, UsbDeviceId::MixScreen,
+        for (auto id : { UsbDeviceId::MicCompliance, UsbDeviceId::Mic, UsbDeviceId::Studio, UsbDeviceId::Mix, UsbDeviceId::MixScreen,
                          UsbDeviceId::MixHid, UsbDeviceId::MixScreenHid, UsbDeviceId::Headset, UsbDeviceId::Dongle })
             UsbDeviceFactory::registerConstructor (id, {});
         OlvexLog::shutdown();
@@ -335,4 +338,98 @@ TEST_F (FirmwareBatchTest, ALegacyHidMicIsFlashedOnArrivalAndOnlyItIsWritten)
         << "a Mic in its normal mode is never written";
     EXPECT_EQ (lists.mics, 1);
     ILegacyMicFlash::install (nullptr);
+}
+
+//==============================================================================
+namespace
+{
+struct FlashModeCase
+{
+    const char* serial;
+    int refuse; // chunk refused (-1 none)
+    FirmwareDeviceUiState row;
+};
+} // namespace
+
+TEST_F (FirmwareBatchTest, AFlashModeMicIsFlashedAfterContinueAndComesBackFlaggedForItsDriverMode)
+{
+    start();
+    const auto onTheClock = [&] (std::function<bool()> condition) {
+        return test::runMessageLoopUntil ([&] {
+            clock.advance (50); // the chunk deadlines, the rescan and the dialog's close run on it
+            return condition();
+        }, 20000);
+    };
+    const FlashModeCase cases[] = {
+        { "0000000000041", -1, FirmwareDeviceUiState::Complete },
+        { "0000000000042", 7, FirmwareDeviceUiState::Failed },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.serial);
+        auto loader = std::make_shared<sim::SimLegacyMic> (c.serial, 0x10000042u, true);
+        loader->refuseChunk (c.refuse);
+        bus.plug (loader);
+        ASSERT_TRUE (runUntil ([&] { return batch->getDialog() != nullptr; }));
+        EXPECT_EQ (rowIds (*batch->getDialog(), false), std::vector<juce::String> { "Mic" });
+
+        batch->onContinue();
+        EXPECT_NE (SettingsFile::getString ("micDfuDriverModeRestorePendingSince", {}), juce::String());
+        EXPECT_FALSE (registry->getConnectionManager().micFlashModePending);
+        ASSERT_TRUE (onTheClock ([&] { return batch->getDialog()->findRow ({}, "Mic")->state == c.row; }));
+        EXPECT_TRUE (registry->getConnectionManager().isRescanPending());
+        if (c.row == FirmwareDeviceUiState::Failed)
+        {
+            EXPECT_EQ (loader->chunksReceived(), c.refuse + 1);
+            EXPECT_TRUE (OlvexLog::logFileAt (0).loadFileAsString().contains ("Mic sn= FAILED (flash transfer failed)"));
+            bus.unplug (loader);
+            ASSERT_TRUE (onTheClock ([&] { return batch->getDialog() == nullptr; })) << "the failure settles the batch";
+            continue;
+        }
+        const auto image = loader->receivedImage();
+        ASSERT_GE (image.size(), (size_t) BinaryData::MicFirmware_binSize);
+        EXPECT_TRUE (std::equal (image.begin(), image.begin() + BinaryData::MicFirmware_binSize,
+                                 reinterpret_cast<const uint8_t*> (BinaryData::MicFirmware_bin)));
+        EXPECT_TRUE (loader->finishReceived());
+
+        // The Mic restarts on its new firmware in compatibility mode: its arrival takes the mark.
+        bus.unplug (loader);
+        sim::SimMic::Options o;
+        o.serial = c.serial;
+        o.productId = sim::SimMic::compatibilityProductId;
+        o.firmwareVersion = 0x11020000u | (uint32_t) WinUsbMultiDeviceConnectionManagement::expectedMicBuild;
+        bus.plug (std::make_shared<sim::SimMic> (o));
+        ASSERT_TRUE (onTheClock ([&] { return lists.mics == 1; })) << "found by the rescan 4 s later";
+        EXPECT_TRUE (SettingsFile::getBool (juce::String ("micDriverModeRestorePending_") + c.serial, false));
+        EXPECT_EQ (SettingsFile::getString ("micDfuDriverModeRestorePendingSince", {}), juce::String()) << "consumed";
+        ASSERT_TRUE (onTheClock ([&] { return batch->getDialog() == nullptr; }));
+    }
+}
+
+TEST_F (FirmwareBatchTest, AnOutdatedStudioIsFlashedWithItsPhantomPowerKeptAndComesBack)
+{
+    start();
+    auto options = sim::SimStudio::defaults();
+    options.serial = "0000000000051";
+    options.firmwareVersion = 0x12030000u | 124;
+    auto old = std::make_shared<sim::SimStudio> (options);
+    old->setDeviceValue (FirmwareBatch::studioPhantomAddress, 1);
+    bus.plug (old);
+    ASSERT_TRUE (runUntil ([&] { return batch->getDialog() != nullptr; }));
+    EXPECT_EQ (rowIds (*batch->getDialog(), false), std::vector<juce::String> { "0000000000051" });
+
+    batch->onContinue();
+    EXPECT_EQ (stateOf ("0000000000051"), ReadinessState::Updating);
+    EXPECT_TRUE (SettingsFile::getBool ("studioPhantomRestorePending_0000000000051", false)) << "phantom power was on";
+    ASSERT_TRUE (runUntil ([&] { return stateOf ("0000000000051") == ReadinessState::PostReset; }));
+    EXPECT_TRUE (old->imageReceivedIntact());
+
+    bus.unplug (old);
+    options.firmwareVersion = 0x12030000u | (uint32_t) WinUsbMultiDeviceConnectionManagement::expectedStudioBuild;
+    bus.plug (std::make_shared<sim::SimStudio> (options));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] {
+        clock.advance (50);
+        return registry->getReadinessRegistry().find ("0000000000051") == nullptr && batch->getDialog() == nullptr;
+    }, 20000)) << "back on the expected build, the batch settled and closed";
+    EXPECT_FALSE (registry->isFirmwareUpdateInProgress());
 }

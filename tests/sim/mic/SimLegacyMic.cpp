@@ -16,8 +16,12 @@ void putLegacyWord (Bytes& b, size_t at, uint32_t w)
 }
 } // namespace
 
-SimLegacyMic::SimLegacyMic (std::string serial, uint32_t firmwareWord)
-    : SimUsbDevice (Identity { .productId = 0x0001, .bcdDevice = 0x0100, .serial = std::move (serial), .hid = true }), firmware (firmwareWord)
+SimLegacyMic::SimLegacyMic (std::string serial, uint32_t firmwareWord, bool flashMode)
+    : SimUsbDevice (Identity { .productId = 0x0001,
+                               .bcdDevice = uint16_t (flashMode ? 0x0101 : 0x0100),
+                               .serial = std::move (serial),
+                               .hid = ! flashMode }),
+      firmware (firmwareWord)
 {
 }
 

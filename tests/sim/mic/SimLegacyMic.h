@@ -11,11 +11,12 @@ namespace olvex::sim
     GET_REPORT requests on interface 3, 64-byte reports. It answers the information request with
     its firmware word and every image chunk (0x80000000 + n, 56 data bytes) and the end of image
     with 0x80FFFFF0, or 0x80FFFFF1 for the chunk it is told to refuse; it keeps the image it
-    received and whether the finish word came. Thread-safe. */
+    received and whether the finish word came. A Mic in firmware-flash mode (release 0x0101, on
+    its bulk personality) speaks the same requests: construct it with flashMode. Thread-safe. */
 class SimLegacyMic : public SimUsbDevice
 {
 public:
-    explicit SimLegacyMic (std::string serial, uint32_t firmwareWord = 0x10000042u);
+    explicit SimLegacyMic (std::string serial, uint32_t firmwareWord = 0x10000042u, bool flashMode = false);
 
     /** Refuses this chunk (-1: none; chunksExpected(): the end of image). */
     void refuseChunk (int index);
