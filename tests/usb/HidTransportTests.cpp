@@ -278,7 +278,8 @@ TEST_F (HidTransportTest, WriteFailuresAndRestartCommands)
 TEST_F (HidTransportTest, InvalidHandlesAreIgnored)
 {
     unsigned char buffer[65] = {};
-    for (HANDLE h : { (HANDLE) nullptr, (HANDLE) (intptr_t) 1, INVALID_HANDLE_VALUE })
+    const HANDLE invalid[] { (HANDLE) nullptr, (HANDLE) (intptr_t) 1, INVALID_HANDLE_VALUE };
+    for (HANDLE h : invalid)
     {
         winLastError = 1234;
         ReadFile (h, buffer, 65);

@@ -87,7 +87,8 @@ public:
         const int r = device->in (generation, packet, length, (int) timeoutMs, true);
         if (r == 0)
         {
-            std::memcpy (data, packet.data(), packet.size());
+            if (! packet.empty())   // an empty packet has no storage to copy from
+                std::memcpy (data, packet.data(), packet.size());
             *transferred = (int) packet.size();
         }
         return r;
