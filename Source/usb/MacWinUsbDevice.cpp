@@ -7,7 +7,7 @@
 
 #include <map>
 
-thread_local int winLastError = 0;
+constinit thread_local int winLastError = 0;
 
 namespace olvex::usb
 {
