@@ -71,7 +71,7 @@ private:
     void slideFrame();
     void slideEnded();
 
-    juce::Component* parent = nullptr;
+    juce::Component::SafePointer<juce::Component> parent;   // a parent may be deleted before its panel
     juce::OptionalScopedPointer<juce::Component> contentComponent;
     juce::OptionalScopedPointer<juce::Component> titleBarComponent;
     juce::Label titleLabel { "titleLabel" };
