@@ -248,7 +248,8 @@ TEST_F (WirelessFirmware, TheBatchDialogFollowsAWirelessTransferToItsFailure)
     test::HeadsetOnCable rig;
     rig.open();
     rig.headset->firmware().refuseAcknowledgement (1);
-    test::WirelessFirmwareAccess::useImage (headsets, smallImage (5600));
+    const auto image = smallImage (5600);   // the manager streams from this storage: it must outlive the transfer
+    test::WirelessFirmwareAccess::useImage (headsets, image);
 
     PreFirmwareUpdateDialog dialog ({ { "Headset:HS0001", "Headset", "HS0001", false } }, {}, {}, {}, nullptr);
     dialog.setSize (600, 260);
