@@ -26,13 +26,13 @@ casim::Signal tone (int n)
 
 casim::DeviceSpec device (const std::string& uid, std::vector<UInt32> inputs, std::vector<UInt32> outputs, Float64 rate = kRate)
 {
-    casim::DeviceSpec spec;
-    spec.name = uid;
-    spec.uid = uid;
-    spec.input.streams = std::move (inputs);
-    spec.output.streams = std::move (outputs);
-    spec.sampleRate = rate;
-    return spec;
+    casim::DeviceSpec description;
+    description.name = uid;
+    description.uid = uid;
+    description.input.streams = std::move (inputs);
+    description.output.streams = std::move (outputs);
+    description.sampleRate = rate;
+    return description;
 }
 
 class RelayTest : public olvex::test::SystemAudioTest

@@ -140,7 +140,7 @@ struct PortState
 /** One node as the publisher sees it. */
 struct NodeView
 {
-    DeviceSpec spec;
+    DeviceSpec description;
     NodeLayout layout;
     bool input = false; // which scope carries its volume and mute
     std::vector<Float32> volumes;
@@ -674,39 +674,39 @@ private:
                 inPorts.clear();
 
             NodeView v;
-            auto& spec = v.spec;
-            spec.uid = lookup (p, PW_KEY_NODE_NAME);
-            spec.name = prop (PW_KEY_NODE_DESCRIPTION);
-            if (spec.name.empty())
-                spec.name = prop (PW_KEY_NODE_NICK);
-            if (spec.name.empty())
-                spec.name = spec.uid;
-            spec.manufacturer = prop (PW_KEY_DEVICE_VENDOR_NAME);
+            auto& description = v.description;
+            description.uid = lookup (p, PW_KEY_NODE_NAME);
+            description.name = prop (PW_KEY_NODE_DESCRIPTION);
+            if (description.name.empty())
+                description.name = prop (PW_KEY_NODE_NICK);
+            if (description.name.empty())
+                description.name = description.uid;
+            description.manufacturer = prop (PW_KEY_DEVICE_VENDOR_NAME);
             const auto product = prop (PW_KEY_DEVICE_PRODUCT_NAME);
             const auto vendorId = prop (PW_KEY_DEVICE_VENDOR_ID), productId = prop (PW_KEY_DEVICE_PRODUCT_ID);
             const auto bus = prop (PW_KEY_DEVICE_BUS);
             if (! vendorId.empty() && ! productId.empty())
-                spec.modelUID = usbModelUID (product.empty() ? spec.name : product, (uint16_t) std::strtoul (vendorId.c_str(), nullptr, 16),
+                description.modelUID = usbModelUID (product.empty() ? description.name : product, (uint16_t) std::strtoul (vendorId.c_str(), nullptr, 16),
                                              (uint16_t) std::strtoul (productId.c_str(), nullptr, 16));
             else
-                spec.modelUID = product.empty() ? spec.uid : product;
-            spec.transportType = bus == "usb"                                                     ? kAudioDeviceTransportTypeUSB
+                description.modelUID = product.empty() ? description.uid : product;
+            description.transportType = bus == "usb"                                                     ? kAudioDeviceTransportTypeUSB
                                : bus == "pci" || bus == "isa"                                     ? kAudioDeviceTransportTypeBuiltIn
                                : mediaClass.find ("/Virtual") != std::string::npos || bus.empty() ? kAudioDeviceTransportTypeVirtual
                                                                                                   : kAudioDeviceTransportTypeUnknown;
             auto rate = (UInt32) std::strtoul (prop (PW_KEY_AUDIO_RATE).c_str(), nullptr, 10);
             if (rate == 0)
                 rate = 48000;
-            spec.sampleRate = rate;
-            spec.availableSampleRates = { (Float64) rate };
-            spec.clockDomain = kPipeWireClockDomain;
+            description.sampleRate = rate;
+            description.availableSampleRates = { (Float64) rate };
+            description.clockDomain = kPipeWireClockDomain;
             // PipeWire's input ports are what the device plays, its output ports what it captures.
             if (! inPorts.empty())
-                spec.output.streams = { (UInt32) inPorts.size() };
+                description.output.streams = { (UInt32) inPorts.size() };
             if (! outPorts.empty())
-                spec.input.streams = { (UInt32) outPorts.size() };
+                description.input.streams = { (UInt32) outPorts.size() };
             v.input = source;
-            auto& scope = v.input ? spec.input : spec.output;
+            auto& scope = v.input ? description.input : description.output;
             v.haveVolume = node->haveVolume && ! scope.streams.empty();
             if (v.haveVolume)
             {
@@ -718,17 +718,17 @@ private:
                 v.mute = node->mute;
             }
 
-            v.layout.nodeName = spec.uid;
-            v.layout.inputChannels = spec.input.channelCount();
-            v.layout.outputChannels = spec.output.channelCount();
+            v.layout.nodeName = description.uid;
+            v.layout.inputChannels = description.input.channelCount();
+            v.layout.outputChannels = description.output.channelCount();
             v.layout.monitor = hasMonitor;
             v.layout.rate = rate;
-            v.layout.bufferFrames = spec.bufferFrameSize;
+            v.layout.bufferFrames = description.bufferFrameSize;
             for (auto& [index, channel] : inPorts)
                 v.layout.outputPositions.push_back (channelPosition (channel));
             for (auto& [index, channel] : outPorts)
                 v.layout.inputPositions.push_back (channelPosition (channel));
-            if (! spec.uid.empty() && (v.layout.inputChannels > 0 || v.layout.outputChannels > 0))
+            if (! description.uid.empty() && (v.layout.inputChannels > 0 || v.layout.outputChannels > 0))
                 s.nodes.push_back (std::move (v));
         }
         return s;
@@ -780,7 +780,7 @@ private:
         {
             std::lock_guard<std::mutex> lock (publishedMutex);
             for (auto& [uid, entry] : published)
-                if (std::none_of (snapshot.nodes.begin(), snapshot.nodes.end(), [&] (auto& n) { return n.spec.uid == uid; }))
+                if (std::none_of (snapshot.nodes.begin(), snapshot.nodes.end(), [&] (auto& n) { return n.description.uid == uid; }))
                     gone.push_back (uid);
         }
         for (auto& uid : gone)
@@ -795,36 +795,36 @@ private:
             Published* entry = nullptr;
             {
                 std::lock_guard<std::mutex> lock (publishedMutex);
-                if (auto it = published.find (view.spec.uid); it != published.end())
+                if (auto it = published.find (view.description.uid); it != published.end())
                     entry = &it->second;
             }
             if (entry != nullptr && ! sameLayout (entry->view.layout, view.layout))
             {
-                casim::removeDevice (view.spec.uid); // a new channel layout: the device comes back anew
+                casim::removeDevice (view.description.uid); // a new channel layout: the device comes back anew
                 std::lock_guard<std::mutex> lock (publishedMutex);
-                published.erase (view.spec.uid);
+                published.erase (view.description.uid);
                 entry = nullptr;
             }
             if (entry == nullptr)
             {
                 auto endpoint = std::make_shared<PipeWireEndpoint> (connection, view.layout);
-                    if (casim::addDevice (view.spec, endpoint) == 0)
+                    if (casim::addDevice (view.description, endpoint) == 0)
                     continue;
                 std::lock_guard<std::mutex> lock (publishedMutex);
-                published[view.spec.uid] = { view, endpoint };
+                published[view.description.uid] = { view, endpoint };
                 continue;
             }
             const auto& before = entry->view;
-            if (before.spec.name != view.spec.name || before.spec.manufacturer != view.spec.manufacturer
-                || before.spec.modelUID != view.spec.modelUID || before.spec.transportType != view.spec.transportType
+            if (before.description.name != view.description.name || before.description.manufacturer != view.description.manufacturer
+                || before.description.modelUID != view.description.modelUID || before.description.transportType != view.description.transportType
                 || before.haveVolume != view.haveVolume)
-                casim::updateDevice (view.spec);
+                casim::updateDevice (view.description);
             if (view.haveVolume)
             {
                 if (before.volumes != view.volumes || ! before.haveVolume)
-                    mirrorVolumes (view.spec.uid, view.input, view.volumes);
+                    mirrorVolumes (view.description.uid, view.input, view.volumes);
                 if (before.mute != view.mute || ! before.haveVolume)
-                    mirrorMute (view.spec.uid, view.input, view.mute, (UInt32) view.volumes.size());
+                    mirrorMute (view.description.uid, view.input, view.mute, (UInt32) view.volumes.size());
             }
             std::lock_guard<std::mutex> lock (publishedMutex);
             entry->view = view;
