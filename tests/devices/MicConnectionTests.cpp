@@ -7,7 +7,7 @@
 #include "registry/WinUsbMultiDeviceConnectionManagement.h"
 #include "support/ManualClock.h"
 #include "support/MessageLoop.h"
-#include "usb/UsbDeviceFactory.h"
+#include "sim/usb/SimUsbBus.h"
 
 #include <gtest/gtest.h>
 
@@ -25,8 +25,7 @@ protected:
     void TearDown() override
     {
         registry.reset();
-        for (auto id : { UsbDeviceId::MicCompliance, UsbDeviceId::Mic })
-            UsbDeviceFactory::registerConstructor (id, {});
+        sim::withdrawAllDeviceConstructors();
     }
 
     std::shared_ptr<sim::SimMic> plug (const std::string& serial, uint32_t updateRequest = 0)

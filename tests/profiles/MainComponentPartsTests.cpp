@@ -11,7 +11,6 @@
 #include "support/ComponentImages.h"
 #include "support/ManualClock.h"
 #include "support/MessageLoop.h"
-#include "usb/UsbDeviceFactory.h"
 
 #include <gtest/gtest.h>
 
@@ -33,10 +32,7 @@ protected:
     void TearDown() override
     {
         main.reset();
-        for (auto id : { UsbDeviceId::Mic, UsbDeviceId::MicCompliance, UsbDeviceId::Studio, UsbDeviceId::StudioCompanion,
-                         UsbDeviceId::Mix, UsbDeviceId::MixScreen, UsbDeviceId::MixHid, UsbDeviceId::MixScreenHid,
-                         UsbDeviceId::Headset, UsbDeviceId::Dongle })
-            UsbDeviceFactory::registerConstructor (id, {});
+        sim::withdrawAllDeviceConstructors();
         OlvexLog::shutdown();
     }
 

@@ -15,7 +15,7 @@
 #include "usb/IHeadsetIntParameterAccess.h"
 #include "usb/IMicrophoneUSBAccess.h"
 #include "usb/IStudioIntParameterAccess.h"
-#include "usb/UsbDeviceFactory.h"
+#include "sim/usb/SimUsbBus.h"
 
 #include <bit>
 
@@ -74,8 +74,7 @@ struct MicOnTheRegistry : test::PanelFixture
     void TearDown() override
     {
         registry.reset();
-        for (auto id : { UsbDeviceId::MicCompliance, UsbDeviceId::Mic })
-            UsbDeviceFactory::registerConstructor (id, {});
+        sim::withdrawAllDeviceConstructors();
         OlvexLog::shutdown();
     }
 

@@ -18,7 +18,6 @@
 #include "support/ComponentImages.h"
 #include "support/ManualClock.h"
 #include "support/MessageLoop.h"
-#include "usb/UsbDeviceFactory.h"
 
 #include <gtest/gtest.h>
 
@@ -78,9 +77,7 @@ protected:
         registry.reset();
         batch.reset();
         test::pumpMessageLoop (50); // closed dialog windows go on the message loop
-        for (auto id : { UsbDeviceId::MicCompliance, UsbDeviceId::Mic, UsbDeviceId::Studio, UsbDeviceId::Mix, UsbDeviceId::MixScreen,
-                         UsbDeviceId::MixHid, UsbDeviceId::MixScreenHid, UsbDeviceId::Headset, UsbDeviceId::Dongle })
-            UsbDeviceFactory::registerConstructor (id, {});
+        sim::withdrawAllDeviceConstructors();
         OlvexLog::shutdown();
     }
 

@@ -6,7 +6,6 @@
 #include "support/ManualClock.h"
 #include "support/MessageLoop.h"
 #include "usb/DeviceReportLines.h"
-#include "usb/UsbDeviceFactory.h"
 
 #include <gtest/gtest.h>
 
@@ -39,8 +38,7 @@ protected:
         outputDeviceInfo = outputUsbInfo = false;
         deviceInfoOutputItems.take();
         usbInfoOutputItems.take();
-        for (auto id : { UsbDeviceId::Mix, UsbDeviceId::MixScreen, UsbDeviceId::MixHid, UsbDeviceId::MixScreenHid })
-            UsbDeviceFactory::registerConstructor (id, {});
+        sim::withdrawAllDeviceConstructors();
         OlvexLog::shutdown();
     }
 

@@ -19,7 +19,6 @@
 #include "sim/mix/SimMix.h"
 #include "sim/usb/SimUsbBus.h"
 #include "support/ComponentImages.h"
-#include "usb/UsbDeviceFactory.h"
 
 using namespace olvex;
 using Lines = std::vector<std::string>;
@@ -264,10 +263,7 @@ protected:
     void TearDown() override
     {
         main.reset();
-        for (auto id : { UsbDeviceId::Mic, UsbDeviceId::MicCompliance, UsbDeviceId::Studio, UsbDeviceId::StudioCompanion,
-                         UsbDeviceId::Mix, UsbDeviceId::MixScreen, UsbDeviceId::MixHid, UsbDeviceId::MixScreenHid,
-                         UsbDeviceId::Headset, UsbDeviceId::Dongle })
-            UsbDeviceFactory::registerConstructor (id, {});
+        sim::withdrawAllDeviceConstructors();
         OlvexLog::shutdown();
     }
 

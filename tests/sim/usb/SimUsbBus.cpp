@@ -1,5 +1,7 @@
 #include "sim/usb/SimUsbBus.h"
 
+#include "usb/UsbDeviceFactory.h"
+
 #include <cstring>
 
 namespace olvex::sim
@@ -381,6 +383,12 @@ std::unique_ptr<usb::HidDeviceIo> SimUsbBus::hidOpen (uint16_t vendorId, uint16_
         return std::make_unique<SimHidDevice> (d, d->attachGeneration);
     }
     return nullptr;
+}
+
+void withdrawAllDeviceConstructors()
+{
+    for (int id = 0; id < numUsbDeviceIds; ++id)
+        UsbDeviceFactory::registerConstructor ((UsbDeviceId) id, {});
 }
 
 } // namespace olvex::sim

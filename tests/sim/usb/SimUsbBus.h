@@ -93,4 +93,8 @@ private:
     int raised = 0;
 };
 
+/** Withdraws the device constructor of every personality, so the next test starts with a factory
+    that makes nothing until its families register again. */
+void withdrawAllDeviceConstructors();
+
 } // namespace olvex::sim
