@@ -35,6 +35,18 @@ Listener* as (Object* object)
     return dynamic_cast<Listener*> (object);
 }
 
+/** A family's name handler gets the bar and then the profiles panel (when it listens) as list
+    listeners, then both again as name listeners: the order the pages rely on. */
+template <typename Handler, typename ListListener, typename NameListener, typename Profiles>
+void addBarAndProfiles (Handler& handler, void (Handler::*addList) (ListListener*),
+                        void (Handler::*addName) (NameListener*), MainButtonBar* bar, Profiles* profiles)
+{
+    (handler.*addList) (bar);
+    if (auto* l = as<ListListener> (profiles)) (handler.*addList) (l);
+    (handler.*addName) (bar);
+    if (auto* l = as<NameListener> (profiles)) (handler.*addName) (l);
+}
+
 /** The toolbar's "profiles" button: the first item of id 3 that is an image button. */
 juce::DrawableButton* findProfilesButton (MainToolbarComponent* toolbar)
 {
@@ -325,33 +337,13 @@ void MainComponent::addNameHandlerListeners()
     auto* profiles = profilesContainer != nullptr ? profilesContainer->getProfilesComponent() : nullptr;
 
     if (micNameHandler != nullptr)
-    {
-        micNameHandler->AddMicListChangeListener (bar);
-        if (auto* l = as<IMicListChangedListener> (profiles)) micNameHandler->AddMicListChangeListener (l);
-        micNameHandler->addMicNameChangeListener (bar);
-        if (auto* l = as<IMicNameChangeActionListener> (profiles)) micNameHandler->addMicNameChangeListener (l);
-    }
+        addBarAndProfiles (*micNameHandler, &IMicNameHandler::AddMicListChangeListener, &IMicNameHandler::addMicNameChangeListener, bar, profiles);
     if (studioNameHandler != nullptr)
-    {
-        studioNameHandler->AddMicStudioListChangeListener (bar);
-        if (auto* l = as<IMicStudioListChangedListener> (profiles)) studioNameHandler->AddMicStudioListChangeListener (l);
-        studioNameHandler->addMicStudioNameChangeListener (bar);
-        if (auto* l = as<IMicStudioNameChangeActionListener> (profiles)) studioNameHandler->addMicStudioNameChangeListener (l);
-    }
+        addBarAndProfiles (*studioNameHandler, &IMicStudioNameHandler::AddMicStudioListChangeListener, &IMicStudioNameHandler::addMicStudioNameChangeListener, bar, profiles);
     if (headsetNameHandler != nullptr)
-    {
-        headsetNameHandler->AddHeadsetListChangeListener (bar);
-        if (auto* l = as<IHeadsetListChangedListener> (profiles)) headsetNameHandler->AddHeadsetListChangeListener (l);
-        headsetNameHandler->addHeadsetNameChangeListener (bar);
-        if (auto* l = as<IHeadsetNameChangeActionListener> (profiles)) headsetNameHandler->addHeadsetNameChangeListener (l);
-    }
+        addBarAndProfiles (*headsetNameHandler, &IHeadsetNameHandler::AddHeadsetListChangeListener, &IHeadsetNameHandler::addHeadsetNameChangeListener, bar, profiles);
     if (mixNameHandler != nullptr)
-    {
-        mixNameHandler->AddMixListChangeListener (bar);
-        if (auto* l = as<IMixListChangedListener> (profiles)) mixNameHandler->AddMixListChangeListener (l);
-        mixNameHandler->addMixNameChangeListener (bar);
-        if (auto* l = as<IMixNameChangeActionListener> (profiles)) mixNameHandler->addMixNameChangeListener (l);
-    }
+        addBarAndProfiles (*mixNameHandler, &IMixNameHandler::AddMixListChangeListener, &IMixNameHandler::addMixNameChangeListener, bar, profiles);
     if (mixScreenNameHandler != nullptr)
     {
         mixScreenSettingsContainer->getSettingsComponent().setNameHandler (
