@@ -13,6 +13,10 @@
 
 #include <AppKit/SingleInstance.h>
 #include <CoreAudioSim/AudioBackend.h>
+#include <CoreAudioSim/PlugInServer.h>
+#include <OlvexMixScreenProtocol.h>
+
+#include <filesystem>
 
 namespace
 {
@@ -42,6 +46,29 @@ ApplicationParts& applicationParts()
 {
     static ApplicationParts parts;
     return parts;
+}
+
+/** The audio server's plug-in, as the build lays it out beside the program: with PipeWire, its host
+    (a process of its own, started when none serves the session, left running when the program
+    quits); otherwise the simulated audio server of this process. */
+void startPlugInServer (casim::AudioBackend backend)
+{
+    std::error_code failed;
+    const auto folder = std::filesystem::canonical ("/proc/self/exe", failed).parent_path();
+    const auto bundle = (folder / "plugins" / "OlvexMixScreen.driver").string();
+    const char* controller = olvex::mixscreen::kCompanionAppBundleID;
+    std::string error;
+    if (backend == casim::AudioBackend::PipeWire)
+    {
+        if (casim::startPlugInHost ((folder / "olvex-audio-server").string(), bundle, controller, &error))
+            std::fprintf (stderr, "Audio: the mixing suite's devices from olvex-audio-server\n");
+        else
+            std::fprintf (stderr, "Audio: the mixing suite's devices are missing: %s\n", error.c_str());
+        return;
+    }
+    casim::setHostProcessBundleID (controller);
+    if (! casim::loadPlugIn (bundle, &error))
+        std::fprintf (stderr, "Audio: the mixing suite's devices are missing: %s\n", error.c_str());
 }
 } // namespace
 
@@ -76,7 +103,7 @@ int main (int argc, char* argv[])
 
     // The machine's own audio devices when PipeWire runs in this session (OLVEX_AUDIO_BACKEND
     // forces one or the other), before anything asks the audio system for its devices.
-    casim::startAudioBackend();
+    startPlugInServer (casim::startAudioBackend());
 
     juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;
     const int status = juce::JUCEApplicationBase::main (argc, (const char**) argv);

@@ -1,7 +1,7 @@
 // olvex-audio-server: the audio server's host for plug-ins on Linux. It loads a plug-in bundle as
 // the platform's server does (into the simulation of its own process) and publishes the devices the
 // plug-in shows as PipeWire nodes of the user's session (its hidden ones as internal nodes), until
-// SIGTERM or SIGINT.
+// SIGTERM or SIGINT, or until the session's daemon goes away.
 //
 //   olvex-audio-server <bundle.driver> [--controller <bundle id>]
 //
@@ -105,7 +105,7 @@ int main (int argc, char** argv)
             };
             AudioObjectAddPropertyListener (kAudioObjectSystemObject, &devices, listener, &publisher);
             std::fprintf (stderr, "olvex-audio-server: serving %s\n", bundle.c_str());
-            while (! quitting.load())
+            while (! quitting.load() && publisher.connected()) // without its daemon it serves no one
             {
                 publisher.sync();
                 publisher.waitForWork (200); // also how a signal is noticed

@@ -4,7 +4,6 @@
 #include "../src/pipewire/PipeWireStreamSupport.h"
 
 #include <CoreAudio/CoreAudio.h>
-#include <pipewire/impl-metadata.h>
 #include <pipewire/pipewire.h>
 
 #include <algorithm>
@@ -25,48 +24,6 @@ constexpr const char* kGraphClientBundleID = "org.pipewire.graph";
 constexpr int64_t kRingMarginFrames = 4096;
 /** Largest block converted at once between the rings' planar and the cycles' interleaved form. */
 constexpr UInt32 kChunkFrames = 1024;
-
-AudioObjectPropertyAddress global (AudioObjectPropertySelector selector, AudioObjectPropertyScope scope = kAudioObjectPropertyScopeGlobal)
-{
-    return { selector, scope, kAudioObjectPropertyElementMain };
-}
-
-std::string text (CFStringRef s)
-{
-    if (s == nullptr)
-        return {};
-    char buffer[512] = {};
-    CFStringGetCString (s, buffer, sizeof (buffer), kCFStringEncodingUTF8);
-    return buffer;
-}
-
-std::string stringProperty (AudioObjectID object, AudioObjectPropertySelector selector)
-{
-    auto a = global (selector);
-    CFStringRef value = nullptr;
-    UInt32 size = sizeof (value);
-    if (AudioObjectGetPropertyData (object, &a, 0, nullptr, &size, &value) != kAudioHardwareNoError)
-        return {};
-    auto result = text (value);
-    CFRelease (value);
-    return result;
-}
-
-UInt32 channels (AudioObjectID device, AudioObjectPropertyScope scope)
-{
-    auto a = global (kAudioDevicePropertyStreamConfiguration, scope);
-    UInt32 size = 0;
-    if (AudioObjectGetPropertyDataSize (device, &a, 0, nullptr, &size) != kAudioHardwareNoError || size < sizeof (AudioBufferList))
-        return 0;
-    std::vector<uint8_t> storage (size);
-    auto* list = reinterpret_cast<AudioBufferList*> (storage.data());
-    if (AudioObjectGetPropertyData (device, &a, 0, nullptr, &size, list) != kAudioHardwareNoError)
-        return 0;
-    UInt32 n = 0;
-    for (UInt32 b = 0; b < list->mNumberBuffers; ++b)
-        n += list->mBuffers[b].mNumberChannels;
-    return n;
-}
 
 /** The audio of one node between PipeWire's data thread and the device's IO thread: a sink's
     clients arrive from the graph and are the client's output; a source's input goes to the graph. */
@@ -247,66 +204,20 @@ private:
 //==============================================================================
 std::string sourceNodeName (const PublishedDevice& device)
 {
-    return device.outputChannels > 0 ? device.uid + ":input" : device.uid;
+    return device.outputChannels > 0 ? device.uid + control::kInputNodeSuffix : device.uid;
 }
 
 std::vector<PublishedDevice> plugInDevices (AudioServerPlugInDriverRef driver)
 {
-    auto& d = **driver;
-    const AudioObjectPropertyAddress list = global (kAudioPlugInPropertyDeviceList);
-    UInt32 size = 0;
-    if (d.GetPropertyDataSize (driver, kAudioObjectPlugInObject, 0, &list, 0, nullptr, &size) != kAudioHardwareNoError)
-        return {};
-    std::vector<AudioObjectID> ids (size / sizeof (AudioObjectID));
-    if (ids.empty() || d.GetPropertyData (driver, kAudioObjectPlugInObject, 0, &list, 0, nullptr, size, &size, ids.data()) != kAudioHardwareNoError)
-        return {};
-    ids.resize (size / sizeof (AudioObjectID));
-
     std::vector<PublishedDevice> result;
-    for (auto id : ids)
-    {
-        const AudioObjectPropertyAddress uidAddress = global (kAudioDevicePropertyDeviceUID);
-        CFStringRef uid = nullptr;
-        UInt32 uidSize = sizeof (uid);
-        if (d.GetPropertyData (driver, id, 0, &uidAddress, 0, nullptr, uidSize, &uidSize, &uid) != kAudioHardwareNoError)
-            continue;
-        PublishedDevice device;
-        device.uid = text (uid);
-        CFRelease (uid);
-        // The rest as the HAL of this process shows it, which the plug-in's notices keep current.
-        const auto hal = deviceForUID (device.uid);
-        if (hal == 0)
-            continue;
-        device.name = stringProperty (hal, kAudioObjectPropertyName);
-        device.inputChannels = channels (hal, kAudioObjectPropertyScopeInput);
-        device.outputChannels = channels (hal, kAudioObjectPropertyScopeOutput);
-        auto r = global (kAudioDevicePropertyNominalSampleRate);
-        UInt32 rateSize = sizeof (device.sampleRate);
-        AudioObjectGetPropertyData (hal, &r, 0, nullptr, &rateSize, &device.sampleRate);
-        UInt32 hidden = 0, hiddenSize = sizeof (hidden);
-        auto h = global (kAudioDevicePropertyIsHidden);
-        AudioObjectGetPropertyData (hal, &h, 0, nullptr, &hiddenSize, &hidden);
-        device.hidden = hidden != 0;
-        if (! device.uid.empty() && device.inputChannels + device.outputChannels > 0 && device.sampleRate > 0.0)
-            result.push_back (std::move (device));
-    }
+    for (auto& d : describePlugInDevices (driver))
+        if (d.inputChannels + d.outputChannels > 0 && d.sampleRate > 0.0)
+            result.push_back ({ d.uid, d.name, d.inputChannels, d.outputChannels, d.sampleRate, d.hidden });
     return result;
 }
 
-bool parseControlKey (const std::string& key, std::string& uid, AudioObjectPropertySelector& selector)
-{
-    const auto slash = key.rfind ('/');
-    if (slash == std::string::npos || slash == 0 || key.size() - slash - 1 != 4)
-        return false;
-    uid = key.substr (0, slash);
-    selector = 0;
-    for (size_t i = slash + 1; i < key.size(); ++i)
-        selector = selector << 8 | (unsigned char) key[i];
-    return true;
-}
-
 //==============================================================================
-NodePublisher::NodePublisher (AudioServerPlugInDriverRef plugIn) : driver (plugIn), metadataHook (std::make_unique<spa_hook>()) {}
+NodePublisher::NodePublisher (AudioServerPlugInDriverRef plugIn) : driver (plugIn), control (plugIn, *this) {}
 
 NodePublisher::~NodePublisher()
 {
@@ -320,13 +231,7 @@ NodePublisher::~NodePublisher()
         pw_thread_loop_lock (loop);
         for (auto& [uid, node] : nodes)
             node->disconnect();
-        if (metadata != nullptr)
-            pw_proxy_destroy (metadata);
-        if (metadataImpl != nullptr)
-        {
-            spa_hook_remove (metadataHook.get());
-            pw_impl_metadata_destroy (metadataImpl);
-        }
+        control.destroy();
         if (core != nullptr)
             pw_core_disconnect (core);
         pw_thread_loop_unlock (loop);
@@ -350,32 +255,11 @@ bool NodePublisher::connect (std::string& error)
 
     pw_thread_loop_lock (loop);
     core = pw_context_connect (context, nullptr, 0);
-    if (core != nullptr)
-    {
-        // Our own metadata, exported: writes by other clients reach it through the daemon.
-        metadataImpl = pw_context_create_metadata (context, kControlMetadataName, nullptr, 0);
-        if (metadataImpl != nullptr)
-        {
-            static const pw_impl_metadata_events events = [] {
-                pw_impl_metadata_events e {};
-                e.version = PW_VERSION_IMPL_METADATA_EVENTS;
-                e.property = [] (void* data, uint32_t subject, const char* key, const char* type, const char* value) -> int {
-                    onMetadataProperty (data, subject, key, type, value);
-                    return 0;
-                };
-                return e;
-            }();
-            pw_impl_metadata_add_listener (metadataImpl, metadataHook.get(), &events, this);
-            auto* props = pw_properties_new (PW_KEY_METADATA_NAME, kControlMetadataName, nullptr);
-            metadata = static_cast<pw_proxy*> (
-                pw_core_export (core, PW_TYPE_INTERFACE_Metadata, &props->dict, pw_impl_metadata_get_implementation (metadataImpl), 0));
-            pw_properties_free (props);
-        }
-    }
+    const bool controlMade = core != nullptr && control.create (context, core);
     pw_thread_loop_unlock (loop);
     if (core == nullptr)
         return (error = "no PipeWire daemon answers in this session"), false;
-    if (metadata == nullptr)
+    if (! controlMade)
         return (error = "PipeWire: the control metadata cannot be made"), false;
 
     graph = startClientProcess (kGraphClientPid, kGraphClientBundleID);
@@ -386,21 +270,7 @@ bool NodePublisher::connect (std::string& error)
 
 bool NodePublisher::connected() const
 {
-    return core != nullptr;
-}
-
-void NodePublisher::onMetadataProperty (void* data, uint32_t subject, const char* key, const char* type, const char* value)
-{
-    auto& self = *static_cast<NodePublisher*> (data);
-    if (subject != 0 || key == nullptr || value == nullptr)
-        return; // a key removed, or the whole object cleared: nothing to write
-    {
-        std::lock_guard<std::mutex> lock (self.mutex);
-        self.writes.emplace_back (key, value);
-        self.woken = true;
-    }
-    self.changed.notify_all();
-    (void) type;
+    return core != nullptr && ! control.lost();
 }
 
 void NodePublisher::wake()
@@ -419,45 +289,9 @@ void NodePublisher::waitForWork (int timeoutMs)
     woken = false;
 }
 
-void NodePublisher::applyControlWrites()
-{
-    std::vector<std::pair<std::string, std::string>> pending;
-    {
-        std::lock_guard<std::mutex> lock (mutex);
-        pending.swap (writes);
-    }
-    for (auto& [key, value] : pending)
-    {
-        std::string uid;
-        AudioObjectPropertySelector selector = 0;
-        if (! parseControlKey (key, uid, selector))
-        {
-            std::fprintf (stderr, "olvex-audio-server: ignored control key \"%s\"\n", key.c_str());
-            continue;
-        }
-        const auto device = deviceForUID (uid);
-        auto* bytes = CFDataCreate (nullptr, reinterpret_cast<const UInt8*> (value.data()), (CFIndex) value.size());
-        CFPropertyListRef list = CFPropertyListCreateWithData (nullptr, bytes, kCFPropertyListImmutable, nullptr, nullptr);
-        CFRelease (bytes);
-        if (device == 0 || list == nullptr)
-        {
-            std::fprintf (stderr, "olvex-audio-server: ignored control write to \"%s\": %s\n", key.c_str(),
-                          device == 0 ? "no such device" : "not a property list");
-            if (list != nullptr)
-                CFRelease (list);
-            continue;
-        }
-        auto a = global (selector);
-        const OSStatus status = AudioObjectSetPropertyData (device, &a, 0, nullptr, sizeof (list), &list);
-        CFRelease (list);
-        if (status != kAudioHardwareNoError)
-            std::fprintf (stderr, "olvex-audio-server: control write to \"%s\" refused (%d)\n", key.c_str(), (int) status);
-    }
-}
-
 void NodePublisher::sync()
 {
-    applyControlWrites();
+    control.serve (loop);
     auto devices = plugInDevices (driver);
 
     // A device that went, or whose layout, rate or visibility changed, is withdrawn (and published

@@ -1,7 +1,9 @@
 // The audio server's host on Linux: the devices a loaded plug-in shows are published as PipeWire
-// nodes, so that every application of the session can choose them, and the plug-in's control
-// properties are written through a PipeWire metadata object.
+// nodes, so that every application of the session can choose them; the plug-in's control goes
+// through the host's metadata object (ControlMetadata).
 #pragma once
+
+#include "ControlMetadata.h"
 
 #include <CoreAudioSim/PlugInServer.h>
 
@@ -15,16 +17,9 @@
 struct pw_thread_loop;
 struct pw_context;
 struct pw_core;
-struct pw_proxy;
-struct pw_impl_metadata;
-struct spa_hook;
 
 namespace casim::server
 {
-
-/** Name of the metadata object through which clients write custom properties: key
-    "<device UID>/<four-character selector>", value an XML property list. */
-inline constexpr const char* kControlMetadataName = "olvex-audio-server";
 
 /** A device of the plug-in as the HAL of this process shows it. */
 struct PublishedDevice
@@ -48,49 +43,40 @@ std::string sourceNodeName (const PublishedDevice& device);
 /** The plug-in's devices with streams, in its order. */
 std::vector<PublishedDevice> plugInDevices (AudioServerPlugInDriverRef driver);
 
-/** Splits a control key into the device UID and the selector; false when it is no such key. */
-bool parseControlKey (const std::string& key, std::string& uid, AudioObjectPropertySelector& selector);
-
 class Node;
 
-class NodePublisher
+class NodePublisher final : public ControlMetadata::Waker
 {
 public:
     explicit NodePublisher (AudioServerPlugInDriverRef plugIn);
-    ~NodePublisher();
+    ~NodePublisher() override;
 
     /** Connects to the session's daemon and creates the control metadata; false with the reason. */
     bool connect (std::string& error);
 
-    /** Brings the nodes in line with the HAL's visible devices; applies control writes received
-        since the last call. The control thread. */
+    /** Brings the nodes in line with the HAL's visible devices; serves the control metadata. The
+        control thread. */
     void sync();
 
     /** Wakes a sync waiting in waitForWork. Any thread. */
-    void wake();
+    void wake() override;
     /** Waits until something may have changed or timeoutMs passed. */
     void waitForWork (int timeoutMs);
 
     bool connected() const;
 
 private:
-    static void onMetadataProperty (void* data, uint32_t subject, const char* key, const char* type, const char* value);
-    void applyControlWrites();
-
     const AudioServerPlugInDriverRef driver;
     pw_thread_loop* loop = nullptr;
     pw_context* context = nullptr;
     pw_core* core = nullptr;
-    pw_impl_metadata* metadataImpl = nullptr;
-    pw_proxy* metadata = nullptr; // its export to the daemon
-    std::unique_ptr<spa_hook> metadataHook;
+    ControlMetadata control;
 
     std::shared_ptr<ClientProcess> graph; // every PipeWire client of a node, as one client process
     std::map<std::string, std::unique_ptr<Node>> nodes;
 
     std::mutex mutex; // guards what follows (the loop thread and the control thread)
     std::condition_variable changed;
-    std::vector<std::pair<std::string, std::string>> writes;
     bool woken = false;
 };
 

@@ -47,4 +47,15 @@ PipeWireStats pipeWireStats();
     volumes, defaults). False after timeoutMs or without the backend. */
 bool waitForPipeWireSync (int timeoutMs = 5000);
 
+/** PipeWire: whether the audio server's host for plug-ins (olvex-audio-server) serves this session;
+    its plug-in's devices are then devices here, their custom properties requests to it. */
+bool plugInHostRunning();
+
+/** PipeWire: when no host serves this session, starts `serverPath bundlePath --controller
+    controllerBundleID` as a process of its own (it keeps running when this process quits) and waits
+    up to timeoutMs until the plug-in's devices are here. True when a host serves; false with the
+    reason in *error. */
+bool startPlugInHost (const std::string& serverPath, const std::string& bundlePath, const std::string& controllerBundleID,
+                      std::string* error = nullptr, int timeoutMs = 5000);
+
 } // namespace casim

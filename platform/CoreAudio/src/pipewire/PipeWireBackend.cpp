@@ -2,8 +2,10 @@
 // simulation (with PipeWireEndpoint as their hardware), the session manager's default nodes its
 // defaults, the nodes' Props their volume and mute. PipeWire's events arrive on its loop thread and
 // only update a model there; a publisher thread of ours carries the model into the HAL, so the loop
-// never waits on the HAL's lock.
+// never waits on the HAL's lock. The devices of a plug-in that olvex-audio-server hosts are its nodes
+// joined under the host's descriptions, their custom properties requests through the host's metadata.
 #include "PipeWireEndpoint.h"
+#include "PlugInControl.h"
 
 #include "../System.h"
 
@@ -18,6 +20,7 @@
 #include <spa/utils/result.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -25,7 +28,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace casim::detail::pw
 {
@@ -105,7 +111,106 @@ float linearFromScalar (Float32 scalar)
 thread_local bool publishing = false; // the publisher sets defaults: not a client's choice
 
 constexpr UInt32 kPipeWireClockDomain = 'pwgr'; // one graph clock: one IO thread for every node
+
+/** How long a custom property's request waits for the host's reply. */
+constexpr int kRequestTimeoutMs = 1000;
 } // namespace
+
+/** Requests to the custom properties of a hosted plug-in's devices and their replies. The HAL's
+    handlers hold it, so it outlives the backend while a request is under way. */
+class ControlChannel
+{
+public:
+    explicit ControlChannel (std::shared_ptr<Connection> c) : connection (std::move (c))
+    {
+        static std::atomic<int> connections { 0 };
+        tag = std::to_string (getpid()) + "." + std::to_string (++connections);
+    }
+
+    /** Any thread but PipeWire's loop: sends the request and waits for its reply. */
+    OSStatus request (control::Request r, std::string& value)
+    {
+        {
+            std::lock_guard<std::mutex> lock (mutex);
+            if (closed)
+                return kAudioHardwareNotRunningError;
+            r.serial = ++nextSerial;
+            waiting[r.serial];
+        }
+        const auto text = control::encode (r);
+        const auto key = control::kRequestPrefix + tag;
+        pw_thread_loop_lock (connection->loop);
+        const bool sent = connection->open && proxy != nullptr;
+        if (sent)
+            pw_metadata_set_property (reinterpret_cast<pw_metadata*> (proxy), PW_ID_CORE, key.c_str(), "Spa:String", text.c_str());
+        pw_thread_loop_unlock (connection->loop);
+
+        std::unique_lock<std::mutex> lock (mutex);
+        if (sent)
+            replied.wait_for (lock, std::chrono::milliseconds (kRequestTimeoutMs), [&] { return closed || waiting[r.serial].has_value(); });
+        const auto reply = waiting[r.serial];
+        waiting.erase (r.serial);
+        if (! reply)
+            return kAudioHardwareNotRunningError; // no host, or it did not answer in time
+        value = reply->value;
+        return reply->status;
+    }
+
+    /** PipeWire's loop thread. */
+    void replyArrived (const control::Reply& reply)
+    {
+        {
+            std::lock_guard<std::mutex> lock (mutex);
+            auto it = waiting.find (reply.serial);
+            if (it == waiting.end())
+                return;
+            it->second = reply;
+        }
+        replied.notify_all();
+    }
+
+    /** Waiting requests give up; no new one is sent. */
+    void close()
+    {
+        {
+            std::lock_guard<std::mutex> lock (mutex);
+            closed = true;
+        }
+        replied.notify_all();
+    }
+
+    OSStatus get (const std::string& uid, AudioObjectPropertySelector selector, CFTypeRef* out)
+    {
+        if (out == nullptr)
+            return kAudioHardwareIllegalOperationError;
+        std::string value;
+        const OSStatus status = request ({ 0, false, uid, selector, {} }, value);
+        if (status != kAudioHardwareNoError)
+            return status;
+        *out = control::propertyListFromText (value);
+        return *out != nullptr ? kAudioHardwareNoError : kAudioHardwareIllegalOperationError;
+    }
+
+    OSStatus set (const std::string& uid, AudioObjectPropertySelector selector, CFTypeRef in)
+    {
+        auto text = control::propertyListText (in);
+        if (text.empty())
+            return kAudioHardwareIllegalOperationError;
+        std::string unused;
+        return request ({ 0, true, uid, selector, std::move (text) }, unused);
+    }
+
+    const std::shared_ptr<Connection> connection;
+    std::string tag;
+    pw_proxy* proxy = nullptr; // the host's metadata, under the loop's lock
+
+private:
+    std::mutex mutex;
+    std::condition_variable replied;
+    uint64_t nextSerial = 0;
+    std::map<uint64_t, std::optional<control::Reply>> waiting;
+    bool closed = false;
+};
 
 /** Everything the daemon told about one audio node, kept on the loop thread. */
 struct NodeState
@@ -146,12 +251,14 @@ struct NodeView
     std::vector<Float32> volumes;
     bool mute = false;
     bool haveVolume = false;
+    std::vector<std::pair<AudioObjectPropertySelector, UInt32>> customs; // a hosted plug-in's device's
 };
 
 struct Snapshot
 {
     std::vector<NodeView> nodes;
     std::string defaultSink, defaultSource;
+    std::vector<std::pair<std::string, AudioObjectPropertySelector>> notices; // custom properties the host says changed
 };
 
 class Backend final : public NodeSettings, public DefaultDeviceObserver
@@ -181,6 +288,7 @@ public:
         }
         connection->core = context.core;
         connection->open = true;
+        channel = std::make_shared<ControlChannel> (connection);
         static const pw_core_events coreEvents = [] {
             pw_core_events e {};
             e.version = PW_VERSION_CORE_EVENTS;
@@ -224,6 +332,8 @@ public:
         publishWake.notify_all();
         if (publisher.joinable())
             publisher.join();
+        if (channel != nullptr)
+            channel->close();
         for (auto& [uid, entry] : published)
             casim::removeDevice (uid); // their IO stops; the endpoints close their streams
         for (auto& [uid, entry] : published)
@@ -240,6 +350,14 @@ public:
             for (auto& [id, device] : devices)
                 dropProxy (device->proxy, device->hook);
             dropProxy (metadata, metadataHook);
+            if (channel != nullptr && channel->proxy != nullptr)
+            {
+                // This connection's keys go with it.
+                for (const char* prefix : { control::kRequestPrefix, control::kReplyPrefix })
+                    pw_metadata_set_property (reinterpret_cast<pw_metadata*> (channel->proxy), PW_ID_CORE, (prefix + channel->tag).c_str(), nullptr,
+                                              nullptr);
+                dropProxy (channel->proxy, controlHook);
+            }
             nodes.clear();
             devices.clear();
             if (registry != nullptr)
@@ -371,6 +489,17 @@ public:
         else
             mirrorMute (nodeName, input, muted, channels);
         return kAudioHardwareNoError;
+    }
+
+    /** Whether the host's metadata is there, and how many plug-in devices it describes. */
+    bool plugInHost (size_t* devicesDescribed)
+    {
+        pw_thread_loop_lock (context.loop);
+        const bool there = channel != nullptr && channel->proxy != nullptr;
+        if (devicesDescribed != nullptr)
+            *devicesDescribed = plugInDevices.size();
+        pw_thread_loop_unlock (context.loop);
+        return there;
     }
 
     // DefaultDeviceObserver: a client of this process chose a default device.
@@ -518,6 +647,22 @@ private:
             self.devices[id] = std::move (device);
             self.changed();
         }
+        else if (std::strcmp (type, PW_TYPE_INTERFACE_Metadata) == 0 && lookup (props, PW_KEY_METADATA_NAME) == control::kMetadataName
+                 && self.channel->proxy == nullptr)
+        {
+            self.channel->proxy = static_cast<pw_proxy*> (pw_registry_bind (self.registry, id, PW_TYPE_INTERFACE_Metadata, PW_VERSION_METADATA, 0));
+            self.controlId = id;
+            if (self.channel->proxy != nullptr)
+            {
+                static const pw_metadata_events events = [] {
+                    pw_metadata_events e {};
+                    e.version = PW_VERSION_METADATA_EVENTS;
+                    e.property = &Backend::onControlProperty;
+                    return e;
+                }();
+                pw_metadata_add_listener (reinterpret_cast<pw_metadata*> (self.channel->proxy), &self.controlHook, &events, &self);
+            }
+        }
         else if (std::strcmp (type, PW_TYPE_INTERFACE_Metadata) == 0 && lookup (props, PW_KEY_METADATA_NAME) == "default"
                  && self.metadata == nullptr)
         {
@@ -556,6 +701,11 @@ private:
                 dropProxy (self.metadata, self.metadataHook);
                 self.defaultSink.clear();
                 self.defaultSource.clear();
+            }
+            else if (id == self.controlId && self.channel->proxy != nullptr)
+            {
+                dropProxy (self.channel->proxy, self.controlHook); // the host went: its devices go with it
+                self.plugInDevices.clear();
             }
             else
                 return;
@@ -635,6 +785,111 @@ private:
         return 0;
     }
 
+    /** The host's metadata: descriptions of the plug-in's devices, replies, change notices. */
+    static int onControlProperty (void* data, uint32_t subject, const char* key, const char* type, const char* value)
+    {
+        auto& self = *static_cast<Backend*> (data);
+        if (subject != PW_ID_CORE)
+            return 0;
+        if (key == nullptr) // everything cleared
+        {
+            self.plugInDevices.clear();
+            self.changed();
+            return 0;
+        }
+        const std::string k = key;
+        std::string rest;
+        if (control::hasPrefix (k, control::kDevicePrefix, &rest))
+        {
+            control::DeviceDescription device;
+            if (value != nullptr && control::decode (value, device) && device.uid == rest)
+                self.plugInDevices[rest] = std::move (device);
+            else
+                self.plugInDevices.erase (rest);
+            self.changed();
+        }
+        else if (control::hasPrefix (k, control::kReplyPrefix, &rest))
+        {
+            control::Reply reply;
+            if (rest == self.channel->tag && value != nullptr && control::decode (value, reply))
+                self.channel->replyArrived (reply);
+        }
+        else if (control::hasPrefix (k, control::kChangedPrefix, &rest))
+        {
+            std::string uid;
+            AudioObjectPropertySelector selector = 0;
+            if (value != nullptr && control::parsePropertyKey (rest, uid, selector))
+            {
+                self.notices.emplace_back (uid, selector);
+                self.changed();
+            }
+        }
+        (void) type;
+        return 0;
+    }
+
+    /** Loop lock held: the plug-in's devices in the host, each its description over the views of its
+        nodes (a sink named by the UID, a source by the UID or, beside a sink, "<UID>:input"). A device
+        waits until every side it has is there. */
+    void joinPlugInDevices (std::vector<NodeView>& views) const
+    {
+        auto take = [&] (const std::string& name) -> std::optional<NodeView>
+        {
+            auto it = std::find_if (views.begin(), views.end(), [&] (auto& v) { return v.description.uid == name; });
+            if (it == views.end())
+                return std::nullopt;
+            auto view = std::move (*it);
+            views.erase (it);
+            return view;
+        };
+        std::vector<NodeView> joined;
+        for (auto& [uid, d] : plugInDevices)
+        {
+            std::optional<NodeView> sink, source;
+            if (d.outputChannels > 0)
+                sink = take (uid);
+            if (d.inputChannels > 0)
+                source = take (d.outputChannels > 0 ? uid + control::kInputNodeSuffix : uid);
+            if ((d.outputChannels > 0 && (! sink || sink->layout.outputChannels == 0)) || (d.inputChannels > 0 && (! source || source->layout.inputChannels == 0)))
+                continue;
+
+            NodeView v;
+            auto& description = v.description;
+            description.uid = uid;
+            description.name = d.name;
+            description.manufacturer = d.manufacturer;
+            description.modelUID = d.modelUID;
+            description.transportType = d.transportType;
+            description.hidden = d.hidden || (sink && sink->description.hidden) || (source && source->description.hidden);
+            // The graph's rate, as for every node: PipeWire converts to and from the plug-in's own.
+            const auto rate = sink ? (UInt32) sink->description.sampleRate : source ? (UInt32) source->description.sampleRate : 48000u;
+            description.sampleRate = rate;
+            description.availableSampleRates = { (Float64) rate };
+            description.clockDomain = kPipeWireClockDomain;
+            v.layout.nodeName = uid;
+            v.layout.rate = rate;
+            v.layout.bufferFrames = description.bufferFrameSize;
+            // The nodes' own volumes are the host's streams', not the plug-in's controls.
+            if (sink)
+            {
+                description.output.streams = sink->description.output.streams;
+                v.layout.outputChannels = sink->layout.outputChannels;
+                v.layout.outputPositions = sink->layout.outputPositions;
+                v.layout.monitor = sink->layout.monitor;
+            }
+            if (source)
+            {
+                description.input.streams = source->description.input.streams;
+                v.layout.inputChannels = source->layout.inputChannels;
+                v.layout.inputPositions = source->layout.inputPositions;
+                v.layout.captureNodeName = source->description.uid;
+            }
+            v.customs = d.customProperties;
+            joined.push_back (std::move (v));
+        }
+        views.insert (views.end(), std::make_move_iterator (joined.begin()), std::make_move_iterator (joined.end()));
+    }
+
     /** Loop lock held. */
     Snapshot snapshotLocked() const
     {
@@ -700,6 +955,8 @@ private:
             description.sampleRate = rate;
             description.availableSampleRates = { (Float64) rate };
             description.clockDomain = kPipeWireClockDomain;
+            // Nodes the session keeps out of its lists (a hosted plug-in's hidden devices).
+            description.hidden = mediaClass.size() > 9 && mediaClass.compare (mediaClass.size() - 9, 9, "/Internal") == 0;
             // PipeWire's input ports are what the device plays, its output ports what it captures.
             if (! inPorts.empty())
                 description.output.streams = { (UInt32) inPorts.size() };
@@ -731,6 +988,7 @@ private:
             if (! description.uid.empty() && (v.layout.inputChannels > 0 || v.layout.outputChannels > 0))
                 s.nodes.push_back (std::move (v));
         }
+        joinPlugInDevices (s.nodes);
         return s;
     }
 
@@ -758,6 +1016,7 @@ private:
             pw_thread_loop_lock (context.loop);
             seen = version.load();
             auto snapshot = snapshotLocked();
+            snapshot.notices.swap (notices);
             pw_thread_loop_unlock (context.loop);
             apply (snapshot);
             {
@@ -808,8 +1067,10 @@ private:
             if (entry == nullptr)
             {
                 auto endpoint = std::make_shared<PipeWireEndpoint> (connection, view.layout);
-                    if (casim::addDevice (view.description, endpoint) == 0)
+                const auto added = casim::addDevice (view.description, endpoint);
+                if (added == 0)
                     continue;
+                registerCustoms (added, view);
                 std::lock_guard<std::mutex> lock (publishedMutex);
                 published[view.description.uid] = { view, endpoint };
                 continue;
@@ -817,8 +1078,10 @@ private:
             const auto& before = entry->view;
             if (before.description.name != view.description.name || before.description.manufacturer != view.description.manufacturer
                 || before.description.modelUID != view.description.modelUID || before.description.transportType != view.description.transportType
-                || before.haveVolume != view.haveVolume)
+                || before.description.hidden != view.description.hidden || before.haveVolume != view.haveVolume)
                 casim::updateDevice (view.description);
+            if (before.customs != view.customs)
+                registerCustoms (casim::deviceForUID (view.description.uid), view);
             if (view.haveVolume)
             {
                 if (before.volumes != view.volumes || ! before.haveVolume)
@@ -830,9 +1093,27 @@ private:
             entry->view = view;
         }
 
+        for (auto& [uid, selector] : snapshot.notices)
+            if (const auto device = casim::deviceForUID (uid); device != 0)
+                casim::notifyPropertyChanged (device, { selector, kAudioObjectPropertyScopeGlobal, kAudioObjectPropertyElementMain });
+
         setDefault (kAudioHardwarePropertyDefaultOutputDevice, snapshot.defaultSink);
         setDefault (kAudioHardwarePropertyDefaultSystemOutputDevice, snapshot.defaultSink);
         setDefault (kAudioHardwarePropertyDefaultInputDevice, snapshot.defaultSource);
+    }
+
+    /** The custom properties of a hosted plug-in's device: requests to the host. */
+    void registerCustoms (AudioObjectID device, const NodeView& view)
+    {
+        for (auto& [selector, type] : view.customs)
+        {
+            CustomProperty property;
+            property.selector = selector;
+            property.dataType = type;
+            property.get = [c = channel, uid = view.description.uid, selector = selector] (CFTypeRef* out) { return c->get (uid, selector, out); };
+            property.set = [c = channel, uid = view.description.uid, selector = selector] (CFTypeRef in) { return c->set (uid, selector, in); };
+            casim::addCustomProperty (device, std::move (property));
+        }
     }
 
     static void mirrorVolumes (const std::string& uid, bool input, const std::vector<Float32>& scalars)
@@ -868,10 +1149,12 @@ private:
         pw_core* core = nullptr;
     } context;
     std::shared_ptr<Connection> connection;
-    spa_hook coreHook {}, registryHook {}, metadataHook {};
+    spa_hook coreHook {}, registryHook {}, metadataHook {}, controlHook {};
     pw_registry* registry = nullptr;
     pw_proxy* metadata = nullptr;
     uint32_t metadataId = SPA_ID_INVALID;
+    std::shared_ptr<ControlChannel> channel; // its proxy: the host's metadata
+    uint32_t controlId = SPA_ID_INVALID;
 
     // The model, on the loop thread (or under its lock).
     int lastDone = -1;
@@ -880,6 +1163,8 @@ private:
     std::map<uint32_t, std::unique_ptr<DeviceState>> devices;
     std::map<uint32_t, PortState> ports;
     std::string defaultSink, defaultSource;
+    std::map<std::string, control::DeviceDescription> plugInDevices; // the host's descriptions, by UID
+    std::vector<std::pair<std::string, AudioObjectPropertySelector>> notices;
     std::atomic<uint64_t> version { 0 };
 
     // The publisher.
@@ -1001,6 +1286,69 @@ bool pipeWireAnswers (int timeoutMs)
         pw_context_destroy (context);
     pw_thread_loop_destroy (loop);
     return answered;
+}
+
+bool plugInHostRunning()
+{
+    std::lock_guard<std::mutex> lock (backendMutex);
+    return running != nullptr && running->plugInHost (nullptr);
+}
+
+bool startPlugInHost (const std::string& serverPath, const std::string& bundlePath, const std::string& controllerBundleID, std::string* error,
+                      int timeoutMs)
+{
+    auto fail = [&] (std::string why)
+    {
+        if (error != nullptr)
+            *error = std::move (why);
+        return false;
+    };
+    if (audioBackend() != AudioBackend::PipeWire)
+        return fail ("the PipeWire backend does not run");
+    if (plugInHostRunning())
+        return true;
+    if (::access (serverPath.c_str(), X_OK) != 0)
+        return fail (serverPath + " cannot be run");
+
+    // An argument vector, no shell. The host is the child of a child that ends at once: it belongs to
+    // no one here, keeps running when this process quits, and leaves no zombie behind.
+    std::vector<std::string> arguments { serverPath, bundlePath, "--controller", controllerBundleID };
+    std::vector<char*> argv;
+    for (auto& a : arguments)
+        argv.push_back (a.data());
+    argv.push_back (nullptr);
+    const pid_t child = ::fork();
+    if (child < 0)
+        return fail ("fork failed");
+    if (child == 0)
+    {
+        // Only async-signal-safe calls from here on.
+        ::setsid();
+        if (::fork() == 0)
+            ::execv (argv[0], argv.data());
+        ::_exit (0);
+    }
+    int status = 0;
+    while (::waitpid (child, &status, 0) < 0 && errno == EINTR)
+    {
+    }
+
+    // Its metadata first, then the descriptions of its devices, then those devices in the HAL.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
+    while (std::chrono::steady_clock::now() < deadline)
+    {
+        size_t described = 0;
+        {
+            std::lock_guard<std::mutex> lock (backendMutex);
+            if (running == nullptr)
+                return fail ("the PipeWire backend stopped");
+            if (running->plugInHost (&described) && described > 0)
+                return running->waitForSync (timeoutMs);
+        }
+        waitForPipeWireSync (100);
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    }
+    return fail ("olvex-audio-server did not appear in time");
 }
 
 PipeWireStats pipeWireStats()

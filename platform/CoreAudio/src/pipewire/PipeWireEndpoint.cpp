@@ -92,10 +92,11 @@ struct PipeWireEndpoint::Stream
 
     bool connect (pw_core* core, const NodeLayout& layout)
     {
+        const auto& target = kind == Kind::capture && ! layout.captureNodeName.empty() ? layout.captureNodeName : layout.nodeName;
         char latency[32];
         std::snprintf (latency, sizeof (latency), "%u/%u", layout.bufferFrames, layout.rate);
         auto* props = pw_properties_new (PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, kind == Kind::playback ? "Playback" : "Capture",
-                                         PW_KEY_MEDIA_ROLE, "Production", PW_KEY_NODE_NAME, "OLVEX App", PW_KEY_NODE_GROUP, "olvex-app", PW_KEY_TARGET_OBJECT, layout.nodeName.c_str(),
+                                         PW_KEY_MEDIA_ROLE, "Production", PW_KEY_NODE_NAME, "OLVEX App", PW_KEY_NODE_GROUP, "olvex-app", PW_KEY_TARGET_OBJECT, target.c_str(),
                                          PW_KEY_NODE_LATENCY, latency, PW_KEY_NODE_DONT_RECONNECT, "true", nullptr);
         if (kind == Kind::monitor)
             pw_properties_set (props, PW_KEY_STREAM_CAPTURE_SINK, "true");

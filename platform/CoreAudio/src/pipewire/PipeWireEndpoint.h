@@ -43,6 +43,7 @@ struct Connection
 struct NodeLayout
 {
     std::string nodeName;
+    std::string captureNodeName; // when the input comes from a node of its own (a hosted plug-in's duplex device)
     UInt32 inputChannels = 0;  // a source's (or duplex node's) captured channels
     UInt32 outputChannels = 0; // a sink's (or duplex node's) played channels
     bool monitor = false;      // a sink: taps read its monitor

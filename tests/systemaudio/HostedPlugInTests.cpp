@@ -1,0 +1,220 @@
+// The application over the plug-in that olvex-audio-server hosts, in a private PipeWire session:
+// the host's devices are the plug-in's devices here, its control crosses through the host's
+// metadata both ways, the host outlives the application, and a player's tone reaches the headphones
+// through the application's relays and matrix mixer. Real sound runs in real time: waits are
+// bounded and follow the audio.
+#include "DeviceHubTestSupport.h"
+#include "systemaudio/MacAudioDeviceDiscovery.h"
+
+#include "../platform/coreaudio/pipewire/PipeWireSession.h"
+
+#include <CoreAudioSim/AudioBackend.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+
+using pipewire_test::Session;
+using pipewire_test::waitUntil;
+namespace proto = olvex::mixscreen;
+
+namespace
+{
+constexpr unsigned kRate = 48000;
+
+/** The process id of the session's olvex-audio-server, from its PipeWire client (0 when none). */
+pid_t hostPid (const Session& session)
+{
+    std::string dump;
+    session.run ({ "pw-dump", "Client" }, &dump);
+    const auto binary = dump.find ("\"application.process.binary\": \"olvex-audio-server\"");
+    if (binary == std::string::npos)
+        return 0;
+    const auto client = dump.rfind ("\"type\": \"PipeWire:Interface:Client\"", binary);
+    const auto pid = dump.find ("\"pipewire.sec.pid\": ", client);
+    return pid == std::string::npos ? 0 : (pid_t) std::atoi (dump.c_str() + pid + 20);
+}
+
+bool processRuns (pid_t pid)
+{
+    return pid > 0 && ::kill (pid, 0) == 0;
+}
+
+olvex::cf::Owned<CFStringRef> text (const char* s)
+{
+    return olvex::cf::makeString (s);
+}
+
+class HostedPlugIn : public olvex::test::DeviceHubTest
+{
+protected:
+    void SetUp() override
+    {
+        if (const auto missing = Session::missingPrograms(); ! missing.empty())
+            GTEST_SKIP() << "PipeWire is not installed here (missing: " << missing << "); scripts/deps.sh installs it";
+        SystemAudioTest::SetUp(); // the computer's devices are the session's, the plug-in the host's
+        session = std::make_unique<Session>();
+        ASSERT_TRUE (session->ready()) << "the private PipeWire session did not start";
+        startApplication();
+        host = hostPid (*session);
+        ASSERT_TRUE (processRuns (host)) << "no olvex-audio-server in the session";
+        hub = OlvexDeviceHubTestAccess::make();
+    }
+
+    void TearDown() override
+    {
+        if (session == nullptr)
+            return;
+        hub.reset();
+        settle();
+        casim::stopAudioBackend();
+        // The host would outlive the test otherwise (it ends by itself with the session, too).
+        if (processRuns (host))
+            ::kill (host, SIGTERM);
+        EXPECT_TRUE (waitUntil ([&] { return ! processRuns (host); })) << "the host did not end on SIGTERM";
+        session.reset();
+        SystemAudioTest::TearDown();
+    }
+
+    /** What the application does at start with PipeWire: the backend, then the plug-in's host. */
+    void startApplication()
+    {
+        std::string error;
+        ASSERT_TRUE (casim::startPipeWireBackend (&error, 5000)) << error;
+        ASSERT_TRUE (casim::startPlugInHost (OLVEX_AUDIO_SERVER, OLVEX_PLUGIN_BUNDLE, proto::kCompanionAppBundleID, &error, 10000)) << error;
+    }
+
+    /** The plug-in's control device, as the application finds it. */
+    static AudioObjectID controlDevice() { return casim::deviceForUID (proto::kControlDeviceUID); }
+
+    static OSStatus setMode (const char* mode)
+    {
+        auto value = text (mode);
+        CFStringRef ref = value.get();
+        return hal_test::set (controlDevice(), hal_test::address (proto::kMixerModeProperty), ref);
+    }
+
+    static std::string aggregateRate()
+    {
+        return hal_test::getString (controlDevice(), proto::kAggregateSampleRateProperty);
+    }
+
+    /** True once the device is in the HAL with that hidden flag (the host republishes it, the backend follows). */
+    static bool shows (const char* uid, bool hidden)
+    {
+        casim::waitForPipeWireSync (1000);
+        const auto device = casim::deviceForUID (uid);
+        UInt32 flag = 2;
+        return device != 0 && hal_test::get (device, hal_test::address (kAudioDevicePropertyIsHidden), flag) == noErr && flag == (hidden ? 1u : 0u);
+    }
+
+    std::string file (const std::string& name) const { return session->folder() + "/" + name; }
+
+    std::unique_ptr<Session> session;
+    pid_t host = 0;
+};
+} // namespace
+
+TEST_F (HostedPlugIn, ItsDevicesAreThePlugInsAndItsControlCrossesBothWays)
+{
+    // The control device has no streams and so no node: it comes from the host's description alone.
+    const auto control = controlDevice();
+    ASSERT_NE (control, 0u);
+    EXPECT_EQ (hal_test::getUInt32 (control, kAudioDevicePropertyTransportType), kAudioDeviceTransportTypeVirtual);
+    EXPECT_EQ (hal_test::getString (control, kAudioDevicePropertyModelUID), proto::kModelUID);
+    EXPECT_EQ (aggregateRate(), "96000.000000");
+
+    // Before a mode every device is hidden; a duplex device is one device of both directions.
+    EXPECT_TRUE (shows (proto::kChatOutUID, true));
+    const auto mixer = casim::deviceForUID (proto::kMixScreenMixerUID);
+    ASSERT_NE (mixer, 0u);
+    for (auto scope : { kAudioObjectPropertyScopeInput, kAudioObjectPropertyScopeOutput })
+    {
+        UInt32 size = 0;
+        auto a = hal_test::address (kAudioDevicePropertyStreams, scope);
+        EXPECT_EQ (AudioObjectGetPropertyDataSize (mixer, &a, 0, nullptr, &size), noErr);
+        EXPECT_EQ (size, sizeof (AudioObjectID)) << "one stream each way";
+    }
+
+    // The application's mode write shows the mode's devices, named as the plug-in names them, and
+    // the application's discovery takes them for the plug-in's.
+    ASSERT_EQ (setMode (proto::kMixerModeMixScreen), noErr);
+    ASSERT_TRUE (waitUntil ([] { return shows (proto::kChatOutUID, false); }));
+    EXPECT_EQ (hal_test::getString (casim::deviceForUID (proto::kChatOutUID), kAudioObjectPropertyName), "Chat (OLVEX)");
+    std::vector<juce::String> inputs, outputs, allInputs, allOutputs;
+    MacAudioDeviceDiscovery::getInputAndOutputAudioDevices (inputs, outputs, false);
+    MacAudioDeviceDiscovery::getInputAndOutputAudioDevices (allInputs, allOutputs, true);
+    auto listed = [] (const std::vector<juce::String>& names, const char* name) { return std::find (names.begin(), names.end(), name) != names.end(); };
+    EXPECT_FALSE (listed (outputs, "Chat (OLVEX)"));
+    EXPECT_TRUE (listed (allOutputs, "Chat (OLVEX)"));
+    EXPECT_TRUE (listed (outputs, "Headphones")) << "the session's own devices stay";
+
+    // Another mode hides them again.
+    ASSERT_EQ (setMode (proto::kMixerModeMix), noErr);
+    EXPECT_TRUE (waitUntil ([] { return shows (proto::kChatOutUID, true) && shows (proto::kMixSystemOutUID, false); }));
+
+    // Reads cross too: what a client played on a per-client device since the last read, as a dictionary.
+    CFDictionaryRef knobs = nullptr;
+    ASSERT_EQ (hal_test::get (control, hal_test::address (proto::kKnobClientsProperty), knobs), noErr);
+    ASSERT_NE (knobs, nullptr);
+    EXPECT_EQ (CFGetTypeID (knobs), CFDictionaryGetTypeID());
+    CFRelease (knobs);
+
+    // The plug-in's refusal comes back as it is: a read-only property is not written.
+    auto rate = text ("48000.000000");
+    CFStringRef ref = rate.get();
+    EXPECT_NE (hal_test::set (control, hal_test::address (proto::kAggregateSampleRateProperty), ref), noErr);
+    EXPECT_EQ (aggregateRate(), "96000.000000");
+}
+
+TEST_F (HostedPlugIn, AChangeTheHostAnnouncesReachesTheApplicationsListeners)
+{
+    struct Heard
+    {
+        std::atomic<int> count { 0 };
+        static OSStatus listener (AudioObjectID, UInt32 n, const AudioObjectPropertyAddress* a, void* data)
+        {
+            for (UInt32 i = 0; i < n; ++i)
+                if (a[i].mSelector == proto::kAggregateSampleRateProperty)
+                    static_cast<Heard*> (data)->count.fetch_add (1);
+            return noErr;
+        }
+    } heard;
+    auto a = hal_test::address (proto::kAggregateSampleRateProperty);
+    ASSERT_EQ (AudioObjectAddPropertyListener (controlDevice(), &a, &Heard::listener, &heard), noErr);
+    // As the host writes it when the plug-in announces a change of the property.
+    ASSERT_EQ (session->run ({ "pw-metadata", "-n", "olvex-audio-server", "0",
+                               std::string ("changed:") + proto::kControlDeviceUID + "/ovns", "7" }),
+               0);
+    EXPECT_TRUE (waitUntil ([&] {
+        casim::waitForPipeWireSync (500);
+        casim::waitForNotifications (500);
+        return heard.count.load() > 0;
+    }));
+    AudioObjectRemovePropertyListener (controlDevice(), &a, &Heard::listener, &heard);
+}
+
+TEST_F (HostedPlugIn, TheHostOutlivesTheApplicationWhichFindsItAgainOnItsNextStart)
+{
+    ASSERT_EQ (setMode (proto::kMixerModeMixScreen), noErr);
+    ASSERT_TRUE (waitUntil ([] { return shows (proto::kChatOutUID, false); }));
+
+    // The application quits: its devices go here, the host stays and hides the mode's devices,
+    // as the plug-in does when its companion leaves.
+    casim::stopAudioBackend();
+    EXPECT_EQ (casim::deviceForUID (proto::kChatOutUID), 0u);
+    EXPECT_TRUE (processRuns (host));
+    EXPECT_TRUE (waitUntil ([&] {
+        std::string dump;
+        session->run ({ "pw-dump", proto::kChatOutUID }, &dump);
+        return dump.find ("\"media.class\": \"Audio/Sink/Internal\"") != std::string::npos;
+    })) << "the companion's leaving did not hide the devices";
+
+    // Its next start finds the same host (no second one), the same devices and values.
+    startApplication();
+    EXPECT_EQ (hostPid (*session), host);
+    EXPECT_TRUE (shows (proto::kChatOutUID, true));
+    EXPECT_EQ (aggregateRate(), "96000.000000");
+    ASSERT_EQ (setMode (proto::kMixerModeMixScreen), noErr);
+    EXPECT_TRUE (waitUntil ([] { return shows (proto::kChatOutUID, false); }));
+}
