@@ -142,16 +142,7 @@ TEST_F (PipeWireHostTest, AToneIntoAWrapperOutputComesBackFromItsInputThroughThe
     // The wrapper's output is the application's (hidden), its input the one applications see.
     ASSERT_TRUE (waitUntil ([&] { return published (out, "Audio/Sink/Internal", "MIC1 output (Stereo)") && published (in, "Audio/Source", "MIC1 (Stereo)"); }));
 
-    // Half a second of silence (the graph settles as the player joins), 1.5 s of 1 kHz at 0.5.
-    std::vector<float> tone (kRate, 0.0f);
-    for (unsigned i = 0; i < kRate * 3 / 2; ++i)
-    {
-        const auto s = (float) (0.5 * std::sin (2.0 * M_PI * 1000.0 * i / kRate));
-        tone.push_back (s);
-        tone.push_back (s);
-    }
-    tone.resize (tone.size() + 2 * 8192);
-    ASSERT_TRUE (pipewire_test::writeFloatWav (file ("tone.wav"), tone, 2, kRate));
+    ASSERT_TRUE (pipewire_test::writeFloatWav (file ("tone.wav"), pipewire_test::stereoTestTone(), 2, kRate));
 
     const pid_t recorder = session->spawn ({ "pw-cat", "--record", "--target", in, "--format", "f32", "--rate", "48000", "--channels", "2",
                                              file ("heard.wav") });
@@ -160,22 +151,10 @@ TEST_F (PipeWireHostTest, AToneIntoAWrapperOutputComesBackFromItsInputThroughThe
     Session::end (recorder);
 
     // The tone comes back at its level and frequency (rates are converted on the way: not sample-exact).
-    const auto heard = pipewire_test::readFloatWav (file ("heard.wav"));
-    std::vector<float> left;
-    for (size_t i = 0; i + 1 < heard.size(); i += 2)
-        left.push_back (heard[i]);
-    const auto onset = std::find_if (left.begin(), left.end(), [] (float s) { return std::fabs (s) > 0.05f; });
-    ASSERT_GT (left.end() - onset, (std::ptrdiff_t) kRate / 2) << "the tone did not come back";
-    const auto from = onset + kRate / 10, to = from + kRate / 5; // 200 ms inside the tone
-    double power = 0.0;
-    int rising = 0;
-    for (auto s = from; s != to; ++s)
-    {
-        power += (double) *s * *s;
-        rising += s != from && *(s - 1) < 0.0f && *s >= 0.0f;
-    }
-    EXPECT_NEAR (std::sqrt (power / (double) (to - from)), 0.5 / std::sqrt (2.0), 0.04);
-    EXPECT_NEAR (rising, 200, 3);
+    const auto heard = pipewire_test::measureStereoTone (pipewire_test::readFloatWav (file ("heard.wav")), 0.05f);
+    ASSERT_TRUE (heard.heard) << "the tone did not come back";
+    EXPECT_NEAR (heard.rms, 0.5 / std::sqrt (2.0), 0.04);
+    EXPECT_NEAR (heard.risingCrossings, 200, 3);
 }
 
 TEST_F (PipeWireHostTest, TheServerWithdrawsItsNodesWhenItEnds)

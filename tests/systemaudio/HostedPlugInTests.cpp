@@ -94,6 +94,13 @@ protected:
         return hal_test::set (controlDevice(), hal_test::address (proto::kMixerModeProperty), ref);
     }
 
+    static CFDictionaryRef readKnobActivity()
+    {
+        CFDictionaryRef knobs = nullptr;
+        EXPECT_EQ (hal_test::get (controlDevice(), hal_test::address (proto::kKnobClientsProperty), knobs), noErr);
+        return knobs;
+    }
+
     static std::string aggregateRate()
     {
         return hal_test::getString (controlDevice(), proto::kAggregateSampleRateProperty);
@@ -154,8 +161,7 @@ TEST_F (HostedPlugIn, ItsDevicesAreThePlugInsAndItsControlCrossesBothWays)
     EXPECT_TRUE (waitUntil ([] { return shows (proto::kChatOutUID, true) && shows (proto::kMixSystemOutUID, false); }));
 
     // Reads cross too: what a client played on a per-client device since the last read, as a dictionary.
-    CFDictionaryRef knobs = nullptr;
-    ASSERT_EQ (hal_test::get (control, hal_test::address (proto::kKnobClientsProperty), knobs), noErr);
+    auto* knobs = readKnobActivity();
     ASSERT_NE (knobs, nullptr);
     EXPECT_EQ (CFGetTypeID (knobs), CFDictionaryGetTypeID());
     CFRelease (knobs);
@@ -217,4 +223,49 @@ TEST_F (HostedPlugIn, TheHostOutlivesTheApplicationWhichFindsItAgainOnItsNextSta
     EXPECT_EQ (aggregateRate(), "96000.000000");
     ASSERT_EQ (setMode (proto::kMixerModeMixScreen), noErr);
     EXPECT_TRUE (waitUntil ([] { return shows (proto::kChatOutUID, false); }));
+}
+TEST_F (HostedPlugIn, AToneIntoChatReachesTheHeadphonesThroughTheRelaysAndTheMatrixMixerAtTheCrosspointsGain)
+{
+    ASSERT_TRUE (initializeHub());
+    ASSERT_EQ (hub->setVirtualDeviceMode (OlvexDriverEventManager::mixScreen), 0);
+    ASSERT_TRUE (waitUntil ([&] {
+        settle();
+        return shows (proto::kChatOutUID, false);
+    }));
+    hub->getMixScreenProxy().setCrossoverVolume (MixerProxy::mixScreenInputForKnob (olvexMixerKnobTypes::Chat), 0, 0.8f); // gain 0.8^4
+    hub->getMixScreenListeningRelay().switchInputAndOutput_ (mixerRecordingDevice::PersonalMix, "test-headphones", false);
+    ASSERT_TRUE (waitUntil ([&] {
+        settle();
+        return hub->getMixScreenListeningRelay().hasRelay();
+    }));
+
+    ASSERT_TRUE (pipewire_test::writeFloatWav (file ("tone.wav"), pipewire_test::stereoTestTone(), 2, kRate));
+
+    CFDictionaryRef knobs = readKnobActivity(); // the activity counts from the previous read on
+    ASSERT_NE (knobs, nullptr);
+    CFRelease (knobs);
+    const pid_t recorder = session->spawn ({ "pw-cat", "--record", "--target", "test-headphones", "-P", "{ stream.capture.sink=true }",
+                                             "--format", "f32", "--rate", "48000", "--channels", "2", file ("heard.wav") });
+    const pid_t player = session->spawn ({ "pw-cat", "--playback", "--target", proto::kChatOutUID, "--channels", "2", file ("tone.wav") });
+    // The main queue runs while the sound goes: the relays answer the graph's changes there.
+    EXPECT_TRUE (waitUntil ([&] {
+        settle();
+        return Session::ended (player, 50);
+    }, 15000)) << "the player did not finish";
+    waitUntil ([&] { settle(); return false; }, 300); // the path's last buffers
+    Session::end (recorder);
+
+    // The tone arrives at the crosspoint's gain. Its level only: rates are converted on the way, and
+    // on a loaded machine the host's clock and the graph's drift apart at its four crossings, which
+    // bends the pitch (the plug-in's cycles do not run on the graph's clock yet).
+    const auto heard = pipewire_test::measureStereoTone (pipewire_test::readFloatWav (file ("heard.wav")), 0.02f);
+    ASSERT_TRUE (heard.heard) << "the tone did not reach the headphones";
+    EXPECT_NEAR (heard.rms, std::pow (0.8, 4.0) * 0.5 / std::sqrt (2.0), 0.02);
+
+    // The knob activity crosses with what played since the previous read. (Every PipeWire client of
+    // the host's nodes is one client to the plug-in, so it does not yet name the player.)
+    knobs = readKnobActivity();
+    ASSERT_NE (knobs, nullptr);
+    EXPECT_GT (CFDictionaryGetCount (knobs), 0);
+    CFRelease (knobs);
 }

@@ -356,7 +356,10 @@ void ControlMetadata::serve (pw_thread_loop* loop)
             control::Reply reply;
             reply.serial = request.serial;
             reply.status = accessCustom (request.uid, request.selector, request.set, request.value, reply.value);
-            set (loop, control::kReplyPrefix + p.tag, control::encode (reply).c_str());
+            if (request.set)
+                setReplies.emplace_back (control::kReplyPrefix + p.tag, control::encode (reply));
+            else
+                set (loop, control::kReplyPrefix + p.tag, control::encode (reply).c_str());
             continue;
         }
         std::string uid, ignored;
@@ -376,6 +379,13 @@ void ControlMetadata::serve (pw_thread_loop* loop)
         set (loop, control::kChangedPrefix + key, std::to_string (++changeCounts[key]).c_str());
     }
     publishDescriptions (loop);
+}
+
+void ControlMetadata::answerSets (pw_thread_loop* loop)
+{
+    for (auto& [key, value] : setReplies)
+        set (loop, key, value.c_str());
+    setReplies.clear();
 }
 
 void ControlMetadata::publishDescriptions (pw_thread_loop* loop)

@@ -59,9 +59,12 @@ public:
     /** Under the loop's lock: withdraws it. */
     void destroy();
 
-    /** The control thread: applies writes, answers requests, and brings the descriptions and change
+    /** The control thread: applies writes, answers gets, and brings the descriptions and change
         notices up to date. Takes the loop's lock itself to write the metadata. */
     void serve (pw_thread_loop* loop);
+    /** The control thread, once the nodes follow what the writes changed: answers the sets, so
+        that a client sees the devices a write shows or hides by the time its answer arrives. */
+    void answerSets (pw_thread_loop* loop);
 
 private:
     struct Pending
@@ -94,6 +97,7 @@ private:
     // The control thread's.
     std::map<std::string, control::DeviceDescription> described;
     std::map<std::string, uint64_t> changeCounts;
+    std::vector<std::pair<std::string, std::string>> setReplies; // key, value
 
     std::mutex mutex; // guards what follows (the loop thread, the notification thread, the control thread)
     std::vector<Pending> pending;

@@ -344,6 +344,7 @@ void NodePublisher::sync()
         std::fprintf (stderr, "olvex-audio-server: published \"%s\" (%s)%s\n", d.name.c_str(), d.uid.c_str(), d.hidden ? ", hidden" : "");
         nodes.emplace (d.uid, std::move (node));
     }
+    control.answerSets (loop);
 }
 
 } // namespace casim::server

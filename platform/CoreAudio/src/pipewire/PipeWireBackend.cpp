@@ -121,7 +121,15 @@ constexpr int kRequestTimeoutMs = 1000;
 class ControlChannel
 {
 public:
-    explicit ControlChannel (std::shared_ptr<Connection> c) : connection (std::move (c))
+    /** What a write waits for: the HAL follows the devices it showed or hid. */
+    class Owner
+    {
+    public:
+        virtual ~Owner() = default;
+        virtual bool waitForPlugInDevices (int timeoutMs) = 0;
+    };
+
+    ControlChannel (std::shared_ptr<Connection> c, Owner& o) : connection (std::move (c)), owner (&o)
     {
         static std::atomic<int> connections { 0 };
         tag = std::to_string (getpid()) + "." + std::to_string (++connections);
@@ -169,7 +177,7 @@ public:
         replied.notify_all();
     }
 
-    /** Waiting requests give up; no new one is sent. */
+    /** Waiting requests give up; no new one is sent. Returns once no write waits for the owner. */
     void close()
     {
         {
@@ -177,6 +185,8 @@ public:
             closed = true;
         }
         replied.notify_all();
+        std::lock_guard<std::mutex> lock (ownerMutex);
+        owner = nullptr;
     }
 
     OSStatus get (const std::string& uid, AudioObjectPropertySelector selector, CFTypeRef* out)
@@ -197,7 +207,13 @@ public:
         if (text.empty())
             return kAudioHardwareIllegalOperationError;
         std::string unused;
-        return request ({ 0, true, uid, selector, std::move (text) }, unused);
+        const OSStatus status = request ({ 0, true, uid, selector, std::move (text) }, unused);
+        // The host answers once its nodes follow the write; so do our devices before we return, as
+        // the plug-in's own announcements precede the end of a write on the platform.
+        std::lock_guard<std::mutex> lock (ownerMutex);
+        if (status == kAudioHardwareNoError && owner != nullptr)
+            owner->waitForPlugInDevices (kRequestTimeoutMs);
+        return status;
     }
 
     const std::shared_ptr<Connection> connection;
@@ -205,6 +221,8 @@ public:
     pw_proxy* proxy = nullptr; // the host's metadata, under the loop's lock
 
 private:
+    std::mutex ownerMutex; // never taken on the loop thread
+    Owner* owner;
     std::mutex mutex;
     std::condition_variable replied;
     uint64_t nextSerial = 0;
@@ -259,9 +277,10 @@ struct Snapshot
     std::vector<NodeView> nodes;
     std::string defaultSink, defaultSource;
     std::vector<std::pair<std::string, AudioObjectPropertySelector>> notices; // custom properties the host says changed
+    size_t unsettled = 0; // the host's devices whose nodes are not all there as described
 };
 
-class Backend final : public NodeSettings, public DefaultDeviceObserver
+class Backend final : public NodeSettings, public DefaultDeviceObserver, public ControlChannel::Owner
 {
 public:
     ~Backend() override { stop(); }
@@ -288,7 +307,7 @@ public:
         }
         connection->core = context.core;
         connection->open = true;
-        channel = std::make_shared<ControlChannel> (connection);
+        channel = std::make_shared<ControlChannel> (connection, *this);
         static const pw_core_events coreEvents = [] {
             pw_core_events e {};
             e.version = PW_VERSION_CORE_EVENTS;
@@ -397,6 +416,25 @@ public:
         publishWake.notify_all();
         return publishedWake.wait_for (lock, std::chrono::milliseconds (timeoutMs), [&] { return publishedVersion >= target || stopping; })
             && ! stopping;
+    }
+
+    /** Until the HAL shows every device the host describes as the host describes it (its nodes
+        there, hidden or not): the host's nodes follow a write a little after its answer. */
+    bool waitForPlugInDevices (int timeoutMs) override
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
+        while (waitForSync (timeoutMs))
+        {
+            std::unique_lock<std::mutex> lock (publishMutex);
+            if (publishedUnsettled == 0)
+                return true;
+            // The publisher runs again when the daemon announces more.
+            if (! publishedWake.wait_until (lock, deadline, [&] { return publishedUnsettled == 0 || stopping; }))
+                return false;
+            if (stopping)
+                return false;
+        }
+        return false;
     }
 
     // NodeSettings: a client writes volume, mute or the rate of a node's device.
@@ -831,8 +869,9 @@ private:
     /** Loop lock held: the plug-in's devices in the host, each its description over the views of its
         nodes (a sink named by the UID, a source by the UID or, beside a sink, "<UID>:input"). A device
         waits until every side it has is there. */
-    void joinPlugInDevices (std::vector<NodeView>& views) const
+    size_t joinPlugInDevices (std::vector<NodeView>& views) const
     {
+        size_t unsettled = 0;
         auto take = [&] (const std::string& name) -> std::optional<NodeView>
         {
             auto it = std::find_if (views.begin(), views.end(), [&] (auto& v) { return v.description.uid == name; });
@@ -851,7 +890,12 @@ private:
             if (d.inputChannels > 0)
                 source = take (d.outputChannels > 0 ? uid + control::kInputNodeSuffix : uid);
             if ((d.outputChannels > 0 && (! sink || sink->layout.outputChannels == 0)) || (d.inputChannels > 0 && (! source || source->layout.inputChannels == 0)))
+            {
+                ++unsettled;
                 continue;
+            }
+            if ((sink && sink->description.hidden != d.hidden) || (source && source->description.hidden != d.hidden))
+                ++unsettled; // the host republishes its nodes in a moment
 
             NodeView v;
             auto& description = v.description;
@@ -888,6 +932,7 @@ private:
             joined.push_back (std::move (v));
         }
         views.insert (views.end(), std::make_move_iterator (joined.begin()), std::make_move_iterator (joined.end()));
+        return unsettled;
     }
 
     /** Loop lock held. */
@@ -988,7 +1033,7 @@ private:
             if (! description.uid.empty() && (v.layout.inputChannels > 0 || v.layout.outputChannels > 0))
                 s.nodes.push_back (std::move (v));
         }
-        joinPlugInDevices (s.nodes);
+        s.unsettled = joinPlugInDevices (s.nodes);
         return s;
     }
 
@@ -1022,6 +1067,7 @@ private:
             {
                 std::lock_guard<std::mutex> lock (publishMutex);
                 publishedVersion = seen;
+                publishedUnsettled = snapshot.unsettled;
             }
             publishedWake.notify_all();
         }
@@ -1173,6 +1219,7 @@ private:
     std::condition_variable publishWake, publishedWake;
     bool stopping = false;
     uint64_t publishedVersion = 0;
+    size_t publishedUnsettled = 0; // of the host's devices, those whose nodes do not agree yet
     std::mutex publishedMutex; // published is written by the publisher, read by clients' threads
     std::map<std::string, Published> published;
 };

@@ -24,7 +24,7 @@ const pw_stream_events& processEvents()
 }
 
 /** Connects the stream for F32 interleaved audio at the rate, its channels at the given positions
-    (unpositioned when their count differs). */
+    (AUX0, AUX1, ... when their count differs: the session manager links unpositioned ports badly). */
 inline bool connectFloatStream (pw_stream* stream, pw_direction direction, pw_stream_flags flags, uint32_t rate, uint32_t channels,
                                 const std::vector<uint32_t>& positions)
 {
@@ -39,7 +39,8 @@ inline bool connectFloatStream (pw_stream* stream, pw_direction direction, pw_st
         for (size_t c = 0; c < positions.size() && c < SPA_AUDIO_MAX_CHANNELS; ++c)
             info.position[c] = positions[c];
     else
-        info.flags |= SPA_AUDIO_FLAG_UNPOSITIONED;
+        for (uint32_t c = 0; c < channels && c < SPA_AUDIO_MAX_CHANNELS; ++c)
+            info.position[c] = SPA_AUDIO_CHANNEL_AUX0 + c;
     const spa_pod* params[1] = { spa_format_audio_raw_build (&builder, SPA_PARAM_EnumFormat, &info) };
     return pw_stream_connect (stream, direction, PW_ID_ANY, flags, params, 1) == 0;
 }

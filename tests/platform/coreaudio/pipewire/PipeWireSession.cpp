@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -262,6 +263,52 @@ bool writeFloatWav (const std::string& path, const std::vector<float>& interleav
     u32 (bytes);
     file.write (reinterpret_cast<const char*> (interleaved.data()), bytes);
     return (bool) file;
+}
+
+std::vector<float> stereoTestTone()
+{
+    constexpr unsigned rate = 48000;
+    std::vector<float> tone (rate, 0.0f);
+    for (unsigned i = 0; i < rate * 3 / 2; ++i)
+    {
+        const auto s = (float) (0.5 * std::sin (2.0 * M_PI * 1000.0 * i / rate));
+        tone.push_back (s);
+        tone.push_back (s);
+    }
+    tone.resize (tone.size() + 2 * 8192);
+    return tone;
+}
+
+HeardTone measureStereoTone (const std::vector<float>& interleaved, float threshold)
+{
+    constexpr std::ptrdiff_t rate = 48000;
+    std::vector<float> left;
+    for (size_t i = 0; i + 1 < interleaved.size(); i += 2)
+        left.push_back (interleaved[i]);
+    const auto onset = std::find_if (left.begin(), left.end(), [&] (float s) { return std::fabs (s) > threshold; });
+    HeardTone result;
+    result.heard = left.end() - onset > rate / 2;
+    if (! result.heard)
+        return result;
+    std::vector<HeardTone> windows;
+    for (auto from = onset + rate / 10; left.end() - from >= rate / 5 && windows.size() < 6; from += rate / 5)
+    {
+        HeardTone w;
+        double power = 0.0;
+        for (auto s = from; s != from + rate / 5; ++s)
+        {
+            power += (double) *s * *s;
+            w.risingCrossings += s != from && *(s - 1) < 0.0f && *s >= 0.0f;
+        }
+        w.rms = std::sqrt (power / (double) (rate / 5));
+        windows.push_back (w);
+    }
+    const auto middle = windows.begin() + (std::ptrdiff_t) windows.size() / 2;
+    std::nth_element (windows.begin(), middle, windows.end(), [] (auto& a, auto& b) { return a.rms < b.rms; });
+    result.rms = middle->rms;
+    std::nth_element (windows.begin(), middle, windows.end(), [] (auto& a, auto& b) { return a.risingCrossings < b.risingCrossings; });
+    result.risingCrossings = middle->risingCrossings;
+    return result;
 }
 
 } // namespace pipewire_test

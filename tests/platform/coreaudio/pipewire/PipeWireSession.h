@@ -52,4 +52,21 @@ std::vector<float> readFloatWav (const std::string& path);
 /** Writes a mono or multi-channel 32-bit float WAV file (interleaved samples). */
 bool writeFloatWav (const std::string& path, const std::vector<float>& interleaved, unsigned channels, unsigned rate);
 
+/** The test tone, interleaved stereo at 48 kHz: half a second of silence (the graph settles as the
+    player joins), 1.5 s of 1 kHz at 0.5 on both channels, then a little silence (pw-cat may drop the
+    end of a quantum). */
+std::vector<float> stereoTestTone();
+
+/** What a stereo recording made of the test tone: its level and upward zero crossings on the left
+    channel in 200 ms, each the median over the six windows that follow the first 100 ms above the
+    threshold (a quantum lost on a loaded machine spoils a window, not the measure).
+    Paths between rates are not sample-exact, so tests compare these. */
+struct HeardTone
+{
+    bool heard = false; // at least half a second of it
+    double rms = 0.0;
+    int risingCrossings = 0; // 200 for the tone
+};
+HeardTone measureStereoTone (const std::vector<float>& interleaved, float threshold);
+
 } // namespace pipewire_test
