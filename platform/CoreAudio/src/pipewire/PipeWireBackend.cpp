@@ -624,6 +624,7 @@ private:
         self.ports.clear();
         self.defaultSink.clear();
         self.defaultSource.clear();
+        self.plugInDevices.clear();
         self.changed();
         pw_thread_loop_signal (self.context.loop, false);
     }

@@ -1,5 +1,6 @@
 #include "PlugInControl.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,10 +49,11 @@ std::string unescaped (const std::string& s)
 
 bool parseUnsigned (const std::string& s, uint64_t& value)
 {
-    if (s.empty() || s.find_first_not_of ("0123456789") != std::string::npos || s.size() > 19)
+    if (s.empty() || s.find_first_not_of ("0123456789") != std::string::npos)
         return false;
+    errno = 0;
     value = std::strtoull (s.c_str(), nullptr, 10);
-    return true;
+    return errno != ERANGE;
 }
 } // namespace
 
