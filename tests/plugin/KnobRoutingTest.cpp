@@ -190,6 +190,23 @@ TEST_F (KnobRouting, AProcessStaysKnownUntilItsLastDeviceLetsItGo)
     EXPECT_TRUE (log.contains ("client not found for remove: , pid: 5202, knob: 4"));
 }
 
+TEST_F (KnobRouting, AProcessThatLeavesTheDeviceIsForgottenUntilItOpensItAgain)
+{
+    setMode ("mix");
+    auto player = client (5401, "com.example.player");
+    ASSERT_TRUE (player->startIO (proto::kMixSystemOutUID, { tone (1) }));
+    knobClients(); // sized for the player
+    casim::advanceFrames (4 * kFrames, kRate);
+    ASSERT_TRUE (player->close (proto::kMixSystemOutUID));
+    EXPECT_FALSE (player->close (proto::kMixSystemOutUID)) << "no longer its client";
+    EXPECT_TRUE (knobClients().empty()) << "it played, but the plug-in let it go";
+
+    ASSERT_TRUE (player->startIO (proto::kMixSystemOutUID, { tone (1) }));
+    knobClients(); // sized for it again
+    casim::advanceFrames (4 * kFrames, kRate);
+    EXPECT_EQ (knobClients(), (std::map<std::string, SInt32> { { "com.example.player", 7 } }));
+}
+
 TEST_F (KnobRouting, InModeStudioUSB2RoutedOutputReachesItsLinkAndTheRestIsDroppedButReported)
 {
     setMode ("studioUSB2");

@@ -3,6 +3,7 @@
 // cross through the server's metadata object, and sound played into a node comes back through the
 // plug-in. Real sound runs in real time: waits are bounded and follow the audio.
 #include "../platform/coreaudio/pipewire/PipeWireSession.h"
+#include "../../platform/CoreAudio/server/ClientIdentity.h"
 
 #include <OlvexMixScreenProtocol.h>
 
@@ -11,7 +12,11 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
+#include <sstream>
 
 using pipewire_test::Session;
 using pipewire_test::waitUntil;
@@ -40,7 +45,9 @@ protected:
             GTEST_SKIP() << "PipeWire is not installed here (missing: " << missing << "); scripts/deps.sh installs it";
         session = std::make_unique<Session>();
         ASSERT_TRUE (session->ready()) << "the private PipeWire session did not start";
-        server = session->spawn ({ OLVEX_AUDIO_SERVER, OLVEX_PLUGIN_BUNDLE, "--controller", proto::kCompanionAppBundleID });
+        // Its log (standard error) goes to a file: who joined and left, and the real-time check's findings.
+        server = session->spawn ({ "sh", "-c", "log=$0; exec \"$@\" 2> \"$log\"", file ("server.log"), OLVEX_AUDIO_SERVER,
+                                   OLVEX_PLUGIN_BUNDLE, "--controller", proto::kCompanionAppBundleID });
         ASSERT_TRUE (waitUntil ([&] {
             std::string list;
             session->run ({ "pw-cli", "ls", "Metadata" }, &list);
@@ -64,7 +71,18 @@ protected:
         if (! ended)
             Session::end (server);
         server = -1;
+        EXPECT_NE (serverLog().find ("real-time violations: 0"), std::string::npos) << "the plug-in's cycles or a stream callback locked or allocated";
         return ended;
+    }
+
+    bool logged (const std::string& line) const { return serverLog().find (line) != std::string::npos; }
+
+    std::string serverLog() const
+    {
+        std::ifstream in (file ("server.log"));
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
     }
 
     /** Writes a control-device property as the application would. */
@@ -155,6 +173,79 @@ TEST_F (PipeWireHostTest, AToneIntoAWrapperOutputComesBackFromItsInputThroughThe
     ASSERT_TRUE (heard.heard) << "the tone did not come back";
     EXPECT_NEAR (heard.rms, 0.5 / std::sqrt (2.0), 0.04);
     EXPECT_NEAR (heard.risingCrossings, 200, 3);
+}
+
+TEST_F (PipeWireHostTest, EachApplicationIsAClientOfItsOwnRoutedByItsIdUntilItLeaves)
+{
+    control ("ovmm", "<string>mixScreen</string>");
+    ASSERT_TRUE (waitUntil ([&] { return published (proto::kSystemOutUID, "Audio/Sink", "System (OLVEX)"); }));
+    ASSERT_TRUE (pipewire_test::writeFloatWav (file ("music.wav"), pipewire_test::stereoTestTone (600.0, 8.0), 2, kRate));
+    ASSERT_TRUE (pipewire_test::writeFloatWav (file ("voice.wav"), pipewire_test::stereoTestTone (1100.0, 8.0), 2, kRate));
+    const pid_t music = session->spawn ({ "pw-cat", "--playback", "--target", proto::kSystemOutUID, "-P", "{ application.id = com.example.music }",
+                                          file ("music.wav") });
+    const pid_t voice = session->spawn ({ "pw-cat", "--playback", "--target", proto::kSystemOutUID, "-P", "{ application.id = com.example.voice }",
+                                          file ("voice.wav") });
+    ASSERT_TRUE (waitUntil ([&] {
+        return logged ("(com.example.music) joined " + std::string (proto::kSystemOutUID))
+            && logged ("(com.example.voice) joined " + std::string (proto::kSystemOutUID));
+    })) << serverLog();
+
+    // The routes bind the processes the plug-in knows.
+    control ("ovnr", "<dict><key>mixScreen</key><dict><key>com.example.music</key><integer>4</integer></dict></dict>");
+    const pid_t recorder = session->spawn ({ "pw-cat", "--record", "--target", std::string (proto::kMixScreenMixerUID) + ":input", "--format", "f32",
+                                             "--rate", "48000", "--channels", "24", file ("mixer.wav") });
+    ASSERT_TRUE (waitUntil ([&] {
+        std::error_code error;
+        return std::filesystem::file_size (file ("mixer.wav"), error) > 2u * 24u * sizeof (float) * kRate && ! error;
+    }, 15000)) << "two seconds of the mixer's inputs";
+    Session::end (recorder);
+
+    // The mixer's input pairs: Mic, Chat, Music, Game, Browser, System, ...
+    const auto mixer = pipewire_test::readFloatWav (file ("mixer.wav"));
+    const auto onMusic = pipewire_test::measureTone (mixer, 24, 4, 0.05f), onSystem = pipewire_test::measureTone (mixer, 24, 10, 0.05f);
+    ASSERT_TRUE (onMusic.heard) << "the routed application is not on its knob's channels";
+    ASSERT_TRUE (onSystem.heard) << "the other one is not on the default";
+    EXPECT_NEAR (onMusic.risingCrossings, 120, 3) << "600 Hz";
+    EXPECT_NEAR (onMusic.rms, 0.5 / std::sqrt (2.0), 0.04);
+    EXPECT_NEAR (onSystem.risingCrossings, 220, 3) << "1100 Hz";
+    EXPECT_NEAR (onSystem.rms, 0.5 / std::sqrt (2.0), 0.04);
+    EXPECT_FALSE (pipewire_test::measureTone (mixer, 24, 2, 0.05f).heard) << "nothing on Chat";
+
+    // One leaves: the plug-in lets it go.
+    Session::end (music);
+    EXPECT_TRUE (waitUntil ([&] { return logged ("(com.example.music) left " + std::string (proto::kSystemOutUID)); })) << serverLog();
+    Session::end (voice);
+}
+
+TEST (ClientIdentity, OutsideValuesAreCheckedAndTheSocketsPidComesFirst)
+{
+    using namespace casim::server;
+    const std::string longest (255, 'a'), tooLong (256, 'a');
+    struct Case
+    {
+        ClientProperties props;
+        pid_t pid;
+        std::string bundleID;
+    } cases[] = {
+        { { "715", "716", "com.example.node", "com.example.client", "player" }, 715, "com.example.node" },
+        { { nullptr, "716", nullptr, "com.example.client", "player" }, 716, "com.example.client" },
+        { { nullptr, nullptr, nullptr, nullptr, "player" }, kFirstStandInPid + 9, "player" },
+        // Ids that are no process id, or this process's own.
+        { { "-5", "0", nullptr, nullptr, nullptr }, kFirstStandInPid + 9, "" },
+        { { "4194305", " 716", nullptr, nullptr, nullptr }, kFirstStandInPid + 9, "" },
+        { { "99999999999999999999", "12a", nullptr, nullptr, nullptr }, kFirstStandInPid + 9, "" },
+        { { "4242", "4194304", nullptr, nullptr, nullptr }, 4194304, "" },
+        // Identifiers: too long, control characters, broken or overlong UTF-8 fall through to the next.
+        { { "800", nullptr, tooLong.c_str(), longest.c_str(), nullptr }, 800, longest },
+        { { "800", nullptr, "com.example\nforged", "", "pl\xc3\xa4yer" }, 800, "pl\xc3\xa4yer" },
+        { { "800", nullptr, "\xc3", "\xc0\xaf", "\xed\xa0\x80" }, 800, "" },
+    };
+    for (auto& c : cases)
+    {
+        const auto identity = clientIdentity (c.props, 9, 4242);
+        EXPECT_EQ (identity.pid, c.pid) << (c.props.securityPid ? c.props.securityPid : "-") << " " << (c.props.processID ? c.props.processID : "-");
+        EXPECT_EQ (identity.bundleID, c.bundleID);
+    }
 }
 
 TEST_F (PipeWireHostTest, TheServerWithdrawsItsNodesWhenItEnds)

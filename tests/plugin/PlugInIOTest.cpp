@@ -174,6 +174,36 @@ TEST_F (PlugInIO, RealTimeIOCarriesAKnobToTheMixerSampleExact)
     EXPECT_TRUE (channelIs (mixer.input[2], mixer.firstInputTime, [] (Float64 t) { return tone (6).sampleAt (t, kRate); }));
 }
 
+TEST_F (PlugInIO, InRealTimeAnOutsideClockMovesThePlugInsCyclesAndNothingElseDoes)
+{
+    auto player = client ("com.example.player"), reader = client ("com.example.reader");
+    ASSERT_TRUE (player->startIO ("OlvexMixScreen_Chat_Out_UID", { tone (7) }));
+    ASSERT_TRUE (reader->startIO ("OlvexMixScreen_Mixer_UID", {}, 64 * kFrames));
+    UInt32 domain = 0;
+    ASSERT_EQ (get (casim::deviceForUID ("OlvexMixScreen_Chat_Out_UID"), address (kAudioDevicePropertyClockDomain), domain), noErr);
+    casim::setExternalClockDomain (domain);
+    casim::setIOMode (casim::IOMode::RealTime);
+    // Steps of an uneven size, as a graph's quanta after rate conversion may be; far faster than
+    // real time, so every cycle recorded was moved by them.
+    constexpr int kSteps = 24;
+    for (int i = 0; i < kSteps; ++i)
+        casim::advanceExternalClock (i % 2 == 0 ? 1000 : 1048, kRate);
+    casim::setIOMode (casim::IOMode::Manual);
+    casim::setExternalClockDomain (0);
+
+    const auto rec = reader->recording ("OlvexMixScreen_Mixer_UID");
+    ASSERT_EQ (rec.channels.size(), 24u);
+    const auto recorded = rec.channels[2].size();
+    EXPECT_GE (recorded, (size_t) (kSteps * 1024 / kFrames - 2) * kFrames) << "each step ran the cycles that fell due";
+    EXPECT_LE (recorded, (size_t) (kSteps * 1024 / kFrames) * kFrames) << "no thread of the engine ran the domain besides";
+    // The ring holds the tone from the player's first cycle on: silence before it, then exact.
+    const auto& chat = rec.channels[2];
+    const auto first = (size_t) (std::find_if (chat.begin(), chat.end(), [] (float s) { return s != 0.0f; }) - chat.begin());
+    EXPECT_LE (first, 2u * kFrames);
+    EXPECT_TRUE (channelIs (std::vector<Float32> (chat.begin() + (std::ptrdiff_t) first, chat.end()), rec.startSampleTime + (Float64) first,
+                            [] (Float64 t) { return tone (7).sampleAt (t, kRate); }));
+}
+
 TEST_F (PlugInIO, ARateWrittenThroughTheSystemIsAnsweredAndKept)
 {
     const auto chat = casim::deviceForUID ("OlvexMixScreen_Chat_Out_UID");

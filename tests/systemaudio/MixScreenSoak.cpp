@@ -3,6 +3,7 @@
 // full volume and the listening relay carry it to simulated headphones. Every second of what the
 // headphones receive is compared sample by sample with the tone and the delay found at the start.
 // Not run by ctest: scripts/soak.sh [seconds] (default 600).
+#include "support/ToneSoak.h"
 #include "systemaudio/OlvexDeviceHub.h"
 
 #include <CoreAudioSim/PlugInServer.h>
@@ -14,7 +15,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 #include <thread>
 
 namespace
@@ -22,76 +22,7 @@ namespace
 constexpr double kRate = 96000.0;
 constexpr const char* kHeadphones = "soak-headphones";
 constexpr uint32_t kChunk = 96000; // one second
-constexpr int kSearch = 4096;      // how far a slip of the delay is looked for
 const auto kTone = casim::Signal::sine (437.3, 0.5f);
-
-struct Findings
-{
-    uint64_t checked = 0, dropped = 0, repeated = 0, silent = 0, wrong = 0, slips = 0;
-};
-
-bool matchesFrom (const std::vector<float>& channel, double start, size_t i, long delay, size_t run)
-{
-    for (size_t k = i; k < std::min (channel.size(), i + run); ++k)
-        if (channel[k] != kTone.sampleAt (start + (double) k - (double) delay, kRate))
-            return false;
-    return true;
-}
-
-/** The delay of the path, from the first frame where the tone is heard; that frame in `from`. */
-std::optional<long> findDelay (const std::vector<float>& channel, double start, size_t& from)
-{
-    for (from = 0; from < channel.size() && channel[from] == 0.0f; ++from)
-    {
-    }
-    for (long delay = 0; delay < 4 * kSearch; ++delay)
-        if (matchesFrom (channel, start, from, delay, 256))
-            return delay;
-    return std::nullopt;
-}
-
-/** Compares one recorded chunk with the tone at the expected delay and follows any slip of it. */
-void check (const casim::Recording& rec, long& delay, Findings& findings, size_t from = 0)
-{
-    const auto& left = rec.channels[0];
-    const auto& right = rec.channels[1];
-    bool lost = false; // no slip explained the last wrong sample: don't search again until the tone is back
-    for (size_t i = from; i < left.size(); ++i)
-    {
-        ++findings.checked;
-        const float expected = kTone.sampleAt (rec.startSampleTime + (double) i - (double) delay, kRate);
-        if (left[i] == expected && right[i] == left[i])
-        {
-            lost = false;
-            continue;
-        }
-        if (left[i] == 0.0f && right[i] == 0.0f)
-        {
-            ++findings.silent; // a cycle came too late to carry it
-            continue;
-        }
-        // A slip: the tone goes on at another delay (later: repeated samples; earlier: dropped ones).
-        std::optional<long> slipped;
-        for (long shift = 1; shift <= kSearch && ! slipped && ! lost; ++shift)
-            for (long candidate : { delay + shift, delay - shift })
-                if (candidate >= 0 && matchesFrom (left, rec.startSampleTime, i, candidate, 64))
-                {
-                    slipped = candidate;
-                    break;
-                }
-        if (slipped)
-        {
-            ++findings.slips;
-            (*slipped > delay ? findings.repeated : findings.dropped) += (uint64_t) std::labs (*slipped - delay);
-            delay = *slipped;
-        }
-        else
-        {
-            ++findings.wrong;
-            lost = true;
-        }
-    }
-}
 
 casim::Recording recordChunk()
 {
@@ -146,8 +77,9 @@ int main (int argc, char** argv)
                  kRate);
     recordChunk(); // the path fills up
     auto first = recordChunk();
+    const olvex::test::soak::ToneCheck tone (kTone, kRate);
     size_t heard = 0;
-    auto found = findDelay (first.channels[0], first.startSampleTime, heard);
+    auto found = tone.findDelay (first.channels[0], first.startSampleTime, heard);
     if (! found)
     {
         std::fprintf (stderr, "the tone never reached the headphones\n");
@@ -156,11 +88,12 @@ int main (int argc, char** argv)
     long delay = *found;
     std::printf ("delay through the path: %ld samples\n", delay);
 
-    Findings findings;
-    check (first, delay, findings, heard);
+    olvex::test::soak::Findings findings;
+    tone.check (first.channels[0], first.channels[1], first.startSampleTime, delay, findings, heard);
     for (int s = 1; s < seconds; ++s)
     {
-        check (recordChunk(), delay, findings);
+        const auto chunk = recordChunk();
+        tone.check (chunk.channels[0], chunk.channels[1], chunk.startSampleTime, delay, findings);
         if (s % 60 == 0)
             std::printf ("%d s: %llu samples checked, %llu dropped, %llu repeated, %llu late, %llu wrong\n", s,
                          (unsigned long long) findings.checked, (unsigned long long) findings.dropped, (unsigned long long) findings.repeated,

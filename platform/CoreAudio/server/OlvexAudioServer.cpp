@@ -68,6 +68,10 @@ int main (int argc, char** argv)
     std::signal (SIGINT, onSignal);
     pw_init (nullptr, nullptr);
     casim::setIOMode (casim::IOMode::RealTime);
+    // Only the tests' build of the host carries the real-time check's hooks: there it watches the
+    // plug-in's cycles and every stream callback, and a finding fails the run.
+    const bool checked = casim::realTimeCheckAvailable();
+    casim::setRealTimeCheck (checked);
     if (! controller.empty())
         casim::setHostProcessBundleID (controller);
 
@@ -116,5 +120,13 @@ int main (int argc, char** argv)
     casim::hostProcessLeaves();
     casim::unloadPlugIns();
     pw_deinit();
+    if (checked)
+    {
+        casim::setRealTimeCheck (false);
+        const auto violations = casim::realTimeViolations();
+        std::fprintf (stderr, "olvex-audio-server: real-time violations: %llu\n", (unsigned long long) violations);
+        if (violations > 0 && status == 0)
+            status = 3;
+    }
     return status;
 }

@@ -1,8 +1,5 @@
 #include "PipeWireNodes.h"
 
-#include "../src/pipewire/PipeWireRings.h"
-#include "../src/pipewire/PipeWireStreamSupport.h"
-
 #include <CoreAudio/CoreAudio.h>
 #include <pipewire/pipewire.h>
 
@@ -15,190 +12,55 @@ namespace casim::server
 namespace
 {
 
-/** Above the kernel's largest process id, so never a real process: the client that stands for
-    every PipeWire client of the published nodes. */
-constexpr pid_t kGraphClientPid = 4194304 + 1;
+/** Above the kernel's largest process id, so never a real process: the client that reads the
+    devices' inputs for every PipeWire client of the source nodes. */
+constexpr pid_t kGraphClientPid = kLargestPid + 1;
 constexpr const char* kGraphClientBundleID = "org.pipewire.graph";
-
-/** Frames between the graph's side and the plug-in's cycles: a few quanta of either. */
-constexpr int64_t kRingMarginFrames = 4096;
-/** Largest block converted at once between the rings' planar and the cycles' interleaved form. */
-constexpr UInt32 kChunkFrames = 1024;
-
-/** The audio of one node between PipeWire's data thread and the device's IO thread: a sink's
-    clients arrive from the graph and are the client's output; a source's input goes to the graph. */
-class NodeAudio final : public ClientAudio
-{
-public:
-    NodeAudio (UInt32 outputChannels, UInt32 inputChannels)
-        : fromGraph (outputChannels, kRingMarginFrames),
-          toGraph (inputChannels, kRingMarginFrames),
-          planar ((size_t) std::max (outputChannels, inputChannels) * kChunkFrames, 0.0f),
-          pointers (std::max (outputChannels, inputChannels), nullptr)
-    {
-        for (size_t c = 0; c < pointers.size(); ++c)
-            pointers[c] = planar.data() + c * kChunkFrames;
-    }
-
-    void render (int64_t sampleTime, UInt32 frames, UInt32 firstChannel, UInt32 count, float* interleaved) noexcept override
-    {
-        const UInt32 used = std::min (count, (UInt32) pointers.size());
-        for (UInt32 done = 0; done < frames;)
-        {
-            const UInt32 n = std::min (frames - done, kChunkFrames);
-            fromGraph.read (sampleTime + done, n, firstChannel, used, pointers.data());
-            for (UInt32 i = 0; i < n; ++i)
-                for (UInt32 c = 0; c < count; ++c)
-                    interleaved[(size_t) (done + i) * count + c] = c < used ? pointers[c][i] : 0.0f;
-            done += n;
-        }
-    }
-
-    void capture (int64_t sampleTime, UInt32 frames, UInt32 firstChannel, UInt32 count, const float* interleaved) noexcept override
-    {
-        const UInt32 used = std::min (count, (UInt32) pointers.size());
-        for (UInt32 done = 0; done < frames;)
-        {
-            const UInt32 n = std::min (frames - done, kChunkFrames);
-            for (UInt32 i = 0; i < n; ++i)
-                for (UInt32 c = 0; c < used; ++c)
-                    pointers[c][i] = interleaved[(size_t) (done + i) * count + c];
-            toGraph.add (sampleTime + done, n, firstChannel, used, pointers.data());
-            done += n;
-        }
-    }
-
-    detail::pw::CaptureRing fromGraph; // what the sink's clients play: PipeWire pushes, the device's cycles read
-    detail::pw::PlaybackRing toGraph;  // the source's sound: the device's cycles add, PipeWire pulls
-
-private:
-    // Only the device's IO thread uses them.
-    std::vector<float> planar;
-    std::vector<float*> pointers;
-};
 
 } // namespace
 
-/** One side of a published device: a PipeWire stream exported as a sink or a source node. */
-class NodeSide
-{
-public:
-    NodeSide (std::shared_ptr<NodeAudio> a, bool isSink, UInt32 channelCount) : audio (std::move (a)), sink (isSink), channels (channelCount) {}
-    ~NodeSide() { disconnect(); }
-
-    /** Under the loop's lock. */
-    bool connect (pw_core* core, const PublishedDevice& device)
-    {
-        const auto name = sink ? device.uid : sourceNodeName (device);
-        const char* mediaClass = sink ? (device.hidden ? kHiddenSinkClass : kSinkClass) : (device.hidden ? kHiddenSourceClass : kSourceClass);
-        auto* props = pw_properties_new (PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CLASS, mediaClass, PW_KEY_NODE_NAME, name.c_str(),
-                                         PW_KEY_NODE_DESCRIPTION, device.name.c_str(), PW_KEY_NODE_NICK, device.name.c_str(), nullptr);
-        stream = pw_stream_new (core, device.name.c_str(), props);
-        if (stream == nullptr)
-            return false;
-        pw_stream_add_listener (stream, &hook, &detail::pw::processEvents<&NodeSide::onProcess>(), this);
-        const std::vector<uint32_t> stereo { SPA_AUDIO_CHANNEL_FL, SPA_AUDIO_CHANNEL_FR };
-        const auto flags = (pw_stream_flags) (PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_RT_PROCESS);
-        // A sink node takes what its clients play (its input); a source gives them its output.
-        return detail::pw::connectFloatStream (stream, sink ? PW_DIRECTION_INPUT : PW_DIRECTION_OUTPUT, flags, (uint32_t) device.sampleRate,
-                                               channels, channels == 2 ? stereo : std::vector<uint32_t> {});
-    }
-
-    /** Under the loop's lock; after it returns no process call runs. */
-    void disconnect()
-    {
-        if (stream != nullptr)
-            pw_stream_destroy (stream);
-        stream = nullptr;
-    }
-
-    /** Under the loop's lock. */
-    void rename (const std::string& name)
-    {
-        const spa_dict_item items[] = { { PW_KEY_NODE_DESCRIPTION, name.c_str() }, { PW_KEY_NODE_NICK, name.c_str() } };
-        const spa_dict dict = SPA_DICT_INIT_ARRAY (items);
-        if (stream != nullptr)
-            pw_stream_update_properties (stream, &dict);
-    }
-
-private:
-    /** PipeWire's data thread: no lock, no allocation, no log. */
-    static void onProcess (void* data)
-    {
-        auto& self = *static_cast<NodeSide*> (data);
-        auto* buffer = pw_stream_dequeue_buffer (self.stream);
-        if (buffer == nullptr)
-            return;
-        auto& d = buffer->buffer->datas[0];
-        const uint32_t stride = (uint32_t) sizeof (float) * self.channels;
-        if (d.data != nullptr && stride > 0)
-        {
-            if (self.sink)
-            {
-                const uint32_t offset = std::min (d.chunk->offset, d.maxsize);
-                const uint32_t size = std::min (d.chunk->size, d.maxsize - offset);
-                self.audio->fromGraph.push (reinterpret_cast<const float*> (static_cast<const uint8_t*> (d.data) + offset), size / stride,
-                                            self.channels);
-            }
-            else
-            {
-                uint32_t frames = buffer->requested > 0 ? (uint32_t) buffer->requested : 1024;
-                frames = std::min (frames, d.maxsize / stride);
-                self.audio->toGraph.pull (static_cast<float*> (d.data), frames, self.channels);
-                d.chunk->offset = 0;
-                d.chunk->stride = (int32_t) stride;
-                d.chunk->size = frames * stride;
-            }
-        }
-        pw_stream_queue_buffer (self.stream, buffer);
-    }
-
-    const std::shared_ptr<NodeAudio> audio;
-    const bool sink;
-    const UInt32 channels;
-    pw_stream* stream = nullptr;
-    spa_hook hook {};
-};
-
 /** A published device: its sink node (output channels), its source node (input channels), and
-    the audio both exchange with the device's cycles. */
+    the audio its source exchanges with the device's cycles. */
 class Node
 {
 public:
-    explicit Node (PublishedDevice d)
-        : device (std::move (d)), audio (std::make_shared<NodeAudio> (device.outputChannels, device.inputChannels))
+    Node (PublishedDevice d, GraphClock& clock)
+        : device (std::move (d)), audio (std::make_shared<NodeAudio> (0, device.inputChannels))
     {
         if (device.outputChannels > 0)
-            sides.push_back (std::make_unique<NodeSide> (audio, true, device.outputChannels));
+            sink = std::make_unique<NodeStream> (NodeStream::Role::sink, audio, device.outputChannels, clock);
         if (device.inputChannels > 0)
-            sides.push_back (std::make_unique<NodeSide> (audio, false, device.inputChannels));
+            source = std::make_unique<NodeStream> (NodeStream::Role::source, audio, device.inputChannels, clock);
     }
 
     /** Under the loop's lock. */
     bool connect (pw_core* core)
     {
-        for (auto& side : sides)
-            if (! side->connect (core, device))
-                return false;
-        return true;
+        const bool h = device.hidden;
+        return (sink == nullptr || sink->connect (core, device, device.uid, h ? kHiddenSinkClass : kSinkClass))
+            && (source == nullptr || source->connect (core, device, sourceNodeName (device), h ? kHiddenSourceClass : kSourceClass));
     }
     void disconnect()
     {
-        for (auto& side : sides)
-            side->disconnect();
+        for (auto* side : { sink.get(), source.get() })
+            if (side != nullptr)
+                side->disconnect();
     }
     void rename (const std::string& name)
     {
         device.name = name;
-        for (auto& side : sides)
-            side->rename (name);
+        for (auto* side : { sink.get(), source.get() })
+            if (side != nullptr)
+                side->rename (name);
     }
+    /** Under the loop's lock: the sink node's id, 0 without one. */
+    uint32_t sinkNode() const { return sink != nullptr ? sink->nodeID() : 0; }
 
     PublishedDevice device;
     const std::shared_ptr<NodeAudio> audio;
 
 private:
-    std::vector<std::unique_ptr<NodeSide>> sides;
+    std::unique_ptr<NodeStream> sink, source;
 };
 
 //==============================================================================
@@ -211,24 +73,39 @@ std::vector<PublishedDevice> plugInDevices (AudioServerPlugInDriverRef driver)
 {
     std::vector<PublishedDevice> result;
     for (auto& d : describePlugInDevices (driver))
-        if (d.inputChannels + d.outputChannels > 0 && d.sampleRate > 0.0)
-            result.push_back ({ d.uid, d.name, d.inputChannels, d.outputChannels, d.sampleRate, d.hidden });
+    {
+        if (d.inputChannels + d.outputChannels == 0 || ! (d.sampleRate > 0.0))
+            continue;
+        PublishedDevice device { d.uid, d.name, d.inputChannels, d.outputChannels, d.sampleRate, 0, d.hidden };
+        const AudioObjectPropertyAddress domain { kAudioDevicePropertyClockDomain, kAudioObjectPropertyScopeGlobal, kAudioObjectPropertyElementMain };
+        UInt32 size = sizeof (device.clockDomain);
+        AudioObjectGetPropertyData (deviceForUID (d.uid), &domain, 0, nullptr, &size, &device.clockDomain);
+        result.push_back (std::move (device));
+    }
     return result;
 }
 
 //==============================================================================
-NodePublisher::NodePublisher (AudioServerPlugInDriverRef plugIn) : driver (plugIn), control (plugIn, *this) {}
+NodePublisher::NodePublisher (AudioServerPlugInDriverRef plugIn)
+    : driver (plugIn), control (plugIn, *this), clients (std::make_unique<GraphClients> (*this, clock))
+{
+}
 
 NodePublisher::~NodePublisher()
 {
     for (auto& [uid, node] : nodes)
+    {
+        if (loop != nullptr)
+            clients->withdraw (loop, uid);
         if (graph != nullptr)
             graph->stopIO (uid); // no cycle uses the node's audio once this returns
+    }
     if (graph != nullptr)
         graph->exit();
     if (loop != nullptr)
     {
         pw_thread_loop_lock (loop);
+        clients->unwatch();
         for (auto& [uid, node] : nodes)
             node->disconnect();
         control.destroy();
@@ -240,7 +117,9 @@ NodePublisher::~NodePublisher()
             pw_context_destroy (context);
         pw_thread_loop_destroy (loop);
     }
+    clients.reset();
     nodes.clear();
+    setExternalClockDomain (0);
 }
 
 bool NodePublisher::connect (std::string& error)
@@ -261,6 +140,12 @@ bool NodePublisher::connect (std::string& error)
         return (error = "no PipeWire daemon answers in this session"), false;
     if (! controlMade)
         return (error = "PipeWire: the control metadata cannot be made"), false;
+
+    pw_thread_loop_lock (loop);
+    const bool watching = clients->watch (core);
+    pw_thread_loop_unlock (loop);
+    if (! watching)
+        return (error = "PipeWire: the graph's registry cannot be read"), false;
 
     graph = startClientProcess (kGraphClientPid, kGraphClientBundleID);
     if (graph == nullptr)
@@ -307,12 +192,21 @@ void NodePublisher::sync()
     }
     for (auto& uid : gone)
     {
+        clients->withdraw (loop, uid);
         graph->stopIO (uid);
         pw_thread_loop_lock (loop);
         nodes[uid]->disconnect();
         pw_thread_loop_unlock (loop);
         nodes.erase (uid);
         std::fprintf (stderr, "olvex-audio-server: withdrew %s\n", uid.c_str());
+    }
+
+    // The plug-in's cycles follow the graph's clock (its devices share one clock domain), from
+    // before any of them does IO.
+    if (! devices.empty() && externalDomain == 0)
+    {
+        externalDomain = devices.front().clockDomain;
+        setExternalClockDomain (externalDomain);
     }
 
     for (auto& d : devices)
@@ -329,11 +223,14 @@ void NodePublisher::sync()
             }
             continue;
         }
-        auto node = std::make_unique<Node> (d);
+        if (d.clockDomain != externalDomain)
+            std::fprintf (stderr, "olvex-audio-server: %s keeps a clock of its own (domain %u)\n", d.uid.c_str(), (unsigned) d.clockDomain);
+        auto node = std::make_unique<Node> (d, clock);
         pw_thread_loop_lock (loop);
         const bool made = node->connect (core);
         pw_thread_loop_unlock (loop);
-        if (! made || ! graph->startIO (d.uid, node->audio))
+        // The source node's clients all hear the same input: one client reads it for them.
+        if (! made || (d.inputChannels > 0 && ! graph->startIO (d.uid, node->audio)))
         {
             pw_thread_loop_lock (loop);
             node->disconnect();
@@ -345,6 +242,19 @@ void NodePublisher::sync()
         nodes.emplace (d.uid, std::move (node));
     }
     control.answerSets (loop);
+
+    std::map<uint32_t, PublishedDevice> sinks;
+    pw_thread_loop_lock (loop);
+    for (auto& [uid, node] : nodes)
+        if (const auto id = node->sinkNode())
+            sinks.emplace (id, node->device);
+    pw_thread_loop_unlock (loop);
+    clients->sync (loop, core, sinks);
+}
+
+void NodePublisher::graphChanged()
+{
+    wake();
 }
 
 } // namespace casim::server

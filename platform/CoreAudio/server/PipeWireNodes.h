@@ -4,6 +4,8 @@
 #pragma once
 
 #include "ControlMetadata.h"
+#include "GraphClients.h"
+#include "NodeStreams.h"
 
 #include <CoreAudioSim/PlugInServer.h>
 
@@ -21,15 +23,6 @@ struct pw_core;
 namespace casim::server
 {
 
-/** A device of the plug-in as the HAL of this process shows it. */
-struct PublishedDevice
-{
-    std::string uid, name;
-    UInt32 inputChannels = 0, outputChannels = 0;
-    Float64 sampleRate = 48000.0;
-    bool hidden = false;
-};
-
 /** Media classes of the nodes. A hidden device's nodes carry a class of their own, which the
     session's device lists and default choices do not take, while a client can still link to them
     by name (the application's relays). */
@@ -45,7 +38,7 @@ std::vector<PublishedDevice> plugInDevices (AudioServerPlugInDriverRef driver);
 
 class Node;
 
-class NodePublisher final : public ControlMetadata::Waker
+class NodePublisher final : public ControlMetadata::Waker, public GraphListener
 {
 public:
     explicit NodePublisher (AudioServerPlugInDriverRef plugIn);
@@ -72,7 +65,11 @@ private:
     pw_core* core = nullptr;
     ControlMetadata control;
 
-    std::shared_ptr<ClientProcess> graph; // every PipeWire client of a node, as one client process
+    void graphChanged() override;
+    GraphClock clock;
+    UInt32 externalDomain = 0; // the plug-in's clock domain, once it follows the graph
+    std::unique_ptr<GraphClients> clients;
+    std::shared_ptr<ClientProcess> graph; // reads the devices' inputs for every client of the source nodes
     std::map<std::string, std::unique_ptr<Node>> nodes;
 
     std::mutex mutex; // guards what follows (the loop thread and the control thread)

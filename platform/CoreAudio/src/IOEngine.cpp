@@ -473,12 +473,16 @@ int64_t Engine::nowTicks() const
     return nsToTicks (steadyNs() - realTimeOriginNs);
 }
 
+int64_t Engine::nowTicksFor (UInt32 domain) const
+{
+    if (domain != 0 && domain == externalDomain.load() && externalNow.load() >= 0)
+        return externalNow.load();
+    return nowTicks();
+}
+
 int64_t Engine::firstCycleFor (int64_t tpf, UInt32 bufferFrames, UInt32 domain) const
 {
-    int64_t now = nowTicks();
-    if (domain != 0 && domain == externalDomain.load() && externalNow.load() >= 0)
-        now = externalNow.load();
-    const int64_t nowFrame = now / tpf;
+    const int64_t nowFrame = nowTicksFor (domain) / tpf;
     return nowFrame / (int64_t) bufferFrames;
 }
 
@@ -496,9 +500,16 @@ void advanceRoutes (DevicePlan& plan, UInt32 domain, int64_t now) noexcept
 
 void Engine::setExternalDomain (UInt32 domain)
 {
+    if (externalDomain.load() == domain)
+        return;
+    stopThreads(); // a thread of the domain's own would run its cycles besides the outside clock
     std::lock_guard<std::mutex> lock (controlMutex);
     externalDomain.store (domain);
-    externalNow.store (-1);
+    // The domain's clock stands still until the outside clock moves it: IO started meanwhile
+    // begins where it stands, and the first move runs no backlog.
+    externalNow.store (domain != 0 ? nowTicks() : -1);
+    if (currentMode.load() == IOMode::RealTime)
+        startThreadsIfNeeded();
 }
 
 void Engine::advanceExternal (int64_t frames, Float64 rate) noexcept
@@ -521,8 +532,31 @@ void Engine::advanceExternal (int64_t frames, Float64 rate) noexcept
                 if (plan->clockDomain == domain)
                     now = std::min (now, plan->dueTick() - step);
     }
+    const int64_t before = now;
     now += step;
     externalNow.store (now, std::memory_order_relaxed);
+    if (list != nullptr)
+    {
+        // Clocks that run without a plan (a plug-in's clients doing IO), boundary by boundary as on
+        // a domain thread of the engine's own.
+        int64_t until = before;
+        for (;;)
+        {
+            int64_t boundary = INT64_MAX;
+            for (auto& c : list->clocked)
+                if (c.domain == domain)
+                    boundary = std::min (boundary, c.nextDueAfter (until));
+            if (boundary > now)
+                break;
+            for (auto& c : list->clocked)
+                if (c.domain == domain)
+                    c.endpoint->advanceTo (boundary / c.endpoint->ticksPerFrameValue.load (std::memory_order_relaxed));
+            until = boundary;
+        }
+        for (auto& c : list->clocked)
+            if (c.domain == domain)
+                c.endpoint->advanceTo (now / c.endpoint->ticksPerFrameValue.load (std::memory_order_relaxed));
+    }
     if (list != nullptr)
         for (size_t i = 0; i < list->plans.size(); ++i)
         {
@@ -855,6 +889,8 @@ void Engine::resetTimeline()
     std::lock_guard<std::mutex> lock (controlMutex);
     currentMode.store (IOMode::Manual);
     manualNow.store (0);
+    externalDomain.store (0);
+    externalNow.store (-1);
     hostOrigin = mach_absolute_time();
     cycleCount.store (0);
     missedCount.store (0);

@@ -200,6 +200,9 @@ public:
     IOMode mode() const { return currentMode.load(); }
     void advance (int64_t ticks);
     int64_t nowTicks() const;
+    /** Now on the clock that moves the domain: the outside clock's for the external one once it
+        moved, else the timeline's. */
+    int64_t nowTicksFor (UInt32 domain) const;
     /** The cycle index a device of the clock domain started now begins with. */
     int64_t firstCycleFor (int64_t tpf, UInt32 bufferFrames, UInt32 domain = 0) const;
 

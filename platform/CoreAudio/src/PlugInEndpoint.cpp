@@ -60,7 +60,7 @@ void PlugInEndpoint::publish (std::shared_ptr<const PlugInIOState> next)
     {
         // IO starts: the first cycle falls due at the next buffer boundary of the device's clock.
         const UInt32 frames = std::max<UInt32> (1, bufferFramesValue.load());
-        const int64_t now = engine().nowTicks() / std::max<int64_t> (1, ticksPerFrameValue.load());
+        const int64_t now = engine().nowTicksFor (next->clockDomain) / std::max<int64_t> (1, ticksPerFrameValue.load());
         nextDue.store ((now / frames + 1) * frames);
         if (next->hostRing != nullptr)
             next->hostRing->consumed.store (nextDue.load());

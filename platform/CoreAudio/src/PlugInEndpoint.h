@@ -27,6 +27,7 @@ struct PlugInIOState
     AudioServerPlugInDriverRef driver = nullptr;
     AudioObjectID device = 0;
     Float64 sampleRate = 48000.0;
+    UInt32 clockDomain = 0; // its cycles follow this domain's clock
 
     struct Stream
     {

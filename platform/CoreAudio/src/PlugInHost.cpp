@@ -304,7 +304,7 @@ bool PlugInHost::describe (LoadedPlugIn& plugIn, PlugInDevice& device, DeviceSpe
     description.canBeDefault = r.value<UInt32> (id, kAudioDevicePropertyDeviceCanBeDefaultDevice, 1) != 0;
     description.canBeDefaultSystem = r.value<UInt32> (id, kAudioDevicePropertyDeviceCanBeDefaultSystemDevice, 1) != 0;
     const auto domain = r.value<UInt32> (id, kAudioDevicePropertyClockDomain, 0);
-    description.clockDomain = domain != 0 ? domain : plugIn.clockDomain;
+    description.clockDomain = device.clockDomain = domain != 0 ? domain : plugIn.clockDomain;
     description.bufferFrameSize = kPublishedBufferFrames;
 
     device.streams.clear();
@@ -478,6 +478,7 @@ void PlugInHost::updateIO (PlugInDevice& device)
     s->driver = plugIn.driver;
     s->device = device.objectID;
     s->sampleRate = device.sampleRate;
+    s->clockDomain = device.clockDomain;
     for (auto& stream : device.streams)
     {
         auto& list = stream.input ? s->inputs : s->outputs;
@@ -707,17 +708,25 @@ Recording PlugInHost::recording (pid_t pid, const std::string& uid)
     return result;
 }
 
+bool PlugInHost::close (pid_t pid, const std::string& uid)
+{
+    std::lock_guard<std::recursive_mutex> lock (mutex);
+    auto device = find (uid);
+    auto* c = device != nullptr ? client (*device, pid) : nullptr;
+    if (c == nullptr)
+        return false;
+    if (c->io)
+        stopIO (pid, uid);
+    removeClient (*device, pid);
+    return true;
+}
+
 void PlugInHost::exitProcess (pid_t pid)
 {
     std::lock_guard<std::recursive_mutex> lock (mutex);
     for (auto& plugIn : plugIns)
         for (auto& device : plugIn->devices)
-            if (auto* c = client (*device, pid))
-            {
-                if (c->io)
-                    stopIO (pid, device->uid);
-                removeClient (*device, pid);
-            }
+            close (pid, device->uid);
     processes.erase (pid);
 }
 
@@ -1029,6 +1038,11 @@ bool ClientProcess::startIO (const std::string& deviceUID, std::shared_ptr<Clien
 bool ClientProcess::stopIO (const std::string& deviceUID)
 {
     return PlugInHost::get().stopIO (processID, deviceUID);
+}
+
+bool ClientProcess::close (const std::string& deviceUID)
+{
+    return PlugInHost::get().close (processID, deviceUID);
 }
 
 Recording ClientProcess::recording (const std::string& deviceUID) const

@@ -23,6 +23,7 @@ struct PlugInDevice
     AudioObjectID objectID = 0; // the plug-in's id
     std::string uid;
     Float64 sampleRate = 0.0;
+    UInt32 clockDomain = 0;
     std::shared_ptr<PlugInEndpoint> endpoint;
 
     struct Stream
@@ -93,6 +94,7 @@ public:
     bool startIO (pid_t pid, const std::string& uid, std::vector<Signal> output, uint32_t recordFrames,
                   std::shared_ptr<ClientAudio> audio = nullptr);
     bool stopIO (pid_t pid, const std::string& uid);
+    bool close (pid_t pid, const std::string& uid);
     Recording recording (pid_t pid, const std::string& uid);
     void exitProcess (pid_t pid);
 

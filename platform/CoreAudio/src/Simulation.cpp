@@ -468,6 +468,16 @@ IOMode ioMode()
     return engine().mode();
 }
 
+void setExternalClockDomain (UInt32 domain)
+{
+    engine().setExternalDomain (domain);
+}
+
+void advanceExternalClock (int64_t frames, Float64 rate) noexcept
+{
+    engine().advanceExternal (frames, rate);
+}
+
 void advanceFrames (uint64_t frames, Float64 rate)
 {
     engine().advance ((int64_t) frames * ticksPerFrame (rate));

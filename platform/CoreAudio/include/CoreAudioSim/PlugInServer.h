@@ -77,6 +77,8 @@ public:
     /** Starts IO on the device, its audio exchanged through audio instead of signals and recording. */
     bool startIO (const std::string& deviceUID, std::shared_ptr<ClientAudio> audio);
     bool stopIO (const std::string& deviceUID);
+    /** Leaves the device (its RemoveDeviceClient), stopping IO first; false when not its client. */
+    bool close (const std::string& deviceUID);
     /** What its inputs received on the device; channels[c][i] is sample time startSampleTime + i. */
     Recording recording (const std::string& deviceUID) const;
     /** The process ends: its IO stops and it leaves every device it opened. */

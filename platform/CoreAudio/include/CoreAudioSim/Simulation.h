@@ -239,6 +239,13 @@ enum class IOMode
 void setIOMode (IOMode mode);
 IOMode ioMode();
 
+/** Real time: the cycles of one clock domain follow a clock outside the simulation (an audio
+    graph's) instead of a thread of the engine's own (0: none). advanceExternalClock moves it. */
+void setExternalClockDomain (UInt32 domain);
+/** On the outside clock's real-time thread: that clock moved on by frames at rate; every cycle of
+    the domain that fell due runs here (no lock, no allocation). */
+void advanceExternalClock (int64_t frames, Float64 rate) noexcept;
+
 /** Manual mode: moves the timeline on by a number of frames at the given rate and runs every IO
     cycle that falls due, in time order, devices in id order at equal times. The calling thread is
     the IO thread for the duration. */

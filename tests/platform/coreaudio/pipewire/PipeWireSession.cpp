@@ -265,13 +265,13 @@ bool writeFloatWav (const std::string& path, const std::vector<float>& interleav
     return (bool) file;
 }
 
-std::vector<float> stereoTestTone()
+std::vector<float> stereoTestTone (double frequency, double seconds)
 {
     constexpr unsigned rate = 48000;
     std::vector<float> tone (rate, 0.0f);
-    for (unsigned i = 0; i < rate * 3 / 2; ++i)
+    for (unsigned i = 0; i < (unsigned) (rate * seconds); ++i)
     {
-        const auto s = (float) (0.5 * std::sin (2.0 * M_PI * 1000.0 * i / rate));
+        const auto s = (float) (0.5 * std::sin (2.0 * M_PI * frequency * i / rate));
         tone.push_back (s);
         tone.push_back (s);
     }
@@ -281,9 +281,14 @@ std::vector<float> stereoTestTone()
 
 HeardTone measureStereoTone (const std::vector<float>& interleaved, float threshold)
 {
+    return measureTone (interleaved, 2, 0, threshold);
+}
+
+HeardTone measureTone (const std::vector<float>& interleaved, size_t channels, size_t channel, float threshold)
+{
     constexpr std::ptrdiff_t rate = 48000;
     std::vector<float> left;
-    for (size_t i = 0; i + 1 < interleaved.size(); i += 2)
+    for (size_t i = channel; i + channels - channel - 1 < interleaved.size(); i += channels)
         left.push_back (interleaved[i]);
     const auto onset = std::find_if (left.begin(), left.end(), [&] (float s) { return std::fabs (s) > threshold; });
     HeardTone result;

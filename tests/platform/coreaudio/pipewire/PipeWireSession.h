@@ -53,9 +53,9 @@ std::vector<float> readFloatWav (const std::string& path);
 bool writeFloatWav (const std::string& path, const std::vector<float>& interleaved, unsigned channels, unsigned rate);
 
 /** The test tone, interleaved stereo at 48 kHz: half a second of silence (the graph settles as the
-    player joins), 1.5 s of 1 kHz at 0.5 on both channels, then a little silence (pw-cat may drop the
-    end of a quantum). */
-std::vector<float> stereoTestTone();
+    player joins), 1.5 s (or seconds) of 1 kHz (or frequency) at 0.5 on both channels, then a little
+    silence (pw-cat may drop the end of a quantum). */
+std::vector<float> stereoTestTone (double frequency = 1000.0, double seconds = 1.5);
 
 /** What a stereo recording made of the test tone: its level and upward zero crossings on the left
     channel in 200 ms, each the median over the six windows that follow the first 100 ms above the
@@ -68,5 +68,7 @@ struct HeardTone
     int risingCrossings = 0; // 200 for the tone
 };
 HeardTone measureStereoTone (const std::vector<float>& interleaved, float threshold);
+/** The same for one channel of a recording with that many channels. */
+HeardTone measureTone (const std::vector<float>& interleaved, size_t channels, size_t channel, float threshold);
 
 } // namespace pipewire_test

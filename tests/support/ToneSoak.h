@@ -1,0 +1,106 @@
+// What the soak runs check: a known tone received at a delay, compared sample by sample, each slip
+// of the delay counted as dropped or repeated samples, silence where the tone was due as late ones.
+// A path through an audio server that converts formats may round: a tolerance far below the
+// difference of neighbouring samples keeps a slip of one sample visible.
+#pragma once
+
+#include <CoreAudioSim/Simulation.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
+namespace olvex::test::soak
+{
+
+struct Findings
+{
+    uint64_t checked = 0, dropped = 0, repeated = 0, silent = 0, wrong = 0, slips = 0;
+};
+
+class ToneCheck
+{
+public:
+    /** search: how far a slip of the delay is looked for. */
+    ToneCheck (casim::Signal signal, double sampleRate, long searchFrames = 4096, float toleranceOfSample = 0.0f)
+        : tone (signal), rate (sampleRate), search (searchFrames), tolerance (toleranceOfSample)
+    {
+    }
+
+    /** The delay of the path (below maxDelay; 0: four times the search), from the first frame of a
+        chunk where the tone is heard; that frame in `from`. Samples of channel[i] are at sample time
+        start + i. */
+    std::optional<long> findDelay (const std::vector<float>& channel, double start, size_t& from, long maxDelay = 0) const
+    {
+        if (maxDelay <= 0)
+            maxDelay = 4 * search;
+        for (from = 0; from < channel.size() && channel[from] == 0.0f; ++from)
+        {
+        }
+        for (long delay = 0; delay < maxDelay; ++delay)
+            if (matchesFrom (channel, start, from, delay, 256))
+                return delay;
+        return std::nullopt;
+    }
+
+    /** Compares a chunk of both channels with the tone at the expected delay and follows any slip. */
+    void check (const std::vector<float>& left, const std::vector<float>& right, double start, long& delay, Findings& findings,
+                size_t from = 0) const
+    {
+        bool lost = false; // no slip explained the last wrong sample: don't search again until the tone is back
+        for (size_t i = from; i < left.size() && i < right.size(); ++i)
+        {
+            ++findings.checked;
+            const float expected = tone.sampleAt (start + (double) i - (double) delay, rate);
+            if (near (left[i], expected) && near (right[i], expected))
+            {
+                lost = false;
+                continue;
+            }
+            if (left[i] == 0.0f && right[i] == 0.0f)
+            {
+                ++findings.silent; // a cycle came too late to carry it
+                continue;
+            }
+            // A slip: the tone goes on at another delay (later: repeated samples; earlier: dropped ones).
+            std::optional<long> slipped;
+            for (long shift = 1; shift <= search && ! slipped && ! lost; ++shift)
+                for (long candidate : { delay + shift, delay - shift })
+                    if (candidate >= 0 && matchesFrom (left, start, i, candidate, 64))
+                    {
+                        slipped = candidate;
+                        break;
+                    }
+            if (slipped)
+            {
+                ++findings.slips;
+                (*slipped > delay ? findings.repeated : findings.dropped) += (uint64_t) std::labs (*slipped - delay);
+                delay = *slipped;
+            }
+            else
+            {
+                ++findings.wrong;
+                lost = true;
+            }
+        }
+    }
+
+private:
+    bool matchesFrom (const std::vector<float>& channel, double start, size_t i, long delay, size_t run) const
+    {
+        for (size_t k = i; k < std::min (channel.size(), i + run); ++k)
+            if (! near (channel[k], tone.sampleAt (start + (double) k - (double) delay, rate)))
+                return false;
+        return true;
+    }
+
+    bool near (float a, float b) const { return a == b || std::fabs (a - b) <= tolerance; }
+
+    const casim::Signal tone;
+    const double rate;
+    const long search;
+    const float tolerance;
+};
+
+} // namespace olvex::test::soak
