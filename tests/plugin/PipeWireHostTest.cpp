@@ -16,6 +16,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <regex>
 #include <sstream>
 
 using pipewire_test::Session;
@@ -75,6 +76,40 @@ protected:
         return ended;
     }
 
+    /** A custom property of the control device read through the host's metadata, as the
+        application reads it: a request, and the host's reply. */
+    std::string readControl (const char (&selector)[5])
+    {
+        const auto serial = std::to_string (++requests);
+        EXPECT_EQ (session->run ({ "pw-metadata", "-n", "olvex-audio-server", "0", "request:host-test",
+                                   serial + " get " + proto::kControlDeviceUID + "/" + selector }),
+                   0);
+        std::string value;
+        EXPECT_TRUE (waitUntil ([&] {
+            std::string dump;
+            session->run ({ "pw-metadata", "-n", "olvex-audio-server" }, &dump);
+            const std::string reply = "key:'reply:host-test' value:'" + serial + " 0\n";
+            const auto at = dump.find (reply);
+            if (at == std::string::npos)
+                return false;
+            const auto from = at + reply.size();
+            value = dump.substr (from, dump.find ("' type:", from) - from);
+            return true;
+        })) << "no reply to " << selector;
+        return value;
+    }
+
+    /** The knob activity: application id -> knob. */
+    std::map<std::string, int> knobClients()
+    {
+        std::map<std::string, int> clients;
+        const auto text = readControl ("ovnk");
+        const std::regex entry ("<key>([^<]*)</key>\\s*<integer>(-?[0-9]+)</integer>");
+        for (auto it = std::sregex_iterator (text.begin(), text.end(), entry); it != std::sregex_iterator(); ++it)
+            clients[(*it)[1].str()] = std::stoi ((*it)[2].str());
+        return clients;
+    }
+
     bool logged (const std::string& line) const { return serverLog().find (line) != std::string::npos; }
 
     std::string serverLog() const
@@ -112,6 +147,7 @@ protected:
 
     std::unique_ptr<Session> session;
     pid_t server = -1;
+    int requests = 0;
 };
 } // namespace
 
@@ -175,7 +211,7 @@ TEST_F (PipeWireHostTest, AToneIntoAWrapperOutputComesBackFromItsInputThroughThe
     EXPECT_NEAR (heard.risingCrossings, 200, 3);
 }
 
-TEST_F (PipeWireHostTest, EachApplicationIsAClientOfItsOwnRoutedByItsIdUntilItLeaves)
+TEST_F (PipeWireHostTest, EachApplicationIsAClientOfItsOwnRoutedByItsIdAndReportedUntilItLeaves)
 {
     control ("ovmm", "<string>mixScreen</string>");
     ASSERT_TRUE (waitUntil ([&] { return published (proto::kSystemOutUID, "Audio/Sink", "System (OLVEX)"); }));
@@ -190,8 +226,9 @@ TEST_F (PipeWireHostTest, EachApplicationIsAClientOfItsOwnRoutedByItsIdUntilItLe
             && logged ("(com.example.voice) joined " + std::string (proto::kSystemOutUID));
     })) << serverLog();
 
-    // The routes bind the processes the plug-in knows.
+    // The routes bind the processes the plug-in knows; the activity table is sized at a read.
     control ("ovnr", "<dict><key>mixScreen</key><dict><key>com.example.music</key><integer>4</integer></dict></dict>");
+    knobClients();
     const pid_t recorder = session->spawn ({ "pw-cat", "--record", "--target", std::string (proto::kMixScreenMixerUID) + ":input", "--format", "f32",
                                              "--rate", "48000", "--channels", "24", file ("mixer.wav") });
     ASSERT_TRUE (waitUntil ([&] {
@@ -210,10 +247,13 @@ TEST_F (PipeWireHostTest, EachApplicationIsAClientOfItsOwnRoutedByItsIdUntilItLe
     EXPECT_NEAR (onSystem.risingCrossings, 220, 3) << "1100 Hz";
     EXPECT_NEAR (onSystem.rms, 0.5 / std::sqrt (2.0), 0.04);
     EXPECT_FALSE (pipewire_test::measureTone (mixer, 24, 2, 0.05f).heard) << "nothing on Chat";
+    EXPECT_EQ (knobClients(), (std::map<std::string, int> { { "com.example.music", 4 }, { "com.example.voice", 7 } }));
 
-    // One leaves: the plug-in lets it go.
+    // One leaves: the plug-in lets it go and reports only the other.
     Session::end (music);
     EXPECT_TRUE (waitUntil ([&] { return logged ("(com.example.music) left " + std::string (proto::kSystemOutUID)); })) << serverLog();
+    knobClients();
+    EXPECT_TRUE (waitUntil ([&] { return knobClients() == std::map<std::string, int> { { "com.example.voice", 7 } }; }));
     Session::end (voice);
 }
 
