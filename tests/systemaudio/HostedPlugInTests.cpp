@@ -133,8 +133,11 @@ TEST_F (HostedPlugIn, ItsDevicesAreThePlugInsAndItsControlCrossesBothWays)
 
     // Before a mode every device is hidden; a duplex device is one device of both directions.
     EXPECT_TRUE (shows (proto::kChatOutUID, true));
-    const auto mixer = casim::deviceForUID (proto::kMixScreenMixerUID);
-    ASSERT_NE (mixer, 0u);
+    AudioObjectID mixer = 0; // once both its nodes are there
+    ASSERT_TRUE (waitUntil ([&] {
+        casim::waitForPipeWireSync (500);
+        return (mixer = casim::deviceForUID (proto::kMixScreenMixerUID)) != 0;
+    }));
     for (auto scope : { kAudioObjectPropertyScopeInput, kAudioObjectPropertyScopeOutput })
     {
         UInt32 size = 0;
@@ -241,31 +244,30 @@ TEST_F (HostedPlugIn, AToneIntoChatReachesTheHeadphonesThroughTheRelaysAndTheMat
 
     ASSERT_TRUE (pipewire_test::writeFloatWav (file ("tone.wav"), pipewire_test::stereoTestTone(), 2, kRate));
 
-    CFDictionaryRef knobs = readKnobActivity(); // the activity counts from the previous read on
-    ASSERT_NE (knobs, nullptr);
-    CFRelease (knobs);
     const pid_t recorder = session->spawn ({ "pw-cat", "--record", "--target", "test-headphones", "-P", "{ stream.capture.sink=true }",
                                              "--format", "f32", "--rate", "48000", "--channels", "2", file ("heard.wav") });
     const pid_t player = session->spawn ({ "pw-cat", "--playback", "--target", proto::kChatOutUID, "--channels", "2", file ("tone.wav") });
-    // The main queue runs while the sound goes: the relays answer the graph's changes there.
+    // The main queue runs while the sound goes: the relays answer the graph's changes there. The
+    // knob activity counts from the previous read on, for the processes known at that read: the
+    // player, once it joined, is named by its program (it gives no application id) on Chat's knob.
+    SInt32 playerKnob = 0;
     EXPECT_TRUE (waitUntil ([&] {
         settle();
+        if (playerKnob == 0)
+            if (auto* knobs = readKnobActivity())
+            {
+                if (auto* knob = (CFNumberRef) CFDictionaryGetValue (knobs, CFSTR ("pw-cat")))
+                    CFNumberGetValue (knob, kCFNumberSInt32Type, &playerKnob);
+                CFRelease (knobs);
+            }
         return Session::ended (player, 50);
     }, 15000)) << "the player did not finish";
+    EXPECT_EQ (playerKnob, (SInt32) olvexMixerKnobTypes::Chat);
     waitUntil ([&] { settle(); return false; }, 300); // the path's last buffers
     Session::end (recorder);
 
-    // The tone arrives at the crosspoint's gain. Its level only: rates are converted on the way, and
-    // on a loaded machine the host's clock and the graph's drift apart at its four crossings, which
-    // bends the pitch (the plug-in's cycles do not run on the graph's clock yet).
+    // The tone arrives at the crosspoint's gain. Its level only: rates are converted on the way.
     const auto heard = pipewire_test::measureStereoTone (pipewire_test::readFloatWav (file ("heard.wav")), 0.02f);
     ASSERT_TRUE (heard.heard) << "the tone did not reach the headphones";
     EXPECT_NEAR (heard.rms, std::pow (0.8, 4.0) * 0.5 / std::sqrt (2.0), 0.02);
-
-    // The knob activity crosses with what played since the previous read. (Every PipeWire client of
-    // the host's nodes is one client to the plug-in, so it does not yet name the player.)
-    knobs = readKnobActivity();
-    ASSERT_NE (knobs, nullptr);
-    EXPECT_GT (CFDictionaryGetCount (knobs), 0);
-    CFRelease (knobs);
 }
