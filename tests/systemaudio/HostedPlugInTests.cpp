@@ -244,6 +244,7 @@ TEST_F (HostedPlugIn, AToneIntoChatReachesTheHeadphonesThroughTheRelaysAndTheMat
 
     ASSERT_TRUE (pipewire_test::writeFloatWav (file ("tone.wav"), pipewire_test::stereoTestTone(), 2, kRate));
 
+    casim::setRealTimeCheck (true);
     const pid_t recorder = session->spawn ({ "pw-cat", "--record", "--target", "test-headphones", "-P", "{ stream.capture.sink=true }",
                                              "--format", "f32", "--rate", "48000", "--channels", "2", file ("heard.wav") });
     const pid_t player = session->spawn ({ "pw-cat", "--playback", "--target", proto::kChatOutUID, "--channels", "2", file ("tone.wav") });
@@ -265,6 +266,11 @@ TEST_F (HostedPlugIn, AToneIntoChatReachesTheHeadphonesThroughTheRelaysAndTheMat
     EXPECT_EQ (playerKnob, (SInt32) olvexMixerKnobTypes::Chat);
     waitUntil ([&] { settle(); return false; }, 300); // the path's last buffers
     Session::end (recorder);
+    casim::setRealTimeCheck (false);
+    if (casim::realTimeCheckAvailable())
+    {
+        EXPECT_EQ (casim::realTimeViolations(), 0u) << "an IO path of the application locked or allocated";
+    }
 
     // The tone arrives at the crosspoint's gain. Its level only: rates are converted on the way.
     const auto heard = pipewire_test::measureStereoTone (pipewire_test::readFloatWav (file ("heard.wav")), 0.02f);
