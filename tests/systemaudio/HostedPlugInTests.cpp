@@ -159,6 +159,22 @@ TEST_F (HostedPlugIn, ItsDevicesAreThePlugInsAndItsControlCrossesBothWays)
     EXPECT_TRUE (listed (allOutputs, "Chat (OLVEX)"));
     EXPECT_TRUE (listed (outputs, "Headphones")) << "the session's own devices stay";
 
+    // A dictionary crosses as well: a microphone wrapper's pair appears, its output hidden and never
+    // a default (the application's), its input for everyone.
+    const std::string wrapper = "<plist version=\"1.0\"><dict><key>enabled</key><true/>"
+                                "<key>in</key><dict><key>name</key><string>MIC1 (Stereo)</string><key>uid</key><string>_OLVEX_micWrapper:MIC1_IN</string></dict>"
+                                "<key>out</key><dict><key>name</key><string>MIC1 output (Stereo)</string><key>uid</key><string>_OLVEX_micWrapper:MIC1_OUT</string></dict>"
+                                "</dict></plist>";
+    auto* bytes = CFDataCreate (nullptr, reinterpret_cast<const UInt8*> (wrapper.data()), (CFIndex) wrapper.size());
+    auto* pair = CFPropertyListCreateWithData (nullptr, bytes, kCFPropertyListImmutable, nullptr, nullptr);
+    CFRelease (bytes);
+    ASSERT_NE (pair, nullptr);
+    EXPECT_EQ (hal_test::set (control, hal_test::address (proto::kMicWrapperStateProperty), pair), noErr);
+    CFRelease (pair);
+    EXPECT_TRUE (shows ("_OLVEX_micWrapper:MIC1_IN", false));
+    EXPECT_TRUE (shows ("_OLVEX_micWrapper:MIC1_OUT", true));
+    EXPECT_EQ (hal_test::getUInt32 (casim::deviceForUID ("_OLVEX_micWrapper:MIC1_OUT"), kAudioDevicePropertyDeviceCanBeDefaultDevice), 0u);
+
     // Another mode hides them again.
     ASSERT_EQ (setMode (proto::kMixerModeMix), noErr);
     EXPECT_TRUE (waitUntil ([] { return shows (proto::kChatOutUID, true) && shows (proto::kMixSystemOutUID, false); }));

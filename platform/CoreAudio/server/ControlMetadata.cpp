@@ -144,6 +144,8 @@ std::vector<control::DeviceDescription> describePlugInDevices (AudioServerPlugIn
         device.modelUID = stringProperty (hal, kAudioDevicePropertyModelUID);
         device.transportType = scalarProperty<UInt32> (hal, kAudioDevicePropertyTransportType);
         device.hidden = scalarProperty<UInt32> (hal, kAudioDevicePropertyIsHidden) != 0;
+        device.canBeDefault = scalarProperty<UInt32> (hal, kAudioDevicePropertyDeviceCanBeDefaultDevice, 1) != 0;
+        device.canBeDefaultSystem = scalarProperty<UInt32> (hal, kAudioDevicePropertyDeviceCanBeDefaultSystemDevice, 1) != 0;
         device.sampleRate = scalarProperty<Float64> (hal, kAudioDevicePropertyNominalSampleRate);
         device.inputChannels = channels (hal, kAudioObjectPropertyScopeInput);
         device.outputChannels = channels (hal, kAudioObjectPropertyScopeOutput);

@@ -906,6 +906,8 @@ private:
             description.modelUID = d.modelUID;
             description.transportType = d.transportType;
             description.hidden = d.hidden || (sink && sink->description.hidden) || (source && source->description.hidden);
+            description.canBeDefault = d.canBeDefault;
+            description.canBeDefaultSystem = d.canBeDefaultSystem;
             // The graph's rate, as for every node: PipeWire converts to and from the plug-in's own.
             const auto rate = sink ? (UInt32) sink->description.sampleRate : source ? (UInt32) source->description.sampleRate : 48000u;
             description.sampleRate = rate;
@@ -1125,7 +1127,8 @@ private:
             const auto& before = entry->view;
             if (before.description.name != view.description.name || before.description.manufacturer != view.description.manufacturer
                 || before.description.modelUID != view.description.modelUID || before.description.transportType != view.description.transportType
-                || before.description.hidden != view.description.hidden || before.haveVolume != view.haveVolume)
+                || before.description.hidden != view.description.hidden || before.description.canBeDefault != view.description.canBeDefault
+                || before.description.canBeDefaultSystem != view.description.canBeDefaultSystem || before.haveVolume != view.haveVolume)
                 casim::updateDevice (view.description);
             if (before.customs != view.customs)
                 registerCustoms (casim::deviceForUID (view.description.uid), view);

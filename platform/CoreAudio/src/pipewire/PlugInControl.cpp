@@ -134,7 +134,8 @@ std::string encode (const DeviceDescription& d)
 {
     std::ostringstream out;
     out << "uid=" << escaped (d.uid) << "\nname=" << escaped (d.name) << "\nmanufacturer=" << escaped (d.manufacturer)
-        << "\nmodelUID=" << escaped (d.modelUID) << "\ntransport=" << d.transportType << "\nhidden=" << (d.hidden ? 1 : 0);
+        << "\nmodelUID=" << escaped (d.modelUID) << "\ntransport=" << d.transportType << "\nhidden=" << (d.hidden ? 1 : 0)
+        << "\ndefault=" << (d.canBeDefault ? 1 : 0) << "\nsystemDefault=" << (d.canBeDefaultSystem ? 1 : 0);
     char rate[48];
     std::snprintf (rate, sizeof (rate), "%.17g", d.sampleRate);
     out << "\nrate=" << rate << "\ninputs=" << d.inputChannels << "\noutputs=" << d.outputChannels;
@@ -179,6 +180,10 @@ bool decode (const std::string& text, DeviceDescription& d)
             d.transportType = (UInt32) number;
         else if (key == "hidden")
             d.hidden = number != 0;
+        else if (key == "default")
+            d.canBeDefault = number != 0;
+        else if (key == "systemDefault")
+            d.canBeDefaultSystem = number != 0;
         else if (key == "inputs")
             d.inputChannels = (UInt32) number;
         else if (key == "outputs")

@@ -61,6 +61,7 @@ struct DeviceDescription
     std::string uid, name, manufacturer, modelUID;
     UInt32 transportType = 0;
     bool hidden = false;
+    bool canBeDefault = true, canBeDefaultSystem = true;
     Float64 sampleRate = 0.0;
     UInt32 inputChannels = 0, outputChannels = 0;
     std::vector<std::pair<AudioObjectPropertySelector, UInt32>> customProperties; // selector, data type

@@ -42,6 +42,7 @@ TEST (PlugInControl, RequestsRepliesAndDescriptionsComeBackAsTheyWereWritten)
     d.modelUID = "OlvexMixScreen_ASP_ModelUID";
     d.transportType = kAudioDeviceTransportTypeVirtual;
     d.hidden = true;
+    d.canBeDefaultSystem = false;
     d.sampleRate = 96000.0;
     d.inputChannels = 24;
     d.outputChannels = 12;
