@@ -288,8 +288,10 @@ TEST_F (HostedPlugIn, AToneIntoChatReachesTheHeadphonesThroughTheRelaysAndTheMat
         EXPECT_EQ (casim::realTimeViolations(), 0u) << "an IO path of the application locked or allocated";
     }
 
-    // The tone arrives at the crosspoint's gain. Its level only: rates are converted on the way.
+    // The tone arrives at the crosspoint's gain. Its level only: rates are converted on the way. The
+    // path crosses the graph four times, so on a loaded machine a quantum may be lost somewhere
+    // (silence, the soak counts them): the loudest stretch shows the gain.
     const auto heard = pipewire_test::measureStereoTone (pipewire_test::readFloatWav (file ("heard.wav")), 0.02f);
     ASSERT_TRUE (heard.heard) << "the tone did not reach the headphones";
-    EXPECT_NEAR (heard.rms, std::pow (0.8, 4.0) * 0.5 / std::sqrt (2.0), 0.02);
+    EXPECT_NEAR (heard.loudestRms, std::pow (0.8, 4.0) * 0.5 / std::sqrt (2.0), 0.02);
 }

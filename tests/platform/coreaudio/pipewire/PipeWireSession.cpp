@@ -311,6 +311,7 @@ HeardTone measureTone (const std::vector<float>& interleaved, size_t channels, s
     const auto middle = windows.begin() + (std::ptrdiff_t) windows.size() / 2;
     std::nth_element (windows.begin(), middle, windows.end(), [] (auto& a, auto& b) { return a.rms < b.rms; });
     result.rms = middle->rms;
+    result.loudestRms = std::max_element (windows.begin(), windows.end(), [] (auto& a, auto& b) { return a.rms < b.rms; })->rms;
     std::nth_element (windows.begin(), middle, windows.end(), [] (auto& a, auto& b) { return a.risingCrossings < b.risingCrossings; });
     result.risingCrossings = middle->risingCrossings;
     return result;

@@ -65,6 +65,7 @@ struct HeardTone
 {
     bool heard = false; // at least half a second of it
     double rms = 0.0;
+    double loudestRms = 0.0; // of the loudest window: a quantum lost under load takes level, never adds it
     int risingCrossings = 0; // 200 for the tone
 };
 HeardTone measureStereoTone (const std::vector<float>& interleaved, float threshold);
