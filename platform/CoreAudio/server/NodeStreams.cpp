@@ -121,6 +121,8 @@ bool NodeStream::connect (pw_core* core, const PublishedDevice& device, const st
     else
     {
         pw_properties_set (props, PW_KEY_MEDIA_CLASS, mediaClass);
+        // Its group puts it on the driver of the others; unlinked, it need not be woken each cycle.
+        pw_properties_set (props, PW_KEY_NODE_ALWAYS_PROCESS, "false");
     }
     stream = pw_stream_new (core, device.name.c_str(), props); // takes props
     if (stream == nullptr)
