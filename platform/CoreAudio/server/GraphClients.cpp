@@ -79,6 +79,37 @@ struct GraphClients::Model
     std::map<uint32_t, Link> links;
 };
 
+namespace
+{
+/** A link of ours from a client's port to its tap; one the daemon refused or removed is made again
+    at the next sync while the client's own link stays. The loop thread's, under its lock. */
+struct MirrorLink
+{
+    explicit MirrorLink (pw_proxy* p) : proxy (p)
+    {
+        static const pw_proxy_events events = [] {
+            pw_proxy_events e {};
+            e.version = PW_VERSION_PROXY_EVENTS;
+            e.removed = [] (void* m) { static_cast<MirrorLink*> (m)->gone = true; };
+            e.error = [] (void* m, int, int, const char*) { static_cast<MirrorLink*> (m)->gone = true; };
+            return e;
+        }();
+        pw_proxy_add_listener (proxy, &hook, &events, this);
+    }
+    ~MirrorLink()
+    {
+        spa_hook_remove (&hook);
+        pw_proxy_destroy (proxy);
+    }
+    MirrorLink (const MirrorLink&) = delete;
+    MirrorLink& operator= (const MirrorLink&) = delete;
+
+    pw_proxy* const proxy;
+    spa_hook hook {};
+    bool gone = false;
+};
+} // namespace
+
 /** One client's audio into one device: a capture stream of the host, linked to the client's ports
     as the session linked them to the device's sink. */
 struct GraphClients::Tap
@@ -86,7 +117,7 @@ struct GraphClients::Tap
     std::shared_ptr<NodeAudio> audio;
     std::unique_ptr<NodeStream> stream;
     /** Our links, by the client's output node and port and the tap's port index. */
-    std::map<std::tuple<uint32_t, uint32_t, uint32_t>, pw_proxy*> mirrors;
+    std::map<std::tuple<uint32_t, uint32_t, uint32_t>, std::unique_ptr<MirrorLink>> mirrors;
 };
 
 //==============================================================================
@@ -118,8 +149,6 @@ void GraphClients::unwatch()
 {
     for (auto& [key, tap] : taps)
     {
-        for (auto& [link, proxy] : tap->mirrors)
-            pw_proxy_destroy (proxy);
         tap->mirrors.clear();
         tap->stream->disconnect();
     }
@@ -308,12 +337,11 @@ void GraphClients::sync (pw_thread_loop* loop, pw_core* core, const std::map<uin
         const auto& want = wanted[key];
         for (auto it = tap->mirrors.begin(); it != tap->mirrors.end();)
         {
-            if (want.count (it->first) != 0)
+            if (want.count (it->first) != 0 && ! it->second->gone)
             {
                 ++it;
                 continue;
             }
-            pw_proxy_destroy (it->second);
             it = tap->mirrors.erase (it);
         }
         const auto& ports = tapPorts[key];
@@ -330,7 +358,7 @@ void GraphClients::sync (pw_thread_loop* loop, pw_core* core, const std::map<uin
             auto* proxy = static_cast<pw_proxy*> (pw_core_create_object (core, "link-factory", PW_TYPE_INTERFACE_Link, PW_VERSION_LINK, &props->dict, 0));
             pw_properties_free (props);
             if (proxy != nullptr)
-                tap->mirrors[mirror] = proxy;
+                tap->mirrors[mirror] = std::make_unique<MirrorLink> (proxy);
         }
     }
     pw_thread_loop_unlock (loop);
@@ -355,8 +383,6 @@ void GraphClients::withdraw (pw_thread_loop* loop, const std::string& uid)
 void GraphClients::endTap (pw_thread_loop* loop, Tap& tap)
 {
     pw_thread_loop_lock (loop);
-    for (auto& [link, proxy] : tap.mirrors)
-        pw_proxy_destroy (proxy);
     tap.mirrors.clear();
     tap.stream->disconnect();
     pw_thread_loop_unlock (loop);
