@@ -130,7 +130,8 @@ private:
     BundleIDAndPIDMappings mappings_;
     std::vector<std::weak_ptr<olvex::mixscreen::KnobRoutingOutputHandler>> reroutable_;
     std::array<bool, olvex::mixscreen::kKnobCount> rerouteLanes_ {};
-    std::shared_ptr<olvex::mixscreen::StudioLinkState> usb2Links_;
+    // Weakly, as linkStates_: the state holds knob rings of this device, so a strong hold would keep it for ever.
+    std::weak_ptr<olvex::mixscreen::StudioLinkState> usb2Links_;
 
     KnobRoutes mixRoutes_, mixScreenRoutes_, micRoutes_, studioRoutes_, studioUSB2Routes_;
     olvex::mixscreen::ClientOutputActivity activity_;

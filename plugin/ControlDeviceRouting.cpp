@@ -77,8 +77,8 @@ void ControlDevice::AddReroutableOutputHandler (const std::shared_ptr<KnobRoutin
     for (int knob = 0; knob < kKnobCount; ++knob)
         if (rerouteLanes_[(size_t) knob])
             handler->GetWriters().Prepare ((K) knob);
-    if (usb2Links_ != nullptr)
-        handler->GetWriters().PrepareLinks (usb2Links_);
+    if (auto links = usb2Links_.lock())
+        handler->GetWriters().PrepareLinks (links);
 }
 
 void ControlDevice::PrepareRerouteLanes (olvexMixerKnobTypes knob)
@@ -94,7 +94,7 @@ void ControlDevice::PrepareRerouteLanes (olvexMixerKnobTypes knob)
 void ControlDevice::PublishStudioUSB2Links (const std::shared_ptr<StudioLinkState>& state)
 {
     std::lock_guard<std::mutex> lock (mappingsMutex_);
-    if (usb2Links_ != nullptr)
+    if (! usb2Links_.expired())
         return;
     usb2Links_ = state;
     for (auto& weak : reroutable_)

@@ -3,6 +3,7 @@
 #include <ControlDevice.h>
 #include <IOHandlers.h>
 #include <MixerIORequestHandler.h>
+#include <PlugInStartUp.h>
 #include <VirtualDeviceCatalogue.h>
 
 #include <gtest/gtest.h>
@@ -196,4 +197,28 @@ TEST_F (MixerLayoutTest, ClearingAMixerSilencesEveryRingItReadsAndWrites)
 
     writePairs (mixScreen, 12); // IO goes on after a clear
     EXPECT_TRUE (holds (*mixes[5], 6));
+}
+
+// The studio-link state holds knob rings of the control device: the control device must not hold
+// it back, or the plug-in's whole object graph outlives every owner (at each unload, for ever).
+TEST (ControlDeviceLifetime, TheControlDeviceGoesWithItsPlugInAfterTheUSB2LinksArePublished)
+{
+    auto context = std::make_shared<aspl::Context> (std::make_shared<aspl::Tracer> (aspl::Tracer::Mode::Noop));
+    auto plugin = std::make_shared<aspl::Plugin> (context);
+    auto control = CreateControlDevice (*plugin, "Control", "ControlUID", 48000.0);
+    CreateStudioUSB2Devices (*plugin, control, 48000.0); // a System device whose routes may reach the links
+    plugin->AddDevice (control);
+    std::vector<std::string> names { "Studio MultiLink" }, uids { kStudioUSB2MultiLinkUID };
+    for (int i = 0; i < StudioLinkState::kLinks; ++i)
+    {
+        names.push_back ("Link " + std::to_string (i + 1));
+        uids.push_back (std::string (kStudioLinkUSB2UIDPrefix) + "Link_" + std::to_string (i) + "_UID");
+    }
+    control->CreateOrUpdateStudioLinkWrapperDevices (48000.0, names, uids, 2);
+    ASSERT_EQ (plugin->GetDevices().size(), 7u) << "System, control, multi-link and four links";
+
+    std::weak_ptr<aspl::ControlDevice> weakControl = control;
+    control.reset();
+    plugin.reset();
+    EXPECT_TRUE (weakControl.expired());
 }
