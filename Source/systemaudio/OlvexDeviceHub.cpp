@@ -49,6 +49,9 @@ OlvexDeviceHub::~OlvexDeviceHub()
 {
     os_log (OS_LOG_DEFAULT, "OlvexDeviceHub::~OlvexDeviceHub");
     destroyDownCurrentModeObjects();
+    // Both mixer relays whatever the mode: each holds a running graph of its own.
+    destroyMixMixerRelay (mixScreenMixerRelay, mixScreenProxy);
+    destroyMixMixerRelay (mixMixerRelay, mixProxy);
 }
 
 int OlvexDeviceHub::setVirtualDeviceMode (VirtualDeviceMode mode)

@@ -144,3 +144,21 @@ TEST_F (MixerProxyTest, ValuesSetWithoutARelayAreAppliedOnAttachAndAMuteLastsUnt
     proxy.setCrossoverVolume (1, 0, 1.0f);
     EXPECT_EQ (crosspoint (2, 0), 1.0f);
 }
+
+TEST_F (MixerProxyTest, AHubThatGoesStopsBothMixerRelaysWhateverItsMode)
+{
+    MixerRelayAccess::attachMixScreen (*hub);
+    MixerRelayAccess::attachMix (*hub);
+    const auto running = [] (const char* uid)
+    {
+        AudioObjectID device = kAudioObjectUnknown;
+        EXPECT_EQ (hal_test::translate (uid, device), noErr) << uid;
+        return hal_test::getUInt32 (device, kAudioDevicePropertyDeviceIsRunning);
+    };
+    ASSERT_EQ (running (olvex::mixscreen::kMixScreenMixerUID), 1u);
+    ASSERT_EQ (running (olvex::mixscreen::kMixMixerUID), 1u);
+
+    hub.reset(); // no mode was ever set
+    EXPECT_EQ (running (olvex::mixscreen::kMixScreenMixerUID), 0u);
+    EXPECT_EQ (running (olvex::mixscreen::kMixMixerUID), 0u);
+}
