@@ -131,8 +131,9 @@ private:
     juce::Label appVersionLabel { "appVersionLabel" };
     juce::Label hotkeyLabel { "hotkeyLabel" };
     juce::Label hotkeyAccessibilityNote { "hotkeyAccessibilityNote" };
-    std::unique_ptr<juce::KeyMappingEditorComponent> keyMappingEditor;
+    // In this order: the editor listens to the manager's key mappings, so it must go first.
     std::shared_ptr<juce::ApplicationCommandManager> commandManager;
+    std::unique_ptr<juce::KeyMappingEditorComponent> keyMappingEditor;
 
     // Stopping the upkeep threads can take 5 x 2000 ms: it runs here, in order with any start
     // that the user asks for meanwhile (which waits for the stop's result).
