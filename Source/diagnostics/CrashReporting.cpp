@@ -266,6 +266,9 @@ void start()
 
 void shutdown()
 {
+    // A prompt still waiting is dropped: its timer must not outlive the message loop (nor fire after it).
+    pendingConsentPrompt.reset();
+
     auto& s = state();
     const juce::ScopedLock sl (s.lock);
     if (! s.running)

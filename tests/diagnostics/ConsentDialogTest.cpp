@@ -151,4 +151,11 @@ TEST_F (Consent, PromptOpensOncePerInstallAfterTheDelay)
     clock.advance (2000);
     EXPECT_EQ (openWindow(), nullptr);
     EXPECT_EQ (countInLog ("app: diagnostics consent prompt queued for revision 1"), 2);
+
+    // A prompt still waiting when the application shuts down never opens.
+    CrashReporting::resetForTesting();
+    CrashReporting::showConsentPromptIfNeeded();
+    CrashReporting::shutdown();
+    clock.advance (2000);
+    EXPECT_EQ (openWindow(), nullptr);
 }
