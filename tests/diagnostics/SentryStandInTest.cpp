@@ -169,6 +169,9 @@ TEST_F (SentryTest, AFailedSendIsKeptForTheNextStart)
 
 TEST_F (SentryTest, AFatalSignalLeavesACrashEnvelopeThatGoesOutNextStart)
 {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the child forked from this threaded process starts threads, which ThreadSanitizer does not support";
+#endif
     auto log = olvex::test::scratchHome().getChildFile ("OLVEX.log");
     log.replaceWithText ("line one\r\nline two\r\n");
 
