@@ -8,10 +8,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 status=0
 
-# A finding stops the program and fails its test; leaks at exit count as findings.
+# A finding stops the program and fails its test; leaks at exit count as findings. What the
+# framework and the system libraries do is suppressed, each entry with its reason, in
+# scripts/sanitizers/ (nothing of our own code is).
+supp="$PWD/scripts/sanitizers"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1"
+export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/tsan.supp:print_suppressions=0"
 
 for sanitizer in ${SANITIZERS:-address thread}; do
     case "$sanitizer" in
