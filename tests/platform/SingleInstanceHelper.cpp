@@ -24,7 +24,12 @@ int main (int argc, char** argv)
         std::fflush (stdout);
         if (++activations == 2) juce::MessageManager::getInstance()->stopDispatchLoop();
     });
-    juce::Timer::callAfterDelay (20000, [] { juce::MessageManager::getInstance()->stopDispatchLoop(); });
+    // A timer of our own, not callAfterDelay: one still pending at the end goes with it.
+    struct GiveUp final : juce::Timer
+    {
+        void timerCallback() override { juce::MessageManager::getInstance()->stopDispatchLoop(); }
+    } giveUp;
+    giveUp.startTimer (20000);
     juce::MessageManager::getInstance()->runDispatchLoop();
     return 0;
 }
