@@ -31,7 +31,16 @@ struct Ring
 std::atomic<int> misbehaviour { 0 };
 std::mutex misbehaviourMutex;
 int driversMade = 0;
-CFPropertyListRef storedRate = nullptr;
+/** The rate read from host storage at initialisation; released when the module is unloaded. */
+struct StoredRate
+{
+    CFPropertyListRef value = nullptr;
+    ~StoredRate()
+    {
+        if (value != nullptr)
+            CFRelease (value);
+    }
+} storedRate;
 decltype (AudioServerPlugInDriverInterface::Initialize) frameworkInitialize = nullptr;
 
 std::shared_ptr<aspl::IORequestHandler> loopback;
@@ -59,7 +68,10 @@ void addExtraOutputs (aspl::Driver& driver, AudioServerPlugInHostRef host)
 
 OSStatus initialize (AudioServerPlugInDriverRef driver, AudioServerPlugInHostRef host)
 {
-    host->CopyFromStorage (host, CFSTR ("AggregateSR"), &storedRate);
+    if (storedRate.value != nullptr)
+        CFRelease (storedRate.value);
+    storedRate.value = nullptr;
+    host->CopyFromStorage (host, CFSTR ("AggregateSR"), &storedRate.value);
     CFPropertyListRef loads = nullptr;
     int count = 0;
     if (host->CopyFromStorage (host, CFSTR ("TestPlugInLoads"), &loads) == kAudioHardwareNoError && loads != nullptr)
@@ -170,6 +182,12 @@ public:
         RegisterCustomProperty ('load', *this, &OutputDevice::getLoads);
     }
 
+    ~OutputDevice() override
+    {
+        if (echo != nullptr)
+            CFRelease (echo);
+    }
+
     std::string GetName() const override
     {
         std::lock_guard<std::mutex> lock (nameMutex);
@@ -222,8 +240,8 @@ private:
         auto drivers = CFNumberCreate (kCFAllocatorDefault, kCFNumberIntType, &driversMade);
         CFDictionarySetValue (result, CFSTR ("drivers"), drivers);
         CFRelease (drivers);
-        if (storedRate != nullptr)
-            CFDictionarySetValue (result, CFSTR ("AggregateSR"), storedRate);
+        if (storedRate.value != nullptr)
+            CFDictionarySetValue (result, CFSTR ("AggregateSR"), storedRate.value);
         return result;
     }
 
