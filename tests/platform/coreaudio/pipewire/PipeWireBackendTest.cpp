@@ -372,8 +372,9 @@ TEST_F (PipeWireBackendTest, AnAggregateOfTwoDevicesCopiesASourceToASinkSampleAc
     CATapDescription tapDescription ({}, CFSTR ("test-headphones"), 0);
     AudioObjectID tap = 0;
     ASSERT_EQ (AudioHardwareCreateProcessTap (&tapDescription, &tap), noErr);
-    auto description = CFDictionaryCreateMutableCopy (kCFAllocatorDefault, 0,
-                                                      aggregateDescription ("relay", { "test-line-in", "test-headphones" }, "test-line-in"));
+    auto devicesOnly = aggregateDescription ("relay", { "test-line-in", "test-headphones" }, "test-line-in");
+    auto description = CFDictionaryCreateMutableCopy (kCFAllocatorDefault, 0, devicesOnly);
+    CFRelease (devicesOnly);
     auto tapOnly = tapAggregateDescription (CFSTR ("unused"), tapDescription.UUIDString());
     CFDictionarySetValue (description, CFSTR (kAudioAggregateDeviceTapListKey), CFDictionaryGetValue (tapOnly, CFSTR (kAudioAggregateDeviceTapListKey)));
     AudioObjectID relay = 0;
