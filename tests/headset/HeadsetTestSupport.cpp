@@ -88,6 +88,9 @@ HeadsetOnCable::HeadsetOnCable (sim::SimHeadset::Options options) : headset (std
 
 HeadsetOnCable::~HeadsetOnCable()
 {
+    // A poll thread still in a read waits on the manual clock, which nothing moves any more: the
+    // unplug ends that read, so the device's end does not wait for it for ever.
+    bus.unplug (headset);
     device.reset();
 }
 
@@ -116,6 +119,9 @@ DongleWithHeadset::DongleWithHeadset (sim::SimDongle::Options options) : dongle 
 
 DongleWithHeadset::~DongleWithHeadset()
 {
+    // A poll thread still in a read waits on the manual clock, which nothing moves any more: the
+    // unplug ends that read, so the device's end does not wait for it for ever.
+    bus.unplug (dongle);
     device.reset();
 }
 
