@@ -77,7 +77,9 @@ protected:
         if (! ended)
             Session::end (server);
         server = -1;
+#if ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__) // there the server's check stands aside, silent
         EXPECT_NE (serverLog().find ("real-time violations: 0"), std::string::npos) << "the plug-in's cycles or a stream callback locked or allocated";
+#endif
         return ended;
     }
 
