@@ -314,6 +314,24 @@ private:
     uint64_t unfinished = 0;
 };
 
+/** Ends the host on every way out of the soak. */
+struct HostProcess
+{
+    pid_t pid = -1;
+    bool stop()
+    {
+        if (pid <= 0)
+            return true;
+        ::kill (pid, SIGTERM);
+        const bool ended = Session::ended (pid, 5000);
+        if (! ended)
+            Session::end (pid);
+        pid = -1;
+        return ended;
+    }
+    ~HostProcess() { stop(); }
+};
+
 std::string textOf (const std::string& path)
 {
     std::ifstream in (path);
@@ -340,10 +358,10 @@ int main (int argc, char** argv)
     }
     pw_init (nullptr, nullptr);
     const auto log = session.folder() + "/server.log";
-    const pid_t server = session.spawn ({ "sh", "-c", "log=$0; exec \"$@\" 2> \"$log\"", log, OLVEX_AUDIO_SERVER, OLVEX_PLUGIN_BUNDLE,
-                                          "--controller", proto::kCompanionAppBundleID });
+    HostProcess server { session.spawn ({ "sh", "-c", "log=$0; exec \"$@\" 2> \"$log\"", log, OLVEX_AUDIO_SERVER, OLVEX_PLUGIN_BUNDLE,
+                                          "--controller", proto::kCompanionAppBundleID }) };
     const auto mode = std::string (proto::kControlDeviceUID) + "/ovmm";
-    const bool ready = server > 0 && waitUntil ([&] {
+    const bool ready = server.pid > 0 && waitUntil ([&] {
         // The graph at the plug-in's rate: nothing is converted between the tone and the mixer.
         return session.run ({ "pw-metadata", "-n", "settings", "0", "clock.force-rate", std::to_string (kRate) }) == 0
             && session.run ({ "pw-metadata", "-n", "olvex-audio-server", "0", mode, "<plist version=\"1.0\"><string>mixScreen</string></plist>" }) == 0;
@@ -389,6 +407,7 @@ int main (int argc, char** argv)
             std::printf ("the tone never reached the mixer\n");
             return 1;
         }
+        int jumps = 0;
         const auto settled = soak.xruns(); // those of the start are not the soak's
         auto xrunsSince = [&] {
             const auto now = soak.xruns();
@@ -402,7 +421,20 @@ int main (int argc, char** argv)
                 std::printf ("at %d s the mixer's node stopped delivering\n", s);
                 break;
             }
+            const auto wrongBefore = findings.wrong;
             tone.check (left, right, start, *delay, findings);
+            if (findings.wrong - wrongBefore > kRate / 2)
+            {
+                // The tone went on beyond the slip search (or stopped): look for it afresh, and count
+                // the jump as dropped or repeated samples.
+                size_t from = 0;
+                if (const auto again = tone.findDelay (left, start, from, 2 * kAhead))
+                {
+                    ++jumps;
+                    (*again > *delay ? findings.repeated : findings.dropped) += (uint64_t) std::labs (*again - *delay);
+                    delay = again;
+                }
+            }
             start += kRate;
             if (s % 60 == 0)
                 std::printf ("%d s: %llu samples checked, %llu dropped, %llu repeated, %llu late, %llu wrong, %llu xruns\n", s,
@@ -412,18 +444,15 @@ int main (int argc, char** argv)
         }
         const auto xruns = xrunsSince();
         std::printf ("checked %llu samples per channel (%d s)\n", (unsigned long long) findings.checked, seconds);
-        std::printf ("dropped samples: %llu, repeated samples: %llu (in %llu slips)\n", (unsigned long long) findings.dropped,
-                     (unsigned long long) findings.repeated, (unsigned long long) findings.slips);
+        std::printf ("dropped samples: %llu, repeated samples: %llu (in %llu slips and %d jumps beyond the search)\n",
+                     (unsigned long long) findings.dropped, (unsigned long long) findings.repeated, (unsigned long long) findings.slips, jumps);
         std::printf ("late samples (silence where the tone was due): %llu, wrong samples: %llu\n", (unsigned long long) findings.silent,
                      (unsigned long long) findings.wrong);
         std::printf ("PipeWire xruns while it was checked: %llu of the drivers, %llu of nodes late in their cycle\n", (unsigned long long) xruns.first,
                      (unsigned long long) xruns.second);
     }
 
-    ::kill (server, SIGTERM);
-    const bool ended = Session::ended (server, 5000);
-    if (! ended)
-        Session::end (server);
+    const bool ended = server.stop();
     const auto serverLog = textOf (log);
     const bool realTimeClean = serverLog.find ("real-time violations: 0") != std::string::npos;
     std::printf ("the host's real-time check: %s\n", realTimeClean ? "0 violations" : "violations (see below)");
