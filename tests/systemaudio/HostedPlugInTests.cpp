@@ -45,15 +45,16 @@ olvex::cf::Owned<CFStringRef> text (const char* s)
     return olvex::cf::makeString (s);
 }
 
-// Under ThreadSanitizer the hosted plug-in's IO runs slower than the session's real-time clock and
-// the simulated server catches up on every cycle it missed, so it falls ever further behind.
-[[maybe_unused]] constexpr const char* kServerTooSlowUnderTsan = "the server cannot keep up with PipeWire's clock under ThreadSanitizer";
-
 class HostedPlugIn : public olvex::test::DeviceHubTest
 {
 protected:
     void SetUp() override
     {
+#if defined(__SANITIZE_THREAD__)
+        // The hosted plug-in's IO then runs slower than the session's real-time clock, and the
+        // simulated server catches up on every cycle it missed, so it falls ever further behind.
+        GTEST_SKIP() << "the server cannot keep up with PipeWire's clock under ThreadSanitizer";
+#endif
         if (const auto missing = Session::missingPrograms(); ! missing.empty())
             GTEST_SKIP() << "PipeWire is not installed here (missing: " << missing << "); scripts/deps.sh installs it";
         SystemAudioTest::SetUp(); // the computer's devices are the session's, the plug-in the host's
@@ -128,9 +129,6 @@ protected:
 
 TEST_F (HostedPlugIn, ItsDevicesAreThePlugInsAndItsControlCrossesBothWays)
 {
-#if defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << kServerTooSlowUnderTsan;
-#endif
     // The control device has no streams and so no node: it comes from the host's description alone.
     const auto control = controlDevice();
     ASSERT_NE (control, 0u);
@@ -252,9 +250,6 @@ TEST_F (HostedPlugIn, TheHostOutlivesTheApplicationWhichFindsItAgainOnItsNextSta
 }
 TEST_F (HostedPlugIn, AToneIntoChatReachesTheHeadphonesThroughTheRelaysAndTheMatrixMixerAtTheCrosspointsGain)
 {
-#if defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << kServerTooSlowUnderTsan;
-#endif
     ASSERT_TRUE (initializeHub());
     ASSERT_EQ (hub->setVirtualDeviceMode (OlvexDriverEventManager::mixScreen), 0);
     ASSERT_TRUE (waitUntil ([&] {
