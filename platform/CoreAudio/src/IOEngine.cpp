@@ -804,6 +804,13 @@ void Engine::domainThread (UInt32 domain, Context* context)
                     if (c.domain == domain)
                         c.endpoint->advanceTo (tick / c.endpoint->ticksPerFrameValue.load (std::memory_order_relaxed));
             };
+            // A stretch this thread fell behind by is dropped: the endpoints count what they skip.
+            int64_t period = INT64_MAX;
+            for (auto& c : list->clocked)
+                if (c.domain == domain)
+                    period = std::min (period, (int64_t) c.bufferFrames * c.tpf);
+            if (period != INT64_MAX && now - clockedUntil > kCatchUpBuffers * period)
+                clockedUntil = now - kCatchUpBuffers * period;
             for (;;)
             {
                 int64_t boundary = INT64_MAX;
@@ -827,6 +834,18 @@ void Engine::domainThread (UInt32 domain, Context* context)
                     continue;
                 advanceRoutes (*plan, domain, now);
                 const int64_t bufferTicks = (int64_t) plan->bufferFrames * plan->tpf;
+                if (now - plan->dueTick() > kCatchUpBuffers * bufferTicks)
+                {
+                    // Only the cycles due within the last buffers run; cycle k falls due at (k + 1) B.
+                    const int64_t from = plan->nextCycle->load (std::memory_order_relaxed);
+                    const int64_t keep = ceilDiv (now - kCatchUpBuffers * bufferTicks, bufferTicks) - 1;
+                    if (keep > from)
+                    {
+                        plan->nextCycle->store (keep, std::memory_order_relaxed);
+                        countDropped ((uint64_t) (keep - from));
+                        noteOverload (plan->device);
+                    }
+                }
                 while (plan->dueTick() <= now && current.load (std::memory_order_acquire) == list)
                 {
                     const int64_t lateness = now - plan->dueTick();

@@ -22,6 +22,10 @@ constexpr int64_t kTicksPerSecond = 28224000;
 
 int64_t ticksPerFrame (Float64 sampleRate);
 
+/** In real time, cycles that fell due more than this many buffers ago are dropped, not replayed: a
+    thread that fell behind (a loaded machine) would otherwise never catch up. */
+constexpr int64_t kCatchUpBuffers = 2;
+
 /** Marks the current thread as running an IO cycle (for the real-time check). */
 struct IOCycleScope
 {
@@ -220,6 +224,8 @@ public:
     void waitForIOThreads();
     /** Called (on a thread of the engine's own, not an IO thread) for each device whose cycle ran late. */
     void setOverloadHandler (std::function<void (AudioObjectID)> handler);
+    /** On an IO thread: cycles dropped after an overload, counted with the missed ones. */
+    void countDropped (uint64_t cycles) noexcept { missedCount.fetch_add (cycles, std::memory_order_relaxed); }
 
 private:
     struct Context

@@ -83,12 +83,35 @@ void PlugInEndpoint::advanceTo (int64_t sampleTime) noexcept
         return;
     const UInt32 frames = std::max<UInt32> (1, bufferFramesValue.load (std::memory_order_relaxed));
     int64_t due = nextDue.load (std::memory_order_relaxed);
+    if (sampleTime - due > kCatchUpBuffers * frames && engine().mode() == IOMode::RealTime)
+        due = dropLateCycles (*s, due, sampleTime - kCatchUpBuffers * frames, frames);
     while (due <= sampleTime)
     {
         runCycle (*s, due, frames);
         due += frames;
     }
     nextDue.store (due, std::memory_order_relaxed);
+}
+
+int64_t PlugInEndpoint::dropLateCycles (const PlugInIOState& s, int64_t due, int64_t keepFrom, UInt32 frames) noexcept
+{
+    const int64_t skipped = (keepFrom - due + frames - 1) / frames;
+    const int64_t next = due + skipped * frames;
+    engine().countDropped ((uint64_t) skipped);
+    // What this process wrote for the dropped cycles would come round again with the ring.
+    if (s.hostClient != 0 && s.hostRing != nullptr)
+    {
+        auto& ring = *s.hostRing;
+        const int64_t from = std::max (due, next - PlugInIOState::HostRing::kFrames);
+        for (UInt32 c = 0; c < ring.channels; ++c)
+        {
+            float* channel = const_cast<float*> (ring.samples.data()) + (size_t) c * PlugInIOState::HostRing::kFrames;
+            for (int64_t t = from; t < next; ++t)
+                std::atomic_ref<float> (channel[t & (PlugInIOState::HostRing::kFrames - 1)]).store (0.0f, std::memory_order_relaxed);
+        }
+        ring.consumed.store (next, std::memory_order_release);
+    }
+    return next;
 }
 
 void PlugInEndpoint::runCycle (const PlugInIOState& s, int64_t due, UInt32 frames) noexcept

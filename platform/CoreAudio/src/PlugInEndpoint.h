@@ -95,6 +95,8 @@ public:
     const std::string uid;
 
 private:
+    /** Real time, after an overload: skips the cycles due before keepFrom; returns the next one due. */
+    int64_t dropLateCycles (const PlugInIOState& s, int64_t due, int64_t keepFrom, UInt32 frames) noexcept;
     void runCycle (const PlugInIOState& s, int64_t due, UInt32 frames) noexcept;
     void runChunk (const PlugInIOState& s, int64_t inputStart, int64_t outputStart, UInt32 frames) noexcept;
 

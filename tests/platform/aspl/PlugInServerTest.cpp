@@ -1,6 +1,6 @@
 // The simulated audio server with the test plug-in (TestPlugIn.cpp): loading, publication in the
 // HAL, IO for this process and for simulated client processes, custom properties, clients, the
-// real-time check, host storage and a service restart.
+// real-time check, host storage, a service restart and cycles dropped after a stall.
 #include "platform/coreaudio/HalTestSupport.h"
 
 #include <CoreAudioSim/PlugInServer.h>
@@ -387,4 +387,44 @@ TEST (PlugInServerLoading, RefusesWhatIsNoUsablePlugIn)
     EXPECT_NE (error.find ("factory"), std::string::npos) << error;
     EXPECT_TRUE (deviceList().empty());
     casim::reset();
+}
+
+TEST_F (PlugInServerTest, AfterAStallOfManyBuffersTheServersLateCyclesAreDroppedNotReplayed)
+{
+    // A client whose capture stalls once for fifteen buffers, as a loaded machine stalls the thread.
+    struct StallingClient : casim::ClientAudio
+    {
+        void render (int64_t, UInt32, UInt32, UInt32, float*) noexcept override {}
+        void capture (int64_t sampleTime, UInt32, UInt32, UInt32, const float*) noexcept override
+        {
+            const int call = calls.fetch_add (1);
+            if (call == 2)
+            {
+                stalledAt = sampleTime;
+                const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (80);
+                while (std::chrono::steady_clock::now() < until)
+                {
+                }
+            }
+            else if (call == 3)
+                nextAfterStall = sampleTime;
+        }
+        std::atomic<int> calls { 0 };
+        std::atomic<int64_t> stalledAt { -1 }, nextAfterStall { -1 };
+    };
+    auto client = std::make_shared<StallingClient>();
+    auto listener = casim::startClientProcess (4343, "com.example.listener");
+    const auto missedBefore = casim::engineStats().missedCycles;
+    casim::setIOMode (casim::IOMode::RealTime);
+    ASSERT_TRUE (listener->startIO (kIn, client));
+    for (int i = 0; i < 300 && client->nextAfterStall.load() < 0; ++i)
+        usleep (10000); // waits for a condition, bounded
+    casim::setIOMode (casim::IOMode::Manual);
+    listener->exit();
+
+    ASSERT_GE (client->nextAfterStall.load(), 0);
+    // Replaying, the next cycle reads the very next buffer; dropping, only the last few of the
+    // stall's run (a loaded machine only drops more).
+    EXPECT_GE ((client->nextAfterStall.load() - client->stalledAt.load()) / kFrames, 10) << "buffers between the stalled cycle and the next";
+    EXPECT_GE (casim::engineStats().missedCycles - missedBefore, 8u);
 }

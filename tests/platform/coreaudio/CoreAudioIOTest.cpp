@@ -670,3 +670,45 @@ TEST_F (IOTest, ACycleRunLateIsAnnouncedAsAnOverload)
     EXPECT_GE (log.countOf (kAudioDeviceProcessorOverload), 1u);
     EXPECT_GE (casim::engineStats().missedCycles, 1u);
 }
+
+TEST_F (IOTest, AfterAStallOfManyBuffersTheLateCyclesAreDroppedNotReplayed)
+{
+    const auto device = casim::addDevice (inputDevice ("mic", 1));
+    struct Stall
+    {
+        std::atomic<int> calls { 0 };
+        std::atomic<Float64> stalledAt { -1.0 }, nextAfterStall { -1.0 };
+        static OSStatus proc (AudioObjectID, const AudioTimeStamp*, const AudioBufferList*, const AudioTimeStamp* inputTime, AudioBufferList*,
+                              const AudioTimeStamp*, void* client)
+        {
+            auto& self = *static_cast<Stall*> (client);
+            const int call = self.calls.fetch_add (1);
+            if (call == 2)
+            {
+                // Fifteen buffers' time in one cycle, as a loaded machine stalls a thread.
+                self.stalledAt = inputTime->mSampleTime;
+                const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (160);
+                while (std::chrono::steady_clock::now() < until)
+                {
+                }
+            }
+            else if (call == 3)
+                self.nextAfterStall = inputTime->mSampleTime;
+            return noErr;
+        }
+    } stall;
+    const auto missedBefore = casim::engineStats().missedCycles;
+    casim::setIOMode (casim::IOMode::RealTime);
+    const auto id = startProc (device, Stall::proc, &stall);
+    for (int i = 0; i < 300 && stall.nextAfterStall.load() < 0.0; ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (10)); // waits for a condition, bounded
+    ASSERT_EQ (AudioDeviceStop (device, id), noErr);
+    casim::setIOMode (casim::IOMode::Manual);
+
+    ASSERT_GE (stall.nextAfterStall.load(), 0.0);
+    // Replaying, the next cycle takes the very next buffer (1); dropping, only the last couple of the
+    // stall's run (about 13 skipped). A loaded machine only drops more.
+    const double buffersOn = (stall.nextAfterStall.load() - stall.stalledAt.load()) / kFrames;
+    EXPECT_GE (buffersOn, 10.0) << "buffers between the stalled cycle's input and the next one's";
+    EXPECT_GE (casim::engineStats().missedCycles - missedBefore, 8u);
+}

@@ -268,7 +268,7 @@ UInt32 ioProcCount (AudioObjectID device);
 struct EngineStats
 {
     uint64_t cycles = 0;        // IO cycles run (one per device per buffer)
-    uint64_t missedCycles = 0;  // real time: cycles that ran more than a buffer late
+    uint64_t missedCycles = 0;  // real time: cycles that ran more than a buffer late, or were dropped
     double maxLatenessMs = 0.0; // real time: the latest a cycle started after it fell due
 };
 EngineStats engineStats();
