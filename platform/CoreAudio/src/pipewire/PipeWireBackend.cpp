@@ -529,6 +529,34 @@ public:
         return kAudioHardwareNoError;
     }
 
+    /** Loop lock held: the host's metadata, bound (again) by its global id; the daemon sends every
+        key it holds on a bind. */
+    void bindControlLocked()
+    {
+        if (channel->proxy != nullptr)
+            dropProxy (channel->proxy, controlHook);
+        channel->proxy = static_cast<pw_proxy*> (pw_registry_bind (registry, controlId, PW_TYPE_INTERFACE_Metadata, PW_VERSION_METADATA, 0));
+        if (channel->proxy == nullptr)
+            return;
+        static const pw_metadata_events events = [] {
+            pw_metadata_events e {};
+            e.version = PW_VERSION_METADATA_EVENTS;
+            e.property = &Backend::onControlProperty;
+            return e;
+        }();
+        pw_metadata_add_listener (reinterpret_cast<pw_metadata*> (channel->proxy), &controlHook, &events, this);
+    }
+
+    /** A bind made while the host was filling its metadata was seen (under load) to receive none of
+        its keys, ever, though the daemon held them: a host that describes nothing yet is bound afresh. */
+    void rebindSilentPlugInHost()
+    {
+        pw_thread_loop_lock (context.loop);
+        if (connection->open && channel->proxy != nullptr && plugInDevices.empty())
+            bindControlLocked();
+        pw_thread_loop_unlock (context.loop);
+    }
+
     /** Whether the host's metadata is there, and how many plug-in devices it describes. */
     bool plugInHost (size_t* devicesDescribed)
     {
@@ -689,18 +717,8 @@ private:
         else if (std::strcmp (type, PW_TYPE_INTERFACE_Metadata) == 0 && lookup (props, PW_KEY_METADATA_NAME) == control::kMetadataName
                  && self.channel->proxy == nullptr)
         {
-            self.channel->proxy = static_cast<pw_proxy*> (pw_registry_bind (self.registry, id, PW_TYPE_INTERFACE_Metadata, PW_VERSION_METADATA, 0));
             self.controlId = id;
-            if (self.channel->proxy != nullptr)
-            {
-                static const pw_metadata_events events = [] {
-                    pw_metadata_events e {};
-                    e.version = PW_VERSION_METADATA_EVENTS;
-                    e.property = &Backend::onControlProperty;
-                    return e;
-                }();
-                pw_metadata_add_listener (reinterpret_cast<pw_metadata*> (self.channel->proxy), &self.controlHook, &events, &self);
-            }
+            self.bindControlLocked();
         }
         else if (std::strcmp (type, PW_TYPE_INTERFACE_Metadata) == 0 && lookup (props, PW_KEY_METADATA_NAME) == "default"
                  && self.metadata == nullptr)
@@ -1385,7 +1403,9 @@ bool startPlugInHost (const std::string& serverPath, const std::string& bundlePa
     }
 
     // Its metadata first, then the descriptions of its devices, then those devices in the HAL.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
+    const auto start = std::chrono::steady_clock::now();
+    const auto deadline = start + std::chrono::milliseconds (timeoutMs);
+    auto nextRebind = start + std::chrono::seconds (1);
     while (std::chrono::steady_clock::now() < deadline)
     {
         size_t described = 0;
@@ -1395,6 +1415,13 @@ bool startPlugInHost (const std::string& serverPath, const std::string& bundlePa
                 return fail ("the PipeWire backend stopped");
             if (running->plugInHost (&described) && described > 0)
                 return running->waitForSync (timeoutMs);
+            // The host describes its devices within moments of serving; silence this long is a bind
+            // that lost them.
+            if (std::chrono::steady_clock::now() > nextRebind)
+            {
+                running->rebindSilentPlugInHost();
+                nextRebind = std::chrono::steady_clock::now() + std::chrono::seconds (1);
+            }
         }
         waitForPipeWireSync (100);
         std::this_thread::sleep_for (std::chrono::milliseconds (20));
