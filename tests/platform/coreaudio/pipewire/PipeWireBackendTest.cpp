@@ -412,27 +412,21 @@ TEST_F (PipeWireBackendTest, AnAggregateOfTwoDevicesCopiesASourceToASinkSampleAc
         left.push_back (relayed.storage[i]);
     expectCameBack (matchRuns (left, reference), reference.size());
 
-    // ... and every frame the relay read came back through the headphones, unchanged, a fixed
-    // number of frames later.
-    size_t first = 0;
+    // ... and what the relay read came back through the headphones unchanged, frame for frame, a
+    // fixed number of frames later. A loaded machine may make the daemon drop a graph cycle for one
+    // of the streams now and then (a quantum lost, or the delay shifted by one): so the comparison
+    // goes in exact runs, as above, each an unbroken stretch at one delay.
+    size_t first = 0, last = n;
     while (first < n && relayed.storage[first] == 0.0f)
         ++first;
-    ASSERT_LT (first + 64, n) << "nothing reached the line-in";
-    long latency = -1;
-    for (size_t j = first; j + 64 < n && latency < 0; j += 2)
-        if (std::equal (relayed.storage.begin() + (std::ptrdiff_t) first, relayed.storage.begin() + (std::ptrdiff_t) first + 64,
-                        relayed.second.begin() + (std::ptrdiff_t) j))
-            latency = (long) (j - first);
-    ASSERT_GE (latency, 0) << "the relay's output never came back";
-    size_t compared = 0, equal = 0;
-    for (size_t i = first; i + (size_t) latency < n; ++i, ++compared)
-        equal += relayed.second[i + (size_t) latency] == relayed.storage[i] ? 1 : 0;
-    // A loaded machine may make the daemon drop a graph cycle now and then (the sink plays
-    // silence for it); a shift would leave everything after it unequal.
-    if (stats.realignments == 0)
-        EXPECT_GE (equal, compared * 9 / 10) << "with the relay " << latency / 2 << " frames behind";
-    else
-        EXPECT_GE (equal, compared * 3 / 4) << stats.realignments << " re-alignments";
+    while (last > first && relayed.storage[last - 1] == 0.0f)
+        --last;
+    ASSERT_LT (first + 64, last) << "nothing reached the line-in";
+    const std::vector<float> read (relayed.storage.begin() + (std::ptrdiff_t) first, relayed.storage.begin() + (std::ptrdiff_t) last);
+    const std::vector<float> heard (relayed.second.begin(), relayed.second.begin() + (std::ptrdiff_t) n);
+    const auto back = matchRuns (heard, read);
+    SCOPED_TRACE (std::to_string (stats.realignments) + " re-alignments");
+    expectCameBack (back, read.size());
     if (casim::realTimeCheckAvailable())
     {
         EXPECT_EQ (casim::realTimeViolations(), 0u);
