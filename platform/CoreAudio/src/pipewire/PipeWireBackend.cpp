@@ -1374,32 +1374,34 @@ bool startPlugInHost (const std::string& serverPath, const std::string& bundlePa
     };
     if (audioBackend() != AudioBackend::PipeWire)
         return fail ("the PipeWire backend does not run");
-    if (plugInHostRunning())
-        return true;
-    if (::access (serverPath.c_str(), X_OK) != 0)
-        return fail (serverPath + " cannot be run");
+    // One that serves already is not started again, but its devices are awaited all the same.
+    if (! plugInHostRunning())
+    {
+        if (::access (serverPath.c_str(), X_OK) != 0)
+            return fail (serverPath + " cannot be run");
 
-    // An argument vector, no shell. The host is the child of a child that ends at once: it belongs to
-    // no one here, keeps running when this process quits, and leaves no zombie behind.
-    std::vector<std::string> arguments { serverPath, bundlePath, "--controller", controllerBundleID };
-    std::vector<char*> argv;
-    for (auto& a : arguments)
-        argv.push_back (a.data());
-    argv.push_back (nullptr);
-    const pid_t child = ::fork();
-    if (child < 0)
-        return fail ("fork failed");
-    if (child == 0)
-    {
-        // Only async-signal-safe calls from here on.
-        ::setsid();
-        if (::fork() == 0)
-            ::execv (argv[0], argv.data());
-        ::_exit (0);
-    }
-    int status = 0;
-    while (::waitpid (child, &status, 0) < 0 && errno == EINTR)
-    {
+        // An argument vector, no shell. The host is the child of a child that ends at once: it belongs to
+        // no one here, keeps running when this process quits, and leaves no zombie behind.
+        std::vector<std::string> arguments { serverPath, bundlePath, "--controller", controllerBundleID };
+        std::vector<char*> argv;
+        for (auto& a : arguments)
+            argv.push_back (a.data());
+        argv.push_back (nullptr);
+        const pid_t child = ::fork();
+        if (child < 0)
+            return fail ("fork failed");
+        if (child == 0)
+        {
+            // Only async-signal-safe calls from here on.
+            ::setsid();
+            if (::fork() == 0)
+                ::execv (argv[0], argv.data());
+            ::_exit (0);
+        }
+        int status = 0;
+        while (::waitpid (child, &status, 0) < 0 && errno == EINTR)
+        {
+        }
     }
 
     // Its metadata first, then the descriptions of its devices, then those devices in the HAL.
