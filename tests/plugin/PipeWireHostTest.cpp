@@ -42,13 +42,8 @@ class PipeWireHostTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-#if defined(__SANITIZE_THREAD__)
-        // The plug-in's IO then runs slower than the session's real-time clock, and the simulated
-        // server catches up on every cycle it missed, so it falls ever further behind.
-        GTEST_SKIP() << "the server cannot keep up with PipeWire's clock under ThreadSanitizer";
-#endif
-        if (const auto missing = Session::missingPrograms(); ! missing.empty())
-            GTEST_SKIP() << "PipeWire is not installed here (missing: " << missing << "); scripts/deps.sh installs it";
+        if (const auto why = Session::skipReason (Session::Guest::thePlugInHost); ! why.empty())
+            GTEST_SKIP() << why;
         session = std::make_unique<Session>();
         ASSERT_TRUE (session->ready()) << "the private PipeWire session did not start";
         // Its log (standard error) goes to a file: who joined and left, and the real-time check's findings.

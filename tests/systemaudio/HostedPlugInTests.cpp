@@ -50,13 +50,8 @@ class HostedPlugIn : public olvex::test::DeviceHubTest
 protected:
     void SetUp() override
     {
-#if defined(__SANITIZE_THREAD__)
-        // The hosted plug-in's IO then runs slower than the session's real-time clock, and the
-        // simulated server catches up on every cycle it missed, so it falls ever further behind.
-        GTEST_SKIP() << "the server cannot keep up with PipeWire's clock under ThreadSanitizer";
-#endif
-        if (const auto missing = Session::missingPrograms(); ! missing.empty())
-            GTEST_SKIP() << "PipeWire is not installed here (missing: " << missing << "); scripts/deps.sh installs it";
+        if (const auto why = Session::skipReason (Session::Guest::thePlugInHost); ! why.empty())
+            GTEST_SKIP() << why;
         SystemAudioTest::SetUp(); // the computer's devices are the session's, the plug-in the host's
         session = std::make_unique<Session>();
         ASSERT_TRUE (session->ready()) << "the private PipeWire session did not start";

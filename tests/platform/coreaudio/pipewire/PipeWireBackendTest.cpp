@@ -181,8 +181,8 @@ class PipeWireBackendTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (const auto missing = Session::missingPrograms(); ! missing.empty())
-            GTEST_SKIP() << "PipeWire is not installed here (missing: " << missing << "); scripts/deps.sh installs it";
+        if (const auto why = Session::skipReason (Session::Guest::theBackend); ! why.empty())
+            GTEST_SKIP() << why;
         casim::reset();
         session = std::make_unique<Session>();
         ASSERT_TRUE (session->ready()) << "the private PipeWire session did not start";

@@ -85,6 +85,19 @@ std::string Session::missingPrograms()
     return missing;
 }
 
+std::string Session::skipReason (Guest guest)
+{
+#if defined(__SANITIZE_THREAD__)
+    if (guest == Guest::thePlugInHost)
+        return "the server cannot keep up with PipeWire's clock under ThreadSanitizer";
+#else
+    (void) guest;
+#endif
+    if (const auto missing = missingPrograms(); ! missing.empty())
+        return "PipeWire is not installed here (missing: " + missing + "); scripts/deps.sh installs it";
+    return {};
+}
+
 Session::Session()
 {
     char pattern[] = "/tmp/olvex-pipewire-XXXXXX";

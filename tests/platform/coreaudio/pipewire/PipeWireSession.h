@@ -16,6 +16,12 @@ public:
     /** Why the session cannot run here ("" when it can): a program it needs is not installed. */
     static std::string missingPrograms();
 
+    enum class Guest { theBackend, thePlugInHost };
+    /** Why a test of the session skips here ("" when it runs): PipeWire is not installed, or, for a
+        test of the plug-in's host, a ThreadSanitizer build, where the host's IO runs slower than
+        the session's real-time clock and falls ever further behind. */
+    static std::string skipReason (Guest guest);
+
     /** Starts the session and points this process at it (PIPEWIRE_RUNTIME_DIR); waits until the
         daemon answers and the session manager chose the default devices. */
     Session();
