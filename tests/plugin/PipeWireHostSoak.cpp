@@ -7,6 +7,7 @@
 //   scripts/soak.sh --pipewire [seconds]   (default 600)
 #include "../platform/coreaudio/pipewire/PipeWireSession.h"
 #include "support/ToneSoak.h"
+#include "../../platform/CoreAudio/src/pipewire/PipeWireStreamSupport.h"
 
 #include <OlvexMixScreenProtocol.h>
 
@@ -164,39 +165,14 @@ private:
         stream = pw_stream_new (core, playback ? "soak tone" : "soak mixer", props);
         if (stream == nullptr)
             return false;
-        static const pw_stream_events playerEvents = [] {
-            pw_stream_events e {};
-            e.version = PW_VERSION_STREAM_EVENTS;
-            e.process = [] (void* data) { static_cast<Soak*> (data)->play(); };
-            return e;
-        }();
-        static const pw_stream_events recorderEvents = [] {
-            pw_stream_events e {};
-            e.version = PW_VERSION_STREAM_EVENTS;
-            e.process = [] (void* data) { static_cast<Soak*> (data)->record(); };
-            return e;
-        }();
-        pw_stream_add_listener (stream, &hook, playback ? &playerEvents : &recorderEvents, this);
-        uint8_t buffer[1024];
-        spa_pod_builder builder {};
-        spa_pod_builder_init (&builder, buffer, sizeof (buffer));
-        spa_audio_info_raw info {};
-        info.format = SPA_AUDIO_FORMAT_F32;
-        info.rate = kRate;
-        info.channels = channels;
-        if (channels == 2)
-        {
-            info.position[0] = SPA_AUDIO_CHANNEL_FL;
-            info.position[1] = SPA_AUDIO_CHANNEL_FR;
-        }
-        else
-        {
-            info.flags |= SPA_AUDIO_FLAG_UNPOSITIONED;
-        }
-        const spa_pod* params[1] = { spa_format_audio_raw_build (&builder, SPA_PARAM_EnumFormat, &info) };
+        pw_stream_add_listener (stream, &hook, playback ? &casim::detail::pw::processEvents<&Soak::onPlay>() : &casim::detail::pw::processEvents<&Soak::onRecord>(), this);
         const auto flags = (pw_stream_flags) (PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_RT_PROCESS);
-        return pw_stream_connect (stream, playback ? PW_DIRECTION_OUTPUT : PW_DIRECTION_INPUT, PW_ID_ANY, flags, params, 1) == 0;
+        return casim::detail::pw::connectFloatStream (stream, playback ? PW_DIRECTION_OUTPUT : PW_DIRECTION_INPUT, flags, kRate, channels,
+                                                      { SPA_AUDIO_CHANNEL_FL, SPA_AUDIO_CHANNEL_FR });
     }
+
+    static void onPlay (void* data) { static_cast<Soak*> (data)->play(); }
+    static void onRecord (void* data) { static_cast<Soak*> (data)->record(); }
 
     /** The data thread: the tone, sample after sample. */
     void play() noexcept

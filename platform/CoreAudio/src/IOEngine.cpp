@@ -496,6 +496,32 @@ void advanceRoutes (DevicePlan& plan, UInt32 domain, int64_t now) noexcept
             if (route.domain == domain)
                 route.endpoint->advanceTo (now / route.endpoint->ticksPerFrameValue.load (std::memory_order_relaxed));
 }
+
+/** Moves the domain's clocks that run without a plan from `from` to now, boundary by boundary, so
+    that after a late wake its devices still take turns (one that writes a ring never runs a lap
+    ahead of one that reads it). Returns the first boundary after now. */
+int64_t advanceClocked (const RunList& list, UInt32 domain, int64_t from, int64_t now) noexcept
+{
+    auto advanceAll = [&] (int64_t tick) {
+        for (auto& c : list.clocked)
+            if (c.domain == domain)
+                c.endpoint->advanceTo (tick / c.endpoint->ticksPerFrameValue.load (std::memory_order_relaxed));
+    };
+    for (;;)
+    {
+        int64_t boundary = INT64_MAX;
+        for (auto& c : list.clocked)
+            if (c.domain == domain)
+                boundary = std::min (boundary, c.nextDueAfter (from));
+        if (boundary > now)
+        {
+            advanceAll (now);
+            return boundary;
+        }
+        advanceAll (boundary);
+        from = boundary;
+    }
+}
 } // namespace
 
 void Engine::setExternalDomain (UInt32 domain)
@@ -536,27 +562,7 @@ void Engine::advanceExternal (int64_t frames, Float64 rate) noexcept
     now += step;
     externalNow.store (now, std::memory_order_relaxed);
     if (list != nullptr)
-    {
-        // Clocks that run without a plan (a plug-in's clients doing IO), boundary by boundary as on
-        // a domain thread of the engine's own.
-        int64_t until = before;
-        for (;;)
-        {
-            int64_t boundary = INT64_MAX;
-            for (auto& c : list->clocked)
-                if (c.domain == domain)
-                    boundary = std::min (boundary, c.nextDueAfter (until));
-            if (boundary > now)
-                break;
-            for (auto& c : list->clocked)
-                if (c.domain == domain)
-                    c.endpoint->advanceTo (boundary / c.endpoint->ticksPerFrameValue.load (std::memory_order_relaxed));
-            until = boundary;
-        }
-        for (auto& c : list->clocked)
-            if (c.domain == domain)
-                c.endpoint->advanceTo (now / c.endpoint->ticksPerFrameValue.load (std::memory_order_relaxed));
-    }
+        advanceClocked (*list, domain, before, now); // a plug-in's clients doing IO, as on a domain thread of the engine's own
     if (list != nullptr)
         for (size_t i = 0; i < list->plans.size(); ++i)
         {
@@ -796,14 +802,6 @@ void Engine::domainThread (UInt32 domain, Context* context)
         if (auto* list = current.load (std::memory_order_acquire))
         {
             const int64_t now = nowTicks();
-            // Boundary by boundary, so that after a late wake the devices of one domain still take
-            // turns (one that writes a ring never runs a lap ahead of one that reads it).
-            auto advanceClocked = [&] (int64_t tick)
-            {
-                for (auto& c : list->clocked)
-                    if (c.domain == domain)
-                        c.endpoint->advanceTo (tick / c.endpoint->ticksPerFrameValue.load (std::memory_order_relaxed));
-            };
             // A stretch this thread fell behind by is dropped: the endpoints count what they skip.
             int64_t period = INT64_MAX;
             for (auto& c : list->clocked)
@@ -811,21 +809,7 @@ void Engine::domainThread (UInt32 domain, Context* context)
                     period = std::min (period, (int64_t) c.bufferFrames * c.tpf);
             if (period != INT64_MAX && now - clockedUntil > kCatchUpBuffers * period)
                 clockedUntil = now - kCatchUpBuffers * period;
-            for (;;)
-            {
-                int64_t boundary = INT64_MAX;
-                for (auto& c : list->clocked)
-                    if (c.domain == domain)
-                        boundary = std::min (boundary, c.nextDueAfter (clockedUntil));
-                if (boundary > now)
-                {
-                    nextDue = std::min (nextDue, boundary);
-                    break;
-                }
-                advanceClocked (boundary);
-                clockedUntil = boundary;
-            }
-            advanceClocked (now);
+            nextDue = std::min (nextDue, advanceClocked (*list, domain, clockedUntil, now));
             clockedUntil = std::max (clockedUntil, now);
             for (size_t i = 0; i < list->plans.size(); ++i)
             {
