@@ -1,15 +1,9 @@
 // The program "OLVEX App": one instance per user, then the application object with the main
 // component over the parts of every floor above the shell.
 
-#include "devices/QuickLibUSbFirmwareUpdate.h"
-#include "headset/UsbDeviceResetDialog.h"
-#include "mixer/MixerDataFactory.h"
-#include "profiles/ProfilesMainComponentParts.h"
-#include "registry/FirmwareBatch.h"
+#include "ApplicationParts.h"
 #include "shell/Main.h"
 #include "shell/MainComponent.h"
-#include "systemaudio/MacMicSerialNumberAndDeviceNameProvider.h"
-#include "systemaudio/WindowsHeadsetSerialNumberAndDeviceNameProvider.h"
 
 #include <AppKit/SingleInstance.h>
 #include <CoreAudioSim/AudioBackend.h>
@@ -20,31 +14,9 @@
 
 namespace
 {
-/** What the floors above the shell give the main component. */
-class ApplicationParts final : public ProfilesMainComponentParts
+olvex::ApplicationParts& applicationParts()
 {
-public:
-    std::shared_ptr<IMicSerialNumberAndOSDeviceNameProvider> createMicOSDeviceNameProvider() override
-    {
-        return std::make_shared<MacMicSerialNumberAndDeviceNameProvider>();
-    }
-
-    std::shared_ptr<IHeadsetSerialNumberAndOSDeviceNameProvider> createHeadsetOSDeviceNameProvider() override
-    {
-        return std::make_shared<WindowsHeadsetSerialNumberAndDeviceNameProvider>();
-    }
-
-    /** The registry with its firmware batch and flash queue. */
-    std::unique_ptr<WinUsbMultiDeviceConnectionManagement> createDeviceRegistry (const DeviceRegistryArguments& a) override
-    {
-        return FirmwareBatch::makeRegistry (a.firstHardwareCheckListener, a.enumerationChecker, a.parent, a.studioOutgoingActions,
-                                            a.dongleWithoutHeadsetListener);
-    }
-};
-
-ApplicationParts& applicationParts()
-{
-    static ApplicationParts parts;
+    static olvex::ApplicationParts parts;
     return parts;
 }
 
@@ -94,12 +66,7 @@ int main (int argc, char* argv[])
             app->anotherInstanceStarted ({});
     });
 
-    // The profiles build mixer profiles from the mixer's model, which sits above them.
-    IMixerDataFactory::install (&MixerDataFactory::instance());
-    // The transport asks the user to replug a silent device through a dialog that sits above it.
-    IReplugPrompt::install (&UsbDeviceResetDialog::replugPrompt());
-    // The arrival of a legacy HID Mic flashes it with the image the devices floor carries.
-    ILegacyMicFlash::install (&QuickLibUSbFirmwareUpdate::instance());
+    olvex::installApplicationCollaborators();
 
     // The machine's own audio devices when PipeWire runs in this session (OLVEX_AUDIO_BACKEND
     // forces one or the other), before anything asks the audio system for its devices.

@@ -397,6 +397,20 @@ juce::String MultiDeviceProfilesComponent::getLastLoadedMixerProfile() const
     return {};
 }
 
+void MultiDeviceProfilesComponent::savePendingProfileChanges()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    // A row saves 2 s after its last change; at quit that wait would lose the change.
+    const auto saveModifiedRows = [] (DeviceProfileComponent& panel) {
+        for (const auto& row : panel.getRows())
+            if (row->isModified())
+                panel.saveProfile (row.get());
+    };
+    for (const auto& panel : devicePanels)
+        saveModifiedRows (*panel);
+    saveModifiedRows (*mixerPanel);
+}
+
 void MultiDeviceProfilesComponent::saveCurrentlyLoadedProfileList()
 {
     JUCE_ASSERT_MESSAGE_THREAD

@@ -89,6 +89,9 @@ public:
     // The last-loaded list
     static juce::File getLastLoadedProfilesFile();
     void saveCurrentlyLoadedProfileList();
+    /** Writes every row with unsaved changes now: the device panels in list order, then the
+        mixer panel (at quit, before the rows' own save delay has passed). */
+    void savePendingProfileChanges();
     juce::String getLastLoadedProfileForSN (const juce::String& serial) const;
     juce::String getLastLoadedMixerProfile() const;
 
@@ -163,5 +166,6 @@ private:
     bool firstHardwareCheckDone = false;
     IApplicationCommandRegisterAndRemove* commandRegister;
 
+    friend struct MultiDeviceProfilesComponentTestAccess;
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MultiDeviceProfilesComponent)
 };

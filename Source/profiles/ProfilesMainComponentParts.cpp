@@ -61,6 +61,7 @@ public:
         return container.getNextApplicationCommandTarget (current);
     }
     void saveCurrentlyLoadedProfileList() override { list().saveCurrentlyLoadedProfileList(); }
+    void savePendingProfileChanges() override { list().savePendingProfileChanges(); }
     juce::Component* getProfilesComponent() override { return &list(); }
     void addDeviceProfileSelectionUpdateListener (IProfileSelectionUpdateListener* l) override { list().addDeviceProfileSelectionUpdateListener (l); }
     void addMixerProfileSelectionUpdateListener (IProfileSelectionUpdateListener* l) override { list().addMixerProfileSelectionUpdateListener (l); }

@@ -4,7 +4,7 @@
 
 /** What the profiles floor builds for the main component: the five device-name handlers with
     their names files read, the global hotkeys with their binding editor, and the profiles drawer.
-    The program adds the floors above (Source/Main.cpp). Message thread. */
+    The program adds the floors above (Source/ApplicationParts.h). Message thread. */
 class ProfilesMainComponentParts : public IMainComponentParts
 {
 public:

@@ -298,6 +298,7 @@ private:
     std::unique_ptr<IRegistryFirmwareCollaborator> ownedFirmware;
     std::set<juce::String> splashUploadFailedSerials; // listed without a new animation until unplugged
 
+    friend struct WinUsbMultiDeviceConnectionManagementTestAccess;
     JUCE_DECLARE_WEAK_REFERENCEABLE (WinUsbMultiDeviceConnectionManagement)
     JUCE_DECLARE_NON_COPYABLE (WinUsbMultiDeviceConnectionManagement)
 };

@@ -112,7 +112,8 @@ MainComponent::MainComponent (IMainWindowVisibility* visibility, IMainComponentP
     addRegistryListeners();
     mixScreenSettingsContainer->setUsbDeviceAccess (deviceConnectionManagement.get());
     if (profilesContainer != nullptr)
-        profilesContainer->setUsbAccess (deviceConnectionManagement->getMicUsbAccess(), nullptr, nullptr);
+        profilesContainer->setUsbAccess (deviceConnectionManagement->getMicUsbAccess(), deviceConnectionManagement->getStudioUsbAccess(),
+                                         deviceConnectionManagement->getHeadsetUsbAccess());
 
     micOSDeviceNameProvider = parts.createMicOSDeviceNameProvider();
     headsetOSDeviceNameProvider = parts.createHeadsetOSDeviceNameProvider();

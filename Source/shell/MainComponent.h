@@ -249,6 +249,7 @@ private:
     std::unique_ptr<MainToolbarComponent> mainToolbar;
     std::unique_ptr<juce::Label> dongleWithoutHeadsetLabel;
 
+    friend struct MainComponentTestAccess;
     JUCE_DECLARE_WEAK_REFERENCEABLE (MainComponent)
     JUCE_DECLARE_NON_COPYABLE (MainComponent)
 };

@@ -91,9 +91,9 @@ struct DeviceRegistryArguments
 
 /** What the floors above the shell build for the main component: the device names, the hotkeys
     and the profiles drawer (profiles), the operating systems' device names and the companion's
-    audio (system audio). The program hands the real parts down (Source/Main.cpp); every member
-    builds nothing by default, and the main component goes without what is not built, so the
-    shell runs on its own in tests. Message thread. */
+    audio (system audio). The program hands the real parts down (Source/ApplicationParts.h);
+    every member builds nothing by default, and the main component goes without what is not
+    built, so the shell runs on its own in tests. Message thread. */
 class IMainComponentParts
 {
 public:

@@ -44,7 +44,18 @@ bool isPlugInSystemOutput (const std::string& uid)
 
 /** The default-output task waits this long before putting the mode's device back. */
 constexpr int64_t kDefaultOutputResetDelayMs = 100;
+
+std::atomic<IVoiceIsolationCheck*> installedVoiceIsolationCheck { nullptr };
 } // namespace
+
+IVoiceIsolationCheck& IVoiceIsolationCheck::installed()
+{
+    static IVoiceIsolationCheck silent;
+    auto* check = installedVoiceIsolationCheck.load();
+    return check != nullptr ? *check : silent;
+}
+
+void IVoiceIsolationCheck::install (IVoiceIsolationCheck* check) { installedVoiceIsolationCheck.store (check); }
 
 const char* OlvexDriverEventManager::modeName (VirtualDeviceMode mode)
 {
@@ -117,7 +128,7 @@ int OlvexDriverEventManager::sendVirtualDeviceMode (VirtualDeviceMode mode)
     resetDefaultOutputDeviceIfNecessary();
     if (mode != off)
     {
-        auto* check = voiceIsolationCheck;
+        auto* check = voiceIsolationCheck != nullptr ? voiceIsolationCheck : &IVoiceIsolationCheck::installed();
         onMainQueue ([check] (OlvexDriverEventManager&) { check->checkVoiceIsolation(); });
     }
     return noErr;

@@ -12,12 +12,18 @@
 #include <memory>
 #include <string>
 
-/** Runs the microphone-mode notice check after a change to a mixer mode; the shell supplies it. */
+/** Runs the microphone-mode notice check after a change to a mixer mode. The check lives in the
+    shell, which this library does not link: the program installs it once at start. */
 class IVoiceIsolationCheck
 {
 public:
     virtual ~IVoiceIsolationCheck() = default;
     virtual void checkVoiceIsolation() {}
+
+    /** The installed check; one that does nothing when none is. */
+    static IVoiceIsolationCheck& installed();
+    /** Installs a check that outlives every manager; null restores the silent one. */
+    static void install (IVoiceIsolationCheck* check);
 };
 
 class OlvexDriverEventManager
@@ -56,7 +62,8 @@ public:
     AudioObjectID getControlDevice() const { return controlDevice.load(); }
     VirtualDeviceMode getCurrentMode() const { return currentMode; }
 
-    void setVoiceIsolationCheck (IVoiceIsolationCheck* check) { voiceIsolationCheck = check != nullptr ? check : &noVoiceIsolationCheck; }
+    /** A check of this manager's own in place of the installed one; null returns to that. */
+    void setVoiceIsolationCheck (IVoiceIsolationCheck* check) { voiceIsolationCheck = check; }
 
 protected:
     OlvexDriverEventManager();
@@ -84,8 +91,7 @@ private:
     VirtualDeviceMode currentMode = off;
     bool resendMode = false;
 
-    IVoiceIsolationCheck noVoiceIsolationCheck;
-    IVoiceIsolationCheck* voiceIsolationCheck = &noVoiceIsolationCheck;
+    IVoiceIsolationCheck* voiceIsolationCheck = nullptr; // null: the installed one
     bool listeningToSystem = false;
     AudioObjectID listenedControlDevice = kAudioObjectUnknown;
     std::shared_ptr<OlvexDriverEventManager*> self; // queued blocks reach the manager through it

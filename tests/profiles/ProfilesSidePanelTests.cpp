@@ -282,6 +282,36 @@ TEST_F (SidePanel, ShortcutsSelectionsAndRenamesReachThePanels)
     EXPECT_EQ (micNames->getMicSerialNumberToNameMap().at (micSerial), "Booth");
 }
 
+TEST_F (SidePanel, PendingChangesOfEveryPanelAreWrittenAtOnce)
+{
+    list->setNewMicrophoneSerialNumberToNameMap ({ { micSerial, "OLVEX Mic" } });
+    list->setNewMixSerialNumberToNameMap ({ { mixSerial, "OLVEX Mix" } });
+    writeProfile (mixSerial, "Stage", ".olvexMix", false);
+    auto& untouched = panelFor (mixSerial)->addRowForWrittenFile ("Stage");
+    const auto fileOf = [] (DeviceProfileComponent& panel, const DeviceProfile& row) {
+        return panel.getDirectoryFile().getChildFile (row.getProfileName() + panel.getFileExtension (true));
+    };
+
+    std::vector<DeviceProfileComponent*> panels { panelFor (micSerial), panelFor (mixSerial), &list->getMixerPanel() };
+    for (auto* panel : panels)
+    {
+        auto& row = *panel->getRows().front();
+        ASSERT_NE (row.getProfileTree(), nullptr) << panel->getName();
+        row.getProfileTree()->setProperty ("pendingMark", 7, nullptr);
+        ASSERT_TRUE (row.isModified());
+    }
+    fileOf (*panelFor (mixSerial), untouched).deleteFile();
+
+    list->savePendingProfileChanges();
+    for (auto* panel : panels)
+    {
+        auto& row = *panel->getRows().front();
+        EXPECT_FALSE (row.isModified()) << panel->getName();
+        EXPECT_EQ ((int) test::readTree (fileOf (*panel, row))["pendingMark"], 7) << panel->getName();
+    }
+    EXPECT_FALSE (fileOf (*panelFor (mixSerial), untouched).exists()) << "a row without changes is not written";
+}
+
 TEST_F (SidePanel, TheCommandChainRunsFromTheMixerPanelThroughTheDevicePanels)
 {
     auto& mixer = list->getMixerPanel();

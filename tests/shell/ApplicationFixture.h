@@ -70,7 +70,17 @@ struct RecordingFactory : IMainComponentFactory
     std::function<void()> onCreate;
 };
 
-class ApplicationFixture : public ::testing::Test
+/** The services recorded, and the platform's power events, tray and microphone faked. */
+struct FakedPlatform
+{
+    Steps steps;
+    RecordingServices services { steps };
+    appenv::FakeSystemPower power;
+    appenv::FakeCaptureAuthorization capture { AVAuthorizationStatusAuthorized };
+    appkit::FakeStatusBar statusBar;
+};
+
+class ApplicationFixture : public ::testing::Test, protected FakedPlatform
 {
 protected:
     ~ApplicationFixture() override
@@ -102,12 +112,7 @@ protected:
         return out;
     }
 
-    Steps steps;
-    RecordingServices services { steps };
     RecordingFactory factory { steps };
-    appenv::FakeSystemPower power;
-    appenv::FakeCaptureAuthorization capture { AVAuthorizationStatusAuthorized };
-    appkit::FakeStatusBar statusBar;
     OLVEXApplication app { services, factory };
     bool started = false;
 };

@@ -102,6 +102,35 @@ TEST_F (DeviceHub, FindsTheControlDeviceSendsModesAndKeepsTheDefaultOutputOnTheM
     EXPECT_TRUE (log.messages().empty());
 }
 
+TEST_F (DeviceHub, AModeOtherThanOffRunsTheVoiceIsolationCheckOnTheMainQueue)
+{
+    struct Counting : IVoiceIsolationCheck
+    {
+        void checkVoiceIsolation() override { ++runs; }
+        int runs = 0;
+    } installed, own;
+    struct Installed
+    {
+        explicit Installed (IVoiceIsolationCheck& check) { IVoiceIsolationCheck::install (&check); }
+        ~Installed() { IVoiceIsolationCheck::install (nullptr); }
+    } installation (installed);
+
+    ASSERT_TRUE (initializeHub());
+    ASSERT_EQ (hub->setVirtualDeviceMode (OlvexDriverEventManager::mic), 0);
+    EXPECT_EQ (installed.runs, 0) << "queued, not run in the mode change";
+    settle();
+    EXPECT_EQ (installed.runs, 1);
+    ASSERT_EQ (hub->setVirtualDeviceMode (OlvexDriverEventManager::off), 0);
+    settle();
+    EXPECT_EQ (installed.runs, 1) << "off needs no check";
+
+    hub->setVoiceIsolationCheck (&own);
+    ASSERT_EQ (hub->setVirtualDeviceMode (OlvexDriverEventManager::mix), 0);
+    settle();
+    EXPECT_EQ (own.runs, 1);
+    EXPECT_EQ (installed.runs, 1) << "the hub's own check stands in for the installed one";
+}
+
 TEST_F (DeviceHub, AModeThePlugInNeverGotIsReportedAndNotRecorded)
 {
     ASSERT_TRUE (initializeHub());

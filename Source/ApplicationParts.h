@@ -1,0 +1,31 @@
+#pragma once
+
+// What the program hands down to the shell: the parts of the floors above it for the main
+// component, and the collaborators lower floors reach through an installed interface.
+
+#include "profiles/ProfilesMainComponentParts.h"
+
+namespace olvex
+{
+
+/** The main component's parts from every floor above the shell: the profiles floor's names,
+    hotkeys and drawer, the operating systems' device names, and the registry with its firmware
+    batch and flash queue. Message thread. */
+class ApplicationParts final : public ProfilesMainComponentParts
+{
+public:
+    std::shared_ptr<IMicSerialNumberAndOSDeviceNameProvider> createMicOSDeviceNameProvider() override;
+    std::shared_ptr<IHeadsetSerialNumberAndOSDeviceNameProvider> createHeadsetOSDeviceNameProvider() override;
+    std::unique_ptr<WinUsbMultiDeviceConnectionManagement> createDeviceRegistry (const DeviceRegistryArguments& arguments) override;
+};
+
+/** Installs, for the life of the process, what lower floors reach through an installed interface:
+    the mixer models the profiles build, the prompt to replug a silent device, the flash of a legacy
+    Mic on arrival, and the shell's voice-isolation check after a mixer-mode change. Before the
+    application object starts. */
+void installApplicationCollaborators();
+
+/** Puts the silent defaults back (tests). */
+void uninstallApplicationCollaborators();
+
+} // namespace olvex

@@ -1,0 +1,258 @@
+// The application object started with the program's own parts on the simulated bus: every
+// collaborator that has landed is the real one, profile changes not yet written reach their files
+// when the user quits, and profile hotkeys reach the rows the profile panels register.
+#include "ApplicationParts.h"
+
+#include "devices/QuickLibUSbFirmwareUpdate.h"
+#include "headset/UsbDeviceResetDialog.h"
+#include "mixer/MixerDataFactory.h"
+#include "profiles/DeviceProfile.h"
+#include "profiles/DeviceProfileComponent.h"
+#include "profiles/HeadsetNameHandler.h"
+#include "profiles/HotkeyAssignmentManager.h"
+#include "profiles/MicStudioNameHandler.h"
+#include "profiles/MicrophoneNameHandler.h"
+#include "profiles/MixNameHandler.h"
+#include "profiles/MixScreenNameHandler.h"
+#include "profiles/MixerProfileComponent.h"
+#include "profiles/MultiDeviceProfileContainer.h"
+#include "profiles/MultiDeviceProfileManagement.h"
+#include "profiles/MultiDeviceProfilesComponent.h"
+#include "profiles/OlvexKeyMappingEditorComponent.h"
+#include "registry/FirmwareBatch.h"
+#include "registry/SplashScreenUpdateManager.h"
+#include "shell/ApplicationFixture.h"
+#include "shell/DisableVoiceIsolationDialog.h"
+#include "shell/MainComponent.h"
+#include "shell/SystemSettingsContainerComponent.h"
+#include "shell/SystemSettingsViewedComponent.h"
+#include "sim/mic/SimMic.h"
+#include "sim/usb/SimUsbBus.h"
+#include "support/ManualClock.h"
+#include "systemaudio/MacMicSerialNumberAndDeviceNameProvider.h"
+#include "systemaudio/OlvexDriverEventManager.h"
+#include "systemaudio/WindowsHeadsetSerialNumberAndDeviceNameProvider.h"
+
+using namespace olvex;
+using namespace olvex::test;
+
+struct MainComponentTestAccess
+{
+    static const DeviceNameHandlers names (const MainComponent& m)
+    {
+        return { m.micNameHandler, m.mixNameHandler, m.mixScreenNameHandler, m.studioNameHandler, m.headsetNameHandler };
+    }
+    static IMicSerialNumberAndOSDeviceNameProvider* micNames (const MainComponent& m) { return m.micOSDeviceNameProvider.get(); }
+    static IHeadsetSerialNumberAndOSDeviceNameProvider* headsetNames (const MainComponent& m) { return m.headsetOSDeviceNameProvider.get(); }
+};
+
+struct WinUsbMultiDeviceConnectionManagementTestAccess
+{
+    using Registry = WinUsbMultiDeviceConnectionManagement;
+    static IRegistryFirmwareCollaborator& firmware (Registry& r) { return r.firmware; }
+    static ISplashScreenUpdateManager* splash (Registry& r) { return r.splashScreenUpdateManager.get(); }
+    static bool suspended (const Registry& r) { return r.systemSuspended; }
+};
+
+struct MultiDeviceProfilesComponentTestAccess
+{
+    static IMicrophoneUSBAccess* mic (const MultiDeviceProfilesComponent& p) { return p.micAccess; }
+    static IStudioIntParameterAccess* studio (const MultiDeviceProfilesComponent& p) { return p.studioAccess; }
+    static IHeadsetIntParameterAccess* headset (const MultiDeviceProfilesComponent& p) { return p.headsetAccess; }
+};
+
+namespace
+{
+const juce::String micSerial ("0000000012345");
+
+/** Stands where a Mic page will: told which profile tree to apply, and writing into it. */
+struct ProfileSelections : IProfileSelectionUpdateListener
+{
+    void updateProfileSelection (const juce::String& serial, const juce::String&, const juce::String&,
+                                 std::shared_ptr<juce::ValueTree> profile, HardwareType) override
+    {
+        if (serial == micSerial)
+            micProfile = std::move (profile);
+    }
+    void updateMixerProfileSelection (std::shared_ptr<juce::ValueTree>) override {}
+
+    std::shared_ptr<juce::ValueTree> micProfile;
+};
+
+/** The application object as the program starts it (its parts and installed collaborators),
+    on the faked platform, with a Mic on the simulated bus. */
+class ApplicationWiring : public ::testing::Test, protected FakedPlatform
+{
+protected:
+    void SetUp() override
+    {
+        installApplicationCollaborators();
+        sim::SimMic::Options mic;
+        mic.serial = micSerial.toStdString();
+        bus.plug (std::make_shared<sim::SimMic> (mic));
+    }
+
+    void TearDown() override
+    {
+        if (started)
+            app.shutdown();
+        NSApplication::sharedApplication().unhide();
+        sim::withdrawAllDeviceConstructors();
+        uninstallApplicationCollaborators();
+    }
+
+    MainComponent& start()
+    {
+        app.initialise ({});
+        started = true;
+        auto* main = dynamic_cast<MainComponent*> (app.getMainComponent());
+        if (main == nullptr)
+            throw std::runtime_error ("the window holds no main component");
+        return *main;
+    }
+
+    static MultiDeviceProfilesComponent& profilesOf (MainComponent& m)
+    {
+        auto& drawer = dynamic_cast<MultiDeviceProfileContainer&> (m.getProfilesDrawer()->getPanel());
+        return drawer.getManagement().getProfilesComponent();
+    }
+
+    /** Runs the message loop until the first hardware check is done and the Mic has a panel. */
+    static DeviceProfileComponent* waitForMicPanel (MainComponent& m)
+    {
+        auto& profiles = profilesOf (m);
+        runMessageLoopUntil ([&] { return m.isFirstHardwareCheckDone() && ! profiles.getDevicePanels().empty(); });
+        return profiles.getDevicePanels().empty() ? nullptr : profiles.getDevicePanels().front().get();
+    }
+
+    sim::SimUsbBus bus;
+    ManualClock clock;
+    ApplicationParts parts;
+    MainComponentFactory factory { parts };
+    OLVEXApplication app { services, factory };
+    bool started = false;
+};
+} // namespace
+
+TEST_F (ApplicationWiring, EveryCollaboratorThatHasLandedIsTheRealOne)
+{
+    capture.setMicrophoneMode (AVCaptureMicrophoneModeVoiceIsolation);
+    capture.waitForCompletions();
+    auto& m = start();
+    auto& registry = *m.getDeviceRegistry();
+    using Main = MainComponentTestAccess;
+    using Registry = WinUsbMultiDeviceConnectionManagementTestAccess;
+    using Profiles = MultiDeviceProfilesComponentTestAccess;
+
+    // Names, hotkeys and their editor, the drawer.
+    const auto names = Main::names (m);
+    EXPECT_NE (dynamic_cast<MicrophoneNameHandler*> (names.mic.get()), nullptr);
+    EXPECT_NE (dynamic_cast<MixNameHandler*> (names.mix.get()), nullptr);
+    EXPECT_NE (dynamic_cast<MixScreenNameHandler*> (names.mixScreen.get()), nullptr);
+    EXPECT_NE (dynamic_cast<MicStudioNameHandler*> (names.studio.get()), nullptr);
+    EXPECT_NE (dynamic_cast<HeadsetNameHandler*> (names.headset.get()), nullptr);
+    ASSERT_NE (m.getHotkeyAssignments(), nullptr);
+    EXPECT_NE (dynamic_cast<HotkeyAssignmentManager*> (m.getHotkeyAssignments()->getCommandRegistration()), nullptr);
+    EXPECT_EQ (m.getHotkeyAssignments()->getCommandManager()->getFirstCommandTarget (0), static_cast<juce::ApplicationCommandTarget*> (&m));
+    EXPECT_NE (dynamic_cast<OlvexKeyMappingEditorComponent*> (m.getSystemSettingsContainer()->getSettingsPage().getKeyMappingEditor()), nullptr);
+    ASSERT_NE (m.getProfilesDrawer(), nullptr);
+    auto& profiles = profilesOf (m);
+
+    // The operating systems' device names.
+    EXPECT_NE (dynamic_cast<MacMicSerialNumberAndDeviceNameProvider*> (Main::micNames (m)), nullptr);
+    EXPECT_NE (dynamic_cast<WindowsHeadsetSerialNumberAndDeviceNameProvider*> (Main::headsetNames (m)), nullptr);
+
+    // The registry: firmware batch and splash uploads, and the three accesses the drawer reads.
+    EXPECT_NE (dynamic_cast<FirmwareBatch*> (&Registry::firmware (registry)), nullptr);
+    EXPECT_NE (dynamic_cast<SplashScreenUpdateManager*> (Registry::splash (registry)), nullptr);
+    EXPECT_EQ (Profiles::mic (profiles), registry.getMicUsbAccess());
+    EXPECT_NE (Profiles::mic (profiles), nullptr);
+    EXPECT_EQ (Profiles::studio (profiles), registry.getStudioUsbAccess());
+    EXPECT_EQ (Profiles::headset (profiles), registry.getHeadsetUsbAccess());
+
+    // What lower floors reach through an installed interface.
+    EXPECT_NE (dynamic_cast<MixerDataFactory*> (&IMixerDataFactory::get()), nullptr);
+    EXPECT_EQ (&IReplugPrompt::get(), &UsbDeviceResetDialog::replugPrompt());
+    EXPECT_EQ (&ILegacyMicFlash::get(), static_cast<ILegacyMicFlash*> (&QuickLibUSbFirmwareUpdate::instance()));
+    // The driver events' check raises the main window's notice (the microphone mode was set
+    // before the sleep observer could report it).
+    EXPECT_FALSE (gDialogVisible);
+    IVoiceIsolationCheck::installed().checkVoiceIsolation();
+    EXPECT_FALSE (gDialogVisible) << "the check only raises the notice; the window shows it";
+    EXPECT_TRUE (runMessageLoopUntil ([] { return gDialogVisible; })) << "the voice-isolation notice";
+
+    // Sleep reaches the registry at once, wake 6 s later.
+    ASSERT_NE (waitForMicPanel (m), nullptr);
+    app.suspended();
+    EXPECT_TRUE (Registry::suspended (registry));
+    app.resumed();
+    clock.advance (MainComponent::resumeDelayMs - 1);
+    EXPECT_TRUE (Registry::suspended (registry));
+    clock.advance (1);
+    EXPECT_FALSE (Registry::suspended (registry));
+}
+
+TEST_F (ApplicationWiring, QuittingWritesAMicSettingChangedJustBefore)
+{
+    auto& m = start();
+    ProfileSelections pages;
+    m.getProfilesDrawer()->addDeviceProfileSelectionUpdateListener (&pages);
+    auto* panel = waitForMicPanel (m);
+    ASSERT_NE (panel, nullptr);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return pages.micProfile != nullptr; })) << "the Mic's profile applied";
+
+    const auto rows = panel->getRows();
+    const auto active = std::find_if (rows.begin(), rows.end(), [] (auto& row) { return row->isActive(); });
+    ASSERT_NE (active, rows.end());
+    auto& row = **active;
+    ASSERT_EQ (row.getProfileTree(), pages.micProfile);
+    const auto file = panel->getDirectoryFile().getChildFile (row.getProfileName() + panel->getFileExtension (true));
+
+    // The page turns the LED ring's brightness down and the user quits at once: the row's own
+    // save is still 2 s away on the clock, which does not move from here.
+    auto micTree = pages.micProfile->getChildWithName ("micTree");
+    ASSERT_TRUE (micTree.isValid());
+    micTree.getOrCreateChildWithName ("LEDTree", nullptr).setProperty ("LEDbrightness", 7, nullptr);
+    ASSERT_TRUE (row.isModified());
+    EXPECT_FALSE (file.loadFileAsString().contains ("LEDbrightness=\"7\""));
+
+    steps.clear();
+    app.systemRequestedQuit();
+    EXPECT_EQ (steps, (Steps { "stopEventLoop" }));
+    EXPECT_FALSE (row.isModified());
+    const auto written = juce::parseXML (file);
+    ASSERT_NE (written, nullptr) << file.getFullPathName();
+    const auto* led = written->getChildByName ("micTree") != nullptr ? written->getChildByName ("micTree")->getChildByName ("LEDTree") : nullptr;
+    ASSERT_NE (led, nullptr) << written->toString();
+    EXPECT_EQ (led->getIntAttribute ("LEDbrightness"), 7);
+    EXPECT_TRUE (WinUsbMultiDeviceConnectionManagementTestAccess::suspended (*m.getDeviceRegistry())) << "then the suspend";
+}
+
+TEST_F (ApplicationWiring, MixerProfileRowsTakeHotkeysAndDeviceRowsDoNot)
+{
+    auto& m = start();
+    auto* panel = waitForMicPanel (m);
+    ASSERT_NE (panel, nullptr);
+    ASSERT_FALSE (panel->getRows().empty());
+    auto& commands = *m.getHotkeyAssignments()->getCommandManager();
+    auto& mixerRows = profilesOf (m).getMixerPanel().getRows();
+    ASSERT_FALSE (mixerRows.empty());
+    juce::ApplicationCommandInfo info (0);
+
+    // The visible mixer panel registers its rows, and the command chain from the main component
+    // runs through them.
+    for (auto& row : mixerRows)
+    {
+        EXPECT_NE (commands.getCommandForID (row->getCommandId()), nullptr) << row->getProfileName();
+        EXPECT_NE (commands.getCommandForID (row->getSnapshotCommandId()), nullptr) << row->getProfileName();
+        EXPECT_EQ (commands.getTargetForCommand (row->getCommandId(), info), row.get()) << row->getProfileName();
+    }
+
+    // A device panel's rows keep their command ids, but no panel registers them, so the binding
+    // editor offers no key for them.
+    for (auto& row : panel->getRows())
+    {
+        EXPECT_GE (row->getCommandId(), 170) << row->getProfileName();
+        EXPECT_EQ (commands.getCommandForID (row->getCommandId()), nullptr) << row->getProfileName();
+    }
+}
