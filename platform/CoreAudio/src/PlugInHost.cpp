@@ -398,13 +398,13 @@ void PlugInHost::registerCustoms (PlugInDevice& device, AudioObjectID halDevice)
         property.selector = info.mSelector;
         property.dataType = info.mPropertyDataType;
         property.get = [uid = device.uid, selector = info.mSelector] (CFTypeRef* out) { return get().customGet (uid, selector, out); };
-        // The plug-in says which of its properties a client may write.
+        property.set = [uid = device.uid, selector = info.mSelector] (CFTypeRef value) { return get().customSet (uid, selector, value); };
+        // The plug-in says which of its properties a client may write (and answers any write itself).
         const AudioObjectPropertyAddress address { info.mSelector, kAudioObjectPropertyScopeGlobal, kAudioObjectPropertyElementMain };
         Boolean settable = false;
         auto& plugIn = *device.plugIn;
-        if (plugIn.calls().IsPropertySettable (plugIn.driver, device.objectID, getpid(), &address, &settable) == kAudioHardwareNoError
-            && settable)
-            property.set = [uid = device.uid, selector = info.mSelector] (CFTypeRef value) { return get().customSet (uid, selector, value); };
+        property.settable = plugIn.calls().IsPropertySettable (plugIn.driver, device.objectID, getpid(), &address, &settable) == kAudioHardwareNoError
+                            && settable;
         addCustomProperty (halDevice, std::move (property));
     }
 }
