@@ -180,7 +180,9 @@ public:
     virtual juce::String getPersistedHearingPersonalizationSlots() const { return {}; }
     virtual void setPersistedHearingPersonalizationSlots (juce::String const&) {}
 
-    /** The dongle's bulk read of every parameter; the headset on its cable does nothing. */
+    /** The dongle's bulk read of every parameter; the headset on its cable does nothing. Returns
+        at once: the dongle reads on its own thread and reports what changed as the device's own
+        changes (model, then Listener::updateFromVolatile, on the message thread). */
     virtual void getAllParametersFromDevice() = 0;
 
     /** The dongle's bulk write of the attached model; the headset on its cable does nothing. */

@@ -81,6 +81,12 @@ void OlvexDongleHidDevice::run()
 void OlvexDongleHidDevice::pollPass()
 {
     jassert (onPollThread());
+    if (bulkReadRequested.exchange (false) && linkState.load() == DongleLinkState::Linked && ! stopRequested())
+    {
+        std::vector<AddressValue> changed;
+        readAllParameters (changed);
+        postDeviceChanges (std::move (changed));
+    }
     statusStep();
 
     if (probeCountdown > 0)
@@ -485,6 +491,8 @@ void OlvexDongleHidDevice::checkParameters()
 
 bool OlvexDongleHidDevice::readAllParameters (std::vector<AddressValue>& changed)
 {
+    // Up to 63 exchanges under the device lock: never on the message thread.
+    jassert (onPollThread());
     std::lock_guard<PriorityRecursiveMutex> g (deviceLock);
     allParametersRead = false;
 
@@ -539,6 +547,12 @@ bool OlvexDongleHidDevice::readAllParameters (std::vector<AddressValue>& changed
 
 void OlvexDongleHidDevice::getAllParametersFromDevice()
 {
+    if (! onPollThread())
+    {
+        // Served at the start of the next pass, at most 50 ms away.
+        bulkReadRequested = true;
+        return;
+    }
     std::vector<AddressValue> changed;
     readAllParameters (changed);
     mirrorIntoModel (std::move (changed));

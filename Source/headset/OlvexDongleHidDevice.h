@@ -37,7 +37,7 @@ enum class DongleLinkState : std::int32_t
     Writes the dongle answers as unreachable wait in the retry queue; writes that stay busy or
     fail are reported and go out again on the next pass. Every exchange holds the device lock;
     the store's mutex is taken only after it. The pages' bulk write and the queue's resends run on
-    the message thread under the same lock. */
+    the message thread under the same lock; the bulk read runs only on the poll thread. */
 class OlvexDongleHidDevice : public HidDevice,
                              public HeadsetDeviceCommon,
                              public IRegistryDongleDevice,
@@ -60,6 +60,10 @@ public:
     bool reopenHandlesAfterResume() override;
 
     // HeadsetParameterInterface
+    /** On the poll thread (link-up, re-read) the bulk read runs at once and its values reach the
+        model. From any other thread it is only asked for: the next pass reads while the headset
+        is linked, and what differs reaches the model and the listener's updateFromVolatile on
+        the message thread. */
     void getAllParametersFromDevice() override;
     void setAllParametersOnDeviceFromProfile() override;
     bool isDongleDevice() override { return true; }
@@ -182,6 +186,7 @@ private:
     IDongleConnectionStateListener* connectionListener = nullptr;
 
     std::atomic<bool> allParametersRead { false };
+    std::atomic<bool> bulkReadRequested { false };
     int rereadCountdown = 0;
 
     HeadsetDongleParmSetQueue retryQueue;

@@ -460,7 +460,10 @@ std::shared_ptr<DeviceProfile> DeviceProfileComponent::makeRowForFile (const juc
 DeviceProfile& DeviceProfileComponent::addRowForWrittenFile (const juce::String& profileName)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    auto row = makeRowForFile (fileFor (profileName));
+    // The caller's file stays as written until the row is opened: no upgrade, backup or snapshot yet.
+    auto row = makeRow (profileName);
+    const auto opening = ProfileFiles::readOpeningTag (fileFor (profileName));
+    row->setHasSnapshotMark (opening != nullptr && (bool) juce::var (opening->getStringAttribute (ids::snapshotAvailable)));
     auto& added = *row;
     addRow (std::move (row));
     return added;

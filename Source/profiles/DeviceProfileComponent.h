@@ -85,7 +85,8 @@ public:
     void initializeComponents();
     /** (Re)creates the rows from the folder; an empty folder gets "Default Profile". */
     void buildDeviceProfilesFromFiles();
-    /** Adds a row for a profile file that was just written into this panel's folder. */
+    /** Adds a row for a profile file that was just written into this panel's folder; the file is
+        read when the row is opened. */
     DeviceProfile& addRowForWrittenFile (const juce::String& profileName);
     void createNewProfile();
     void createDefaultProfile();

@@ -23,15 +23,18 @@ juce::String modelOf (const std::shared_ptr<OlvexUsbDevice>& device)
     return olvex::usb::modelString (device->usbDeviceId);
 }
 
+/** The firmware text of a Mic or Studio, a Mix or Mix Screen, a headset or dongle; "n/a" for
+    any other device and for one that has no text. */
 juce::String firmwareVersionFor (const std::shared_ptr<OlvexUsbDevice>& device)
 {
+    juce::String text;
     if (auto* mic = dynamic_cast<MicParameterInterface*> (device.get()))
-        if (auto text = mic->getFirmwareString(); text.isNotEmpty())
-            return text;
-    if (auto* mix = dynamic_cast<IRegistryMixDevice*> (device.get()))
-        if (auto text = mix->mixParameterInterface()->getFirmwareString(); text.isNotEmpty())
-            return text;
-    return "n/a";
+        text = mic->getFirmwareString();
+    else if (auto* mix = dynamic_cast<IRegistryMixDevice*> (device.get()); mix != nullptr && mix->mixParameterInterface() != nullptr)
+        text = mix->mixParameterInterface()->getFirmwareString();
+    else if (auto* headset = dynamic_cast<HeadsetParameterInterface*> (device.get()))
+        text = headset->getFirmwareString();
+    return text.isNotEmpty() ? text : juce::String ("n/a");
 }
 
 /** The collaborator given, or one that does nothing. */

@@ -252,6 +252,40 @@ TEST_F (DongleTest, ChangesMadeOnTheHeadsetAreReadBackIntoTheModel)
     device().removeListener();
 }
 
+TEST_F (DongleTest, ABulkReadAskedForOnTheMessageThreadRunsOnThePollThreadAndIsReported)
+{
+    auto model = std::make_shared<MicTreeData> (HardwareType::Headset);
+    test::VolatileCounter listener;
+    device().setMicTreeData (model);
+    device().addListener (&listener);
+    ASSERT_TRUE (linkUp());
+
+    // Asked for while the poll thread waits: the caller's thread exchanges nothing.
+    headset().setValue (0x109, std::bit_cast<std::uint32_t> (2.5f));
+    const auto before = rig.dongle->bulkGets();
+    device().getAllParametersFromDevice();
+    EXPECT_EQ (rig.dongle->bulkGets(), before);
+    EXPECT_EQ (device().getParameterF (HeadsetAudioParameters::BassExtensionAmount), std::bit_cast<float> (0x109u * 3 + 1));
+
+    ASSERT_TRUE (stepper.pass (OlvexDongleHidDevice::pollIntervalMs));
+    EXPECT_EQ (rig.dongle->bulkGets(), before + 63);
+    EXPECT_EQ (device().getParameterF (HeadsetAudioParameters::BassExtensionAmount), 2.5f);
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return listener.calls == 1; }));
+    EXPECT_TRUE (listener.onMessageThread);
+    EXPECT_EQ (model->getBoundValue (0x109), wordFromFloat (2.5f));
+
+    // Once per request; one made while the link is down is dropped.
+    ASSERT_TRUE (stepper.pass (OlvexDongleHidDevice::pollIntervalMs));
+    EXPECT_EQ (rig.dongle->bulkGets(), before + 63);
+    rig.dongle->setLink (Link::none);
+    ASSERT_TRUE (probes (2));
+    device().getAllParametersFromDevice();
+    rig.dongle->setLink (Link::linked);
+    ASSERT_TRUE (stepper.pass (OlvexDongleHidDevice::pollIntervalMs));
+    EXPECT_EQ (rig.dongle->bulkGets(), before + 63);
+    device().removeListener();
+}
+
 TEST_F (DongleTest, BulkReadStillBusyReadsNothingAndIsRepeatedEveryNinthProbe)
 {
     rig.dongle->busyNext (8, 0x05);

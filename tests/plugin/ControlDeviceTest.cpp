@@ -71,6 +71,16 @@ TEST_F (ControlDeviceProperties, ListsItsSevenPropertiesAndAnswersAsTheApplicati
         EXPECT_EQ (infos[i].mPropertyDataType, expected[i].second) << i;
     }
 
+    // Settable as the plug-in says: all but the aggregate rate and the knob activity.
+    for (auto [selector, settable] : { std::pair<UInt32, bool> { 'ovmm', true }, { 'ovns', false }, { 'ovnk', false }, { 'ovnr', true },
+                                       { 'oali', true }, { 'ovwr', true }, { 'ovst', true } })
+    {
+        const auto property = address (selector);
+        Boolean answer = ! settable;
+        EXPECT_EQ (AudioObjectIsPropertySettable (control, &property, &answer), noErr);
+        EXPECT_EQ ((bool) answer, settable) << selector;
+    }
+
     setMode ("mix");
     auto mode = getControl ('ovmm');
     EXPECT_EQ (cfText ((CFStringRef) mode.get()), "unused") << "the mode is never reported back";

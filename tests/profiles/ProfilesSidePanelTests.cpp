@@ -179,6 +179,20 @@ TEST_F (SidePanel, ArrivalMovesMixerDataIntoMixerProfilesOnce)
     EXPECT_EQ ((int) mixerTree.getChildWithName ("mixerTree")["mixerCount"], 3);
     EXPECT_TRUE (rowNames (list->getMixerPanel()).contains ("Podcast (Desk_Mic)"));
 
+    // Written with the mixer tree only, and left so until it is opened.
+    EXPECT_EQ (mixerTree.getNumChildren(), 1);
+    EXPECT_EQ (mixerTree.getNumProperties(), 0);
+    EXPECT_FALSE (mixerFolder().getChildFile ("Pre-Update Backup").exists());
+    const auto& mixerRows = list->getMixerPanel().getRows();
+    const auto migrated = std::find_if (mixerRows.begin(), mixerRows.end(),
+                                        [] (auto& row) { return row->getProfileName() == "Podcast (Desk_Mic)"; });
+    ASSERT_NE (migrated, mixerRows.end());
+    EXPECT_FALSE ((*migrated)->isLoaded());
+    EXPECT_FALSE ((*migrated)->getHasSnapshot());
+    (*migrated)->setActive (true);
+    EXPECT_TRUE ((*migrated)->isLoaded());
+    EXPECT_EQ ((int) (*migrated)->getProfileTree()->getChildWithName ("mixerTree")["mixerCount"], 3);
+
     const auto backup = mixerFolder().getChildFile ("Profile Backups").getChildFile (micSerial).getChildFile ("Podcast.olvexMic");
     EXPECT_EQ (backup.loadFileAsString(), original);
     EXPECT_FALSE (test::readTree (micFile).getChildWithName ("mixerTree").isValid());

@@ -1,4 +1,5 @@
 #include "BinaryData.h"
+#include "EveryFamily.h"
 #include "common/SettingsFile.h"
 #include "devices/QuickLibUSbFirmwareUpdate.h"
 #include "sim/mic/SimLegacyMic.h"
@@ -65,11 +66,7 @@ protected:
     void SetUp() override
     {
         OlvexLog::start();
-        OlvexMicWinUsbDevice::registerWithFactory();
-        OlvexMicStudioUsbDevice::registerWithFactory();
-        OlvexMixWinUsbDevice::registerWithFactory();
-        OlvexHeadsetHidDevice::registerWithFactory();
-        OlvexDongleHidDevice::registerWithFactory();
+        test::registerEveryFamily();
     }
 
     void TearDown() override

@@ -315,7 +315,7 @@ OSStatus Device::settable (const AudioObjectPropertyAddress& a, bool& result) co
         default:
         {
             const auto* c = custom (a.mSelector);
-            result = c != nullptr && c->set != nullptr;
+            result = c != nullptr && c->set != nullptr && c->settable;
             break;
         }
     }

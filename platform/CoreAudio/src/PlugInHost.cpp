@@ -399,6 +399,12 @@ void PlugInHost::registerCustoms (PlugInDevice& device, AudioObjectID halDevice)
         property.dataType = info.mPropertyDataType;
         property.get = [uid = device.uid, selector = info.mSelector] (CFTypeRef* out) { return get().customGet (uid, selector, out); };
         property.set = [uid = device.uid, selector = info.mSelector] (CFTypeRef value) { return get().customSet (uid, selector, value); };
+        // The plug-in says which of its properties a client may write (and answers any write itself).
+        const AudioObjectPropertyAddress address { info.mSelector, kAudioObjectPropertyScopeGlobal, kAudioObjectPropertyElementMain };
+        Boolean settable = false;
+        auto& plugIn = *device.plugIn;
+        property.settable = plugIn.calls().IsPropertySettable (plugIn.driver, device.objectID, getpid(), &address, &settable) == kAudioHardwareNoError
+                            && settable;
         addCustomProperty (halDevice, std::move (property));
     }
 }

@@ -243,6 +243,13 @@ TEST_F (PlugInServerTest, CustomPropertiesRoundTripAndAnnounceTheirEffects)
     EXPECT_EQ (setCustom (output, 'echo', nullptr), kAudioHardwareIllegalOperationError);
     EXPECT_EQ (setCustom (output, 'name', kCFBooleanTrue), kAudioHardwareIllegalOperationError);
     EXPECT_EQ (setCustom (output, 'clnt', kCFBooleanTrue), kAudioHardwareUnsupportedOperationError);
+    for (auto [selector, settable] : { std::pair<UInt32, bool> { 'echo', true }, { 'clnt', false } })
+    {
+        const auto property = address (selector);
+        Boolean answer = ! settable;
+        EXPECT_EQ (AudioObjectIsPropertySettable (output, &property, &answer), noErr);
+        EXPECT_EQ ((bool) answer, settable) << "as the plug-in says";
+    }
     EXPECT_EQ (getCustom (output, 'show', &status), nullptr);
     EXPECT_EQ (status, noErr);
 

@@ -207,6 +207,9 @@ struct CustomProperty
     std::function<OSStatus (CFTypeRef* outValue)> get;
     /** Takes a borrowed value; absent for a read-only property. */
     std::function<OSStatus (CFTypeRef value)> set;
+    /** What AudioObjectIsPropertySettable answers when set is present (a write still reaches set,
+        whose owner decides). */
+    bool settable = true;
 };
 
 /** Adds a custom property (global scope, main element, data size one reference) to a device. The
