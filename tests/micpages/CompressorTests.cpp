@@ -149,6 +149,8 @@ TEST_F (CompressorPanel, LayoutColoursAndScreenshots)
     ui.attackSlider.setValue (8, juce::dontSendNotification);
     ui.releaseSlider.setValue (120, juce::dontSendNotification);
     snapshot (ui, 700, 300, "micpages_compressor_advanced_enabled");
+    ui.enableButton.mouseDown (mouseAt (ui.enableButton, { 2, 2 }));
+    snapshot (ui, 700, 300, "micpages_compressor_advanced_disabled");
 
     HelpHost host (ui);
     ui.tutorial = host.tutorial;

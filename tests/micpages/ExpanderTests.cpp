@@ -190,6 +190,8 @@ TEST_F (ExpanderPanel, HelpAndScreenshots)
     ui.releaseSlider.setValue (250, juce::dontSendNotification);
     speak (30);
     snapshot (ui, 700, 300, "micpages_expander_advanced_enabled");
+    ui.enableButton.mouseDown (mouseAt (ui.enableButton, { 2, 2 }));
+    snapshot (ui, 700, 300, "micpages_expander_advanced_disabled");
 
     HelpHost host (ui);
     ui.tutorial = host.tutorial;

@@ -169,6 +169,8 @@ TEST_F (NoisePanel, LayoutAndNoiseLineColours)
     feed (true);
     image = snapshot (ui, 700, 300, "micpages_noise_suppression_snapshot");
     EXPECT_GT (countPixels (image, yellow, display, 4), 100) << "a flagged noise line is yellow";
+    click (ui.enableButton);
+    snapshot (ui, 700, 300, "micpages_noise_suppression_snapshot_off");
 
     HelpHost host (ui);
     ui.tutorial = host.tutorial;
