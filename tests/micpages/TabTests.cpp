@@ -196,6 +196,12 @@ TYPED_TEST (Tabs, AReloadShowsTheDeviceAndSendsNothing)
     EXPECT_EQ (compressor.ratioSlider.getValue(), 16.0);
     EXPECT_EQ (compressor.amountSlider.getValue(), 100.0) << "ratio 16: the maximum";
 
+    const juce::String device = TypeParam::product == MicSetupProduct::mic ? "mic" : "studio";
+    snapshot (this->setup, 700, 300, "micpages_tab_mic_setup_" + device);
+    snapshot (this->noise, 700, 300, "micpages_tab_noise_suppression_" + device);
+    snapshot (this->expander, 700, 300, "micpages_tab_expander_" + device);
+    snapshot (this->compressor, 700, 300, "micpages_tab_compressor_" + device);
+
     ASSERT_TRUE (this->rig.flush());
     EXPECT_TRUE (this->rig.sim().setOrder().empty()) << "a reload writes nothing back";
 
