@@ -13,10 +13,12 @@ void SimpleButton::paint (juce::Graphics& g)
 {
     const auto bounds = getLocalBounds();
 
-    g.setColour (juce::Colour (selected ? 0xff23bcba : 0xff1e1d1f));
+    const bool lit = selected && active;
+    g.setColour (juce::Colour (lit ? 0xff23bcba : 0xff1e1d1f));
     g.fillRoundedRectangle (bounds.toFloat(), 5.0f);
 
-    g.setColour (juce::Colour (selected ? 0xffeeeef3 : 0xffa5a2a9));
+    g.setColour (juce::Colour (lit ? 0xffeeeef3 : selected ? 0xff23bcba
+                                                           : 0xffa5a2a9));
     g.setFont (font);
     g.drawText (text, bounds, juce::Justification::centred, true);
 }

@@ -3,7 +3,9 @@
 #include <JuceHeader.h>
 #include <functional>
 
-/** A flat text button; `selected` marks the chosen one of a group of mode buttons. */
+/** A flat text button; `selected` marks the chosen one of a group of mode buttons and `active`
+    whether the feature it belongs to is on (a selected button of a switched-off feature keeps a
+    dark box with a teal caption). Both only change its look. */
 class SimpleButton : public juce::Component
 {
 public:
@@ -16,6 +18,7 @@ public:
     std::function<void()> onClick;
     juce::String text;
     bool selected = false;
+    bool active = true;
     juce::Font font { 14.0f, juce::Font::plain };
 
 private:

@@ -37,6 +37,13 @@ TEST (SimpleButtons, SelectedLookAndClicks)
     image = olvex::test::renderComponent (button, 80, 24);
     EXPECT_TRUE (pixelIs (image, 3, 12, juce::Colour (0xff23bcba)));
     EXPECT_GT (olvex::test::countPixels (image, juce::Colour (0xffeeeef3), {}, 10), 5) << "light caption";
+
+    // Selected while its feature is off: a dark box with a teal caption.
+    button.active = false;
+    image = olvex::test::renderComponent (button, 80, 24);
+    EXPECT_TRUE (pixelIs (image, 3, 12, juce::Colour (0xff1e1d1f)));
+    EXPECT_GT (olvex::test::countPixels (image, juce::Colour (0xff23bcba), {}, 10), 5) << "teal caption";
+    EXPECT_EQ (olvex::test::countPixels (image, juce::Colour (0xffeeeef3), {}, 10), 0);
 }
 
 TEST (SimpleButtons, OlvexSimpleButtonEnabledHoverAndFilled)
