@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <filesystem>
 
 using pipewire_test::Session;
 using pipewire_test::waitUntil;
@@ -115,6 +116,41 @@ protected:
         return device != 0 && hal_test::get (device, hal_test::address (kAudioDevicePropertyIsHidden), flag) == noErr && flag == (hidden ? 1u : 0u);
     }
 
+    /** The application's hub in Mix Screen mode, the mode's devices shown. */
+    void enterMixScreenMode()
+    {
+        ASSERT_TRUE (initializeHub());
+        ASSERT_EQ (hub->setVirtualDeviceMode (OlvexDriverEventManager::mixScreen), 0);
+        ASSERT_TRUE (waitUntil ([&] {
+            settle();
+            return shows (proto::kChatOutUID, false);
+        }));
+    }
+
+    /** An enabled microphone wrapper's state in its XML form, as the application writes it. */
+    static std::string wrapperState (const std::string& slot)
+    {
+        auto device = [&] (const char* name, const char* direction) {
+            return "<dict><key>name</key><string>" + slot + name + "</string><key>uid</key><string>_OLVEX_micWrapper:" + slot + "_" + direction
+                   + "</string></dict>";
+        };
+        return "<plist version=\"1.0\"><dict><key>enabled</key><true/><key>in</key>" + device (" (Stereo)", "IN") + "<key>out</key>"
+               + device (" output (Stereo)", "OUT") + "</dict></plist>";
+    }
+
+    /** Writes a property list, given in its XML form, to a custom property of the control device. */
+    static OSStatus writeControl (AudioObjectPropertySelector selector, const std::string& xml)
+    {
+        auto* bytes = CFDataCreate (nullptr, reinterpret_cast<const UInt8*> (xml.data()), (CFIndex) xml.size());
+        auto* value = CFPropertyListCreateWithData (nullptr, bytes, kCFPropertyListImmutable, nullptr, nullptr);
+        CFRelease (bytes);
+        if (value == nullptr)
+            return kAudioHardwareIllegalOperationError;
+        const auto status = hal_test::set (controlDevice(), hal_test::address (selector), value);
+        CFRelease (value);
+        return status;
+    }
+
     std::string file (const std::string& name) const { return session->folder() + "/" + name; }
 
     std::unique_ptr<Session> session;
@@ -161,16 +197,7 @@ TEST_F (HostedPlugIn, ItsDevicesAreThePlugInsAndItsControlCrossesBothWays)
 
     // A dictionary crosses as well: a microphone wrapper's pair appears, its output hidden and never
     // a default (the application's), its input for everyone.
-    const std::string wrapper = "<plist version=\"1.0\"><dict><key>enabled</key><true/>"
-                                "<key>in</key><dict><key>name</key><string>MIC1 (Stereo)</string><key>uid</key><string>_OLVEX_micWrapper:MIC1_IN</string></dict>"
-                                "<key>out</key><dict><key>name</key><string>MIC1 output (Stereo)</string><key>uid</key><string>_OLVEX_micWrapper:MIC1_OUT</string></dict>"
-                                "</dict></plist>";
-    auto* bytes = CFDataCreate (nullptr, reinterpret_cast<const UInt8*> (wrapper.data()), (CFIndex) wrapper.size());
-    auto* pair = CFPropertyListCreateWithData (nullptr, bytes, kCFPropertyListImmutable, nullptr, nullptr);
-    CFRelease (bytes);
-    ASSERT_NE (pair, nullptr);
-    EXPECT_EQ (hal_test::set (control, hal_test::address (proto::kMicWrapperStateProperty), pair), noErr);
-    CFRelease (pair);
+    EXPECT_EQ (writeControl (proto::kMicWrapperStateProperty, wrapperState ("MIC1")), noErr);
     EXPECT_TRUE (shows ("_OLVEX_micWrapper:MIC1_IN", false));
     EXPECT_TRUE (shows ("_OLVEX_micWrapper:MIC1_OUT", true));
     EXPECT_EQ (hal_test::getUInt32 (casim::deviceForUID ("_OLVEX_micWrapper:MIC1_OUT"), kAudioDevicePropertyDeviceCanBeDefaultDevice), 0u);
@@ -245,12 +272,7 @@ TEST_F (HostedPlugIn, TheHostOutlivesTheApplicationWhichFindsItAgainOnItsNextSta
 }
 TEST_F (HostedPlugIn, AToneIntoChatReachesTheHeadphonesThroughTheRelaysAndTheMatrixMixerAtTheCrosspointsGain)
 {
-    ASSERT_TRUE (initializeHub());
-    ASSERT_EQ (hub->setVirtualDeviceMode (OlvexDriverEventManager::mixScreen), 0);
-    ASSERT_TRUE (waitUntil ([&] {
-        settle();
-        return shows (proto::kChatOutUID, false);
-    }));
+    ASSERT_NO_FATAL_FAILURE (enterMixScreenMode());
     hub->getMixScreenProxy().setCrossoverVolume (MixerProxy::mixScreenInputForKnob (olvexMixerKnobTypes::Chat), 0, 0.8f); // gain 0.8^4
     hub->getMixScreenListeningRelay().switchInputAndOutput_ (mixerRecordingDevice::PersonalMix, "test-headphones", false);
     ASSERT_TRUE (waitUntil ([&] {
@@ -294,4 +316,68 @@ TEST_F (HostedPlugIn, AToneIntoChatReachesTheHeadphonesThroughTheRelaysAndTheMat
     const auto heard = pipewire_test::measureStereoTone (pipewire_test::readFloatWav (file ("heard.wav")), 0.02f);
     ASSERT_TRUE (heard.heard) << "the tone did not reach the headphones";
     EXPECT_NEAR (heard.loudestRms, std::pow (0.8, 4.0) * 0.5 / std::sqrt (2.0), 0.02);
+}
+
+TEST_F (HostedPlugIn, AKilledHostIsStartedAgainAndThePlugInsStateAndSoundComeBack)
+{
+    // The application's state in the plug-in: a mode with its mixer relay, and a microphone wrapper.
+    ASSERT_NO_FATAL_FAILURE (enterMixScreenMode());
+    ASSERT_EQ (writeControl (proto::kMicWrapperStateProperty, wrapperState ("MIC2")), noErr);
+    ASSERT_TRUE (shows ("_OLVEX_micWrapper:MIC2_IN", false));
+
+    olvex::oslog::Capture applicationLog;
+    testing::internal::CaptureStderr();
+    ASSERT_EQ (::kill (host, SIGKILL), 0);
+    const bool devicesWent = waitUntil ([&] {
+        settle();
+        return controlDevice() == 0 && casim::deviceForUID (proto::kChatOutUID) == 0;
+    });
+    // Started again one second later on the application's clock, not before.
+    clock.advance (999);
+    settle();
+    const bool noneEarly = hostPid (*session) == 0;
+    clock.advance (1);
+    settle();
+    const bool back = waitUntil ([&] {
+        settle();
+        host = hostPid (*session);
+        return processRuns (host) && shows (proto::kChatOutUID, false) && applicationLog.contains ("service restart!")
+               && olvex::test::countLogged (applicationLog, "OlvexDeviceHub::recreateAudioObjects") > 0;
+    },
+                                 20000);
+    const auto log = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE (devicesWent) << "the killed host's devices stayed\n"
+                              << log;
+    EXPECT_TRUE (noneEarly) << "started again before its second\n"
+                            << log;
+    ASSERT_TRUE (back) << "the host, its mode's devices or the application's rebuild after the restart notice did not come\n"
+                       << log;
+    EXPECT_NE (log.find ("olvex-audio-server ended; starting it again in 1 s"), std::string::npos) << log;
+    EXPECT_NE (log.find ("olvex-audio-server started again (try 1)"), std::string::npos) << log;
+
+    // What the application wrote is the plug-in's again: its wrapper is back.
+    EXPECT_TRUE (waitUntil ([&] { return shows ("_OLVEX_micWrapper:MIC2_IN", false); })) << "the wrapper did not come back";
+
+    // Sound again: a tone into "Chat (OLVEX)" reaches its pair of the mixer node (pairs Mic, Chat,
+    // Music, ...).
+    ASSERT_TRUE (pipewire_test::writeFloatWav (file ("chat.wav"), pipewire_test::stereoTestTone (1000.0, 6.0), 2, kRate));
+    const pid_t chat = session->spawn ({ "pw-cat", "--playback", "--target", proto::kChatOutUID, file ("chat.wav") });
+    const pid_t recorder = session->spawn ({ "pw-cat", "--record", "--target", std::string (proto::kMixScreenMixerUID) + ":input", "--format", "f32",
+                                             "--rate", "48000", "--channels", "24", file ("mixer.wav") });
+    EXPECT_TRUE (waitUntil ([&] {
+        settle();
+        std::error_code error;
+        return std::filesystem::file_size (file ("mixer.wav"), error) > 3u * 24u * sizeof (float) * kRate && ! error;
+    },
+                            20000))
+        << "three seconds of the mixer's inputs";
+    Session::end (recorder);
+    Session::end (chat);
+    const auto mixer = pipewire_test::readFloatWav (file ("mixer.wav"));
+    const auto onChat = pipewire_test::measureTone (mixer, 24, 2, 0.05f);
+    // On its own pair only, at its level at least. Neither its exact level nor its pitch: on a
+    // loaded machine the path through the host still slips (the soak counts it), which spoils both.
+    ASSERT_TRUE (onChat.heard) << "the tone into Chat did not reach the mixer node";
+    EXPECT_GT (onChat.loudestRms, 0.5 / std::sqrt (2.0) - 0.04);
+    EXPECT_FALSE (pipewire_test::measureTone (mixer, 24, 4, 0.05f).heard) << "nothing on Music";
 }

@@ -6,6 +6,8 @@
 // joined under the host's descriptions, their custom properties requests through the host's metadata.
 #include "PipeWireEndpoint.h"
 #include "PlugInControl.h"
+#include "PlugInHostSupervisor.h"
+#include "UsbAudioUID.h"
 
 #include "../System.h"
 
@@ -27,8 +29,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <map>
 #include <optional>
+#include <set>
+#include <signal.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -114,6 +119,75 @@ constexpr UInt32 kPipeWireClockDomain = 'pwgr'; // one graph clock: one IO threa
 
 /** How long a custom property's request waits for the host's reply. */
 constexpr int kRequestTimeoutMs = 1000;
+
+/** Starts the argument vector (no shell) as the child of a child that ends at once, in a session of
+    its own: it belongs to no one here, keeps running when this process quits, and leaves no zombie
+    behind. Its process id, or 0 with the reason. */
+pid_t launchDetached (std::vector<std::string> arguments, std::string& error)
+{
+    std::vector<char*> argv;
+    for (auto& a : arguments)
+        argv.push_back (a.data());
+    argv.push_back (nullptr);
+    int fds[2];
+    if (::pipe2 (fds, O_CLOEXEC) != 0)
+    {
+        error = "no pipe";
+        return 0;
+    }
+    const pid_t child = ::fork();
+    if (child == 0)
+    {
+        // Only async-signal-safe calls from here on.
+        ::setsid();
+        const pid_t grandchild = ::fork();
+        if (grandchild == 0)
+        {
+            ::execv (argv[0], argv.data());
+            ::_exit (127);
+        }
+        [[maybe_unused]] const auto written = ::write (fds[1], &grandchild, sizeof (grandchild));
+        ::_exit (0);
+    }
+    ::close (fds[1]);
+    pid_t started = 0;
+    if (child > 0)
+    {
+        int status = 0;
+        while (::waitpid (child, &status, 0) < 0 && errno == EINTR)
+        {
+        }
+        if (::read (fds[0], &started, sizeof (started)) != (ssize_t) sizeof (started))
+            started = 0;
+    }
+    ::close (fds[0]);
+    if (started <= 0)
+    {
+        error = "fork failed";
+        return 0;
+    }
+    return started;
+}
+/** Whether the process runs: one that ended but is not yet reaped by its new parent (the host is
+    no child of ours) does not. */
+bool processRuns (pid_t pid)
+{
+    if (pid <= 0 || ::kill (pid, 0) != 0)
+        return false;
+    char path[32];
+    std::snprintf (path, sizeof (path), "/proc/%d/stat", (int) pid);
+    std::FILE* file = std::fopen (path, "r");
+    if (file == nullptr)
+        return false;
+    char state = '?';
+    // "<pid> (<name>) <state> ...": the name may hold anything, so the state follows the last ')'.
+    char line[512] = {};
+    const size_t n = std::fread (line, 1, sizeof (line) - 1, file);
+    std::fclose (file);
+    if (const char* close = std::strrchr (line, ')'); close != nullptr && close + 2 < line + n)
+        state = close[2];
+    return state != 'Z' && state != 'X';
+}
 } // namespace
 
 /** Requests to the custom properties of a hosted plug-in's devices and their replies. The HAL's
@@ -207,7 +281,9 @@ public:
         if (text.empty())
             return kAudioHardwareIllegalOperationError;
         std::string unused;
-        const OSStatus status = request ({ 0, true, uid, selector, std::move (text) }, unused);
+        const OSStatus status = request ({ 0, true, uid, selector, text }, unused);
+        if (status == kAudioHardwareNoError)
+            remember (uid, selector, std::move (text));
         // The host answers once its nodes follow the write; so do our devices before we return, as
         // the plug-in's own announcements precede the end of a write on the platform.
         std::lock_guard<std::mutex> lock (ownerMutex);
@@ -216,11 +292,44 @@ public:
         return status;
     }
 
+    /** A host started again has lost the plug-in's state: it gets what this process wrote, the last
+        value of each property in the order they were written. Any thread but the loop's. */
+    void writeAgain()
+    {
+        std::vector<Written> writes;
+        {
+            std::lock_guard<std::mutex> lock (mutex);
+            writes = written;
+        }
+        for (auto& w : writes)
+        {
+            std::string unused;
+            if (const OSStatus status = request ({ 0, true, w.uid, w.selector, w.value }, unused); status != kAudioHardwareNoError)
+                std::fprintf (stderr, "Audio: %s could not be written again to olvex-audio-server: %d\n",
+                              control::propertyKey (w.uid, w.selector).c_str(), (int) status);
+        }
+    }
+
     const std::shared_ptr<Connection> connection;
     std::string tag;
     pw_proxy* proxy = nullptr; // the host's metadata, under the loop's lock
 
 private:
+    struct Written
+    {
+        std::string uid;
+        AudioObjectPropertySelector selector;
+        std::string value;
+    };
+
+    void remember (const std::string& uid, AudioObjectPropertySelector selector, std::string value)
+    {
+        std::lock_guard<std::mutex> lock (mutex);
+        written.erase (std::remove_if (written.begin(), written.end(), [&] (auto& w) { return w.uid == uid && w.selector == selector; }),
+                       written.end());
+        written.push_back ({ uid, selector, std::move (value) });
+    }
+
     std::mutex ownerMutex; // never taken on the loop thread
     Owner* owner;
     std::mutex mutex;
@@ -228,6 +337,7 @@ private:
     uint64_t nextSerial = 0;
     std::map<uint64_t, std::optional<control::Reply>> waiting;
     bool closed = false;
+    std::vector<Written> written;
 };
 
 /** Everything the daemon told about one audio node, kept on the loop thread. */
@@ -260,15 +370,21 @@ struct PortState
     std::string channel;
 };
 
-/** One node as the publisher sees it. */
+/** A node's volume and mute, on the scope of the device that it carries. */
+struct NodeVolume
+{
+    bool have = false;
+    std::vector<Float32> volumes;
+    bool mute = false;
+};
+
+/** One device as the publisher sees it: one node, or a USB device's sink and source together. */
 struct NodeView
 {
     DeviceSpec description;
     NodeLayout layout;
-    bool input = false; // which scope carries its volume and mute
-    std::vector<Float32> volumes;
-    bool mute = false;
-    bool haveVolume = false;
+    NodeVolume inputVolume, outputVolume;
+    bool usb = false;                                                    // a UID of the USB audio driver's, which its nodes may share
     std::vector<std::pair<AudioObjectPropertySelector, UInt32>> customs; // a hosted plug-in's device's
 };
 
@@ -280,7 +396,7 @@ struct Snapshot
     size_t unsettled = 0; // the host's devices whose nodes are not all there as described
 };
 
-class Backend final : public NodeSettings, public DefaultDeviceObserver, public ControlChannel::Owner
+class Backend final : public NodeSettings, public DefaultDeviceObserver, public ControlChannel::Owner, public PlugInHostSupervisor::Host
 {
 public:
     ~Backend() override { stop(); }
@@ -351,6 +467,14 @@ public:
         publishWake.notify_all();
         if (publisher.joinable())
             publisher.join();
+        if (context.loop != nullptr)
+        {
+            // No try to start the host again from here on (one under way ends first).
+            pw_thread_loop_lock (context.loop);
+            auto ended = std::move (supervisor);
+            pw_thread_loop_unlock (context.loop);
+            ended.reset();
+        }
         if (channel != nullptr)
             channel->close();
         for (auto& [uid, entry] : published)
@@ -438,10 +562,24 @@ public:
     }
 
     // NodeSettings: a client writes volume, mute or the rate of a node's device.
-    OSStatus setNodeSetting (const std::string& nodeName, const AudioObjectPropertyAddress& address, UInt32 dataSize, const void* data) override
+    OSStatus setNodeSetting (const std::string& deviceNodeName, const AudioObjectPropertyAddress& address, UInt32 dataSize, const void* data) override
     {
         if (data == nullptr)
             return kAudioHardwareIllegalOperationError;
+        // The device the endpoint serves, and the node that carries the scope (a USB device's
+        // input is its source node).
+        std::string uid, nodeName;
+        UInt32 deviceRate = 0;
+        {
+            std::lock_guard<std::mutex> lock (publishedMutex);
+            const auto it = std::find_if (published.begin(), published.end(), [&] (auto& p) { return p.second.view.layout.nodeName == deviceNodeName; });
+            if (it == published.end())
+                return kAudioHardwareBadDeviceError;
+            uid = it->first;
+            const auto& layout = it->second.view.layout;
+            nodeName = address.mScope == kAudioObjectPropertyScopeInput && ! layout.captureNodeName.empty() ? layout.captureNodeName : layout.nodeName;
+            deviceRate = layout.rate;
+        }
         const auto selector = address.mSelector;
         if (selector == kAudioDevicePropertyNominalSampleRate)
         {
@@ -449,12 +587,8 @@ public:
             if (dataSize != sizeof (rate))
                 return kAudioHardwareBadPropertySizeError;
             std::memcpy (&rate, data, sizeof (rate));
-            std::lock_guard<std::mutex> lock (publishedMutex);
-            const auto it = published.find (nodeName);
-            if (it == published.end())
-                return kAudioHardwareBadDeviceError;
             // PipeWire converts every stream to the graph's rate: the node's rate is the one on offer.
-            return rate == (Float64) it->second.view.layout.rate ? kAudioHardwareNoError : kAudioDeviceUnsupportedFormatError;
+            return rate == (Float64) deviceRate ? kAudioHardwareNoError : kAudioDeviceUnsupportedFormatError;
         }
         if (dataSize != sizeof (UInt32))
             return kAudioHardwareBadPropertySizeError;
@@ -522,10 +656,10 @@ public:
             std::vector<Float32> scalars;
             for (auto v : volumes)
                 scalars.push_back (scalarFromLinear (v));
-            mirrorVolumes (nodeName, input, scalars);
+            mirrorVolumes (uid, input, scalars);
         }
         else
-            mirrorMute (nodeName, input, muted, channels);
+            mirrorMute (uid, input, muted, channels);
         return kAudioHardwareNoError;
     }
 
@@ -557,6 +691,55 @@ public:
         pw_thread_loop_unlock (context.loop);
     }
 
+    /** The host as the application starts it (server, bundle and controller): started again whenever
+        it ends from now on. */
+    void superviseHost (std::vector<std::string> arguments)
+    {
+        {
+            std::lock_guard<std::mutex> lock (hostMutex);
+            hostArguments = std::move (arguments);
+        }
+        pw_thread_loop_lock (context.loop);
+        if (supervisor == nullptr)
+            supervisor = std::make_unique<PlugInHostSupervisor> (*this);
+        changed(); // the publisher tells it whether the host serves already
+        pw_thread_loop_unlock (context.loop);
+    }
+
+    // PlugInHostSupervisor::Host
+    bool launch (std::string& error) override
+    {
+        std::vector<std::string> arguments;
+        {
+            std::lock_guard<std::mutex> lock (hostMutex);
+            arguments = hostArguments;
+        }
+        if (arguments.empty() || ::access (arguments[0].c_str(), X_OK) != 0)
+        {
+            error = (arguments.empty() ? std::string ("olvex-audio-server") : arguments[0]) + " cannot be run";
+            return false;
+        }
+        const pid_t pid = launchDetached (std::move (arguments), error);
+        launchedHost.store (pid);
+        return pid > 0;
+    }
+
+    bool launchedRunning() override
+    {
+        const bool runs = processRuns (launchedHost.load());
+        if (runs)
+            rebindSilentPlugInHost(); // a bind made while it filled its metadata may have missed it all
+        return runs;
+    }
+
+    void announceReturn() override
+    {
+        channel->writeAgain();
+        constexpr auto global = kAudioObjectPropertyScopeGlobal;
+        System::get().notifier.post ({ { kAudioObjectSystemObject, { kAudioHardwarePropertyServiceRestarted, global, kAudioObjectPropertyElementMain } },
+                                       { kAudioObjectSystemObject, { kAudioHardwarePropertyDevices, global, kAudioObjectPropertyElementMain } } });
+    }
+
     /** Whether the host's metadata is there, and how many plug-in devices it describes. */
     bool plugInHost (size_t* devicesDescribed)
     {
@@ -573,13 +756,18 @@ public:
     {
         if (publishing)
             return;
+        const bool input = which == kAudioHardwarePropertyDefaultInputDevice;
+        std::string nodeName; // the node of that direction
         {
             std::lock_guard<std::mutex> lock (publishedMutex);
-            if (published.count (uid) == 0)
+            const auto it = published.find (uid);
+            if (it == published.end())
                 return;
+            const auto& layout = it->second.view.layout;
+            nodeName = input && ! layout.captureNodeName.empty() ? layout.captureNodeName : layout.nodeName;
         }
-        const char* key = which == kAudioHardwarePropertyDefaultInputDevice ? "default.configured.audio.source" : "default.configured.audio.sink";
-        const auto value = jsonNameValue (uid);
+        const char* key = input ? "default.configured.audio.source" : "default.configured.audio.sink";
+        const auto value = jsonNameValue (nodeName);
         pw_thread_loop_lock (context.loop);
         if (metadata != nullptr && connection->open)
             pw_metadata_set_property (reinterpret_cast<pw_metadata*> (metadata), PW_ID_CORE, key, "Spa:String:JSON", value.c_str());
@@ -745,6 +933,7 @@ private:
         {
             dropProxy (it->second->proxy, it->second->hook);
             self.nodes.erase (it);
+            self.malformedNodes.erase (id);
         }
         else if (auto d = self.devices.find (id); d != self.devices.end())
         {
@@ -763,6 +952,8 @@ private:
             {
                 dropProxy (self.channel->proxy, self.controlHook); // the host went: its devices go with it
                 self.plugInDevices.clear();
+                if (self.supervisor != nullptr)
+                    self.supervisor->hostEnded();
             }
             else
                 return;
@@ -996,7 +1187,8 @@ private:
 
             NodeView v;
             auto& description = v.description;
-            description.uid = lookup (p, PW_KEY_NODE_NAME);
+            const auto nodeName = lookup (p, PW_KEY_NODE_NAME);
+            description.uid = nodeName;
             description.name = prop (PW_KEY_NODE_DESCRIPTION);
             if (description.name.empty())
                 description.name = prop (PW_KEY_NODE_NICK);
@@ -1011,6 +1203,17 @@ private:
                                              (uint16_t) std::strtoul (productId.c_str(), nullptr, 16));
             else
                 description.modelUID = product.empty() ? description.uid : product;
+            // The maker's USB devices go by the UID the platform's USB audio driver gives them.
+            const auto usb = usbAudioIdentity (prop);
+            if (usb.kind == UsbAudioIdentity::Kind::maker)
+            {
+                description.uid = usb.uid;
+                description.name = usb.product;
+                description.manufacturer = usb.manufacturer;
+                description.modelUID = usb.modelUID;
+                v.usb = true;
+            }
+            reportMalformedLocked (id, nodeName, usb);
             description.transportType = bus == "usb"                                                     ? kAudioDeviceTransportTypeUSB
                                : bus == "pci" || bus == "isa"                                     ? kAudioDeviceTransportTypeBuiltIn
                                : mediaClass.find ("/Virtual") != std::string::npos || bus.empty() ? kAudioDeviceTransportTypeVirtual
@@ -1028,20 +1231,20 @@ private:
                 description.output.streams = { (UInt32) inPorts.size() };
             if (! outPorts.empty())
                 description.input.streams = { (UInt32) outPorts.size() };
-            v.input = source;
-            auto& scope = v.input ? description.input : description.output;
-            v.haveVolume = node->haveVolume && ! scope.streams.empty();
-            if (v.haveVolume)
+            auto& scope = source ? description.input : description.output;
+            auto& volume = source ? v.inputVolume : v.outputVolume;
+            volume.have = node->haveVolume && ! scope.streams.empty();
+            if (volume.have)
             {
                 scope.volume = VolumeControls::MainAndPerChannel;
                 scope.hasMute = true;
                 for (size_t c = 0; c < scope.channelCount(); ++c)
-                    v.volumes.push_back (scalarFromLinear (c < node->volumes.size() ? node->volumes[c] : 1.0f));
-                scope.initialVolume = *std::max_element (v.volumes.begin(), v.volumes.end());
-                v.mute = node->mute;
+                    volume.volumes.push_back (scalarFromLinear (c < node->volumes.size() ? node->volumes[c] : 1.0f));
+                scope.initialVolume = *std::max_element (volume.volumes.begin(), volume.volumes.end());
+                volume.mute = node->mute;
             }
 
-            v.layout.nodeName = description.uid;
+            v.layout.nodeName = nodeName;
             v.layout.inputChannels = description.input.channelCount();
             v.layout.outputChannels = description.output.channelCount();
             v.layout.monitor = hasMonitor;
@@ -1054,8 +1257,75 @@ private:
             if (! description.uid.empty() && (v.layout.inputChannels > 0 || v.layout.outputChannels > 0))
                 s.nodes.push_back (std::move (v));
         }
+        joinUsbDevices (s.nodes);
         s.unsettled = joinPlugInDevices (s.nodes);
+        // The defaults name nodes; the HAL's name devices.
+        for (auto* which : { &s.defaultSink, &s.defaultSource })
+            for (auto& v : s.nodes)
+                if (v.layout.nodeName == *which || v.layout.captureNodeName == *which)
+                {
+                    *which = v.description.uid;
+                    break;
+                }
         return s;
+    }
+
+    /** A USB device's sink and source nodes are one device of both directions, as the platform
+        shows a USB audio device. Any further node under the same UID (another endpoint of the
+        device) keeps its node name. */
+    static void joinUsbDevices (std::vector<NodeView>& views)
+    {
+        for (size_t i = 0; i < views.size(); ++i)
+        {
+            if (! views[i].usb)
+                continue;
+            for (size_t j = i + 1; j < views.size();)
+            {
+                auto& first = views[i];
+                auto& other = views[j];
+                if (! other.usb || other.description.uid != first.description.uid)
+                {
+                    ++j;
+                    continue;
+                }
+                const bool joins = first.layout.captureNodeName.empty()
+                                   && ((first.layout.outputChannels > 0 && first.layout.inputChannels == 0 && other.layout.inputChannels > 0 && other.layout.outputChannels == 0)
+                                       || (first.layout.inputChannels > 0 && first.layout.outputChannels == 0 && other.layout.outputChannels > 0 && other.layout.inputChannels == 0));
+                if (! joins)
+                {
+                    other.usb = false;
+                    other.description.uid = other.layout.nodeName;
+                    ++j;
+                    continue;
+                }
+                const bool firstIsSink = first.layout.outputChannels > 0;
+                NodeView sink = std::move (firstIsSink ? first : other);
+                NodeView source = std::move (firstIsSink ? other : first);
+                sink.description.input = source.description.input;
+                sink.inputVolume = source.inputVolume;
+                sink.layout.inputChannels = source.layout.inputChannels;
+                sink.layout.inputPositions = source.layout.inputPositions;
+                sink.layout.captureNodeName = source.layout.nodeName;
+                views[i] = std::move (sink);
+                views.erase (views.begin() + (std::ptrdiff_t) j);
+            }
+        }
+    }
+
+    /** Loop lock held: one log line when a USB node's properties stop or start making sense. */
+    void reportMalformedLocked (uint32_t id, const std::string& nodeName, const UsbAudioIdentity& usb) const
+    {
+        const bool bad = usb.kind == UsbAudioIdentity::Kind::malformed;
+        if (bad == (malformedNodes.count (id) > 0))
+            return;
+        if (bad)
+        {
+            malformedNodes.insert (id);
+            std::fprintf (stderr, "PipeWire: node %s of a USB device has a malformed %s; it goes by its node name\n",
+                          printableProperty (nodeName).c_str(), usb.problem.c_str());
+        }
+        else
+            malformedNodes.erase (id);
     }
 
     // --- the publisher thread --------------------------------------------------------------------
@@ -1083,8 +1353,11 @@ private:
             seen = version.load();
             auto snapshot = snapshotLocked();
             snapshot.notices.swap (notices);
+            auto* watcher = channel->proxy != nullptr && ! plugInDevices.empty() ? supervisor.get() : nullptr; // lives while we run
             pw_thread_loop_unlock (context.loop);
             apply (snapshot);
+            if (watcher != nullptr && snapshot.unsettled == 0)
+                watcher->hostServing();
             {
                 std::lock_guard<std::mutex> lock (publishMutex);
                 publishedVersion = seen;
@@ -1097,7 +1370,8 @@ private:
     static bool sameLayout (const NodeLayout& a, const NodeLayout& b)
     {
         return a.inputChannels == b.inputChannels && a.outputChannels == b.outputChannels && a.monitor == b.monitor && a.rate == b.rate
-            && a.inputPositions == b.inputPositions && a.outputPositions == b.outputPositions;
+               && a.inputPositions == b.inputPositions && a.outputPositions == b.outputPositions && a.nodeName == b.nodeName
+               && a.captureNodeName == b.captureNodeName;
     }
 
     void apply (const Snapshot& snapshot)
@@ -1146,16 +1420,21 @@ private:
             if (before.description.name != view.description.name || before.description.manufacturer != view.description.manufacturer
                 || before.description.modelUID != view.description.modelUID || before.description.transportType != view.description.transportType
                 || before.description.hidden != view.description.hidden || before.description.canBeDefault != view.description.canBeDefault
-                || before.description.canBeDefaultSystem != view.description.canBeDefaultSystem || before.haveVolume != view.haveVolume)
+                || before.description.canBeDefaultSystem != view.description.canBeDefaultSystem || before.inputVolume.have != view.inputVolume.have
+                || before.outputVolume.have != view.outputVolume.have)
                 casim::updateDevice (view.description);
             if (before.customs != view.customs)
                 registerCustoms (casim::deviceForUID (view.description.uid), view);
-            if (view.haveVolume)
+            for (const bool input : { true, false })
             {
-                if (before.volumes != view.volumes || ! before.haveVolume)
-                    mirrorVolumes (view.description.uid, view.input, view.volumes);
-                if (before.mute != view.mute || ! before.haveVolume)
-                    mirrorMute (view.description.uid, view.input, view.mute, (UInt32) view.volumes.size());
+                const auto& was = input ? before.inputVolume : before.outputVolume;
+                const auto& is = input ? view.inputVolume : view.outputVolume;
+                if (! is.have)
+                    continue;
+                if (was.volumes != is.volumes || ! was.have)
+                    mirrorVolumes (view.description.uid, input, is.volumes);
+                if (was.mute != is.mute || ! was.have)
+                    mirrorMute (view.description.uid, input, is.mute, (UInt32) is.volumes.size());
             }
             std::lock_guard<std::mutex> lock (publishedMutex);
             entry->view = view;
@@ -1223,6 +1502,10 @@ private:
     uint32_t metadataId = SPA_ID_INVALID;
     std::shared_ptr<ControlChannel> channel; // its proxy: the host's metadata
     uint32_t controlId = SPA_ID_INVALID;
+    std::unique_ptr<PlugInHostSupervisor> supervisor; // set under the loop's lock, gone once the publisher ended
+    std::mutex hostMutex;
+    std::vector<std::string> hostArguments;
+    std::atomic<pid_t> launchedHost { 0 };
 
     // The model, on the loop thread (or under its lock).
     int lastDone = -1;
@@ -1230,6 +1513,7 @@ private:
     std::map<uint32_t, std::unique_ptr<NodeState>> nodes;
     std::map<uint32_t, std::unique_ptr<DeviceState>> devices;
     std::map<uint32_t, PortState> ports;
+    mutable std::set<uint32_t> malformedNodes; // USB nodes whose properties were reported
     std::string defaultSink, defaultSource;
     std::map<std::string, control::DeviceDescription> plugInDevices; // the host's descriptions, by UID
     std::vector<std::pair<std::string, AudioObjectPropertySelector>> notices;
@@ -1374,34 +1658,14 @@ bool startPlugInHost (const std::string& serverPath, const std::string& bundlePa
     };
     if (audioBackend() != AudioBackend::PipeWire)
         return fail ("the PipeWire backend does not run");
-    // One that serves already is not started again, but its devices are awaited all the same.
-    if (! plugInHostRunning())
     {
-        if (::access (serverPath.c_str(), X_OK) != 0)
-            return fail (serverPath + " cannot be run");
-
-        // An argument vector, no shell. The host is the child of a child that ends at once: it belongs to
-        // no one here, keeps running when this process quits, and leaves no zombie behind.
-        std::vector<std::string> arguments { serverPath, bundlePath, "--controller", controllerBundleID };
-        std::vector<char*> argv;
-        for (auto& a : arguments)
-            argv.push_back (a.data());
-        argv.push_back (nullptr);
-        const pid_t child = ::fork();
-        if (child < 0)
-            return fail ("fork failed");
-        if (child == 0)
-        {
-            // Only async-signal-safe calls from here on.
-            ::setsid();
-            if (::fork() == 0)
-                ::execv (argv[0], argv.data());
-            ::_exit (0);
-        }
-        int status = 0;
-        while (::waitpid (child, &status, 0) < 0 && errno == EINTR)
-        {
-        }
+        std::lock_guard<std::mutex> lock (backendMutex);
+        if (running == nullptr)
+            return fail ("the PipeWire backend stopped");
+        running->superviseHost ({ serverPath, bundlePath, "--controller", controllerBundleID });
+        // One that serves already is not started again, but its devices are awaited all the same.
+        if (std::string why; ! running->plugInHost (nullptr) && ! running->launch (why))
+            return fail (why);
     }
 
     // Its metadata first, then the descriptions of its devices, then those devices in the HAL.

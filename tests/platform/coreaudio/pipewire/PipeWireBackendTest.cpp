@@ -17,8 +17,10 @@
 #include <random>
 
 using namespace hal_test;
-using pipewire_test::Session;
+using pipewire_test::kHeadsetUID;
+using pipewire_test::kUsbMicUID;
 using pipewire_test::readFloatWav;
+using pipewire_test::Session;
 using pipewire_test::waitUntil;
 
 namespace
@@ -191,8 +193,8 @@ protected:
         ASSERT_EQ (casim::audioBackend(), casim::AudioBackend::PipeWire);
         // The session manager gives the null devices their ports a moment after they appear.
         ASSERT_TRUE (waitUntil ([] {
-            return casim::deviceForUID ("test-headphones") != 0 && casim::deviceForUID ("test-usb-mic") != 0
-                && casim::deviceForUID ("test-line-in") != 0;
+            return casim::deviceForUID ("test-headphones") != 0 && casim::deviceForUID (kUsbMicUID) != 0
+                   && casim::deviceForUID ("test-line-in") != 0 && channels (casim::deviceForUID (kHeadsetUID), kAudioObjectPropertyScopeInput) > 0;
         }));
         ASSERT_TRUE (casim::waitForPipeWireSync());
     }
@@ -247,14 +249,21 @@ TEST_F (PipeWireBackendTest, AudioNodesAreDevicesWithTheirProperties)
         const char* uid;
         const char* name;
         const char* manufacturer;
-        const char* modelUID;
+        std::string modelUID;
         UInt32 transport;
         UInt32 inputs, outputs;
     };
+    auto makers = [] (const char* product, unsigned productId) {
+        char ids[16];
+        std::snprintf (ids, sizeof (ids), ":%04X:%04X", (unsigned) (OLVEX_USB_VENDOR_ID), productId);
+        return product + std::string (ids);
+    };
+    // The maker's USB devices by the platform's USB audio UIDs, the headset's two nodes one device.
     const Expected table[] = {
         { "test-headphones", "Headphones", "", "test-headphones", kAudioDeviceTransportTypeVirtual, 0, 2 },
-        { "test-usb-mic", "USB Mic", "Test Maker", "Test Mic:2FE3:0001", kAudioDeviceTransportTypeUSB, 1, 0 },
+        { kUsbMicUID, "OLVEX Mic", "OLVEX", makers ("OLVEX Mic", 0x0001), kAudioDeviceTransportTypeUSB, 1, 0 },
         { "test-line-in", "Line In", "", "test-line-in", kAudioDeviceTransportTypeVirtual, 2, 0 },
+        { kHeadsetUID, "OLVEX Headset", "OLVEX", makers ("OLVEX Headset", 0x0010), kAudioDeviceTransportTypeUSB, 1, 2 },
     };
     const auto listed = deviceList();
     EXPECT_EQ (listed.size(), std::size (table)) << "our own streams are no devices";
@@ -279,7 +288,7 @@ TEST_F (PipeWireBackendTest, AudioNodesAreDevicesWithTheirProperties)
     // The session manager's choice, by priority.
     EXPECT_EQ (defaultDevice (kAudioHardwarePropertyDefaultOutputDevice), device ("test-headphones"));
     EXPECT_EQ (defaultDevice (kAudioHardwarePropertyDefaultSystemOutputDevice), device ("test-headphones"));
-    EXPECT_EQ (defaultDevice (kAudioHardwarePropertyDefaultInputDevice), device ("test-usb-mic"));
+    EXPECT_EQ (defaultDevice (kAudioHardwarePropertyDefaultInputDevice), device (kUsbMicUID));
 }
 
 TEST_F (PipeWireBackendTest, ANodeThatComesAndGoesIsAnnouncedAndItsRunningIOEnds)
@@ -484,6 +493,82 @@ TEST_F (PipeWireBackendTest, VolumeAndMuteAreTheNodesBothWays)
     AudioObjectRemovePropertyListener (headphones, &volumeAddress, ListenerLog::proc, &log);
 }
 
+TEST_F (PipeWireBackendTest, AUsbDeviceOfTheMakerIsOneDeviceWhoseDirectionsAreItsTwoNodes)
+{
+    auto nodeProps = [&] (const char* node) {
+        std::string dump;
+        session->run ({ "pw-dump", node }, &dump);
+        return dump;
+    };
+    const auto headset = device (kHeadsetUID);
+    ASSERT_NE (headset, 0u);
+    EXPECT_EQ (casim::deviceForUID ("test-headset"), 0u) << "its nodes are no devices of their own";
+    EXPECT_EQ (casim::deviceForUID ("test-headset-mic"), 0u);
+
+    // Each scope's volume is its own node's.
+    ASSERT_EQ (set (headset, address (kAudioDevicePropertyVolumeScalar, kAudioObjectPropertyScopeInput, 0), Float32 (0.5f)), noErr);
+    EXPECT_TRUE (waitUntil ([&] { return nodeProps ("test-headset-mic").find ("0.125") != std::string::npos; }));
+    ASSERT_EQ (set (headset, address (kAudioDevicePropertyMute, kAudioObjectPropertyScopeOutput, 0), UInt32 (1)), noErr);
+    EXPECT_TRUE (waitUntil ([&] { return nodeProps ("test-headset").find ("\"mute\": true") != std::string::npos; }));
+    EXPECT_EQ (nodeProps ("test-headset-mic").find ("\"mute\": true"), std::string::npos);
+    ASSERT_EQ (session->run ({ "pw-cli", "set-param", "test-headset-mic", "Props", "{ channelVolumes = [ 0.216 ] }" }), 0);
+    Float32 input = 0;
+    EXPECT_TRUE (waitUntil ([&] {
+        get (headset, address (kAudioDevicePropertyVolumeScalar, kAudioObjectPropertyScopeInput, 1), input);
+        return std::abs (input - 0.6f) < 1e-4f;
+    }));
+
+    // A default chosen here names the node of that direction to the session manager.
+    auto defaultInput = address (kAudioHardwarePropertyDefaultInputDevice);
+    ASSERT_EQ (set (kAudioObjectSystemObject, defaultInput, headset), noErr);
+    EXPECT_TRUE (waitUntil ([&] {
+        std::string out;
+        session->run ({ "pw-metadata", "-n", "default", "0", "default.configured.audio.source" }, &out);
+        return out.find ("test-headset-mic") != std::string::npos;
+    }));
+}
+
+TEST_F (PipeWireBackendTest, AUsbNodeWithMalformedIdsOrSerialKeepsItsNodeNameAndIsLogged)
+{
+    char vendor[8];
+    std::snprintf (vendor, sizeof (vendor), "0x%04x", (unsigned) (OLVEX_USB_VENDOR_ID));
+    struct Case
+    {
+        const char* node;
+        std::string props;
+        const char* logged; // null: nothing
+    };
+    const std::string maker = std::string ("device.bus=usb device.vendor.id=") + vendor;
+    const Case table[] = {
+        { "test-bad-product", maker + " device.product.id=0x1g device.serial=OLVEX_OLVEX_Mic_M1B", "device.product.id \"0x1g\"" },
+        { "test-bad-serial", maker + " device.product.id=0x0001 device.serial=\"OLVEX_OLVEX_Mic_M1B:9,9\"", "device.serial \"OLVEX_OLVEX_Mic_M1B:9,9\"" },
+        { "test-other-maker", "device.bus=usb device.vendor.id=0x046d device.product.id=0x0a44 device.serial=Other_Headset_1234", nullptr },
+    };
+    testing::internal::CaptureStderr();
+    for (const auto& c : table)
+        ASSERT_EQ (session->run ({ "pw-cli", "create-node", "adapter",
+                                   std::string ("{ factory.name=support.null-audio-sink node.name=") + c.node
+                                       + " media.class=Audio/Sink audio.position=[FL FR] object.linger=true " + c.props + " }" }),
+                   0);
+    const bool appeared = waitUntil ([&] {
+        for (const auto& c : table)
+            if (casim::deviceForUID (c.node) == 0)
+                return false;
+        return true;
+    });
+    const auto log = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE (appeared) << "the nodes did not appear under their node names";
+    for (const auto& c : table)
+    {
+        SCOPED_TRACE (c.node);
+        const auto line = std::string ("PipeWire: node \"") + c.node + "\" of a USB device has a malformed ";
+        if (c.logged != nullptr)
+            EXPECT_NE (log.find (line + c.logged), std::string::npos) << log;
+        else
+            EXPECT_EQ (log.find (line), std::string::npos) << log;
+    }
+}
+
 TEST_F (PipeWireBackendTest, DefaultDevicesAreTheSessionManagersBothWays)
 {
     ListenerLog log;
@@ -504,7 +589,7 @@ TEST_F (PipeWireBackendTest, DefaultDevicesAreTheSessionManagersBothWays)
     ASSERT_EQ (session->run ({ "pw-metadata", "-n", "default", "0", "default.configured.audio.source", "{\"name\":\"test-usb-mic\"}",
                                "Spa:String:JSON" }),
                0);
-    EXPECT_TRUE (waitUntil ([&] { return defaultDevice (kAudioHardwarePropertyDefaultInputDevice) == device ("test-usb-mic"); }));
+    EXPECT_TRUE (waitUntil ([&] { return defaultDevice (kAudioHardwarePropertyDefaultInputDevice) == device (kUsbMicUID); }));
     ASSERT_TRUE (casim::waitForNotifications());
     EXPECT_GE (log.countOf (kAudioHardwarePropertyDefaultInputDevice), 2u);
     AudioObjectRemovePropertyListener (kAudioObjectSystemObject, &defaultInput, ListenerLog::proc, &log);

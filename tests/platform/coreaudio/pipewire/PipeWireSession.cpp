@@ -104,7 +104,9 @@ Session::Session()
     if (::mkdtemp (pattern) == nullptr)
         return;
     dir = pattern;
-    group = spawnWith ({ OLVEX_PIPEWIRE_SESSION_SCRIPT, dir }, -1, true);
+    char vendor[8];
+    std::snprintf (vendor, sizeof (vendor), "0x%04x", (unsigned) (OLVEX_USB_VENDOR_ID));
+    group = spawnWith ({ OLVEX_PIPEWIRE_SESSION_SCRIPT, dir, vendor }, -1, true);
     if (group <= 0)
         return;
     const auto runtime = dir + "/run";

@@ -10,6 +10,12 @@
 namespace pipewire_test
 {
 
+/** The session's devices of the maker under the UIDs the platform's USB audio driver gives them: a
+    Mic of serial "PWMIC01" (its USB serial string "PWMIC01B"), its input node "test-usb-mic", and a
+    headset of serial "PWHS01", its output and input nodes "test-headset" and "test-headset-mic". */
+inline constexpr const char* kUsbMicUID = "AppleUSBAudioEngine:OLVEX:OLVEX Mic:PWMIC01B:1,2";
+inline constexpr const char* kHeadsetUID = "AppleUSBAudioEngine:OLVEX:OLVEX Headset:PWHS01:2,1";
+
 class Session
 {
 public:
