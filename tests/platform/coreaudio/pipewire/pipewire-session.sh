@@ -11,14 +11,14 @@ context.properties = { default.clock.rate = 48000 }
 context.objects = [
   { factory = adapter args = { factory.name = support.null-audio-sink node.name = "test-headphones"
       node.description = "Headphones" media.class = Audio/Sink audio.position = [ FL FR ] audio.rate = 48000
-      priority.session = 1000 object.linger = true } }
+      priority.session = 1000 object.linger = true session.suspend-timeout-seconds = 0 node.pause-on-idle = false } }
   { factory = adapter args = { factory.name = support.null-audio-sink node.name = "test-usb-mic"
       node.description = "USB Mic" media.class = Audio/Source/Virtual audio.position = [ MONO ] audio.rate = 48000
       device.bus = usb device.vendor.id = "0x2fe3" device.product.id = "0x0001" device.vendor.name = "Test Maker"
-      device.product.name = "Test Mic" priority.session = 900 object.linger = true } }
+      device.product.name = "Test Mic" priority.session = 900 object.linger = true session.suspend-timeout-seconds = 0 node.pause-on-idle = false } }
   { factory = adapter args = { factory.name = support.null-audio-sink node.name = "test-line-in"
       node.description = "Line In" media.class = Audio/Source/Virtual audio.position = [ FL FR ] audio.rate = 48000
-      priority.session = 800 object.linger = true } }
+      priority.session = 800 object.linger = true session.suspend-timeout-seconds = 0 node.pause-on-idle = false } }
 ]
 CONF
 export XDG_RUNTIME_DIR="$dir/run" XDG_CONFIG_HOME="$dir/config" XDG_STATE_HOME="$dir/state" PIPEWIRE_RUNTIME_DIR="$dir/run"
