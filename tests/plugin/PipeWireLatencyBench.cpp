@@ -2,9 +2,10 @@
 // at the plug-in's rate (nothing converted): clicks from a probe node of this process come back to
 // its input through each path, and the frames between are counted on the probe's own cycles.
 //   pipewire_latency_bench [seconds per path]
-// Paths: pw-loopback alone; the line-in -> pw-loopback -> headphones; the line-in -> the app's relay
-// (an aggregate's IO proc) -> headphones; an application -> "Chat (OLVEX)" -> plug-in -> mixer node;
-// and on to the headphones through the app's relay. Each at quanta of 256, 512 and 1024 frames.
+// Paths: the line-in linked to the headphones directly (no crossing: the probe's own round trip);
+// the line-in -> pw-loopback -> headphones; the line-in -> the app's relay (an aggregate's IO proc)
+// -> headphones; an application -> "Chat (OLVEX)" -> plug-in -> mixer node; and on from the mixer
+// node to the headphones through the app's relay. Each at quanta of 256, 512 and 1024 frames.
 #include "../platform/coreaudio/HalTestSupport.h"
 #include "../platform/coreaudio/pipewire/PipeWireProbe.h"
 #include "../platform/coreaudio/pipewire/PipeWireSession.h"
@@ -35,7 +36,8 @@ constexpr float kClick = 0.875f;
 constexpr size_t kClickEvery = kRate / 4;
 constexpr unsigned kChatPair = 2; // the mixer node's Chat channels
 
-/** Copies input channels [first, first + outputs) to the outputs. */
+/** Copies input channels [first, first + outputs) of the first input stream to the last output
+    stream (the output device's: an aggregate's streams are its sub-devices' in order). */
 struct Relay
 {
     UInt32 first = 0;
@@ -46,7 +48,7 @@ struct Relay
         if (input == nullptr || input->mNumberBuffers < 1 || output == nullptr || output->mNumberBuffers < 1)
             return noErr;
         const auto& in = input->mBuffers[0];
-        auto& out = output->mBuffers[0];
+        auto& out = output->mBuffers[output->mNumberBuffers - 1];
         const UInt32 inWidth = in.mNumberChannels, outWidth = out.mNumberChannels;
         const UInt32 frames = out.mDataByteSize / (sizeof (float) * std::max (1u, outWidth));
         for (UInt32 i = 0; i < frames; ++i)
@@ -135,7 +137,14 @@ Figure measure (Probe& probe, double seconds)
                 }
     Figure figure;
     if (latencies.empty())
+    {
+        float loudest = 0.0f;
+        for (auto x : heard)
+            loudest = std::max (loudest, std::fabs (x));
+        std::printf ("  no click came back (%zu frames heard, loudest %.3f, %llu cycles lost by the graph)\n", heard.size(), loudest,
+                     (unsigned long long) probe.graphLosses());
         return figure;
+    }
     std::sort (latencies.begin(), latencies.end());
     figure = { latencies[latencies.size() / 2], latencies.front(), latencies.back(), latencies.size() };
     return figure;
@@ -186,12 +195,17 @@ int main (int argc, char** argv)
     const auto intoChat = [&] (Probe& probe) { return link (session, proto::kChatOutUID, false, 0, probe.name() + ":output_1"); };
     struct Held
     {
+        explicit Held (const Session& s) : session (s) {}
+        const Session& session;
         pid_t tool = -1;
         std::unique_ptr<RunningRelay> relay;
+        std::vector<std::string> link; // one made between the devices, undone after
         ~Held()
         {
             if (tool > 0)
                 Session::end (tool);
+            if (! link.empty())
+                session.run ({ "pw-link", "-d", link[0], link[1] });
         }
     };
     struct Path
@@ -201,12 +215,10 @@ int main (int argc, char** argv)
         std::function<bool (Probe&, Held&)> setUp; // links the probe's output first, then its input
     };
     const std::vector<Path> paths = {
-        { "pw-loopback", false,
+        { "line-in -> headphones, linked directly", false,
           [&] (Probe& probe, Held& held) {
-              held.tool = session.spawn ({ "pw-loopback", "--capture-props", "node.name=olvex-bench-loop-in node.autoconnect=false", "--playback-props",
-                                           "node.name=olvex-bench-loop-out node.autoconnect=false" });
-              return link (session, "olvex-bench-loop-in", false, 0, probe.name() + ":output_1")
-                     && link (session, "olvex-bench-loop-out", true, 0, probe.name() + ":input_1");
+              held.link = { "test-line-in:capture_FL", "test-headphones:playback_FL" };
+              return intoLineIn (probe) && link (session, "test-line-in", true, 0, held.link[1]) && headphonesMonitor (probe);
           } },
         { "line-in -> pw-loopback -> headphones", false,
           [&] (Probe& probe, Held& held) {
@@ -242,7 +254,7 @@ int main (int argc, char** argv)
                 continue;
             }
             Probe probe ("olvex-bench-probe-" + std::to_string (++serial), 1, 1, (size_t) ((seconds + 2) * kRate));
-            Held held;
+            Held held (session);
             if (! probe.ready() || ! paths[p].setUp (probe, held) || ! waitUntil ([&] { return probe.quantum() == quantum; }))
             {
                 std::printf ("%s: not set up at quantum %u\n", paths[p].name, quantum);
