@@ -313,7 +313,6 @@ private:
     std::atomic<UInt32> graphDomainValue { 0 };
     std::mutex runnerMutex; // serialises the runner's calls
     GraphRunner* runner = nullptr;
-    uint64_t runnerSerial = 0; // the last list the runner heard of
     std::atomic<UInt32> externalDomain { 0 };
     std::atomic<int64_t> externalNow { -1 }; // ticks; -1 until the external clock first moves
     struct DomainThread

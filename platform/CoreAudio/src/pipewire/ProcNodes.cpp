@@ -141,9 +141,11 @@ struct ProcNodes::Node
             std::fprintf (stderr, "PipeWire: the IO node of device %u failed (%s)\n", (unsigned) self.device, error != nullptr ? error : "");
     }
 
-    /** Loop lock held: links to every target port that is there, ours first made. Playback and
-        capture links come before a tap's: where a node reads the monitor of a sink it plays into,
-        the monitor's link closes a loop and PipeWire lets that one carry the previous cycle. */
+    /** Loop lock held: links to every target port that is there, once ours are. The link that closes
+        a loop carries the previous cycle (PipeWire orders the rest), so the order says where a loop
+        costs its quantum: captures first, then playback (a device read and played through another
+        node, a plug-in's mixer through its host, loses it on what the procs play into the device),
+        then taps (a sink's monitor read by the node that plays into it hears the previous cycle). */
     void link (pw_core* core, const PortDirectory& directory)
     {
         for (auto it = links.begin(); it != links.end();)
@@ -168,13 +170,16 @@ struct ProcNodes::Node
             return t.channel < ports.size() ? ports[t.channel] : SPA_ID_INVALID;
         };
         std::vector<LinkKey> wanted;
-        for (size_t i = 0; i < outputs.size(); ++i)
-            if (uint32_t node = 0, port = portOf (outputs[i], node); port != SPA_ID_INVALID)
-                wanted.push_back ({ self, mineOut[i], node, port });
-        for (const Kind kind : { Kind::capture, Kind::monitor })
+        auto wantInputs = [&] (Kind kind) {
             for (size_t i = 0; i < inputs.size(); ++i)
                 if (uint32_t node = 0, port = inputs[i].kind == kind ? portOf (inputs[i], node) : SPA_ID_INVALID; port != SPA_ID_INVALID)
                     wanted.push_back ({ node, port, self, mineIn[i] });
+        };
+        wantInputs (Kind::capture);
+        for (size_t i = 0; i < outputs.size(); ++i)
+            if (uint32_t node = 0, port = portOf (outputs[i], node); port != SPA_ID_INVALID)
+                wanted.push_back ({ self, mineOut[i], node, port });
+        wantInputs (Kind::monitor);
 
         for (auto it = links.begin(); it != links.end();)
             it = std::find (wanted.begin(), wanted.end(), it->first) == wanted.end() ? links.erase (it) : std::next (it);
