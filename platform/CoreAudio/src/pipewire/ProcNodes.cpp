@@ -141,11 +141,10 @@ struct ProcNodes::Node
             std::fprintf (stderr, "PipeWire: the IO node of device %u failed (%s)\n", (unsigned) self.device, error != nullptr ? error : "");
     }
 
-    /** Loop lock held: links to every target port that is there, once ours are. The link that closes
-        a loop carries the previous cycle (PipeWire orders the rest), so the order says where a loop
-        costs its quantum: captures first, then playback (a device read and played through another
-        node, a plug-in's mixer through its host, loses it on what the procs play into the device),
-        then taps (a sink's monitor read by the node that plays into it hears the previous cycle). */
+    /** Loop lock held: links to every target port that is there, once ours are. Taps come last: a
+        sink's monitor read by the node that plays into the sink closes a loop, and PipeWire lets the
+        link that closes it carry the previous cycle, so the tap hears what the sink took in the
+        cycle before while the playback itself loses nothing. */
     void link (pw_core* core, const PortDirectory& directory)
     {
         for (auto it = links.begin(); it != links.end();)
