@@ -246,6 +246,13 @@ void DevicePlan::allocate()
         outputChannels[c] = outputScratch.data() + (size_t) c * bufferFrames;
     inputList = buildList (inputListStorage, inputBytes, inputStreams, bufferFrames, inputFormat);
     outputList = buildList (outputListStorage, outputBytes, outputStreams, bufferFrames, outputFormat);
+    if (graph)
+    {
+        // The graph gives every node its frames at the graph's rate: nothing to convert.
+        graphInputs.assign (inChannels, nullptr);
+        graphOutputs.assign (outChannels, nullptr);
+        return;
+    }
 
     for (auto* routes : { &inputs, &outputs })
         for (auto& route : *routes)
@@ -362,9 +369,7 @@ void DevicePlan::run() noexcept
         ts.mFlags = kAudioTimeStampSampleHostTimeValid | kAudioTimeStampRateScalarValid;
         return ts;
     };
-    const AudioTimeStamp inputTime = stamp (k * frames);
-    const AudioTimeStamp now = stamp ((k + 1) * frames);
-    const AudioTimeStamp outputTime = stamp ((k + 2) * frames);
+    const AudioTimeStamp times[3] = { stamp (k * frames), stamp ((k + 1) * frames), stamp ((k + 2) * frames) };
 
     UInt32 channel = 0;
     for (auto& route : inputs)
@@ -379,7 +384,49 @@ void DevicePlan::run() noexcept
         }
         channel += route.channels;
     }
+    callProcs (bufferFrames, times, nullptr);
 
+    // Converted routes take the sum of every proc at once: interpolation needs the whole signal.
+    if (outputFormat == SampleFormat::Float32 && ! procs.empty())
+        for (auto& route : outputs)
+            if (route.conversion != nullptr && route.endpoint->alive.load (std::memory_order_acquire))
+                writeConverted (route, (k + 2) * frames, procs.front().id);
+}
+
+void DevicePlan::runGraph (UInt32 frames, int64_t sampleTime, const float* const* graphInputs, float* const* graphOutputs) noexcept
+{
+    IOCycleScope cycle;
+    // The cycle's input is the graph's block [t, t + n), complete now; what the procs write goes to the
+    // graph in this cycle and is heard from t + n on.
+    const UInt64 hostNow = mach_absolute_time();
+    mach_timebase_info_data_t base { 1, 1 };
+    mach_timebase_info (&base);
+    if (base.numer == 0)
+        base = { 1, 1 };
+    const auto rate = (UInt64) std::max (1.0, sampleRate);
+    const auto blockTicks = (UInt64) ((unsigned __int128) frames * 1000000000u * base.denom / ((unsigned __int128) rate * base.numer));
+    auto stamp = [] (int64_t time, UInt64 host) {
+        AudioTimeStamp ts {};
+        ts.mSampleTime = (Float64) time;
+        ts.mHostTime = host;
+        ts.mRateScalar = 1.0;
+        ts.mFlags = kAudioTimeStampSampleHostTimeValid | kAudioTimeStampRateScalarValid;
+        return ts;
+    };
+    const AudioTimeStamp times[3] = { stamp (sampleTime, hostNow > blockTicks ? hostNow - blockTicks : 0), stamp (sampleTime + frames, hostNow),
+                                      stamp (sampleTime + frames, hostNow) };
+    for (size_t c = 0; c < inputChannels.size(); ++c)
+    {
+        if (graphInputs[c] != nullptr)
+            std::copy (graphInputs[c], graphInputs[c] + frames, inputChannels[c]);
+        else
+            std::fill (inputChannels[c], inputChannels[c] + frames, 0.0f);
+    }
+    callProcs (frames, times, graphOutputs);
+}
+
+void DevicePlan::callProcs (UInt32 frames, const AudioTimeStamp* times, float* const* graphOutputs) noexcept
+{
     if (inputFormat == SampleFormat::Float32)
     {
         UInt32 base = 0;
@@ -387,60 +434,66 @@ void DevicePlan::run() noexcept
         {
             const UInt32 width = inputStreams[s];
             auto* data = static_cast<float*> (inputList->mBuffers[s].mData);
-            for (UInt32 i = 0; i < bufferFrames; ++i)
+            for (UInt32 i = 0; i < frames; ++i)
                 for (UInt32 c = 0; c < width; ++c)
                     data[i * width + c] = inputChannels[base + c][i];
             base += width;
         }
     }
+    for (UInt32 s = 0; s < inputList->mNumberBuffers; ++s)
+        inputList->mBuffers[s].mDataByteSize = inputStreams[s] * frames * bytesPerSample (inputFormat);
 
     for (auto& route : outputs)
         if (route.conversion != nullptr)
             std::fill (route.conversion->sum.begin(), route.conversion->sum.end(), 0.0f);
 
+    const int64_t outputTime = (int64_t) times[2].mSampleTime;
     for (const auto& entry : procs)
     {
         std::fill (outputBytes.begin(), outputBytes.end(), uint8_t { 0 });
         for (UInt32 s = 0; s < outputList->mNumberBuffers; ++s)
-            outputList->mBuffers[s].mDataByteSize = outputStreams[s] * bufferFrames * bytesPerSample (outputFormat);
+            outputList->mBuffers[s].mDataByteSize = outputStreams[s] * frames * bytesPerSample (outputFormat);
 
-        entry.proc (device, &now, inputList, &inputTime, outputList, &outputTime, entry.clientData);
+        entry.proc (device, &times[1], inputList, &times[0], outputList, &times[2], entry.clientData);
 
-        if (outputFormat != SampleFormat::Float32 || outputs.empty())
+        if (outputFormat != SampleFormat::Float32 || (graphOutputs != nullptr ? outputChannels.empty() : outputs.empty()))
             continue;
         UInt32 base = 0;
         for (UInt32 s = 0; s < outputList->mNumberBuffers; ++s)
         {
             const UInt32 width = outputStreams[s];
             const auto* data = static_cast<const float*> (outputList->mBuffers[s].mData);
-            for (UInt32 i = 0; i < bufferFrames; ++i)
+            for (UInt32 i = 0; i < frames; ++i)
                 for (UInt32 c = 0; c < width; ++c)
                     outputChannels[base + c][i] = data[i * width + c];
             base += width;
         }
-        channel = 0;
+        if (graphOutputs != nullptr)
+        {
+            // The graph sums every proc of the cycle here; PipeWire mixes other nodes into the device.
+            for (size_t c = 0; c < outputChannels.size(); ++c)
+                if (graphOutputs[c] != nullptr)
+                    for (UInt32 i = 0; i < frames; ++i)
+                        graphOutputs[c][i] += outputChannels[c][i];
+            continue;
+        }
+        UInt32 channel = 0;
         for (auto& route : outputs)
         {
             if (route.conversion != nullptr)
             {
                 for (UInt32 c = 0; c < route.channels; ++c)
-                    for (UInt32 i = 0; i < bufferFrames; ++i)
+                    for (UInt32 i = 0; i < frames; ++i)
                         route.conversion->sumChannels[c][i] += outputChannels[channel + c][i];
             }
             else if (route.endpoint->alive.load (std::memory_order_acquire))
             {
-                route.endpoint->writeOutput ((k + 2) * frames, bufferFrames, route.endpointFirstChannel, route.channels,
-                                             outputChannels.data() + channel, entry.id);
+                route.endpoint->writeOutput (outputTime, frames, route.endpointFirstChannel, route.channels, outputChannels.data() + channel,
+                                             entry.id);
             }
             channel += route.channels;
         }
     }
-
-    // Converted routes take the sum of every proc at once: interpolation needs the whole signal.
-    if (outputFormat == SampleFormat::Float32 && ! procs.empty())
-        for (auto& route : outputs)
-            if (route.conversion != nullptr && route.endpoint->alive.load (std::memory_order_acquire))
-                writeConverted (route, (k + 2) * frames, procs.front().id);
 }
 
 //==============================================================================
@@ -555,7 +608,7 @@ void Engine::advanceExternal (int64_t frames, Float64 rate) noexcept
         now = nowTicks();
         if (list != nullptr)
             for (auto& plan : list->plans)
-                if (plan->clockDomain == domain)
+                if (plan->clockDomain == domain && ! plan->graph)
                     now = std::min (now, plan->dueTick() - step);
     }
     const int64_t before = now;
@@ -567,7 +620,7 @@ void Engine::advanceExternal (int64_t frames, Float64 rate) noexcept
         for (size_t i = 0; i < list->plans.size(); ++i)
         {
             auto& plan = list->plans[i];
-            if (plan->clockDomain != domain)
+            if (plan->clockDomain != domain || plan->graph)
                 continue;
             advanceRoutes (*plan, domain, now);
             while (plan->dueTick() <= now && current.load (std::memory_order_acquire) == list)
@@ -611,12 +664,93 @@ void Engine::publish (std::unique_ptr<RunList> list, uint64_t generation)
     wakeGeneration.fetch_add (1);
     wake.notify_all();
     if (onIOThread())
-        return; // freed once this thread is out of its cycle
+        return; // freed once this thread is out of its cycle; the graph's runner hears at the next publication
     waitForQuiescence();
+    {
+        std::lock_guard<std::mutex> lock (controlMutex);
+        // Lists retired up to our exchange are out of use now; later ones may still be in use.
+        retired.erase (std::remove_if (retired.begin(), retired.end(), [serial] (const Retired& r) { return r.serial <= serial; }),
+                       retired.end());
+    }
+    notifyRunner();
+}
+
+void Engine::notifyRunner()
+{
+    // Held through the call: the runner hears the lists one after another, each time the current one.
+    std::lock_guard<std::mutex> runnerLock (runnerMutex);
+    if (runner == nullptr)
+        return;
+    std::vector<GraphPlan> plans;
+    {
+        std::lock_guard<std::mutex> lock (controlMutex);
+        if (auto* list = current.load (std::memory_order_acquire))
+            for (auto& plan : list->plans)
+            {
+                if (! plan->graph)
+                    continue;
+                GraphPlan g;
+                g.device = plan->device;
+                g.bufferFrames = plan->deviceBufferFrames;
+                g.sampleRate = plan->sampleRate;
+                for (auto& r : plan->inputs)
+                    g.inputs.push_back ({ r.endpoint, r.endpointFirstChannel, r.channels, r.fromPlayed });
+                for (auto& r : plan->outputs)
+                    g.outputs.push_back ({ r.endpoint, r.endpointFirstChannel, r.channels, r.fromPlayed });
+                plans.push_back (std::move (g));
+            }
+    }
+    runner->plansChanged (plans);
+}
+
+void Engine::setGraphDomain (UInt32 domain, GraphRunner* graphRunner)
+{
+    stopThreads(); // a thread of the domain's own would run its plans besides the graph
+    {
+        std::lock_guard<std::mutex> lock (controlMutex);
+        graphDomainValue.store (domain);
+    }
+    {
+        std::lock_guard<std::mutex> lock (runnerMutex);
+        runner = domain != 0 ? graphRunner : nullptr;
+    }
     std::lock_guard<std::mutex> lock (controlMutex);
-    // Lists retired up to our exchange are out of use now; later ones may still be in use.
-    retired.erase (std::remove_if (retired.begin(), retired.end(), [serial] (const Retired& r) { return r.serial <= serial; }),
-                   retired.end());
+    if (currentMode.load() == IOMode::RealTime)
+        startThreadsIfNeeded();
+}
+
+bool Engine::runGraphCycle (AudioObjectID device, UInt32 frames, int64_t sampleTime, const float* const* inputs, size_t inputCount,
+                            float* const* outputs, size_t outputCount) noexcept
+{
+    const bool wasIOThread = tlOnIOThread;
+    tlOnIOThread = true;
+    graphContext.sequence.fetch_add (1, std::memory_order_acq_rel);
+    bool ran = false;
+    if (auto* list = current.load (std::memory_order_acquire))
+        for (auto& planOwner : list->plans)
+        {
+            auto& plan = *planOwner;
+            if (! plan.graph || plan.device != device)
+                continue;
+            if (plan.graphInputs.size() != inputCount || plan.graphOutputs.size() != outputCount)
+                break; // its layout changed: the runner makes the graph's node anew
+            for (UInt32 done = 0; done < frames;)
+            {
+                const UInt32 n = std::min (frames - done, plan.bufferFrames);
+                for (size_t c = 0; c < inputCount; ++c)
+                    plan.graphInputs[c] = inputs[c] != nullptr ? inputs[c] + done : nullptr;
+                for (size_t c = 0; c < outputCount; ++c)
+                    plan.graphOutputs[c] = outputs[c] != nullptr ? outputs[c] + done : nullptr;
+                plan.runGraph (n, sampleTime + done, plan.graphInputs.data(), plan.graphOutputs.data());
+                done += n;
+            }
+            cycleCount.fetch_add (1, std::memory_order_relaxed);
+            ran = true;
+            break;
+        }
+    graphContext.sequence.fetch_add (1, std::memory_order_acq_rel);
+    tlOnIOThread = wasIOThread;
+    return ran;
 }
 
 void Engine::waitForQuiescence()
@@ -631,6 +765,7 @@ void Engine::waitForQuiescence()
     };
     waitFor (manualContext);
     waitFor (externalContext);
+    waitFor (graphContext);
     std::vector<Context*> contexts;
     {
         std::lock_guard<std::mutex> lock (controlMutex);
@@ -651,7 +786,7 @@ void Engine::runDue (RunList& list, int64_t tick, UInt32 domain, bool allDomains
 {
     for (auto& plan : list.plans)
     {
-        if (! allDomains && plan->clockDomain != domain)
+        if ((! allDomains && plan->clockDomain != domain) || plan->graph)
             continue;
         if (plan->dueTick() != tick)
             continue;
@@ -677,7 +812,8 @@ void Engine::advance (int64_t ticks)
             break;
         int64_t due = INT64_MAX;
         for (auto& plan : list->plans)
-            due = std::min (due, plan->dueTick());
+            if (! plan->graph)
+                due = std::min (due, plan->dueTick());
         for (auto& c : list->clocked)
             due = std::min (due, c.nextDueAfter (manualNow.load()));
         if (due > target)
@@ -713,7 +849,7 @@ void Engine::startThreadsIfNeeded()
         domains.push_back (c.domain);
     for (auto wanted : domains)
     {
-        if (wanted != 0 && wanted == externalDomain.load())
+        if (wanted != 0 && (wanted == externalDomain.load() || wanted == graphDomainValue.load()))
             continue;
         const bool known = std::any_of (threads.begin(), threads.end(), [&] (const DomainThread& t) { return t.domain == wanted; });
         if (known)
@@ -814,7 +950,7 @@ void Engine::domainThread (UInt32 domain, Context* context)
             for (size_t i = 0; i < list->plans.size(); ++i)
             {
                 auto& plan = list->plans[i];
-                if (plan->clockDomain != domain)
+                if (plan->clockDomain != domain || plan->graph)
                     continue;
                 advanceRoutes (*plan, domain, now);
                 const int64_t bufferTicks = (int64_t) plan->bufferFrames * plan->tpf;
@@ -894,6 +1030,7 @@ void Engine::resetTimeline()
     manualNow.store (0);
     externalDomain.store (0);
     externalNow.store (-1);
+    graphDomainValue.store (0);
     hostOrigin = mach_absolute_time();
     cycleCount.store (0);
     missedCount.store (0);

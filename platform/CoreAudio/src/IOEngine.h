@@ -159,11 +159,22 @@ struct DevicePlan
     AudioBufferList* inputList = nullptr;
     AudioBufferList* outputList = nullptr;
 
+    /** Run by the graph it belongs to (PipeWire's), never by the engine's clocks: each cycle covers the
+        frames the graph gives (at most bufferFrames, which is kGraphMaxFrames then). */
+    bool graph = false;
+    UInt32 deviceBufferFrames = 512; // the device's own buffer size, which a graph plan asks the graph for
+    std::vector<const float*> graphInputs;
+    std::vector<float*> graphOutputs; // a graph plan's channels, moved on through a long cycle
+
     int64_t dueTick() const { return (nextCycle->load (std::memory_order_relaxed) + 1) * (int64_t) bufferFrames * tpf; }
     void allocate();
     void run() noexcept;
+    /** A graph's cycle: frames of every input channel (null: silence) from sample time sampleTime on;
+        what the procs write is added to the output channels (null: dropped). */
+    void runGraph (UInt32 frames, int64_t sampleTime, const float* const* graphInputs, float* const* graphOutputs) noexcept;
 
 private:
+    void callProcs (UInt32 frames, const AudioTimeStamp* times, float* const* graphOutputs) noexcept;
     void readRoute (Route& route, int64_t sampleTime, float* const* dest) noexcept;
     void writeConverted (Route& route, int64_t sampleTime, AudioDeviceIOProcID client) noexcept;
 };
@@ -191,6 +202,35 @@ struct RunList
     std::vector<ClockedEndpoint> clocked;
 };
 
+/** The most frames one graph cycle hands a plan at once (PipeWire's largest quantum); a longer one
+    runs as several. */
+constexpr UInt32 kGraphMaxFrames = 8192;
+
+/** One running plan of a graph domain as the graph must carry it: its channel ranges, in the plan's
+    channel order, and the endpoints behind them. */
+struct GraphPlan
+{
+    struct Range
+    {
+        std::shared_ptr<Endpoint> endpoint;
+        UInt32 firstChannel = 0, channels = 0;
+        bool fromPlayed = false; // a tap
+    };
+    AudioObjectID device = 0;
+    UInt32 bufferFrames = 512; // the device's buffer size: what the plan asks the graph for
+    Float64 sampleRate = 48000.0;
+    std::vector<Range> inputs, outputs;
+};
+
+/** Runs the plans of a graph domain in the graph's own cycles (PipeWire's process callbacks, through
+    Engine::runGraphCycle). Told on a control thread, after each publication, which plans run. */
+class GraphRunner
+{
+public:
+    virtual ~GraphRunner() = default;
+    virtual void plansChanged (const std::vector<GraphPlan>& plans) = 0;
+};
+
 class Engine
 {
 public:
@@ -216,6 +256,15 @@ public:
     /** On the external clock's thread, a real-time one: that clock moved on by frames at rate; runs
         every cycle of the domain that fell due. */
     void advanceExternal (int64_t frames, Float64 rate) noexcept;
+    /** The plans of this clock domain (0: none) run in the cycles of a graph outside the engine, for
+        the frames it gives: the runner hears which run and calls runGraphCycle for each. */
+    void setGraphDomain (UInt32 domain, GraphRunner* runner);
+    UInt32 graphDomain() const { return graphDomainValue.load(); }
+    /** On the graph's data thread (one thread): the device's plan runs one cycle of the graph, frames
+        from sampleTime on; inputs and outputs in the plan's channel order (null: silence, dropped).
+        False when no plan of the device runs now or its channels differ. */
+    bool runGraphCycle (AudioObjectID device, UInt32 frames, int64_t sampleTime, const float* const* inputs, size_t inputCount,
+                        float* const* outputs, size_t outputCount) noexcept;
     UInt64 hostTimeForTicks (int64_t ticks) const;
     void resetTimeline();
     EngineStats stats() const;
@@ -234,6 +283,7 @@ private:
     };
     void waitForQuiescence();
     void freeRetired();
+    void notifyRunner();
     void stopThreads();
     void startThreadsIfNeeded();
     void domainThread (UInt32 domain, Context* context);
@@ -259,6 +309,10 @@ private:
 
     Context manualContext;
     Context externalContext;
+    Context graphContext;
+    std::atomic<UInt32> graphDomainValue { 0 };
+    std::mutex runnerMutex; // serialises the runner's calls
+    GraphRunner* runner = nullptr;
     std::atomic<UInt32> externalDomain { 0 };
     std::atomic<int64_t> externalNow { -1 }; // ticks; -1 until the external clock first moves
     struct DomainThread

@@ -589,6 +589,12 @@ void System::rebuild (Update& update)
             if (p.started)
                 plan->procs.push_back ({ p.proc, p.clientData, reinterpret_cast<AudioDeviceIOProcID> (p.token.get()) });
 
+        // A graph's device (PipeWire's) runs in the graph's cycles for the frames they bring.
+        plan->deviceBufferFrames = plan->bufferFrames;
+        plan->graph = plan->clockDomain != 0 && plan->clockDomain == engine().graphDomain();
+        if (plan->graph)
+            plan->bufferFrames = kGraphMaxFrames;
+
         if (d->cycleCounter == nullptr || d->cycleCounterTpf != plan->tpf || d->cycleCounterFrames != plan->bufferFrames)
         {
             d->cycleCounter = std::make_shared<std::atomic<int64_t>> (DevicePlan::notStarted);

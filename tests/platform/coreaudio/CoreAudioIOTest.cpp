@@ -1,6 +1,8 @@
 // IO procedures, the manual IO engine, aggregate devices, process taps and faults during IO.
 #include "HalTestSupport.h"
 
+#include "../../../platform/CoreAudio/src/IOEngine.h"
+
 #include <AppEnvironment/EnvironmentTesting.h>
 
 #include <mach/mach_time.h>
@@ -711,4 +713,107 @@ TEST_F (IOTest, AfterAStallOfManyBuffersTheLateCyclesAreDroppedNotReplayed)
     const double buffersOn = (stall.nextAfterStall.load() - stall.stalledAt.load()) / kFrames;
     EXPECT_GE (buffersOn, 10.0) << "buffers between the stalled cycle's input and the next one's";
     EXPECT_GE (casim::engineStats().missedCycles - missedBefore, 8u);
+}
+
+namespace
+{
+/** What a graph's runner hears of the plans it is to run. */
+struct PlansHeard final : casim::detail::GraphRunner
+{
+    void plansChanged (const std::vector<casim::detail::GraphPlan>& p) override
+    {
+        std::lock_guard<std::mutex> lock (mutex);
+        plans = p;
+    }
+    std::vector<casim::detail::GraphPlan> heard()
+    {
+        std::lock_guard<std::mutex> lock (mutex);
+        return plans;
+    }
+    std::mutex mutex;
+    std::vector<casim::detail::GraphPlan> plans;
+};
+
+/** A graph's domain for the scope of a test. */
+struct GraphDomain
+{
+    GraphDomain (UInt32 domain, casim::detail::GraphRunner& runner) { casim::detail::engine().setGraphDomain (domain, &runner); }
+    ~GraphDomain() { casim::detail::engine().setGraphDomain (0, nullptr); }
+};
+} // namespace
+
+TEST_F (IOTest, AGraphsDevicesRunInItsCyclesForTheFramesItGives)
+{
+    constexpr UInt32 kGraph = 'grph';
+    PlansHeard runner;
+    GraphDomain graph (kGraph, runner);
+    auto setup = inputDevice ("graph-duplex", 2);
+    setup.output.streams = { 2 };
+    setup.clockDomain = kGraph;
+    auto endpoint = std::make_shared<RampEndpoint>(); // never asked: the graph brings the samples
+    const auto device = casim::addDevice (setup, endpoint);
+    CopyProc copy;
+    copy.outputFromInput = { 1, 0 };
+    copy.inputTimes.reserve (4);
+    copy.outputTimes.reserve (4);
+    copy.nows.reserve (4);
+    const auto id = startProc (device, CopyProc::proc, &copy);
+
+    // The runner hears the plan: the device's channel ranges and the endpoint behind them.
+    auto plans = runner.heard();
+    ASSERT_EQ (plans.size(), 1u);
+    EXPECT_EQ (plans[0].device, device);
+    EXPECT_EQ (plans[0].bufferFrames, kFrames);
+    ASSERT_EQ (plans[0].inputs.size(), 1u);
+    ASSERT_EQ (plans[0].outputs.size(), 1u);
+    EXPECT_EQ (plans[0].inputs[0].endpoint, endpoint);
+    EXPECT_EQ (plans[0].inputs[0].channels, 2u);
+    EXPECT_FALSE (plans[0].inputs[0].fromPlayed);
+
+    casim::advanceFrames (4 * kFrames);
+    EXPECT_EQ (copy.calls.load(), 0) << "no clock of the engine's own runs a graph's device";
+
+    // Each cycle of the graph runs the proc once, for the graph's frames, its output in the same cycle.
+    casim::setRealTimeCheck (true);
+    int64_t position = 1000;
+    for (const UInt32 frames : { 256u, 1024u, 3u * casim::detail::kGraphMaxFrames / 2 })
+    {
+        SCOPED_TRACE (frames);
+        std::vector<float> left (frames), right (frames), outLeft (frames, 0.0f), outRight (frames, 0.0f);
+        for (UInt32 i = 0; i < frames; ++i)
+        {
+            left[i] = (float) i;
+            right[i] = -(float) i;
+        }
+        const float* in[] = { left.data(), right.data() };
+        float* out[] = { outLeft.data(), outRight.data() };
+        const int before = copy.calls.load();
+        ASSERT_TRUE (casim::detail::engine().runGraphCycle (device, frames, position, in, 2, out, 2));
+        EXPECT_EQ (outLeft, right);
+        EXPECT_EQ (outRight, left);
+        // A cycle longer than the largest buffer runs as several calls.
+        EXPECT_EQ (copy.calls.load() - before, frames > casim::detail::kGraphMaxFrames ? 2 : 1);
+        position += frames;
+    }
+    casim::setRealTimeCheck (false);
+    if (casim::realTimeCheckAvailable())
+    {
+        EXPECT_EQ (casim::realTimeViolations(), 0u);
+    }
+    ASSERT_GE (copy.inputTimes.size(), 2u);
+    EXPECT_EQ (copy.inputTimes[0].mSampleTime, 1000.0);
+    EXPECT_EQ (copy.nows[0].mSampleTime, 1256.0);
+    EXPECT_EQ (copy.outputTimes[0].mSampleTime, 1256.0) << "written in the cycle, heard from its end";
+    EXPECT_EQ (copy.inputTimes[1].mSampleTime, 1256.0);
+
+    // A stopped proc runs in no cycle once Stop returned, and the runner hears no plan.
+    EXPECT_EQ (AudioDeviceStop (device, id), noErr);
+    EXPECT_TRUE (runner.heard().empty());
+    std::vector<float> silence (256, 0.0f), sink (256, 0.0f);
+    const float* in[] = { silence.data(), silence.data() };
+    float* out[] = { sink.data(), sink.data() };
+    const int calls = copy.calls.load();
+    EXPECT_FALSE (casim::detail::engine().runGraphCycle (device, 256, position, in, 2, out, 2));
+    EXPECT_EQ (copy.calls.load(), calls);
+    EXPECT_EQ (AudioDeviceDestroyIOProcID (device, id), noErr);
 }

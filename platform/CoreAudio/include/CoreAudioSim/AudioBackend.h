@@ -37,9 +37,9 @@ bool pipeWireAnswers (int timeoutMs = 1000);
 /** What the PipeWire backend's data thread did since it started. */
 struct PipeWireStats
 {
-    uint64_t cycles = 0;          // graph cycles (quanta) the HAL's IO ran in
-    uint64_t busyNanoseconds = 0; // time inside the backend's stream callbacks, the procs' included
-    uint64_t realignments = 0;    // times a stream's samples were re-aligned with the HAL's clock after a loss
+    uint64_t cycles = 0;          // process callbacks of the nodes that run the HAL's procs (one per node and graph cycle)
+    uint64_t busyNanoseconds = 0; // time inside those callbacks, the procs' included
+    uint64_t realignments = 0;    // the plug-in host's rings re-aligned after a loss (its process's; 0 in the application's)
 };
 PipeWireStats pipeWireStats();
 

@@ -4,9 +4,11 @@
 // only update a model there; a publisher thread of ours carries the model into the HAL, so the loop
 // never waits on the HAL's lock. The devices of a plug-in that olvex-audio-server hosts are its nodes
 // joined under the host's descriptions, their custom properties requests through the host's metadata.
+#include "PipeWireCounters.h"
 #include "PipeWireEndpoint.h"
 #include "PlugInControl.h"
 #include "PlugInHostSupervisor.h"
+#include "ProcNodes.h"
 #include "UsbAudioUID.h"
 
 #include "../System.h"
@@ -396,7 +398,11 @@ struct Snapshot
     size_t unsettled = 0; // the host's devices whose nodes are not all there as described
 };
 
-class Backend final : public NodeSettings, public DefaultDeviceObserver, public ControlChannel::Owner, public PlugInHostSupervisor::Host
+class Backend final : public NodeSettings,
+                      public DefaultDeviceObserver,
+                      public ControlChannel::Owner,
+                      public PlugInHostSupervisor::Host,
+                      public PortDirectory
 {
 public:
     ~Backend() override { stop(); }
@@ -446,7 +452,8 @@ public:
         if (! answered)
             return fail (error, "the PipeWire daemon does not answer");
 
-        engine().setExternalDomain (kPipeWireClockDomain);
+        procs = std::make_unique<ProcNodes> (connection, *this);
+        engine().setGraphDomain (kPipeWireClockDomain, procs.get());
         publisher = std::thread ([this] { publish(); });
         System::get().defaultObserver.store (this);
         if (! waitForSync (timeoutMs))
@@ -478,11 +485,11 @@ public:
         if (channel != nullptr)
             channel->close();
         for (auto& [uid, entry] : published)
-            casim::removeDevice (uid); // their IO stops; the endpoints close their streams
-        for (auto& [uid, entry] : published)
-            entry.endpoint->closeStreams();
+            casim::removeDevice (uid); // their IO stops; the nodes that ran it go
         published.clear();
-        engine().setExternalDomain (0);
+        engine().setGraphDomain (0, nullptr);
+        if (procs != nullptr)
+            procs->closeAll();
 
         if (context.loop != nullptr)
         {
@@ -521,6 +528,7 @@ public:
         if (context.context != nullptr)
             pw_context_destroy (context.context);
         context.context = nullptr;
+        procs.reset();
         connection.reset(); // the loop goes with the last endpoint that holds it
     }
 
@@ -774,6 +782,47 @@ public:
         pw_thread_loop_unlock (context.loop);
     }
 
+    // PortDirectory, loop lock held: the ports of a device node as the snapshot reads them (a
+    // source's outputs are all captures; a sink's or duplex node's monitors are the taps').
+    NodePorts portsOf (const std::string& nodeName) const override
+    {
+        NodePorts result;
+        auto node = std::find_if (nodes.begin(), nodes.end(), [&] (auto& n) { return lookup (n.second->props, PW_KEY_NODE_NAME) == nodeName; });
+        if (node == nodes.end())
+            return result;
+        result.node = node->first;
+        const bool source = lookup (node->second->props, PW_KEY_MEDIA_CLASS).rfind ("Audio/Source", 0) == 0;
+        std::map<uint32_t, uint32_t> playback, capture, monitor; // by port index
+        for (auto& [id, port] : ports)
+            if (port.node == node->first)
+            {
+                auto& kind = ! port.output ? playback : port.monitor && ! source ? monitor
+                                                                                 : capture;
+                kind[port.index] = id;
+            }
+        const bool sink = lookup (node->second->props, PW_KEY_MEDIA_CLASS).rfind ("Audio/Sink", 0) == 0;
+        if (source)
+            playback.clear(); // a virtual source's feed
+        if (sink)
+            capture.clear();
+        for (auto& [from, to] : { std::pair { &playback, &result.playback }, { &capture, &result.capture }, { &monitor, &result.monitor } })
+            for (auto& [index, id] : *from)
+                to->push_back (id);
+        return result;
+    }
+
+    std::vector<uint32_t> portsOfNode (uint32_t nodeId, bool output) const override
+    {
+        std::map<uint32_t, uint32_t> byIndex;
+        for (auto& [id, port] : ports)
+            if (port.node == nodeId && port.output == output)
+                byIndex[port.index] = id;
+        std::vector<uint32_t> result;
+        for (auto& [index, id] : byIndex)
+            result.push_back (id);
+        return result;
+    }
+
 private:
     struct Published
     {
@@ -882,6 +931,8 @@ private:
             port.channel = lookup (props, PW_KEY_AUDIO_CHANNEL);
             self.ports[id] = port;
             self.changed();
+            if (self.procs != nullptr)
+                self.procs->graphChangedLocked(); // the IO nodes link to ports as they come
         }
         else if (std::strcmp (type, PW_TYPE_INTERFACE_Device) == 0)
         {
@@ -929,6 +980,8 @@ private:
     static void onGlobalRemove (void* data, uint32_t id)
     {
         auto& self = *static_cast<Backend*> (data);
+        if (self.procs != nullptr)
+            self.procs->graphChangedLocked(); // a link of ours may have gone with a port
         if (auto it = self.nodes.find (id); it != self.nodes.end())
         {
             dropProxy (it->second->proxy, it->second->hook);
@@ -1506,6 +1559,7 @@ private:
     std::mutex hostMutex;
     std::vector<std::string> hostArguments;
     std::atomic<pid_t> launchedHost { 0 };
+    std::unique_ptr<ProcNodes> procs; // the HAL's running procs as nodes of the graph
 
     // The model, on the loop thread (or under its lock).
     int lastDone = -1;

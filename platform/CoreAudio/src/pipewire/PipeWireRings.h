@@ -6,19 +6,14 @@
 // construction: relaxed atomic samples, one writer counter published with release.
 #pragma once
 
+#include "PipeWireCounters.h"
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
 
 namespace casim::detail::pw
 {
-
-/** What the data thread did, for casim::pipeWireStats. */
-struct Counters
-{
-    std::atomic<uint64_t> cycles { 0 }, busyNanoseconds { 0 }, realignments { 0 };
-};
-inline Counters counters;
 
 class SampleRing
 {

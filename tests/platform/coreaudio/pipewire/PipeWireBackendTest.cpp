@@ -2,6 +2,7 @@
 // and out of null devices, aggregates and taps, volume and mute, defaults, devices that go.
 // Real sound runs in real time here: waits are bounded and follow the audio, not a clock of ours.
 #include "../HalTestSupport.h"
+#include "PipeWireProbe.h"
 #include "PipeWireSession.h"
 
 #include <CoreAudio/CATapDescription.h>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <poll.h>
 #include <random>
@@ -19,6 +21,7 @@
 using namespace hal_test;
 using pipewire_test::kHeadsetUID;
 using pipewire_test::kUsbMicUID;
+using pipewire_test::Probe;
 using pipewire_test::readFloatWav;
 using pipewire_test::Session;
 using pipewire_test::waitUntil;
@@ -42,6 +45,9 @@ struct Recorder
     {
         auto& self = *static_cast<Recorder*> (client);
         self.cycles.fetch_add (1);
+        const AudioBufferList* any = input != nullptr && input->mNumberBuffers > 0 ? input : output;
+        if (any != nullptr && any->mNumberBuffers > 0 && any->mBuffers[0].mNumberChannels > 0)
+            self.frames.store (any->mBuffers[0].mDataByteSize / (UInt32) (sizeof (float) * any->mBuffers[0].mNumberChannels));
         if (input == nullptr || input->mNumberBuffers == 0 || input->mBuffers[0].mData == nullptr)
             return noErr;
         const auto& in = input->mBuffers[0];
@@ -67,6 +73,7 @@ struct Recorder
     const bool copy;
     std::atomic<size_t> written { 0 };
     std::atomic<uint64_t> cycles { 0 };
+    std::atomic<UInt32> frames { 0 }; // of the last cycle
 };
 
 /** Repeatable noise: each sample is unlike its neighbours, so a match can only be at one offset. */
@@ -80,55 +87,47 @@ std::vector<float> noise (size_t samples, unsigned seed)
     return v;
 }
 
-/** How the reference came back: in runs of samples equal to it, in order. A run ends where
-    sound was lost on the way (a quantum the daemon or a tool was late for under load), and the next
-    begins where the reference goes on. Wrong values, other channels or reordered blocks leave the
-    reference unmatched. */
-struct Match
+/** Where the whole reference lies in the recording, every sample equal, in one unbroken stretch;
+    npos when it does not (a sample lost, repeated, changed or out of order anywhere). */
+size_t exactlyAt (const std::vector<float>& recorded, const std::vector<float>& reference)
 {
-    size_t matched = 0; // reference samples found exactly
-    size_t runs = 0;    // stretches they came in
-};
-
-Match matchRuns (const std::vector<float>& recorded, const std::vector<float>& reference)
-{
-    constexpr size_t kKey = 32;      // samples that must agree to start a run
-    constexpr size_t kWindow = 48000; // how far ahead a run may go on after a loss
-    Match m;
-    size_t r = 0, p = 0;
-    while (r + kKey <= reference.size())
-    {
-        size_t found = SIZE_MAX;
-        const size_t limit = m.runs == 0 ? recorded.size() : std::min (recorded.size(), p + kWindow);
-        for (size_t q = p; q + kKey <= limit; ++q)
-            if (std::equal (reference.begin() + (std::ptrdiff_t) r, reference.begin() + (std::ptrdiff_t) (r + kKey), recorded.begin() + (std::ptrdiff_t) q))
-            {
-                found = q;
-                break;
-            }
-        if (found == SIZE_MAX)
-        {
-            r += 64; // this part was lost: look for the reference further on
-            continue;
-        }
-        size_t n = 0;
-        while (r + n < reference.size() && found + n < recorded.size() && recorded[found + n] == reference[r + n])
-            ++n;
-        m.matched += n;
-        ++m.runs;
-        r += n;
-        p = found + n;
-    }
-    return m;
+    constexpr size_t kKey = 32; // samples of noise that can only agree at one offset
+    if (reference.size() < kKey || recorded.size() < reference.size())
+        return std::string::npos;
+    for (size_t q = 0; q + reference.size() <= recorded.size(); ++q)
+        if (std::equal (reference.begin(), reference.begin() + kKey, recorded.begin() + (std::ptrdiff_t) q))
+            return std::equal (reference.begin(), reference.end(), recorded.begin() + (std::ptrdiff_t) q) ? q : std::string::npos;
+    return std::string::npos;
 }
 
-/** Most of the reference came back exactly, with a few losses on the way at most (the tools and the
-    daemon lose a quantum now and then on a loaded machine). */
-void expectCameBack (const Match& m, size_t referenceSize)
+/** How a round of sound went: every sample where it belongs, or not; and whether the graph itself
+    lost a cycle meanwhile (a loaded machine), which no path could have kept. */
+struct Round
 {
-    EXPECT_GE (m.matched, referenceSize * 3 / 4) << "came back in " << m.runs << " runs";
-    EXPECT_GE (m.runs, 1u);
-    EXPECT_LE (m.runs, 24u) << "sound was lost too often";
+    bool exact = false;
+    uint64_t graphLosses = 0;
+    std::string what; // what went wrong
+};
+
+/** Runs rounds until one has every sample: a round that is not exact although the graph lost no
+    cycle is a fault of ours and fails; one in which the graph lost cycles is tried again, a few
+    times. */
+void expectEverySample (const std::function<Round()>& round)
+{
+    constexpr int kAttempts = 4;
+    for (int attempt = 1; attempt <= kAttempts; ++attempt)
+    {
+        const auto r = round();
+        if (r.exact)
+            return;
+        if (r.graphLosses == 0)
+        {
+            ADD_FAILURE() << r.what << ", while the graph lost no cycle";
+            return;
+        }
+        std::fprintf (stderr, "the graph lost %llu cycles in attempt %d (%s); again\n", (unsigned long long) r.graphLosses, attempt, r.what.c_str());
+    }
+    ADD_FAILURE() << "the graph lost cycles in each of " << kAttempts << " attempts: the machine is overloaded";
 }
 
 AudioObjectID device (const std::string& uid)
@@ -205,39 +204,24 @@ protected:
         session.reset();
     }
 
-    std::string file (const std::string& name) const { return session->folder() + "/" + name; }
-
-    /** pw-cat playing a stereo file into a node, until the end of the scope. A virtual source is no
-        target the session manager links a player to: its input ports are linked by hand. */
-    struct Player
+    /** A stereo player of the test process, its outputs linked to two ports of a node. */
+    std::unique_ptr<Probe> playerInto (const std::string& node, const char* left, const char* right) const
     {
-        Player (const Session& s, const std::string& path, const std::string& target, bool virtualSource = false)
-            : pid (s.spawn ({ "pw-cat", "--playback", "--target", virtualSource ? "0" : target, "-P", "{ node.name=olvex-test-player }",
-                              "--channels", "2", path }))
-        {
-            if (! virtualSource)
-                return;
-            for (const char* channel : { "FL", "FR" })
-            {
-                EXPECT_TRUE (waitUntil ([&] {
-                    return s.run ({ "pw-link", std::string ("olvex-test-player:output_") + channel, target + ":input_" + channel }) == 0;
-                }));
-            }
-        }
-        ~Player()
-        {
-            if (! done)
-                Session::end (pid);
-        }
-        /** pw-cat played the whole file and ended. */
-        bool finish()
-        {
-            done = Session::ended (pid, 15000);
-            return done;
-        }
-        pid_t pid;
-        bool done = false;
-    };
+        auto player = std::make_unique<Probe> ("olvex-test-player", 2, 0, 0);
+        EXPECT_TRUE (player->ready());
+        for (auto [from, to] : { std::pair { "output_1", left }, std::pair { "output_2", right } })
+            EXPECT_TRUE (waitUntil ([&] { return session->run ({ "pw-link", "olvex-test-player:" + std::string (from), node + ":" + to }) == 0; }))
+                << "no link to " << node << ":" << to;
+        return player;
+    }
+
+    /** Holds the graph at this quantum (0: lets it go again) and waits until the player's cycles run at it. */
+    bool forceQuantum (unsigned frames, const Probe* clockWatch = nullptr) const
+    {
+        if (session->run ({ "pw-metadata", "-n", "settings", "0", "clock.force-quantum", std::to_string (frames) }) != 0)
+            return false;
+        return clockWatch == nullptr || waitUntil ([&] { return clockWatch->quantum() == frames; });
+    }
 
     std::unique_ptr<Session> session;
 };
@@ -334,14 +318,12 @@ TEST_F (PipeWireBackendTest, ANodeThatComesAndGoesIsAnnouncedAndItsRunningIOEnds
     AudioObjectRemovePropertyListener (kAudioObjectSystemObject, &devicesAddress, ListenerLog::proc, &systemLog);
 }
 
-TEST_F (PipeWireBackendTest, AToneIntoASinkComesBackThroughATap)
+TEST_F (PipeWireBackendTest, AToneIntoASinkComesBackThroughATapEverySample)
 {
-    const auto reference = noise (kRate / 2, 7); // mono: pw-cat puts it on both channels
-    std::vector<float> stereo (kRate, 0.0f); // half a second of silence: the graph settles as pw-cat joins
+    const auto reference = noise (kRate, 7);
+    std::vector<float> stereo;
     for (auto s : reference)
         stereo.insert (stereo.end(), { s, s });
-    stereo.resize (stereo.size() + 2 * 4096); // pw-cat may drop the last part of a quantum
-    ASSERT_TRUE (pipewire_test::writeFloatWav (file ("tone.wav"), stereo, 2, kRate));
 
     CATapDescription description ({}, CFSTR ("test-headphones"), 0);
     description.setPrivateTap (true);
@@ -353,19 +335,27 @@ TEST_F (PipeWireBackendTest, AToneIntoASinkComesBackThroughATap)
     CFRelease (dict);
 
     casim::setRealTimeCheck (true);
-    Recorder heard (kRate * 2 * 10);
-    {
-        RunningProc running (aggregate, Recorder::proc, &heard);
-        ASSERT_TRUE (waitUntil ([&] { return heard.cycles.load() > 8; }));
-        Player player (*session, file ("tone.wav"), "test-headphones");
-        ASSERT_TRUE (player.finish());
-        const auto then = heard.written.load();
-        ASSERT_TRUE (waitUntil ([&] { return heard.written.load() >= std::min (then + kRate, heard.storage.size()); }));
-    }
-    std::vector<float> left;
-    for (size_t i = 0; i < heard.written.load(); i += 2)
-        left.push_back (heard.storage[i]);
-    expectCameBack (matchRuns (left, reference), reference.size());
+    expectEverySample ([&] {
+        Round r;
+        auto player = playerInto ("test-headphones", "playback_FL", "playback_FR");
+        Recorder heard (kRate * 2 * 10);
+        {
+            RunningProc running (aggregate, Recorder::proc, &heard);
+            EXPECT_TRUE (waitUntil ([&] { return heard.cycles.load() > 8; })) << "the tap's proc did not run";
+            const auto before = player->graphLosses();
+            player->start (stereo);
+            EXPECT_TRUE (waitUntil ([&] { return player->finished(); })) << "the player did not play its part";
+            const auto then = heard.written.load();
+            EXPECT_TRUE (waitUntil ([&] { return heard.written.load() >= std::min (then + kRate / 2, heard.storage.size()); }));
+            r.graphLosses = player->graphLosses() - before;
+        }
+        std::vector<float> left;
+        for (size_t i = 0; i < heard.written.load(); i += 2)
+            left.push_back (heard.storage[i]);
+        r.exact = exactlyAt (left, reference) != std::string::npos;
+        r.what = "the tap did not hear every sample the player played";
+        return r;
+    });
     if (casim::realTimeCheckAvailable())
     {
         EXPECT_EQ (casim::realTimeViolations(), 0u);
@@ -374,7 +364,7 @@ TEST_F (PipeWireBackendTest, AToneIntoASinkComesBackThroughATap)
     EXPECT_EQ (AudioHardwareDestroyProcessTap (tap), noErr);
 }
 
-TEST_F (PipeWireBackendTest, AnAggregateOfTwoDevicesCopiesASourceToASinkSampleAccurately)
+TEST_F (PipeWireBackendTest, ARelayCopiesASourceToASinkEverySampleOneQuantumLate)
 {
     // The relay: the line-in's input copied to the headphones, with a tap of the headphones in the
     // same aggregate hearing what they played, on the relay's own timeline.
@@ -394,48 +384,48 @@ TEST_F (PipeWireBackendTest, AnAggregateOfTwoDevicesCopiesASourceToASinkSampleAc
     EXPECT_EQ (channels (relay, kAudioObjectPropertyScopeOutput), 2u);
 
     const auto reference = noise (kRate, 11);
-    std::vector<float> interleaved (kRate, 0.0f);
+    std::vector<float> interleaved;
     for (size_t i = 0; i < reference.size(); ++i)
         interleaved.insert (interleaved.end(), { reference[i], -reference[i] });
-    interleaved.resize (interleaved.size() + 2 * 4096);
-    ASSERT_TRUE (pipewire_test::writeFloatWav (file ("line.wav"), interleaved, 2, kRate));
 
     casim::setRealTimeCheck (true);
-    Recorder relayed (kRate * 2 * 10, true, true);
+    for (const unsigned quantum : { 512u, 1024u })
     {
-        RunningProc running (relay, Recorder::proc, &relayed);
-        ASSERT_TRUE (waitUntil ([&] { return relayed.cycles.load() > 8; }));
-        {
-            Player player (*session, file ("line.wav"), "test-line-in", true);
-            ASSERT_TRUE (player.finish());
-        }
-        const auto then = relayed.written.load();
-        ASSERT_TRUE (waitUntil ([&] { return relayed.written.load() >= std::min (then + kRate, relayed.storage.size()); }));
+        SCOPED_TRACE ("quantum " + std::to_string (quantum));
+        expectEverySample ([&] {
+            Round r;
+            auto player = playerInto ("test-line-in", "input_FL", "input_FR");
+            EXPECT_TRUE (forceQuantum (quantum, player.get())) << "the graph did not take the quantum";
+            Recorder relayed (kRate * 2 * 10, true, true);
+            {
+                RunningProc running (relay, Recorder::proc, &relayed);
+                EXPECT_TRUE (waitUntil ([&] { return relayed.cycles.load() > 8; })) << "the relay's proc did not run";
+                EXPECT_EQ (relayed.frames.load(), quantum) << "the HAL's buffer is the graph's quantum";
+                const auto before = player->graphLosses();
+                player->start (interleaved);
+                EXPECT_TRUE (waitUntil ([&] { return player->finished(); })) << "the player did not play its part";
+                const auto then = relayed.written.load();
+                EXPECT_TRUE (waitUntil ([&] { return relayed.written.load() >= std::min (then + kRate, relayed.storage.size()); }));
+                r.graphLosses = player->graphLosses() - before;
+            }
+            std::vector<float> left, heard;
+            for (size_t i = 0; i < relayed.written.load(); i += 2)
+            {
+                left.push_back (relayed.storage[i]);
+                heard.push_back (relayed.second[i]);
+            }
+            // The line-in brought every sample the player played, and the headphones played each
+            // of them one quantum later (the monitor's link closes a loop, so the tap reads what
+            // the headphones took in the cycle before).
+            const auto read = exactlyAt (left, reference), back = exactlyAt (heard, reference);
+            r.exact = read != std::string::npos && back != std::string::npos && back - read == quantum;
+            r.what = read == std::string::npos   ? "the relay did not read every sample the player played"
+                     : back == std::string::npos ? "the headphones did not play every sample the relay read"
+                                                 : "the relay's output came " + std::to_string (back - read) + " frames after its input";
+            return r;
+        });
     }
-    const size_t n = relayed.written.load();
-    const auto stats = casim::pipeWireStats();
-
-    // The line-in brought the file (upstream losses aside) ...
-    std::vector<float> left;
-    for (size_t i = 0; i < n; i += 2)
-        left.push_back (relayed.storage[i]);
-    expectCameBack (matchRuns (left, reference), reference.size());
-
-    // ... and what the relay read came back through the headphones unchanged, frame for frame, a
-    // fixed number of frames later. A loaded machine may make the daemon drop a graph cycle for one
-    // of the streams now and then (a quantum lost, or the delay shifted by one): so the comparison
-    // goes in exact runs, as above, each an unbroken stretch at one delay.
-    size_t first = 0, last = n;
-    while (first < n && relayed.storage[first] == 0.0f)
-        ++first;
-    while (last > first && relayed.storage[last - 1] == 0.0f)
-        --last;
-    ASSERT_LT (first + 64, last) << "nothing reached the line-in";
-    const std::vector<float> read (relayed.storage.begin() + (std::ptrdiff_t) first, relayed.storage.begin() + (std::ptrdiff_t) last);
-    const std::vector<float> heard (relayed.second.begin(), relayed.second.begin() + (std::ptrdiff_t) n);
-    const auto back = matchRuns (heard, read);
-    SCOPED_TRACE (std::to_string (stats.realignments) + " re-alignments");
-    expectCameBack (back, read.size());
+    forceQuantum (0);
     if (casim::realTimeCheckAvailable())
     {
         EXPECT_EQ (casim::realTimeViolations(), 0u);
@@ -611,7 +601,7 @@ TEST_F (PipeWireBackendTest, TheBackendIsChosenAtStart)
         { "pipewire", false, casim::AudioBackend::Simulation },
     };
     const std::string runtime = std::getenv ("PIPEWIRE_RUNTIME_DIR");
-    const auto empty = file ("nobody-home");
+    const auto empty = session->folder() + "/nobody-home";
     std::filesystem::create_directories (empty);
     for (const auto& c : table)
     {

@@ -1,6 +1,7 @@
-// The PipeWire backend's cost per IO cycle and the round-trip latency of a relay, against a private
-// PipeWire session: clicks played into the line-in are relayed to the headphones by an aggregate's
-// IO proc, and a tap of the headphones in the same aggregate hears them come back.
+// The PipeWire backend's cost per IO cycle (the relay node's callbacks, in the 512-frame quanta the
+// relay asks for) and the round-trip latency of a relay, against a private PipeWire session: clicks
+// played into the line-in are relayed to the headphones by an aggregate's IO proc, and a tap of the
+// headphones in the same aggregate hears them come back.
 //   pipewire_bench [seconds]
 #include "../HalTestSupport.h"
 #include "PipeWireSession.h"
@@ -128,15 +129,15 @@ int main (int argc, char** argv)
     const double perCycleUs = cycles > 0 ? (double) (after.busyNanoseconds - before.busyNanoseconds) / cycles / 1000.0 : 0.0;
     const double quantumUs = 512.0 * 1e6 / kRate;
     std::printf ("PipeWire backend, relay of a stereo line-in to stereo headphones with a tap, 512-frame quanta at 48 kHz\n");
-    std::printf ("  cost per IO cycle (all stream callbacks and the proc): %.1f us, %.2f %% of the %.0f us quantum, over %.0f cycles\n", perCycleUs,
+    std::printf ("  cost per IO cycle (the relay node's process callback with the proc): %.1f us, %.2f %% of the %.0f us quantum, over %.0f cycles\n", perCycleUs,
                  100.0 * perCycleUs / quantumUs, quantumUs, cycles);
     if (latencies.empty())
         std::printf ("  round trip: no click came back\n");
     else
         std::printf ("  round trip, relay input to the tap of its output: %ld frames median (%ld to %ld, %zu clicks)\n", latencies[latencies.size() / 2],
                      latencies.front(), latencies.back(), latencies.size());
-    std::printf ("  re-alignments after losses: %llu; real-time violations: %llu%s\n", (unsigned long long) (after.realignments - before.realignments),
-                 (unsigned long long) casim::realTimeViolations(), casim::realTimeCheckAvailable() ? "" : " (check not available)");
+    std::printf ("  real-time violations: %llu%s\n", (unsigned long long) casim::realTimeViolations(),
+                 casim::realTimeCheckAvailable() ? "" : " (check not available)");
     CFRelease (tapOnly);
     CFRelease (dict);
     casim::reset();

@@ -14,22 +14,22 @@ context.properties = { default.clock.rate = 48000 }
 context.objects = [
   { factory = adapter args = { factory.name = support.null-audio-sink node.name = "test-headphones"
       node.description = "Headphones" media.class = Audio/Sink audio.position = [ FL FR ] audio.rate = 48000
-      priority.session = 1000 object.linger = true } }
+      priority.session = 1000 object.linger = true session.suspend-timeout-seconds = 0 node.pause-on-idle = false } }
   { factory = adapter args = { factory.name = support.null-audio-sink node.name = "test-usb-mic"
       node.description = "USB Mic" media.class = Audio/Source/Virtual audio.position = [ MONO ] audio.rate = 48000
       device.bus = usb device.vendor.id = "$vendor" device.product.id = "0x0001" device.vendor.name = "OLVEX"
-      device.product.name = "OLVEX Mic" device.serial = "OLVEX_OLVEX_Mic_PWMIC01B" priority.session = 900 object.linger = true } }
+      device.product.name = "OLVEX Mic" device.serial = "OLVEX_OLVEX_Mic_PWMIC01B" priority.session = 900 object.linger = true session.suspend-timeout-seconds = 0 node.pause-on-idle = false } }
   { factory = adapter args = { factory.name = support.null-audio-sink node.name = "test-headset"
       node.description = "Headset" media.class = Audio/Sink audio.position = [ FL FR ] audio.rate = 48000
       device.bus = usb device.vendor.id = "$vendor" device.product.id = "0x0010" device.vendor.name = "OLVEX"
-      device.product.name = "OLVEX Headset" device.serial = "OLVEX_OLVEX_Headset_PWHS01" priority.session = 600 object.linger = true } }
+      device.product.name = "OLVEX Headset" device.serial = "OLVEX_OLVEX_Headset_PWHS01" priority.session = 600 object.linger = true session.suspend-timeout-seconds = 0 node.pause-on-idle = false } }
   { factory = adapter args = { factory.name = support.null-audio-sink node.name = "test-headset-mic"
       node.description = "Headset Mic" media.class = Audio/Source/Virtual audio.position = [ MONO ] audio.rate = 48000
       device.bus = usb device.vendor.id = "$vendor" device.product.id = "0x0010" device.vendor.name = "OLVEX"
-      device.product.name = "OLVEX Headset" device.serial = "OLVEX_OLVEX_Headset_PWHS01" priority.session = 600 object.linger = true } }
+      device.product.name = "OLVEX Headset" device.serial = "OLVEX_OLVEX_Headset_PWHS01" priority.session = 600 object.linger = true session.suspend-timeout-seconds = 0 node.pause-on-idle = false } }
   { factory = adapter args = { factory.name = support.null-audio-sink node.name = "test-line-in"
       node.description = "Line In" media.class = Audio/Source/Virtual audio.position = [ FL FR ] audio.rate = 48000
-      priority.session = 800 object.linger = true } }
+      priority.session = 800 object.linger = true session.suspend-timeout-seconds = 0 node.pause-on-idle = false } }
 ]
 CONF
 export XDG_RUNTIME_DIR="$dir/run" XDG_CONFIG_HOME="$dir/config" XDG_STATE_HOME="$dir/state" PIPEWIRE_RUNTIME_DIR="$dir/run"
