@@ -8,6 +8,7 @@
 #include "registry/FirmwareBatch.h"
 #include "shell/Main.h"
 #include "shell/MainComponent.h"
+#include "systemaudio/MacDriverSettings.h"
 #include "systemaudio/MacMicSerialNumberAndDeviceNameProvider.h"
 #include "systemaudio/WindowsHeadsetSerialNumberAndDeviceNameProvider.h"
 
@@ -38,8 +39,13 @@ public:
     std::unique_ptr<WinUsbMultiDeviceConnectionManagement> createDeviceRegistry (const DeviceRegistryArguments& a) override
     {
         return FirmwareBatch::makeRegistry (a.firstHardwareCheckListener, a.enumerationChecker, a.parent, a.studioOutgoingActions,
-                                            a.dongleWithoutHeadsetListener);
+                                            a.dongleWithoutHeadsetListener, &driverSettings);
     }
+
+private:
+    // The registry's system-audio side: departures, Studio channel modes and the plug-in's mode.
+    // It never changes a Mix Screen's mode, so it needs no device-handle record.
+    MacDriverSettings driverSettings { nullptr };
 };
 
 ApplicationParts& applicationParts()

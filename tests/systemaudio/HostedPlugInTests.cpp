@@ -4,7 +4,9 @@
 // through the application's relays and matrix mixer. Real sound runs in real time: waits are
 // bounded and follow the audio.
 #include "DeviceHubTestSupport.h"
+#include "registry/CurrentMixingDevice.h"
 #include "systemaudio/MacAudioDeviceDiscovery.h"
+#include "systemaudio/MacDriverSettings.h"
 
 #include "../platform/coreaudio/pipewire/PipeWireSession.h"
 
@@ -294,4 +296,42 @@ TEST_F (HostedPlugIn, AToneIntoChatReachesTheHeadphonesThroughTheRelaysAndTheMat
     const auto heard = pipewire_test::measureStereoTone (pipewire_test::readFloatWav (file ("heard.wav")), 0.02f);
     ASSERT_TRUE (heard.heard) << "the tone did not reach the headphones";
     EXPECT_NEAR (heard.loudestRms, std::pow (0.8, 4.0) * 0.5 / std::sqrt (2.0), 0.02);
+}
+
+TEST_F (HostedPlugIn, AMicsMixerRequestShowsTheMicModesNodesAndItsNoMixerRequestHidesThem)
+{
+    ASSERT_TRUE (initializeHub());
+    MacDriverSettingsTestAccess::reset();
+    MacDriverSettings::useHubs (hub.get(), nullptr);
+    struct Restore
+    {
+        ~Restore()
+        {
+            MacDriverSettings::useHubs (nullptr, nullptr);
+            MacDriverSettingsTestAccess::reset();
+        }
+    } restore;
+    auto nodeOf = [this] (const char* uid) {
+        std::string dump;
+        session->run ({ "pw-dump", uid }, &dump);
+        return dump;
+    };
+    const std::string visible = "\"media.class\": \"Audio/Sink\"", hidden = "\"media.class\": \"Audio/Sink/Internal\"";
+
+    MacDriverSettings settings (nullptr);
+    ASSERT_TRUE (settings.setMicToMixerMode ("M1"));
+    EXPECT_TRUE (waitUntil ([&] {
+        settle();
+        return shows (proto::kChatOutUID, false) && nodeOf (proto::kChatOutUID).find (visible) != std::string::npos;
+    })) << "the host never showed the mic mode's Chat node";
+    EXPECT_EQ (hal_test::getString (controlDevice(), proto::kMixerModeProperty), proto::kMixerModeMic);
+    EXPECT_EQ (gCurrentMixerHardwareType, HardwareType::Mic);
+    EXPECT_EQ (gCurrentMixerDeviceSN, "M1");
+
+    ASSERT_TRUE (settings.setMicToNoMixerMode ("M1"));
+    EXPECT_TRUE (waitUntil ([&] {
+        settle();
+        return shows (proto::kChatOutUID, true) && nodeOf (proto::kChatOutUID).find (hidden) != std::string::npos;
+    })) << "the host never hid the Chat node again";
+    EXPECT_EQ (gCurrentMixerHardwareType, HardwareType::None);
 }
