@@ -324,7 +324,7 @@ TEST_F (HostedPlugIn, AMicsMixerRequestShowsTheMicModesNodesAndItsNoMixerRequest
         settle();
         return shows (proto::kChatOutUID, false) && nodeOf (proto::kChatOutUID).find (visible) != std::string::npos;
     })) << "the host never showed the mic mode's Chat node";
-    EXPECT_EQ (hal_test::getString (controlDevice(), proto::kMixerModeProperty), proto::kMixerModeMic);
+    EXPECT_EQ (hub->getCurrentMode(), OlvexDriverEventManager::mic);
     EXPECT_EQ (gCurrentMixerHardwareType, HardwareType::Mic);
     EXPECT_EQ (gCurrentMixerDeviceSN, "M1");
 
