@@ -243,7 +243,8 @@ TEST_F (EnumerationWatch, TheDialogIsCentredOnItsParentAtAQuarterOfItsHeight)
         EXPECT_EQ (dialog->getHeight(), 175);
         EXPECT_EQ (dialog->getLabel().getText(), "Getting Your Audio Devices Ready...");
         EXPECT_FLOAT_EQ (dialog->getLabel().getFont().getHeight(), 17.5f);
-        dialog->setDisplayedProgress (0.4);
+        dialog->updateProgress (0.4);
+        pumpMessageLoop (200); // the bar follows its value on a timer
         saveSnapshot (renderComponent (*dialog, 350, 175), "enumeration-progress-dialog");
         progress.reset();
     }
