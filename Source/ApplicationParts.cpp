@@ -42,7 +42,7 @@ std::shared_ptr<IHeadsetSerialNumberAndOSDeviceNameProvider> ApplicationParts::c
 std::unique_ptr<WinUsbMultiDeviceConnectionManagement> ApplicationParts::createDeviceRegistry (const DeviceRegistryArguments& a)
 {
     return FirmwareBatch::makeRegistry (a.firstHardwareCheckListener, a.enumerationChecker, a.parent, a.studioOutgoingActions,
-                                        a.dongleWithoutHeadsetListener);
+                                        a.dongleWithoutHeadsetListener, &driverSettings);
 }
 
 void installApplicationCollaborators()

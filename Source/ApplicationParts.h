@@ -4,19 +4,27 @@
 // component, and the collaborators lower floors reach through an installed interface.
 
 #include "profiles/ProfilesMainComponentParts.h"
+#include "systemaudio/MacDriverSettings.h"
 
 namespace olvex
 {
 
 /** The main component's parts from every floor above the shell: the profiles floor's names,
     hotkeys and drawer, the operating systems' device names, and the registry with its firmware
-    batch and flash queue. Message thread. */
+    batch, flash queue and driver settings. Message thread. */
 class ApplicationParts final : public ProfilesMainComponentParts
 {
 public:
     std::shared_ptr<IMicSerialNumberAndOSDeviceNameProvider> createMicOSDeviceNameProvider() override;
     std::shared_ptr<IHeadsetSerialNumberAndOSDeviceNameProvider> createHeadsetOSDeviceNameProvider() override;
     std::unique_ptr<WinUsbMultiDeviceConnectionManagement> createDeviceRegistry (const DeviceRegistryArguments& arguments) override;
+
+private:
+    friend struct ApplicationPartsTestAccess;
+
+    // The registry's system-audio side: departures, Studio channel modes and the plug-in's mode.
+    // It never changes a Mix Screen's mode, so it needs no device-handle record.
+    MacDriverSettings driverSettings { nullptr };
 };
 
 /** Installs, for the life of the process, what lower floors reach through an installed interface:

@@ -29,6 +29,7 @@
 #include "sim/mic/SimMic.h"
 #include "sim/usb/SimUsbBus.h"
 #include "support/ManualClock.h"
+#include "systemaudio/MacDriverSettings.h"
 #include "systemaudio/MacMicSerialNumberAndDeviceNameProvider.h"
 #include "systemaudio/OlvexDriverEventManager.h"
 #include "systemaudio/WindowsHeadsetSerialNumberAndDeviceNameProvider.h"
@@ -51,6 +52,7 @@ struct WinUsbMultiDeviceConnectionManagementTestAccess
     using Registry = WinUsbMultiDeviceConnectionManagement;
     static IRegistryFirmwareCollaborator& firmware (Registry& r) { return r.firmware; }
     static ISplashScreenUpdateManager* splash (Registry& r) { return r.splashScreenUpdateManager.get(); }
+    static IRegistrySystemAudioCollaborator& systemAudio (Registry& r) { return r.systemAudio; }
     static bool suspended (const Registry& r) { return r.systemSuspended; }
 };
 
@@ -165,6 +167,7 @@ TEST_F (ApplicationWiring, EveryCollaboratorThatHasLandedIsTheRealOne)
     // The registry: firmware batch and splash uploads, and the three accesses the drawer reads.
     EXPECT_NE (dynamic_cast<FirmwareBatch*> (&Registry::firmware (registry)), nullptr);
     EXPECT_NE (dynamic_cast<SplashScreenUpdateManager*> (Registry::splash (registry)), nullptr);
+    EXPECT_NE (dynamic_cast<MacDriverSettings*> (&Registry::systemAudio (registry)), nullptr);
     EXPECT_EQ (Profiles::mic (profiles), registry.getMicUsbAccess());
     EXPECT_NE (Profiles::mic (profiles), nullptr);
     EXPECT_EQ (Profiles::studio (profiles), registry.getStudioUsbAccess());

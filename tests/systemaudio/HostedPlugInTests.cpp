@@ -4,7 +4,9 @@
 // through the application's relays and matrix mixer. Real sound runs in real time: waits are
 // bounded and follow the audio.
 #include "DeviceHubTestSupport.h"
+#include "registry/CurrentMixingDevice.h"
 #include "systemaudio/MacAudioDeviceDiscovery.h"
+#include "systemaudio/MacDriverSettings.h"
 
 #include "../platform/coreaudio/pipewire/PipeWireSession.h"
 
@@ -380,4 +382,42 @@ TEST_F (HostedPlugIn, AKilledHostIsStartedAgainAndThePlugInsStateAndSoundComeBac
     ASSERT_TRUE (onChat.heard) << "the tone into Chat did not reach the mixer node";
     EXPECT_GT (onChat.loudestRms, 0.5 / std::sqrt (2.0) - 0.04);
     EXPECT_FALSE (pipewire_test::measureTone (mixer, 24, 4, 0.05f).heard) << "nothing on Music";
+}
+
+TEST_F (HostedPlugIn, AMicsMixerRequestShowsTheMicModesNodesAndItsNoMixerRequestHidesThem)
+{
+    ASSERT_TRUE (initializeHub());
+    MacDriverSettingsTestAccess::reset();
+    MacDriverSettings::useHubs (hub.get(), nullptr);
+    struct Restore
+    {
+        ~Restore()
+        {
+            MacDriverSettings::useHubs (nullptr, nullptr);
+            MacDriverSettingsTestAccess::reset();
+        }
+    } restore;
+    auto nodeOf = [this] (const char* uid) {
+        std::string dump;
+        session->run ({ "pw-dump", uid }, &dump);
+        return dump;
+    };
+    const std::string visible = "\"media.class\": \"Audio/Sink\"", hidden = "\"media.class\": \"Audio/Sink/Internal\"";
+
+    MacDriverSettings settings (nullptr);
+    ASSERT_TRUE (settings.setMicToMixerMode ("M1"));
+    EXPECT_TRUE (waitUntil ([&] {
+        settle();
+        return shows (proto::kChatOutUID, false) && nodeOf (proto::kChatOutUID).find (visible) != std::string::npos;
+    })) << "the host never showed the mic mode's Chat node";
+    EXPECT_EQ (hub->getCurrentMode(), OlvexDriverEventManager::mic);
+    EXPECT_EQ (gCurrentMixerHardwareType, HardwareType::Mic);
+    EXPECT_EQ (gCurrentMixerDeviceSN, "M1");
+
+    ASSERT_TRUE (settings.setMicToNoMixerMode ("M1"));
+    EXPECT_TRUE (waitUntil ([&] {
+        settle();
+        return shows (proto::kChatOutUID, true) && nodeOf (proto::kChatOutUID).find (hidden) != std::string::npos;
+    })) << "the host never hid the Chat node again";
+    EXPECT_EQ (gCurrentMixerHardwareType, HardwareType::None);
 }

@@ -1,0 +1,39 @@
+#include "ThesyconASIOHeadsetLinkManagement.h"
+
+#include "ConnectedSerialListDiff.h"
+#include "MacDriverSettings.h"
+#include "OlvexDeviceUIDs.h"
+
+#include <algorithm>
+
+namespace
+{
+std::vector<juce::String> departAll (const std::vector<juce::String>& previous, const std::vector<juce::String>& current, HardwareType type)
+{
+    std::vector<juce::String> removed, added;
+    auto sorted = ConnectedSerialListDiff::compute (previous, current, removed, added);
+    for (auto& serial : removed)
+        MacDriverSettings::DeviceDeparted (serial, type);
+    return sorted;
+}
+} // namespace
+
+void ThesyconASIOHeadsetLinkManagement::setNewConnectedHeadsetList (std::vector<juce::String> serials)
+{
+    headsets = departAll (headsets, serials, HardwareType::Headset);
+}
+
+void ThesyconASIOHeadsetLinkManagement::setNewConnectedDongleList (std::map<juce::String, juce::String> links)
+{
+    std::vector<juce::String> serials;
+    for (auto& [dongle, headset] : links)
+        serials.push_back (dongle);
+    dongles = departAll (dongles, serials, HardwareType::Dongle);
+}
+
+juce::String ThesyconASIOHeadsetLinkManagement::getASIODeviceNameForSN (const juce::String& serial)
+{
+    const bool dongle = std::find (dongles.begin(), dongles.end(), serial) != dongles.end();
+    return juce::String::fromUTF8 (
+        olvexDeviceSerialNumberToCoreAudioUID (dongle ? HardwareType::Dongle : HardwareType::Headset, serial.toStdString()).c_str());
+}
