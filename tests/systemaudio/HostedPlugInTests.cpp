@@ -214,6 +214,16 @@ TEST_F (HostedPlugIn, ItsDevicesAreThePlugInsAndItsControlCrossesBothWays)
     EXPECT_EQ (CFGetTypeID (knobs), CFDictionaryGetTypeID());
     CFRelease (knobs);
 
+    // Settable as the plug-in answers, through the host's description.
+    for (auto [selector, settable] : { std::pair { proto::kMixerModeProperty, true }, std::pair { proto::kKnobRoutesProperty, true },
+                                       std::pair { proto::kAggregateSampleRateProperty, false }, std::pair { proto::kKnobClientsProperty, false } })
+    {
+        const auto address = hal_test::address (selector);
+        Boolean canSet = ! settable;
+        EXPECT_EQ (AudioObjectIsPropertySettable (control, &address, &canSet), noErr);
+        EXPECT_EQ (canSet != 0, settable) << selector;
+    }
+
     // The plug-in's refusal comes back as it is: a read-only property is not written.
     auto rate = text ("48000.000000");
     CFStringRef ref = rate.get();

@@ -65,7 +65,7 @@ UInt32 channels (AudioObjectID device, AudioObjectPropertyScope scope)
     return n;
 }
 
-std::vector<std::pair<AudioObjectPropertySelector, UInt32>> customProperties (AudioObjectID device)
+std::vector<control::CustomPropertyInfo> customProperties (AudioObjectID device)
 {
     auto a = global (kAudioObjectPropertyCustomPropertyInfoList);
     UInt32 size = 0;
@@ -75,9 +75,15 @@ std::vector<std::pair<AudioObjectPropertySelector, UInt32>> customProperties (Au
     if (AudioObjectGetPropertyData (device, &a, 0, nullptr, &size, infos.data()) != kAudioHardwareNoError)
         return {};
     infos.resize (size / sizeof (AudioServerPlugInCustomPropertyInfo));
-    std::vector<std::pair<AudioObjectPropertySelector, UInt32>> result;
+    std::vector<control::CustomPropertyInfo> result;
     for (auto& info : infos)
-        result.emplace_back (info.mSelector, info.mPropertyDataType);
+    {
+        const auto address = global (info.mSelector);
+        Boolean settable = true;
+        if (AudioObjectIsPropertySettable (device, &address, &settable) != kAudioHardwareNoError)
+            settable = true; // the plug-in decides at the write
+        result.push_back ({ info.mSelector, info.mPropertyDataType, settable != 0 });
+    }
     return result;
 }
 
@@ -414,10 +420,10 @@ void ControlMetadata::publishDescriptions (pw_thread_loop* loop)
     for (auto& d : devices)
         if (! d.customProperties.empty())
             if (const auto id = deviceForUID (d.uid); id != 0)
-                for (auto& [selector, type] : d.customProperties)
+                for (auto& p : d.customProperties)
                 {
                     wanted[id].first = d.uid;
-                    wanted[id].second.insert (selector);
+                    wanted[id].second.insert (p.selector);
                 }
     std::vector<AudioObjectID> add, remove;
     {

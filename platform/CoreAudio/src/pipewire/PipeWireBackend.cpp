@@ -387,7 +387,7 @@ struct NodeView
     NodeLayout layout;
     NodeVolume inputVolume, outputVolume;
     bool usb = false;                                                    // a UID of the USB audio driver's, which its nodes may share
-    std::vector<std::pair<AudioObjectPropertySelector, UInt32>> customs; // a hosted plug-in's device's
+    std::vector<control::CustomPropertyInfo> customs; // a hosted plug-in's device's
 };
 
 struct Snapshot
@@ -1505,11 +1505,12 @@ private:
     /** The custom properties of a hosted plug-in's device: requests to the host. */
     void registerCustoms (AudioObjectID device, const NodeView& view)
     {
-        for (auto& [selector, type] : view.customs)
+        for (auto& [selector, type, settable] : view.customs)
         {
             CustomProperty property;
             property.selector = selector;
             property.dataType = type;
+            property.settable = settable;
             property.get = [c = channel, uid = view.description.uid, selector = selector] (CFTypeRef* out) { return c->get (uid, selector, out); };
             property.set = [c = channel, uid = view.description.uid, selector = selector] (CFTypeRef in) { return c->set (uid, selector, in); };
             casim::addCustomProperty (device, std::move (property));

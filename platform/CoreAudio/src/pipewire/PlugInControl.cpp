@@ -139,8 +139,8 @@ std::string encode (const DeviceDescription& d)
     char rate[48];
     std::snprintf (rate, sizeof (rate), "%.17g", d.sampleRate);
     out << "\nrate=" << rate << "\ninputs=" << d.inputChannels << "\noutputs=" << d.outputChannels;
-    for (auto& [selector, type] : d.customProperties)
-        out << "\ncustom=" << selector << ":" << type;
+    for (auto& p : d.customProperties)
+        out << "\ncustom=" << p.selector << ":" << p.dataType << ":" << (p.settable ? 1 : 0);
     return out.str();
 }
 
@@ -168,11 +168,14 @@ bool decode (const std::string& text, DeviceDescription& d)
             d.sampleRate = std::strtod (value.c_str(), nullptr);
         else if (key == "custom")
         {
-            const auto colon = value.find (':');
-            uint64_t type = 0;
-            if (colon == std::string::npos || ! parseUnsigned (value.substr (0, colon), number) || ! parseUnsigned (value.substr (colon + 1), type))
+            // <selector>:<data type>[:<settable 0 or 1>]
+            const auto colon = value.find (':'), second = value.find (':', colon == std::string::npos ? colon : colon + 1);
+            uint64_t type = 0, settable = 1;
+            if (colon == std::string::npos || ! parseUnsigned (value.substr (0, colon), number)
+                || ! parseUnsigned (value.substr (colon + 1, second == std::string::npos ? std::string::npos : second - colon - 1), type)
+                || (second != std::string::npos && (! parseUnsigned (value.substr (second + 1), settable) || settable > 1)))
                 return false;
-            d.customProperties.emplace_back ((AudioObjectPropertySelector) number, (UInt32) type);
+            d.customProperties.push_back ({ (AudioObjectPropertySelector) number, (UInt32) type, settable == 1 });
         }
         else if (! parseUnsigned (value, number))
             return false;

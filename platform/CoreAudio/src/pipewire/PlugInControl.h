@@ -56,6 +56,17 @@ std::string encode (const Reply& reply);
 bool decode (const std::string& text, Reply& reply);
 
 /** A device of the plug-in as the host's HAL shows it. */
+/** A custom property of a hosted device: its selector, data type, and whether the plug-in lets it
+    be set (a description without the flag, from an older host, reads as settable). */
+struct CustomPropertyInfo
+{
+    AudioObjectPropertySelector selector = 0;
+    UInt32 dataType = 0;
+    bool settable = true;
+
+    bool operator== (const CustomPropertyInfo&) const = default;
+};
+
 struct DeviceDescription
 {
     std::string uid, name, manufacturer, modelUID;
@@ -64,7 +75,7 @@ struct DeviceDescription
     bool canBeDefault = true, canBeDefaultSystem = true;
     Float64 sampleRate = 0.0;
     UInt32 inputChannels = 0, outputChannels = 0;
-    std::vector<std::pair<AudioObjectPropertySelector, UInt32>> customProperties; // selector, data type
+    std::vector<CustomPropertyInfo> customProperties;
 
     bool operator== (const DeviceDescription&) const = default;
 };

@@ -46,10 +46,16 @@ TEST (PlugInControl, RequestsRepliesAndDescriptionsComeBackAsTheyWereWritten)
     d.sampleRate = 96000.0;
     d.inputChannels = 24;
     d.outputChannels = 12;
-    d.customProperties = { { 'ovmm', kAudioServerPlugInCustomPropertyDataTypeCFString }, { 'ovnk', kAudioServerPlugInCustomPropertyDataTypeCFPropertyList } };
+    d.customProperties = { { 'ovmm', kAudioServerPlugInCustomPropertyDataTypeCFString, true },
+                           { 'ovnk', kAudioServerPlugInCustomPropertyDataTypeCFPropertyList, false } };
     control::DeviceDescription back;
     ASSERT_TRUE (control::decode (control::encode (d), back));
     EXPECT_EQ (back, d);
+
+    // A host of an earlier build says nothing of settable: the plug-in decides at the write.
+    ASSERT_TRUE (control::decode ("uid=A\ncustom=1870097773:1886155636", back));
+    ASSERT_EQ (back.customProperties.size(), 1u);
+    EXPECT_TRUE (back.customProperties[0].settable);
 }
 
 TEST (PlugInControl, TextsNoSideWroteAreRefused)
@@ -64,7 +70,7 @@ TEST (PlugInControl, TextsNoSideWroteAreRefused)
         EXPECT_FALSE (control::decode (text, reply)) << '"' << text << '"';
 
     control::DeviceDescription device;
-    for (const char* text : { "", "name=no uid", "uid=A\nhidden=yes", "uid=A\ncustom=1", "uid=A\ncustom=x:1", "uid=A\nno equals sign" })
+    for (const char* text : { "", "name=no uid", "uid=A\nhidden=yes", "uid=A\ncustom=1", "uid=A\ncustom=x:1", "uid=A\ncustom=1:1:2", "uid=A\ncustom=1:1:", "uid=A\nno equals sign" })
         EXPECT_FALSE (control::decode (text, device)) << '"' << text << '"';
 }
 
