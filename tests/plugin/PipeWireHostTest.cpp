@@ -4,6 +4,7 @@
 // plug-in. Real sound runs in real time: waits are bounded and follow the audio.
 #include "../platform/coreaudio/pipewire/PipeWireSession.h"
 #include "../../platform/CoreAudio/server/ClientIdentity.h"
+#include "../support/ToneSoak.h"
 
 #include <OlvexMixScreenProtocol.h>
 
@@ -31,6 +32,8 @@ std::string plist (const std::string& body)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\">" + body + "</plist>";
 }
+
+constexpr unsigned kPlugInRate = 96000;
 
 std::string device (const std::string& name, const std::string& uid)
 {
@@ -147,6 +150,69 @@ protected:
 
     std::string file (const std::string& name) const { return session->folder() + "/" + name; }
 
+    /** Plays seconds of a tone into the node `into` at the plug-in's rate, the graph held there too
+        (nothing is converted), while recording `from` (channels wide); then checks every sample of
+        the recorded pair from the tone's first sample heard: the tone at one delay, nothing
+        dropped, repeated, late or wrong up to its last quantum (which the player may cut). The
+        delay is measured from the player's first sample. */
+    void expectEverySample (const std::string& into, const std::string& from, unsigned channels, unsigned pair, double seconds = 3.0)
+    {
+        ASSERT_EQ (session->run ({ "pw-metadata", "-n", "settings", "0", "clock.force-rate", std::to_string (kPlugInRate) }), 0);
+        const auto tone = casim::Signal::sine (437.3, 0.5f);
+        const size_t frames = (size_t) (seconds * kPlugInRate);
+        std::vector<float> samples (2 * frames);
+        for (size_t i = 0; i < frames; ++i)
+            samples[2 * i] = samples[2 * i + 1] = tone.sampleAt ((double) i, kPlugInRate);
+        ASSERT_TRUE (pipewire_test::writeFloatWav (file ("exact.wav"), samples, 2, kPlugInRate));
+
+        const auto rate = std::to_string (kPlugInRate);
+        const pid_t recorder = session->spawn ({ "pw-cat", "--record", "--target", from, "--format", "f32", "--rate", rate, "--channels",
+                                                 std::to_string (channels), file ("exact-heard.wav") });
+        // The recorder is linked before the tone starts.
+        ASSERT_TRUE (waitUntil ([&] {
+            std::error_code error;
+            return std::filesystem::file_size (file ("exact-heard.wav"), error) > 44u * 1024u && ! error;
+        })) << "the recorder did not start";
+        const pid_t player = session->spawn ({ "pw-cat", "--playback", "--target", into, "--format", "f32", "--rate", rate, "--channels", "2",
+                                               file ("exact.wav") });
+        EXPECT_TRUE (Session::ended (player, 20000)) << "the player did not finish";
+        Session::end (recorder);
+
+        const auto heard = pipewire_test::readFloatWav (file ("exact-heard.wav"));
+        std::vector<float> left, right;
+        for (size_t i = 0; i + channels <= heard.size(); i += channels)
+        {
+            left.push_back (heard[i + pair]);
+            right.push_back (heard[i + pair + 1]);
+        }
+        // Heard frame i is the tone's frame i - delay (the tone repeats itself only after ten seconds).
+        const double start = 0.0;
+        const olvex::test::soak::ToneCheck check (tone, kPlugInRate, 16384, 1.0e-6f); // an ulp of PipeWire's format handling
+        size_t first = 0;
+        const auto delay = check.findDelay (left, start, first, (long) left.size());
+        ASSERT_TRUE (delay.has_value() && first < left.size()) << "the tone did not come through";
+        const double played = (double) first - (double) *delay; // the tone's first frame heard
+        EXPECT_LT (played, 0.25 * kPlugInRate) << "the player's start was cut";
+        // Up to the tone's last quantum (8192 frames at most).
+        const size_t until = first + (size_t) std::max (0.0, (double) frames - played - 8192.0);
+        ASSERT_GE (left.size(), until) << "the recording ended early";
+        left.resize (until);
+        right.resize (until);
+        olvex::test::soak::Findings findings;
+        long at = *delay;
+        check.check (left, right, start, at, findings, first);
+        // The host's own count of callbacks out of step says whether a loss was a cycle it missed.
+        EXPECT_TRUE (stopServer());
+        const auto log = serverLog();
+        const auto counts = log.find ("graph cycles");
+        SCOPED_TRACE (counts != std::string::npos ? log.substr (counts, log.find ('\n', counts) - counts) : "no count of the host's cycles");
+        EXPECT_GT (findings.checked, (uint64_t) (seconds - 1.0) * kPlugInRate);
+        EXPECT_EQ (findings.dropped, 0u);
+        EXPECT_EQ (findings.repeated, 0u);
+        EXPECT_EQ (findings.silent, 0u) << "late samples";
+        EXPECT_EQ (findings.wrong, 0u);
+    }
+
     std::unique_ptr<Session> session;
     pid_t server = -1;
     int requests = 0;
@@ -187,6 +253,25 @@ TEST_F (PipeWireHostTest, TheModesVisibleDevicesAreSinksAndSourcesAndHiddenOnesI
     control ("ovmm", "<string>mixScreen");
     control ("ovmm", "<string>mixScreen</string>");
     EXPECT_TRUE (waitUntil ([&] { return published (proto::kChatOutUID, "Audio/Sink") && published (proto::kMixSystemOutUID, "Audio/Sink/Internal"); }));
+}
+
+TEST_F (PipeWireHostTest, EverySampleIntoChatReachesTheMixerNodeOnce)
+{
+    control ("ovmm", "<string>mixScreen</string>");
+    ASSERT_TRUE (waitUntil ([&] { return published (proto::kChatOutUID, "Audio/Sink", "Chat (OLVEX)"); }));
+    // The mixer's Chat pair (its channels 2 and 3).
+    expectEverySample (proto::kChatOutUID, std::string (proto::kMixScreenMixerUID) + ":input", 24, 2);
+}
+
+TEST_F (PipeWireHostTest, EverySampleIntoAWrapperOutputComesBackFromItsInput)
+{
+    const std::string in = "_OLVEX_micWrapper:MIC1_IN", out = "_OLVEX_micWrapper:MIC1_OUT";
+    control ("ovmm", "<string>mixScreen</string>");
+    control ("ovwr", "<dict><key>enabled</key><true/><key>in</key>" + device ("MIC1 (Stereo)", in) + "<key>out</key>"
+                         + device ("MIC1 output (Stereo)", out) + "</dict>");
+    ASSERT_TRUE (waitUntil ([&] { return published (out, "Audio/Sink/Internal") && published (in, "Audio/Source"); }));
+    // The device mixes its clients and writes the mix (not each client on its own).
+    expectEverySample (out, in, 2, 0);
 }
 
 TEST_F (PipeWireHostTest, AToneIntoAWrapperOutputComesBackFromItsInputThroughThePlugIn)

@@ -23,18 +23,10 @@ struct spa_dict;
 namespace casim::server
 {
 
-/** Told when the graph changed in a way that may need a sync. */
-class GraphListener
-{
-public:
-    virtual ~GraphListener() = default;
-    virtual void graphChanged() {}
-};
-
 class GraphClients
 {
 public:
-    GraphClients (GraphListener& listener, GraphClock& clock);
+    GraphClients (GraphListener& listener, GraphTime& time);
     ~GraphClients();
 
     /** Under the loop's lock: starts following the graph's clients, nodes, ports and links. */
@@ -44,8 +36,10 @@ public:
     void unwatch();
 
     /** The control thread: clients, taps and mirrored links follow the links into the sinks
-        (node id -> device). */
-    void sync (pw_thread_loop* loop, pw_core* core, const std::map<uint32_t, PublishedDevice>& sinks);
+        (node id -> device). Returns the devices whose source nodes (node id -> UID) something
+        links to. */
+    std::set<std::string> sync (pw_thread_loop* loop, pw_core* core, const std::map<uint32_t, PublishedDevice>& sinks,
+                                const std::map<uint32_t, std::string>& sources);
     /** The control thread, before a device's nodes go: its clients leave it. */
     void withdraw (pw_thread_loop* loop, const std::string& uid);
 
@@ -60,7 +54,7 @@ private:
     void leave (pid_t pid, const std::string& uid);
 
     GraphListener& listener;
-    GraphClock& clock;
+    GraphTime& time;
     pw_registry* registry = nullptr;
     std::unique_ptr<spa_hook> registryHook;
     std::unique_ptr<Model> model; // the loop thread's view of the graph, under the loop's lock

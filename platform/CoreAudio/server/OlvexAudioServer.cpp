@@ -115,6 +115,11 @@ int main (int argc, char** argv)
                 publisher.waitForWork (200); // also how a signal is noticed
             }
             AudioObjectRemovePropertyListener (kAudioObjectSystemObject, &devices, listener, &publisher);
+            // A node's callback out of step lost (or repeated) its quantum; a restart of the clock
+            // follows a change of the graph's driver or rate.
+            const auto counts = publisher.graphCounts();
+            std::fprintf (stderr, "olvex-audio-server: graph cycles %llu, callbacks out of step %llu, clock restarts %llu\n",
+                          (unsigned long long) counts.cycles, (unsigned long long) counts.outOfStep, (unsigned long long) counts.rebases);
         }
     }
     casim::hostProcessLeaves();

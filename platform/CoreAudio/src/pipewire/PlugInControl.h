@@ -64,6 +64,7 @@ struct DeviceDescription
     bool canBeDefault = true, canBeDefaultSystem = true;
     Float64 sampleRate = 0.0;
     UInt32 inputChannels = 0, outputChannels = 0;
+    bool inputVolume = false, inputMute = false, outputVolume = false, outputMute = false; // its nodes carry them
     std::vector<std::pair<AudioObjectPropertySelector, UInt32>> customProperties; // selector, data type
 
     bool operator== (const DeviceDescription&) const = default;

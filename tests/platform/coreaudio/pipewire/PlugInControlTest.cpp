@@ -46,6 +46,7 @@ TEST (PlugInControl, RequestsRepliesAndDescriptionsComeBackAsTheyWereWritten)
     d.sampleRate = 96000.0;
     d.inputChannels = 24;
     d.outputChannels = 12;
+    d.outputVolume = d.outputMute = true;
     d.customProperties = { { 'ovmm', kAudioServerPlugInCustomPropertyDataTypeCFString }, { 'ovnk', kAudioServerPlugInCustomPropertyDataTypeCFPropertyList } };
     control::DeviceDescription back;
     ASSERT_TRUE (control::decode (control::encode (d), back));
