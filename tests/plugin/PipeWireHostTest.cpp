@@ -344,6 +344,56 @@ TEST_F (PipeWireHostTest, EachApplicationIsAClientOfItsOwnRoutedByItsIdAndReport
     Session::end (voice);
 }
 
+TEST_F (PipeWireHostTest, ADeviceRunsItsInputOnlyWhileSomethingLinksToItsSourceNode)
+{
+    control ("ovmm", "<string>mixScreen</string>");
+    const std::string mixer = std::string (proto::kMixScreenMixerUID) + ":input";
+    ASSERT_TRUE (waitUntil ([&] { return published (mixer, "Audio/Source/Internal"); }));
+    EXPECT_FALSE (logged ("reading")) << "no device's input runs while nothing links to it";
+
+    const pid_t recorder = session->spawn ({ "pw-cat", "--record", "--target", mixer, "--channels", "24", file ("mixer.wav") });
+    EXPECT_TRUE (waitUntil ([&] { return logged ("reading " + std::string (proto::kMixScreenMixerUID) + "'s input"); })) << serverLog();
+    Session::end (recorder);
+    EXPECT_TRUE (waitUntil ([&] { return logged ("stopped reading " + std::string (proto::kMixScreenMixerUID) + "'s input"); })) << serverLog();
+    const auto log = serverLog();
+    EXPECT_EQ (log.find ("reading"), log.find ("reading " + std::string (proto::kMixScreenMixerUID))) << "only the linked device's input ran";
+}
+
+TEST_F (PipeWireHostTest, TheNodesVolumeAndMuteAreTheDevicesBothWays)
+{
+    control ("ovmm", "<string>mixScreen</string>");
+    ASSERT_TRUE (waitUntil ([&] { return published (proto::kSystemOutUID, "Audio/Sink"); }));
+    const std::regex idOf ("\"id\": ([0-9]+)");
+    std::smatch id;
+    const auto dump = node (proto::kSystemOutUID);
+    ASSERT_TRUE (std::regex_search (dump, id, idOf));
+    // As a mixer application sets a node's volume (linear 0.125: the device's scalar 0.5) and mute.
+    // Set in the instant the node appears, the device's own may still win: it is set again then.
+    const auto taken = std::string (proto::kSystemOutUID) + " output volume 0.500, muted from its node";
+    ASSERT_TRUE (waitUntil ([&] {
+        session->run ({ "pw-cli", "set-param", id[1].str(), "Props", "{ channelVolumes: [ 0.125, 0.125 ], mute: true }" });
+        return waitUntil ([&] { return logged (taken); }, 1000);
+    })) << serverLog();
+
+    // The device keeps them: its node, published again after the device was hidden and shown, starts
+    // with the device's volume and mute.
+    auto shows = [&] (const std::string& props) {
+        const std::regex volumes ("\"channelVolumes\": \\[\\s*([0-9.]+)");
+        std::smatch v;
+        return std::regex_search (props, v, volumes) && std::fabs (std::stod (v[1].str()) - 0.125) < 1.0e-3
+               && props.find ("\"mute\": true") != std::string::npos;
+    };
+    EXPECT_TRUE (waitUntil ([&] {
+        control ("ovmm", "<string>mix</string>");
+        const bool hidden = waitUntil ([&] { return published (proto::kSystemOutUID, "Audio/Sink/Internal"); });
+        control ("ovmm", "<string>mixScreen</string>");
+        return hidden && waitUntil ([&] { return published (proto::kSystemOutUID, "Audio/Sink"); })
+               && waitUntil ([&] { return shows (node (proto::kSystemOutUID)); }, 3000);
+    },
+                            30000))
+        << node (proto::kSystemOutUID);
+}
+
 TEST (ClientIdentity, OutsideValuesAreCheckedAndTheSocketsPidComesFirst)
 {
     using namespace casim::server;

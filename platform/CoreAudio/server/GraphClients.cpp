@@ -246,10 +246,24 @@ void GraphClients::onGlobalRemove (void* data, uint32_t id)
 }
 
 //==============================================================================
-std::set<std::string> GraphClients::sync (pw_thread_loop* loop, pw_core* core, const std::map<uint32_t, PublishedDevice>& sinks,
-                                          const std::map<uint32_t, std::string>& sources)
+GraphClients::Linked GraphClients::linked (pw_thread_loop* loop, const std::map<uint32_t, PublishedDevice>& sinks,
+                                           const std::map<uint32_t, std::string>& sources) const
 {
-    std::set<std::string> read;
+    Linked linked;
+    pw_thread_loop_lock (loop);
+    for (auto& [id, link] : model->links)
+    {
+        if (auto source = sources.find (link.outNode); source != sources.end())
+            linked.sources.insert (source->second);
+        if (auto sink = sinks.find (link.inNode); sink != sinks.end())
+            linked.sinks.insert (sink->second.uid);
+    }
+    pw_thread_loop_unlock (loop);
+    return linked;
+}
+
+void GraphClients::sync (pw_thread_loop* loop, pw_core* core, const std::map<uint32_t, PublishedDevice>& sinks)
+{
     using Key = std::pair<pid_t, std::string>;
     using Mirror = std::tuple<uint32_t, uint32_t, uint32_t>; // client's node and port, tap's port index
     std::map<Key, std::set<Mirror>> wanted;
@@ -268,8 +282,6 @@ std::set<std::string> GraphClients::sync (pw_thread_loop* loop, pw_core* core, c
         }
     for (auto& [id, link] : model->links)
     {
-        if (auto source = sources.find (link.outNode); source != sources.end())
-            read.insert (source->second);
         auto sink = sinks.find (link.inNode);
         auto inPort = model->ports.find (link.inPort);
         auto node = model->nodes.find (link.outNode);
@@ -365,7 +377,6 @@ std::set<std::string> GraphClients::sync (pw_thread_loop* loop, pw_core* core, c
         }
     }
     pw_thread_loop_unlock (loop);
-    return read;
 }
 
 void GraphClients::withdraw (pw_thread_loop* loop, const std::string& uid)

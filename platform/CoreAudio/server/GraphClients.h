@@ -35,11 +35,16 @@ public:
         let go. The clients' processes end with the destructor. */
     void unwatch();
 
+    /** The devices whose nodes something links to. */
+    struct Linked
+    {
+        std::set<std::string> sinks, sources;
+    };
+    /** Which sink and source nodes (node id -> device, node id -> UID) something links to. */
+    Linked linked (pw_thread_loop* loop, const std::map<uint32_t, PublishedDevice>& sinks, const std::map<uint32_t, std::string>& sources) const;
     /** The control thread: clients, taps and mirrored links follow the links into the sinks
-        (node id -> device). Returns the devices whose source nodes (node id -> UID) something
-        links to. */
-    std::set<std::string> sync (pw_thread_loop* loop, pw_core* core, const std::map<uint32_t, PublishedDevice>& sinks,
-                                const std::map<uint32_t, std::string>& sources);
+        (node id -> device). */
+    void sync (pw_thread_loop* loop, pw_core* core, const std::map<uint32_t, PublishedDevice>& sinks);
     /** The control thread, before a device's nodes go: its clients leave it. */
     void withdraw (pw_thread_loop* loop, const std::string& uid);
 

@@ -80,7 +80,8 @@ bool NodeStream::connect (pw_core* core, const PublishedDevice& device, const st
     else
     {
         pw_properties_set (props, PW_KEY_MEDIA_CLASS, mediaClass);
-        // Its group puts it on the driver of the others; unlinked, it need not be woken each cycle.
+        // Its group puts it on the driver of the others; unlinked, it is not woken each cycle (it
+        // is inactive then, see setActive).
         pw_properties_set (props, PW_KEY_NODE_ALWAYS_PROCESS, "false");
     }
     stream = pw_stream_new (core, device.name.c_str(), props); // takes props
@@ -100,7 +101,8 @@ bool NodeStream::connect (pw_core* core, const PublishedDevice& device, const st
     }();
     pw_stream_add_listener (stream, &hook, &events, this);
     const std::vector<uint32_t> stereo { SPA_AUDIO_CHANNEL_FL, SPA_AUDIO_CHANNEL_FR };
-    const auto flags = (pw_stream_flags) (PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_RT_PROCESS);
+    active = role == Role::tap;
+    const auto flags = (pw_stream_flags) (PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_RT_PROCESS | (active ? 0 : PW_STREAM_FLAG_INACTIVE));
     // A sink or a tap takes what clients play (its input); a source gives them its output.
     return detail::pw::connectFloatStream (stream, role == Role::source ? PW_DIRECTION_OUTPUT : PW_DIRECTION_INPUT, flags,
                                            (uint32_t) device.sampleRate, channels, channels == 2 ? stereo : std::vector<uint32_t> {});
@@ -155,6 +157,14 @@ void NodeStream::onControl (void* data, uint32_t id, const float* values, uint32
     ++self.reported.reports;
     if (self.listener != nullptr)
         self.listener->graphChanged();
+}
+
+void NodeStream::setActive (bool wanted)
+{
+    if (stream == nullptr || wanted == active)
+        return;
+    active = wanted;
+    pw_stream_set_active (stream, wanted);
 }
 
 void NodeStream::setControls (float volume, bool mute)

@@ -123,6 +123,9 @@ public:
     Controls controls() const { return reported; }
     /** Under the loop's lock: sets the node's volume on every channel, and its mute. */
     void setControls (float volume, bool mute);
+    /** Under the loop's lock: a sink or source node is processed only while active, which it is
+        while something links to it (it starts inactive); a tap always is. */
+    void setActive (bool active);
 
 private:
     static void onProcess (void* data);
@@ -140,6 +143,7 @@ private:
     GraphTime& time;
     GraphListener* const listener;
     Controls reported; // the loop thread's
+    bool active = false; // under the loop's lock
     pw_stream* stream = nullptr;
     spa_hook hook {};
     std::atomic<const spa_io_position*> position { nullptr };

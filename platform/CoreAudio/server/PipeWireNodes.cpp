@@ -54,6 +54,14 @@ public:
             if (side != nullptr)
                 side->rename (name);
     }
+    /** Under the loop's lock. */
+    void activate (bool sinkLinked, bool sourceLinked)
+    {
+        if (sink != nullptr)
+            sink->setActive (sinkLinked);
+        if (source != nullptr)
+            source->setActive (sourceLinked);
+    }
     /** Under the loop's lock: the nodes' ids, 0 without one. */
     uint32_t sinkNode() const { return sink != nullptr ? sink->nodeID() : 0; }
     uint32_t sourceNode() const { return source != nullptr ? source->nodeID() : 0; }
@@ -85,16 +93,24 @@ public:
         // Someone set the node (not our own setting coming back): the device takes it.
         if (state.synced && node.reports != state.reports)
         {
+            bool changed = false;
             if (hasVolume && ! near (nodeVolume, state.volume) && ! near (scalarFromLinear (nodeVolume), scalar))
             {
-                scalar = scalarFromLinear (nodeVolume);
-                AudioObjectSetPropertyData (hal, &volumeAddress, 0, nullptr, sizeof (scalar), &scalar);
+                const Float32 wanted = scalarFromLinear (nodeVolume);
+                changed = AudioObjectSetPropertyData (hal, &volumeAddress, 0, nullptr, sizeof (wanted), &wanted) == noErr;
+                size = sizeof (scalar);
+                AudioObjectGetPropertyData (hal, &volumeAddress, 0, nullptr, &size, &scalar);
             }
             if (hasMute && node.mute != state.mute && node.mute != (muted != 0))
             {
-                muted = node.mute ? 1 : 0;
-                AudioObjectSetPropertyData (hal, &muteAddress, 0, nullptr, sizeof (muted), &muted);
+                const UInt32 wanted = node.mute ? 1 : 0;
+                changed = AudioObjectSetPropertyData (hal, &muteAddress, 0, nullptr, sizeof (wanted), &wanted) == noErr || changed;
+                size = sizeof (muted);
+                AudioObjectGetPropertyData (hal, &muteAddress, 0, nullptr, &size, &muted);
             }
+            if (changed)
+                std::fprintf (stderr, "olvex-audio-server: %s %s volume %.3f%s from its node\n", device.uid.c_str(), input ? "input" : "output",
+                              (double) scalar, muted != 0 ? ", muted" : "");
         }
         state.reports = node.reports;
         // The node shows the device's (the plug-in may refuse or round what was set).
@@ -323,19 +339,26 @@ void NodePublisher::sync()
             sources.emplace (id, uid);
     }
     pw_thread_loop_unlock (loop);
-    const auto read = clients->sync (loop, core, sinks, sources);
-
-    // A device's input runs in the plug-in only while something links to its source node.
+    // A node is processed, and a device's input runs in the plug-in, only while something links to
+    // it. A sink is active before its clients' taps are linked: its start does not disturb theirs.
+    const auto linked = clients->linked (loop, sinks, sources);
+    pw_thread_loop_lock (loop);
+    for (auto& [uid, node] : nodes)
+        node->activate (linked.sinks.count (uid) != 0, linked.sources.count (uid) != 0);
+    pw_thread_loop_unlock (loop);
+    clients->sync (loop, core, sinks);
     for (auto& [uid, node] : nodes)
     {
         node->syncControls (loop, false);
         node->syncControls (loop, true);
-        const bool wanted = read.count (uid) != 0;
+        const bool wanted = linked.sources.count (uid) != 0;
         if (wanted == node->reading)
             continue;
         node->reading = wanted && graph->startHostedIO (uid);
         if (! wanted)
             graph->stopIO (uid);
+        if (wanted == node->reading)
+            std::fprintf (stderr, "olvex-audio-server: %s %s's input\n", wanted ? "reading" : "stopped reading", uid.c_str());
     }
 }
 
