@@ -436,10 +436,9 @@ void checkSecond (Path& path, const olvex::test::soak::ToneCheck& tone, double s
 void report (const Path& path, const char* prefix = "")
 {
     const auto& f = path.findings;
-    std::printf ("%s%s: %llu checked, %llu dropped, %llu repeated (%llu slips, %d jumps), %llu late, %llu wrong; delay %ld frames\n", prefix,
-                 path.name, (unsigned long long) f.checked, (unsigned long long) f.dropped, (unsigned long long) f.repeated,
-                 (unsigned long long) f.slips, path.jumps, (unsigned long long) f.silent, (unsigned long long) f.wrong,
-                 path.delay ? *path.delay - kAhead : -1);
+    std::printf ("%s%s: %llu checked, %llu dropped, %llu repeated (%llu slips, %d jumps), %llu late, %llu wrong\n", prefix, path.name,
+                 (unsigned long long) f.checked, (unsigned long long) f.dropped, (unsigned long long) f.repeated, (unsigned long long) f.slips,
+                 path.jumps, (unsigned long long) f.silent, (unsigned long long) f.wrong);
 }
 } // namespace
 
@@ -493,11 +492,12 @@ int main (int argc, char** argv)
     std::printf ("soak: a tone through olvex-audio-server (Chat (OLVEX) -> plug-in -> mixer node) and through pw-loopback, %d s at %u Hz, "
                  "load average %s\n",
                  seconds, kRate, loadAverage().c_str());
-    // The host with its nodes published and nothing linked.
+    // The host with its nodes published and nothing linked to them, once its start is done.
+    std::this_thread::sleep_for (std::chrono::seconds (3));
     const CpuWatch idle { server.pid };
-    std::this_thread::sleep_for (std::chrono::seconds (5));
+    std::this_thread::sleep_for (std::chrono::seconds (10));
     const double idlePercent = idle.percent();
-    std::printf ("host CPU, nothing playing: %.2f %% of one core (5 s)\n", idlePercent);
+    std::printf ("host CPU, nothing playing: %.2f %% of one core (10 s)\n", idlePercent);
 
     Path ours { "olvex-audio-server", proto::kChatOutUID, std::string (proto::kMixScreenMixerUID) + ":input", kMixerChannels, kChatPair };
     Path theirs { "pw-loopback", "soak.loop.in", "soak.loop.out", 2, 0 };
@@ -556,8 +556,11 @@ int main (int argc, char** argv)
     const auto counts = serverLog.find ("graph cycles");
     std::printf ("host: %s", counts != std::string::npos ? serverLog.substr (counts, serverLog.find ('\n', counts) + 1 - counts).c_str()
                                                          : "no count of its graph cycles (it did not end by itself)\n");
-    const bool realTimeClean = serverLog.find ("real-time violations: 0") != std::string::npos;
-    std::printf ("the host's real-time check: %s\n", realTimeClean ? "0 violations" : "violations (see below)");
+    // OLVEX_SOAK_SERVER may name the host without the check's hooks, for its CPU figure alone.
+    const bool checkedHost = std::string (serverProgram) == OLVEX_AUDIO_SERVER;
+    const bool realTimeClean = ! checkedHost || serverLog.find ("real-time violations: 0") != std::string::npos;
+    std::printf ("the host's real-time check: %s\n", ! checkedHost ? "not in this build" : realTimeClean ? "0 violations"
+                                                                                                         : "violations (see below)");
     if (! realTimeClean || ! ended)
         std::printf ("%s", serverLog.c_str());
     pw_deinit();

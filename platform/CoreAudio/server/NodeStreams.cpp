@@ -176,25 +176,34 @@ void NodeStream::setControls (float volume, bool mute)
     pw_stream_set_control (stream, SPA_PROP_channelVolumes, (uint32_t) volumes.size(), volumes.data(), SPA_PROP_mute, 1u, &muted, 0);
 }
 
-int64_t NodeStream::place (int64_t due, UInt32 frames, bool exactRate) noexcept
+NodeStream::Placement NodeStream::place (int64_t due, UInt32 frames, bool exactRate) noexcept
 {
-    int64_t start = due;
+    Placement p { due, 0 };
     if (! fresh.exchange (false, std::memory_order_relaxed) && next != due)
     {
         // A converting adapter hands over a frame more or less now and then, and delays by its
         // filter: blocks go on without a gap while they stay on the safe side of the cycle's time
         // (a writer at or after it, a reader at or before it, so the readers of a cycle never
         // reach what its writers hand over later in it). Beyond a conversion's jitter the stream
-        // missed a cycle or ran one twice.
+        // missed a cycle, or ran late into the next one: it goes on at the cycle's time, and a
+        // writer skips what it wrote already (the plug-in adds a client's writes of one time).
         const int64_t off = next - due, tolerance = std::max<int64_t> (8, frames / 8);
         const int64_t safe = role == Role::source ? -off : off;
         if (! exactRate && safe > 0 && safe <= tolerance)
-            start = next;
-        else if (exactRate || std::abs (off) > tolerance)
-            time.noteOutOfStep();
+            p.start = next;
+        else
+        {
+            if (exactRate || std::abs (off) > tolerance)
+                time.noteOutOfStep();
+            if (role != Role::source && off > 0)
+            {
+                p.skip = (UInt32) std::min<int64_t> (frames, off);
+                p.start = due + p.skip;
+            }
+        }
     }
-    next = start + frames;
-    return start;
+    next = p.start + (frames - p.skip);
+    return p;
 }
 
 void NodeStream::onProcess (void* data)
@@ -224,7 +233,7 @@ void NodeStream::onProcess (void* data)
             auto* out = static_cast<float*> (d.data);
             // The quantum before this cycle's: its writers (the clients' taps) run later in the cycle.
             if (timed && self.io != nullptr)
-                self.io->input (self.place ((now.start - now.duration) / tpf + self.cycleFrames, frames, exact), frames, out);
+                self.io->input (self.place ((now.start - now.duration) / tpf + self.cycleFrames, frames, exact).start, frames, out);
             else
                 std::fill (out, out + (size_t) frames * self.channels, 0.0f);
             self.cycleFrames += frames;
@@ -244,8 +253,10 @@ void NodeStream::onProcess (void* data)
         {
             const uint32_t offset = std::min (d.chunk->offset, d.maxsize);
             const uint32_t frames = std::min (d.chunk->size, d.maxsize - offset) / stride;
-            self.io->output (self.place (now.start / tpf + self.cycleFrames, frames, exact), frames,
-                             reinterpret_cast<const float*> (static_cast<const uint8_t*> (d.data) + offset));
+            const auto* samples = reinterpret_cast<const float*> (static_cast<const uint8_t*> (d.data) + offset);
+            const auto p = self.place (now.start / tpf + self.cycleFrames, frames, exact);
+            if (p.skip < frames)
+                self.io->output (p.start, frames - p.skip, samples + (size_t) p.skip * self.channels);
             self.cycleFrames += frames;
         }
         pw_stream_queue_buffer (self.stream, buffer);

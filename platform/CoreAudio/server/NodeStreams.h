@@ -133,8 +133,14 @@ private:
     static void onIOChanged (void* data, uint32_t id, void* area, uint32_t size);
     static void onControl (void* data, uint32_t id, const float* values, uint32_t count);
     /** Where a block due at `due` goes on the device's timeline: on from the previous block when it
-        is within a rate conversion's jitter of it, else at `due`. */
-    int64_t place (int64_t due, UInt32 frames, bool exactRate) noexcept;
+        is within a rate conversion's jitter of it, else at `due`, its first `skip` frames left out
+        where a writer wrote those times already. */
+    struct Placement
+    {
+        int64_t start;
+        UInt32 skip;
+    };
+    Placement place (int64_t due, UInt32 frames, bool exactRate) noexcept;
 
     const Role role;
     const std::shared_ptr<HostedIO> io;
