@@ -424,7 +424,7 @@ void checkSecond (Path& path, const olvex::test::soak::ToneCheck& tone, double s
         // The tone went on beyond the slip search (or stopped): look for it afresh, and count the
         // jump as dropped or repeated samples.
         size_t from = 0;
-        if (const auto again = tone.findDelay (left, start, from, 2 * kAhead))
+        if (const auto again = tone.findDelayNear (left, start, from, *path.delay, 2 * (long) kRate))
         {
             ++path.jumps;
             (*again > *path.delay ? path.findings.repeated : path.findings.dropped) += (uint64_t) std::labs (*again - *path.delay);
