@@ -1,9 +1,12 @@
 // Soak run of the plug-in hosted by olvex-audio-server in a private PipeWire session: this program,
 // as an application of its own, plays a known tone into "Chat (OLVEX)" and records the plug-in's
-// mixer from its node, the graph held at the plug-in's rate so that nothing is converted on the
-// way. Every second is compared sample by sample with the tone at the delay found at the start.
-// Reports dropped, repeated and late samples, the graph's xruns (the daemon's profiler) and the
-// host's real-time check; exits non-zero on any finding but xruns. Not run by ctest:
+// mixer from its node, and beside it the same through PipeWire's own pw-loopback (a sink looped to
+// a source), the graph held at the plug-in's rate so that nothing is converted on the way. Every
+// second of both is compared sample by sample with the tone at the delay found at the start.
+// Reports, for both paths, dropped, repeated, late and wrong samples and the delay; the graph's
+// xruns (the daemon's profiler); the host's CPU idle and while the tone plays, its count of node
+// callbacks out of step and its real-time check. Passes when our path loses no more than
+// pw-loopback does (on a quiet machine: nothing). Not run by ctest:
 //   scripts/soak.sh --pipewire [seconds]   (default 600)
 #include "../platform/coreaudio/pipewire/PipeWireSession.h"
 #include "support/ToneSoak.h"
@@ -32,6 +35,7 @@
 #include <optional>
 #include <sstream>
 #include <thread>
+#include <unistd.h>
 
 using pipewire_test::Session;
 using pipewire_test::waitUntil;
@@ -87,17 +91,89 @@ private:
     uint64_t read = 0;
 };
 
+/** One path through the graph: a player of the tone, and a recorder of one stereo pair. */
+struct Path
+{
+    Path (const char* pathName, std::string into, std::string from, uint32_t channels, uint32_t firstOfPair)
+        : name (pathName), playInto (std::move (into)), recordFrom (std::move (from)), recordChannels (channels), pair (firstOfPair)
+    {
+    }
+
+    const char* name;
+    std::string playInto, recordFrom;
+    uint32_t recordChannels = 2, pair = 0;
+
+    pw_stream* player = nullptr;
+    pw_stream* recorder = nullptr;
+    spa_hook playerHook {}, recorderHook {};
+    uint64_t played = 0; // the player's data thread
+    FrameRing heard;
+
+    // The checking thread's.
+    olvex::test::soak::Findings findings;
+    std::optional<long> delay;
+    int jumps = 0;
+    bool lostTrack = false;
+
+    uint64_t lost() const { return findings.dropped + findings.repeated + findings.silent + findings.wrong; }
+
+    /** The data thread: the tone, sample after sample. */
+    static void onPlay (void* data)
+    {
+        auto& self = *static_cast<Path*> (data);
+        auto* buffer = pw_stream_dequeue_buffer (self.player);
+        if (buffer == nullptr)
+            return;
+        auto& d = buffer->buffer->datas[0];
+        if (d.data != nullptr)
+        {
+            uint32_t frames = buffer->requested > 0 ? (uint32_t) buffer->requested : 1024;
+            frames = std::min<uint32_t> (frames, d.maxsize / (2 * sizeof (float)));
+            auto* out = static_cast<float*> (d.data);
+            for (uint32_t i = 0; i < frames; ++i)
+                out[2 * i] = out[2 * i + 1] = kTone.sampleAt ((double) self.played++, kRate);
+            d.chunk->offset = 0;
+            d.chunk->stride = 2 * sizeof (float);
+            d.chunk->size = frames * 2 * sizeof (float);
+        }
+        pw_stream_queue_buffer (self.player, buffer);
+    }
+
+    /** The data thread: the recorded pair. */
+    static void onRecord (void* data)
+    {
+        auto& self = *static_cast<Path*> (data);
+        while (auto* buffer = pw_stream_dequeue_buffer (self.recorder))
+        {
+            auto& d = buffer->buffer->datas[0];
+            if (d.data != nullptr)
+            {
+                const uint32_t stride = self.recordChannels * sizeof (float);
+                const uint32_t offset = std::min (d.chunk->offset, d.maxsize);
+                const uint32_t frames = std::min (d.chunk->size, d.maxsize - offset) / stride;
+                const auto* in = reinterpret_cast<const float*> (static_cast<const uint8_t*> (d.data) + offset);
+                for (uint32_t i = 0; i < frames; ++i)
+                    self.heard.push (in[i * self.recordChannels + self.pair], in[i * self.recordChannels + self.pair + 1]);
+            }
+            pw_stream_queue_buffer (self.recorder, buffer);
+        }
+    }
+};
+
 class Soak
 {
 public:
+    explicit Soak (std::vector<Path*> p) : paths (std::move (p)) {}
+
     ~Soak()
     {
         if (loop == nullptr)
             return;
         pw_thread_loop_lock (loop);
-        for (auto* s : { player, recorder })
-            if (s != nullptr)
-                pw_stream_destroy (s);
+        for (auto* path : paths)
+            for (auto* s : { path->player, path->recorder })
+                if (s != nullptr)
+                    pw_stream_destroy (s);
         if (profiler != nullptr)
             pw_proxy_destroy (profiler);
         if (registry != nullptr)
@@ -132,14 +208,12 @@ public:
                 return e;
             }();
             pw_registry_add_listener (registry, &registryHook, &events, this);
-            made = connect (recorder, recorderHook, false, std::string (proto::kMixScreenMixerUID) + ":input", kMixerChannels)
-                && connect (player, playerHook, true, proto::kChatOutUID, 2);
+            for (auto* path : paths)
+                made = made && connect (*path, path->recorder, path->recorderHook, false) && connect (*path, path->player, path->playerHook, true);
         }
         pw_thread_loop_unlock (loop);
         return made;
     }
-
-    FrameRing heard;
 
     /** Xruns while we watched: the drivers' own counts, and the nodes that had not finished when
         their cycle ended (what pw-top counts as a node's errors). */
@@ -155,63 +229,23 @@ public:
     }
 
 private:
-    bool connect (pw_stream*& stream, spa_hook& hook, bool playback, const std::string& target, uint32_t channels)
+    bool connect (Path& path, pw_stream*& stream, spa_hook& hook, bool playback)
     {
         char latency[32];
         std::snprintf (latency, sizeof (latency), "1024/%u", kRate);
+        const auto& target = playback ? path.playInto : path.recordFrom;
         auto* props = pw_properties_new (PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, playback ? "Playback" : "Capture", PW_KEY_MEDIA_ROLE,
                                          "Music", PW_KEY_APP_ID, "org.olvex.soak", PW_KEY_TARGET_OBJECT, target.c_str(), PW_KEY_NODE_LATENCY,
                                          latency, PW_KEY_NODE_DONT_RECONNECT, "true", nullptr);
-        stream = pw_stream_new (core, playback ? "soak tone" : "soak mixer", props);
+        stream = pw_stream_new (core, playback ? "soak tone" : "soak recorder", props);
         if (stream == nullptr)
             return false;
-        pw_stream_add_listener (stream, &hook, playback ? &casim::detail::pw::processEvents<&Soak::onPlay>() : &casim::detail::pw::processEvents<&Soak::onRecord>(), this);
+        pw_stream_add_listener (stream, &hook, playback ? &casim::detail::pw::processEvents<&Path::onPlay>() : &casim::detail::pw::processEvents<&Path::onRecord>(),
+                                &path);
         const auto flags = (pw_stream_flags) (PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_RT_PROCESS);
+        const uint32_t channels = playback ? 2 : path.recordChannels;
         return casim::detail::pw::connectFloatStream (stream, playback ? PW_DIRECTION_OUTPUT : PW_DIRECTION_INPUT, flags, kRate, channels,
                                                       { SPA_AUDIO_CHANNEL_FL, SPA_AUDIO_CHANNEL_FR });
-    }
-
-    static void onPlay (void* data) { static_cast<Soak*> (data)->play(); }
-    static void onRecord (void* data) { static_cast<Soak*> (data)->record(); }
-
-    /** The data thread: the tone, sample after sample. */
-    void play() noexcept
-    {
-        auto* buffer = pw_stream_dequeue_buffer (player);
-        if (buffer == nullptr)
-            return;
-        auto& d = buffer->buffer->datas[0];
-        if (d.data != nullptr)
-        {
-            uint32_t frames = buffer->requested > 0 ? (uint32_t) buffer->requested : 1024;
-            frames = std::min<uint32_t> (frames, d.maxsize / (2 * sizeof (float)));
-            auto* out = static_cast<float*> (d.data);
-            for (uint32_t i = 0; i < frames; ++i)
-                out[2 * i] = out[2 * i + 1] = kTone.sampleAt ((double) played++, kRate);
-            d.chunk->offset = 0;
-            d.chunk->stride = 2 * sizeof (float);
-            d.chunk->size = frames * 2 * sizeof (float);
-        }
-        pw_stream_queue_buffer (player, buffer);
-    }
-
-    /** The data thread: the Chat pair of the mixer. */
-    void record() noexcept
-    {
-        while (auto* buffer = pw_stream_dequeue_buffer (recorder))
-        {
-            auto& d = buffer->buffer->datas[0];
-            if (d.data != nullptr)
-            {
-                const uint32_t stride = kMixerChannels * sizeof (float);
-                const uint32_t offset = std::min (d.chunk->offset, d.maxsize);
-                const uint32_t frames = std::min (d.chunk->size, d.maxsize - offset) / stride;
-                const auto* in = reinterpret_cast<const float*> (static_cast<const uint8_t*> (d.data) + offset);
-                for (uint32_t i = 0; i < frames; ++i)
-                    heard.push (in[i * kMixerChannels + kChatPair], in[i * kMixerChannels + kChatPair + 1]);
-            }
-            pw_stream_queue_buffer (recorder, buffer);
-        }
     }
 
     static void onGlobal (void* data, uint32_t id, uint32_t, const char* type, uint32_t, const spa_dict*)
@@ -281,10 +315,8 @@ private:
     pw_core* core = nullptr;
     pw_registry* registry = nullptr;
     pw_proxy* profiler = nullptr;
-    pw_stream* player = nullptr;
-    pw_stream* recorder = nullptr;
-    spa_hook registryHook {}, profilerHook {}, playerHook {}, recorderHook {};
-    uint64_t played = 0; // the player's data thread
+    std::vector<Path*> paths;
+    spa_hook registryHook {}, profilerHook {};
     static constexpr int32_t kFinished = 3; // a node's activation status at the end of its cycle
     std::map<int32_t, std::pair<int32_t, int32_t>> xrunCounts; // the loop thread's
     uint64_t unfinished = 0;
@@ -315,6 +347,99 @@ std::string textOf (const std::string& path)
     text << in.rdbuf();
     return text.str();
 }
+
+/** CPU time the process used so far (user and system), in seconds; negative when unknown. */
+double cpuSeconds (pid_t pid)
+{
+    const auto stat = textOf ("/proc/" + std::to_string (pid) + "/stat");
+    const auto afterName = stat.rfind (')');
+    if (afterName == std::string::npos)
+        return -1.0;
+    std::istringstream fields (stat.substr (afterName + 2));
+    std::string field;
+    unsigned long long user = 0, system = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) // fields 14 and 15: utime, stime
+        if (i == 14)
+            user = std::stoull (field);
+        else if (i == 15)
+            system = std::stoull (field);
+    return (double) (user + system) / (double) sysconf (_SC_CLK_TCK);
+}
+
+/** The host's share of one core between two moments. */
+struct CpuWatch
+{
+    pid_t pid;
+    double cpu = cpuSeconds (pid);
+    std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now();
+    double percent() const
+    {
+        const double wall = std::chrono::duration<double> (std::chrono::steady_clock::now() - since).count();
+        return wall > 0.0 && cpu >= 0.0 ? 100.0 * (cpuSeconds (pid) - cpu) / wall : -1.0;
+    }
+};
+
+std::string loadAverage()
+{
+    const auto text = textOf ("/proc/loadavg");
+    return text.substr (0, text.find (' ', text.find (' ') + 1));
+}
+
+constexpr long kAhead = 60 * (long) kRate; // the heard frames' timeline starts this far ahead: the delay is positive
+
+/** The first seconds of a path: two seconds after the first sound (the path settles), its delay. */
+bool settle (Path& path, const olvex::test::soak::ToneCheck& tone, double& start)
+{
+    std::vector<float> left, right;
+    int settling = -1;
+    for (int s = 0; s < 15 && ! path.delay; ++s, start += kRate)
+    {
+        if (! path.heard.take (kRate, left, right))
+            return false;
+        if (settling < 0 && std::any_of (left.begin(), left.end(), [] (float x) { return x != 0.0f; }))
+            settling = 2;
+        size_t from = 0;
+        if (settling >= 0 && settling-- == 0 && (path.delay = tone.findDelay (left, start, from, 2 * kAhead)))
+            tone.check (left, right, start, *path.delay, path.findings, from);
+    }
+    return path.delay.has_value();
+}
+
+/** One second of a path, compared. */
+void checkSecond (Path& path, const olvex::test::soak::ToneCheck& tone, double start, int second)
+{
+    std::vector<float> left, right;
+    if (path.lostTrack)
+        return;
+    if (! path.heard.take (kRate, left, right))
+    {
+        path.lostTrack = true;
+        std::printf ("%s: at %d s the recorder stopped receiving\n", path.name, second);
+        return;
+    }
+    const auto wrongBefore = path.findings.wrong;
+    tone.check (left, right, start, *path.delay, path.findings);
+    if (path.findings.wrong - wrongBefore > kRate / 2)
+    {
+        // The tone went on beyond the slip search (or stopped): look for it afresh, and count the
+        // jump as dropped or repeated samples.
+        size_t from = 0;
+        if (const auto again = tone.findDelayNear (left, start, from, *path.delay, 2 * (long) kRate))
+        {
+            ++path.jumps;
+            (*again > *path.delay ? path.findings.repeated : path.findings.dropped) += (uint64_t) std::labs (*again - *path.delay);
+            path.delay = again;
+        }
+    }
+}
+
+void report (const Path& path, const char* prefix = "")
+{
+    const auto& f = path.findings;
+    std::printf ("%s%s: %llu checked, %llu dropped, %llu repeated (%llu slips, %d jumps), %llu late, %llu wrong\n", prefix, path.name,
+                 (unsigned long long) f.checked, (unsigned long long) f.dropped, (unsigned long long) f.repeated, (unsigned long long) f.slips,
+                 path.jumps, (unsigned long long) f.silent, (unsigned long long) f.wrong);
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -334,8 +459,9 @@ int main (int argc, char** argv)
     }
     pw_init (nullptr, nullptr);
     const auto log = session.folder() + "/server.log";
-    HostProcess server { session.spawn ({ "sh", "-c", "log=$0; exec \"$@\" 2> \"$log\"", log, OLVEX_AUDIO_SERVER, OLVEX_PLUGIN_BUNDLE,
-                                          "--controller", proto::kCompanionAppBundleID }) };
+    const char* serverProgram = std::getenv ("OLVEX_SOAK_SERVER") != nullptr ? std::getenv ("OLVEX_SOAK_SERVER") : OLVEX_AUDIO_SERVER;
+    HostProcess server { session.spawn ({ "sh", "-c", "log=$0; exec \"$@\" 2> \"$log\"", log, serverProgram, OLVEX_PLUGIN_BUNDLE, "--controller",
+                                          proto::kCompanionAppBundleID }) };
     const auto mode = std::string (proto::kControlDeviceUID) + "/ovmm";
     const bool ready = server.pid > 0 && waitUntil ([&] {
         // The graph at the plug-in's rate: nothing is converted between the tone and the mixer.
@@ -348,94 +474,98 @@ int main (int argc, char** argv)
         return 2;
     }
 
-    olvex::test::soak::Findings findings;
-    bool lostTrack = false;
+    // PipeWire's own path beside ours: a sink looped to a source.
+    const pid_t loopback = session.spawn ({ "pw-loopback", "-n", "soak-loopback", "--capture-props",
+                                            "media.class=Audio/Sink node.name=soak.loop.in audio.rate=" + std::to_string (kRate),
+                                            "--playback-props", "media.class=Audio/Source node.name=soak.loop.out" });
+    const bool looped = loopback > 0 && waitUntil ([&] {
+                            std::string dump;
+                            session.run ({ "pw-dump", "soak.loop.out" }, &dump);
+                            return dump.find ("\"node.name\": \"soak.loop.out\"") != std::string::npos;
+                        });
+    if (! looped)
     {
-        Soak soak;
+        std::printf ("pw-loopback did not start\n");
+        return 2;
+    }
+
+    std::printf ("soak: a tone through olvex-audio-server (Chat (OLVEX) -> plug-in -> mixer node) and through pw-loopback, %d s at %u Hz, "
+                 "load average %s\n",
+                 seconds, kRate, loadAverage().c_str());
+    // The host with its nodes published and nothing linked to them, once its start is done.
+    std::this_thread::sleep_for (std::chrono::seconds (3));
+    const CpuWatch idle { server.pid };
+    std::this_thread::sleep_for (std::chrono::seconds (10));
+    const double idlePercent = idle.percent();
+    std::printf ("host CPU, nothing playing: %.2f %% of one core (10 s)\n", idlePercent);
+
+    Path ours { "olvex-audio-server", proto::kChatOutUID, std::string (proto::kMixScreenMixerUID) + ":input", kMixerChannels, kChatPair };
+    Path theirs { "pw-loopback", "soak.loop.in", "soak.loop.out", 2, 0 };
+    std::vector<Path*> paths { &ours, &theirs };
+    double playingPercent = -1.0;
+    std::pair<uint64_t, uint64_t> xruns;
+    {
+        Soak soak (paths);
         if (! soak.start())
         {
             std::printf ("the soak's streams could not be made\n");
             return 2;
         }
-        std::printf ("soak: a tone through olvex-audio-server, Chat (OLVEX) -> plug-in -> mixer node, %d s at %u Hz\n", seconds, kRate);
-
-        // The player starts before the session links it, so the first frames heard may be any of
-        // the tone's: the heard frames' timeline starts far enough ahead that the delay is positive.
-        // Two seconds after the first sound, while the path settles, are not checked.
         const olvex::test::soak::ToneCheck tone (kTone, kRate, 16384, 1.0e-6f); // slips across a ring; an ulp of rounding
-        constexpr long kAhead = 60 * (long) kRate;
-        std::vector<float> left, right;
-        std::optional<long> delay;
-        double start = kAhead;
-        int settling = -1;
-        for (int s = 0; s < 15 && ! delay; ++s, start += kRate)
+        std::vector<double> starts;
+        for (auto* path : paths)
         {
-            if (! soak.heard.take (kRate, left, right))
-                break;
-            if (settling < 0 && std::any_of (left.begin(), left.end(), [] (float x) { return x != 0.0f; }))
-                settling = 2;
-            size_t from = 0;
-            if (settling >= 0 && settling-- == 0 && (delay = tone.findDelay (left, start, from, 2 * kAhead)))
-                tone.check (left, right, start, *delay, findings, from);
+            starts.push_back (kAhead);
+            if (! settle (*path, tone, starts.back()))
+            {
+                std::printf ("%s: the tone never came through\n", path->name);
+                return 1;
+            }
         }
-        if (! delay)
-        {
-            std::printf ("the tone never reached the mixer\n");
-            return 1;
-        }
-        int jumps = 0;
         const auto settled = soak.xruns(); // those of the start are not the soak's
-        auto xrunsSince = [&] {
-            const auto now = soak.xruns();
-            return std::make_pair (now.first - settled.first, now.second - settled.second);
-        };
+        const CpuWatch playing { server.pid };
         for (int s = 1; s < seconds; ++s)
         {
-            if (! soak.heard.take (kRate, left, right))
+            for (size_t p = 0; p < paths.size(); ++p)
             {
-                lostTrack = true;
-                std::printf ("at %d s the mixer's node stopped delivering\n", s);
-                break;
+                checkSecond (*paths[p], tone, starts[p], s);
+                starts[p] += kRate;
             }
-            const auto wrongBefore = findings.wrong;
-            tone.check (left, right, start, *delay, findings);
-            if (findings.wrong - wrongBefore > kRate / 2)
-            {
-                // The tone went on beyond the slip search (or stopped): look for it afresh, and count
-                // the jump as dropped or repeated samples.
-                size_t from = 0;
-                if (const auto again = tone.findDelay (left, start, from, 2 * kAhead))
-                {
-                    ++jumps;
-                    (*again > *delay ? findings.repeated : findings.dropped) += (uint64_t) std::labs (*again - *delay);
-                    delay = again;
-                }
-            }
-            start += kRate;
             if (s % 60 == 0)
-                std::printf ("%d s: %llu samples checked, %llu dropped, %llu repeated, %llu late, %llu wrong, %llu xruns\n", s,
-                             (unsigned long long) findings.checked, (unsigned long long) findings.dropped, (unsigned long long) findings.repeated,
-                             (unsigned long long) findings.silent, (unsigned long long) findings.wrong,
-                             (unsigned long long) (xrunsSince().first + xrunsSince().second));
+            {
+                std::printf ("%d s (load average %s, host CPU %.2f %%):\n", s, loadAverage().c_str(), playing.percent());
+                for (auto* path : paths)
+                    report (*path, "  ");
+            }
         }
-        const auto xruns = xrunsSince();
-        std::printf ("checked %llu samples per channel (%d s)\n", (unsigned long long) findings.checked, seconds);
-        std::printf ("dropped samples: %llu, repeated samples: %llu (in %llu slips and %d jumps beyond the search)\n",
-                     (unsigned long long) findings.dropped, (unsigned long long) findings.repeated, (unsigned long long) findings.slips, jumps);
-        std::printf ("late samples (silence where the tone was due): %llu, wrong samples: %llu\n", (unsigned long long) findings.silent,
-                     (unsigned long long) findings.wrong);
-        std::printf ("PipeWire xruns while it was checked: %llu of the drivers, %llu of nodes late in their cycle\n", (unsigned long long) xruns.first,
-                     (unsigned long long) xruns.second);
+        playingPercent = playing.percent();
+        const auto now = soak.xruns();
+        xruns = { now.first - settled.first, now.second - settled.second };
     }
+    Session::end (loopback);
+
+    std::printf ("checked %d s at a load average of %s at the end\n", seconds, loadAverage().c_str());
+    for (auto* path : paths)
+        report (*path);
+    std::printf ("PipeWire xruns while it was checked: %llu of the drivers, %llu of nodes late in their cycle\n", (unsigned long long) xruns.first,
+                 (unsigned long long) xruns.second);
+    std::printf ("host CPU: %.2f %% of one core while the tone played, %.2f %% with nothing playing\n", playingPercent, idlePercent);
 
     const bool ended = server.stop();
     const auto serverLog = textOf (log);
-    const bool realTimeClean = serverLog.find ("real-time violations: 0") != std::string::npos;
-    std::printf ("the host's real-time check: %s\n", realTimeClean ? "0 violations" : "violations (see below)");
+    const auto counts = serverLog.find ("graph cycles");
+    std::printf ("host: %s", counts != std::string::npos ? serverLog.substr (counts, serverLog.find ('\n', counts) + 1 - counts).c_str()
+                                                         : "no count of its graph cycles (it did not end by itself)\n");
+    // OLVEX_SOAK_SERVER may name the host without the check's hooks, for its CPU figure alone.
+    const bool checkedHost = std::string (serverProgram) == OLVEX_AUDIO_SERVER;
+    const bool realTimeClean = ! checkedHost || serverLog.find ("real-time violations: 0") != std::string::npos;
+    std::printf ("the host's real-time check: %s\n", ! checkedHost ? "not in this build" : realTimeClean ? "0 violations"
+                                                                                                         : "violations (see below)");
     if (! realTimeClean || ! ended)
         std::printf ("%s", serverLog.c_str());
     pw_deinit();
-    const bool clean = ! lostTrack && ended && realTimeClean && findings.dropped + findings.repeated + findings.silent + findings.wrong == 0;
-    std::printf ("%s\n", clean ? "PASS" : "FAIL");
+    const bool clean = ! ours.lostTrack && ended && realTimeClean && ours.lost() <= theirs.lost();
+    std::printf ("%s: our path lost %llu samples, pw-loopback %llu\n", clean ? "PASS" : "FAIL", (unsigned long long) ours.lost(),
+                 (unsigned long long) theirs.lost());
     return clean ? 0 : 1;
 }

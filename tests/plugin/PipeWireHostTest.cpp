@@ -4,6 +4,7 @@
 // plug-in. Real sound runs in real time: waits are bounded and follow the audio.
 #include "../platform/coreaudio/pipewire/PipeWireSession.h"
 #include "../../platform/CoreAudio/server/ClientIdentity.h"
+#include "../support/ToneSoak.h"
 
 #include <OlvexMixScreenProtocol.h>
 
@@ -14,6 +15,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <regex>
@@ -32,6 +34,8 @@ std::string plist (const std::string& body)
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\">" + body + "</plist>";
 }
 
+constexpr unsigned kPlugInRate = 96000;
+
 std::string device (const std::string& name, const std::string& uid)
 {
     return "<dict><key>name</key><string>" + name + "</string><key>uid</key><string>" + uid + "</string></dict>";
@@ -46,6 +50,11 @@ protected:
             GTEST_SKIP() << why;
         session = std::make_unique<Session>();
         ASSERT_TRUE (session->ready()) << "the private PipeWire session did not start";
+        startServer();
+    }
+
+    void startServer()
+    {
         // Its log (standard error) goes to a file: who joined and left, and the real-time check's findings.
         server = session->spawn ({ "sh", "-c", "log=$0; exec \"$@\" 2> \"$log\"", file ("server.log"), OLVEX_AUDIO_SERVER,
                                    OLVEX_PLUGIN_BUNDLE, "--controller", proto::kCompanionAppBundleID });
@@ -147,6 +156,92 @@ protected:
 
     std::string file (const std::string& name) const { return session->folder() + "/" + name; }
 
+    /** Plays seconds of a tone into the node `into` at the plug-in's rate, the graph held there too
+        (nothing is converted), while recording `from` (channels wide); then checks every sample of
+        the recorded pair from the tone's first sample heard: the tone at one delay, nothing
+        dropped, repeated, late or wrong up to its last quantum (which the player may cut). A run in
+        which the host itself missed a cycle of the graph (its count of callbacks out of step: the
+        machine's load, not the path) is made again with a new host, `prepare` setting it up. */
+    void expectEverySample (const std::string& into, const std::string& from, unsigned channels, unsigned pair, const std::function<void()>& prepare)
+    {
+        for (int attempt = 1;; ++attempt)
+        {
+            prepare();
+            const auto findings = playAndCheck (into, from, channels, pair);
+            // The host's own count of callbacks out of step says whether a loss was a cycle it missed.
+            EXPECT_TRUE (stopServer());
+            const auto log = serverLog();
+            const auto at = log.find ("callbacks out of step ");
+            const auto outOfStep = at != std::string::npos ? std::strtoull (log.c_str() + at + 22, nullptr, 10) : 0ull;
+            const bool lost = findings.dropped + findings.repeated + findings.silent + findings.wrong > 0;
+            if (lost && outOfStep > 0 && attempt < 3)
+            {
+                startServer();
+                continue;
+            }
+            const auto counts = log.find ("graph cycles");
+            SCOPED_TRACE (counts != std::string::npos ? log.substr (counts, log.find ('\n', counts) - counts) : "no count of the host's cycles");
+            EXPECT_GT (findings.checked, (uint64_t) (2.0 * kPlugInRate));
+            EXPECT_EQ (findings.dropped, 0u);
+            EXPECT_EQ (findings.repeated, 0u);
+            EXPECT_EQ (findings.silent, 0u) << "late samples";
+            EXPECT_EQ (findings.wrong, 0u);
+            return;
+        }
+    }
+
+    olvex::test::soak::Findings playAndCheck (const std::string& into, const std::string& from, unsigned channels, unsigned pair,
+                                              double seconds = 3.0)
+    {
+        olvex::test::soak::Findings findings;
+        EXPECT_EQ (session->run ({ "pw-metadata", "-n", "settings", "0", "clock.force-rate", std::to_string (kPlugInRate) }), 0);
+        const auto tone = casim::Signal::sine (437.3, 0.5f);
+        const size_t frames = (size_t) (seconds * kPlugInRate);
+        std::vector<float> samples (2 * frames);
+        for (size_t i = 0; i < frames; ++i)
+            samples[2 * i] = samples[2 * i + 1] = tone.sampleAt ((double) i, kPlugInRate);
+        EXPECT_TRUE (pipewire_test::writeFloatWav (file ("exact.wav"), samples, 2, kPlugInRate));
+
+        const auto rate = std::to_string (kPlugInRate);
+        const pid_t recorder = session->spawn ({ "pw-cat", "--record", "--target", from, "--format", "f32", "--rate", rate, "--channels",
+                                                 std::to_string (channels), file ("exact-heard.wav") });
+        // The recorder is linked before the tone starts.
+        EXPECT_TRUE (waitUntil ([&] {
+            std::error_code error;
+            return std::filesystem::file_size (file ("exact-heard.wav"), error) > 44u * 1024u && ! error;
+        })) << "the recorder did not start";
+        const pid_t player = session->spawn ({ "pw-cat", "--playback", "--target", into, "--format", "f32", "--rate", rate, "--channels", "2",
+                                               file ("exact.wav") });
+        EXPECT_TRUE (Session::ended (player, 20000)) << "the player did not finish";
+        Session::end (recorder);
+
+        const auto heard = pipewire_test::readFloatWav (file ("exact-heard.wav"));
+        std::vector<float> left, right;
+        for (size_t i = 0; i + channels <= heard.size(); i += channels)
+        {
+            left.push_back (heard[i + pair]);
+            right.push_back (heard[i + pair + 1]);
+        }
+        // Heard frame i is the tone's frame i - delay (the tone repeats itself only after ten seconds).
+        const double start = 0.0;
+        const olvex::test::soak::ToneCheck check (tone, kPlugInRate, 16384, 1.0e-6f); // an ulp of PipeWire's format handling
+        size_t first = 0;
+        const auto delay = check.findDelay (left, start, first, (long) left.size());
+        EXPECT_TRUE (delay.has_value() && first < left.size()) << "the tone did not come through";
+        if (! delay || first >= left.size())
+            return findings;
+        const double played = (double) first - (double) *delay; // the tone's first frame heard
+        EXPECT_LT (played, 0.25 * kPlugInRate) << "the player's start was cut";
+        // Up to the tone's last quantum (8192 frames at most).
+        const size_t until = first + (size_t) std::max (0.0, (double) frames - played - 8192.0);
+        EXPECT_GE (left.size(), until) << "the recording ended early";
+        left.resize (std::min (left.size(), until));
+        right.resize (left.size());
+        long at = *delay;
+        check.check (left, right, start, at, findings, first);
+        return findings;
+    }
+
     std::unique_ptr<Session> session;
     pid_t server = -1;
     int requests = 0;
@@ -187,6 +282,27 @@ TEST_F (PipeWireHostTest, TheModesVisibleDevicesAreSinksAndSourcesAndHiddenOnesI
     control ("ovmm", "<string>mixScreen");
     control ("ovmm", "<string>mixScreen</string>");
     EXPECT_TRUE (waitUntil ([&] { return published (proto::kChatOutUID, "Audio/Sink") && published (proto::kMixSystemOutUID, "Audio/Sink/Internal"); }));
+}
+
+TEST_F (PipeWireHostTest, EverySampleIntoChatReachesTheMixerNodeOnce)
+{
+    // The mixer's Chat pair (its channels 2 and 3).
+    expectEverySample (proto::kChatOutUID, std::string (proto::kMixScreenMixerUID) + ":input", 24, 2, [&] {
+        control ("ovmm", "<string>mixScreen</string>");
+        EXPECT_TRUE (waitUntil ([&] { return published (proto::kChatOutUID, "Audio/Sink", "Chat (OLVEX)"); }));
+    });
+}
+
+TEST_F (PipeWireHostTest, EverySampleIntoAWrapperOutputComesBackFromItsInput)
+{
+    const std::string in = "_OLVEX_micWrapper:MIC1_IN", out = "_OLVEX_micWrapper:MIC1_OUT";
+    // The device mixes its clients and writes the mix (not each client on its own).
+    expectEverySample (out, in, 2, 0, [&] {
+        control ("ovmm", "<string>mixScreen</string>");
+        control ("ovwr", "<dict><key>enabled</key><true/><key>in</key>" + device ("MIC1 (Stereo)", in) + "<key>out</key>"
+                             + device ("MIC1 output (Stereo)", out) + "</dict>");
+        EXPECT_TRUE (waitUntil ([&] { return published (out, "Audio/Sink/Internal") && published (in, "Audio/Source"); }));
+    });
 }
 
 TEST_F (PipeWireHostTest, AToneIntoAWrapperOutputComesBackFromItsInputThroughThePlugIn)
@@ -257,6 +373,56 @@ TEST_F (PipeWireHostTest, EachApplicationIsAClientOfItsOwnRoutedByItsIdAndReport
     knobClients();
     EXPECT_TRUE (waitUntil ([&] { return knobClients() == std::map<std::string, int> { { "com.example.voice", 7 } }; }));
     Session::end (voice);
+}
+
+TEST_F (PipeWireHostTest, ADeviceRunsItsInputOnlyWhileSomethingLinksToItsSourceNode)
+{
+    control ("ovmm", "<string>mixScreen</string>");
+    const std::string mixer = std::string (proto::kMixScreenMixerUID) + ":input";
+    ASSERT_TRUE (waitUntil ([&] { return published (mixer, "Audio/Source/Internal"); }));
+    EXPECT_FALSE (logged ("reading")) << "no device's input runs while nothing links to it";
+
+    const pid_t recorder = session->spawn ({ "pw-cat", "--record", "--target", mixer, "--channels", "24", file ("mixer.wav") });
+    EXPECT_TRUE (waitUntil ([&] { return logged ("reading " + std::string (proto::kMixScreenMixerUID) + "'s input"); })) << serverLog();
+    Session::end (recorder);
+    EXPECT_TRUE (waitUntil ([&] { return logged ("stopped reading " + std::string (proto::kMixScreenMixerUID) + "'s input"); })) << serverLog();
+    const auto log = serverLog();
+    EXPECT_EQ (log.find ("reading"), log.find ("reading " + std::string (proto::kMixScreenMixerUID))) << "only the linked device's input ran";
+}
+
+TEST_F (PipeWireHostTest, TheNodesVolumeAndMuteAreTheDevicesBothWays)
+{
+    control ("ovmm", "<string>mixScreen</string>");
+    ASSERT_TRUE (waitUntil ([&] { return published (proto::kSystemOutUID, "Audio/Sink"); }));
+    const std::regex idOf ("\"id\": ([0-9]+)");
+    std::smatch id;
+    const auto dump = node (proto::kSystemOutUID);
+    ASSERT_TRUE (std::regex_search (dump, id, idOf));
+    // As a mixer application sets a node's volume (linear 0.125: the device's scalar 0.5) and mute.
+    // Set in the instant the node appears, the device's own may still win: it is set again then.
+    const auto taken = std::string (proto::kSystemOutUID) + " output volume 0.500, muted from its node";
+    ASSERT_TRUE (waitUntil ([&] {
+        session->run ({ "pw-cli", "set-param", id[1].str(), "Props", "{ channelVolumes: [ 0.125, 0.125 ], mute: true }" });
+        return waitUntil ([&] { return logged (taken); }, 1000);
+    })) << serverLog();
+
+    // The device keeps them: its node, published again after the device was hidden and shown, starts
+    // with the device's volume and mute.
+    auto shows = [&] (const std::string& props) {
+        const std::regex volumes ("\"channelVolumes\": \\[\\s*([0-9.]+)");
+        std::smatch v;
+        return std::regex_search (props, v, volumes) && std::fabs (std::stod (v[1].str()) - 0.125) < 1.0e-3
+               && props.find ("\"mute\": true") != std::string::npos;
+    };
+    EXPECT_TRUE (waitUntil ([&] {
+        control ("ovmm", "<string>mix</string>");
+        const bool hidden = waitUntil ([&] { return published (proto::kSystemOutUID, "Audio/Sink/Internal"); });
+        control ("ovmm", "<string>mixScreen</string>");
+        return hidden && waitUntil ([&] { return published (proto::kSystemOutUID, "Audio/Sink"); })
+               && waitUntil ([&] { return shows (node (proto::kSystemOutUID)); }, 3000);
+    },
+                            30000))
+        << node (proto::kSystemOutUID);
 }
 
 TEST (ClientIdentity, OutsideValuesAreCheckedAndTheSocketsPidComesFirst)

@@ -4,6 +4,7 @@
 // for laps neither burst nor replay.
 #include "plugin/PlugInTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <unistd.h>
 
@@ -202,6 +203,72 @@ TEST_F (PlugInIO, InRealTimeAnOutsideClockMovesThePlugInsCyclesAndNothingElseDoe
     EXPECT_LE (first, 2u * kFrames);
     EXPECT_TRUE (channelIs (std::vector<Float32> (chat.begin() + (std::ptrdiff_t) first, chat.end()), rec.startSampleTime + (Float64) first,
                             [] (Float64 t) { return tone (7).sampleAt (t, kRate); }));
+}
+
+TEST_F (PlugInIO, HostedClientsRunTheirPartsOfEachCycleForTheFramesTheyGiveSampleExact)
+{
+    // As the host's graph callbacks run them: in each cycle the reader (a source node, early in the
+    // cycle) reads the quantum before, then two players hand over this quantum. A knob's device
+    // (each client processed into the ring) and the mixer's output (the clients' mix written).
+    struct Path
+    {
+        const char* out;
+        const char* in;
+        UInt32 inChannel; // where the players' first output channel arrives
+    };
+    for (const Path path : { Path { "OlvexMixScreen_Chat_Out_UID", "OlvexMixScreen_Mixer_UID", 2 },
+                             Path { "OlvexMixScreen_Mixer_UID", "OlvexMixScreen_VODTrack_In_UID", 0 } })
+        for (const UInt32 quantum : { 1000u, 256u })
+        {
+            SCOPED_TRACE (std::string (path.out) + " at a quantum of " + std::to_string (quantum));
+            auto a = client ("com.example.a"), b = client ("com.example.b"), reader = client ("com.example.reader");
+            auto playA = a->hostedIO (path.out), playB = b->hostedIO (path.out), read = reader->hostedIO (path.in);
+            ASSERT_TRUE (playA != nullptr && playB != nullptr && read != nullptr);
+            const UInt32 outs = playA->outputChannels(), ins = read->inputChannels();
+            // The mixer's output: its first pair carries the players' tones on to the VOD track.
+            const UInt32 first = path.inChannel == 0 ? 6 : 0;
+
+            std::vector<float> toA ((size_t) outs * quantum), toB (toA.size()), heard ((size_t) ins * quantum);
+            std::vector<float> left;
+            const int64_t start = 3 * (int64_t) kLap + 77;
+            auto cycles = [&] (int count, int64_t from) {
+                for (int n = 0; n < count; ++n)
+                {
+                    const int64_t t = from + (int64_t) n * quantum;
+                    read->input (t - quantum, quantum, heard.data());
+                    for (UInt32 i = 0; i < quantum; ++i)
+                    {
+                        left.push_back (heard[(size_t) i * ins + path.inChannel]);
+                        for (UInt32 c = 0; c < outs; ++c)
+                        {
+                            toA[(size_t) i * outs + c] = c == first ? tone (1).sampleAt ((Float64) (t + i), kRate) : 0.0f;
+                            toB[(size_t) i * outs + c] = c == first ? tone (2).sampleAt ((Float64) (t + i), kRate) : 0.0f;
+                        }
+                    }
+                    playA->output (t, quantum, toA.data());
+                    playB->output (t, quantum, toB.data());
+                }
+            };
+
+            cycles (4, start);
+            EXPECT_TRUE (std::all_of (left.begin(), left.end(), [] (float x) { return x == 0.0f; })) << "nothing runs before IO starts";
+            ASSERT_TRUE (a->startHostedIO (path.out) && b->startHostedIO (path.out) && reader->startHostedIO (path.in));
+            left.clear();
+            cycles (24, start + 4 * (int64_t) quantum);
+            // One quantum after the players' first, every sample is both tones added.
+            EXPECT_TRUE (channelIs (left, (Float64) (start + 3 * (int64_t) quantum), [&] (Float64 t) {
+                return t < (Float64) (start + 4 * (int64_t) quantum) ? 0.0f
+                                                                     : 0.0f + (tone (1).sampleAt (t, kRate) + tone (2).sampleAt (t, kRate));
+            }));
+
+            // Stopped, the reader hears silence and the players reach nothing.
+            ASSERT_TRUE (reader->stopIO (path.in) && a->stopIO (path.out) && b->stopIO (path.out));
+            left.clear();
+            cycles (2, start + 28 * (int64_t) quantum);
+            EXPECT_TRUE (std::all_of (left.begin(), left.end(), [] (float x) { return x == 0.0f; }));
+            for (auto* process : { a.get(), b.get(), reader.get() })
+                process->exit();
+        }
 }
 
 TEST_F (PlugInIO, ARateWrittenThroughTheSystemIsAnsweredAndKept)

@@ -44,6 +44,20 @@ public:
         return std::nullopt;
     }
 
+    /** The delay nearest to `around` (within radius) at which the chunk, from its first frame heard
+        on, is the tone: a delay found afresh after a jump, not one a period of the tone away. */
+    std::optional<long> findDelayNear (const std::vector<float>& channel, double start, size_t& from, long around, long radius) const
+    {
+        for (from = 0; from < channel.size() && channel[from] == 0.0f; ++from)
+        {
+        }
+        for (long distance = 0; distance <= radius; ++distance)
+            for (long delay : { around - distance, around + distance })
+                if (delay >= 0 && matchesFrom (channel, start, from, delay, 256))
+                    return delay;
+        return std::nullopt;
+    }
+
     /** Compares a chunk of both channels with the tone at the expected delay and follows any slip. */
     void check (const std::vector<float>& left, const std::vector<float>& right, double start, long& delay, Findings& findings,
                 size_t from = 0) const

@@ -155,6 +155,14 @@ std::vector<control::DeviceDescription> describePlugInDevices (AudioServerPlugIn
         device.sampleRate = scalarProperty<Float64> (hal, kAudioDevicePropertyNominalSampleRate);
         device.inputChannels = channels (hal, kAudioObjectPropertyScopeInput);
         device.outputChannels = channels (hal, kAudioObjectPropertyScopeOutput);
+        auto has = [hal] (AudioObjectPropertySelector selector, AudioObjectPropertyScope scope) {
+            const AudioObjectPropertyAddress a { selector, scope, kAudioObjectPropertyElementMain };
+            return AudioObjectHasProperty (hal, &a) != 0;
+        };
+        device.inputVolume = has (kAudioDevicePropertyVolumeScalar, kAudioObjectPropertyScopeInput);
+        device.inputMute = has (kAudioDevicePropertyMute, kAudioObjectPropertyScopeInput);
+        device.outputVolume = has (kAudioDevicePropertyVolumeScalar, kAudioObjectPropertyScopeOutput);
+        device.outputMute = has (kAudioDevicePropertyMute, kAudioObjectPropertyScopeOutput);
         device.customProperties = customProperties (hal);
         result.push_back (std::move (device));
     }

@@ -114,14 +114,13 @@ struct MirrorLink
     as the session linked them to the device's sink. */
 struct GraphClients::Tap
 {
-    std::shared_ptr<NodeAudio> audio;
     std::unique_ptr<NodeStream> stream;
     /** Our links, by the client's output node and port and the tap's port index. */
     std::map<std::tuple<uint32_t, uint32_t, uint32_t>, std::unique_ptr<MirrorLink>> mirrors;
 };
 
 //==============================================================================
-GraphClients::GraphClients (GraphListener& l, GraphClock& c) : listener (l), clock (c), registryHook (std::make_unique<spa_hook>()), model (std::make_unique<Model>()) {}
+GraphClients::GraphClients (GraphListener& l, GraphTime& t) : listener (l), time (t), registryHook (std::make_unique<spa_hook>()), model (std::make_unique<Model>()) {}
 
 GraphClients::~GraphClients()
 {
@@ -247,6 +246,22 @@ void GraphClients::onGlobalRemove (void* data, uint32_t id)
 }
 
 //==============================================================================
+GraphClients::Linked GraphClients::linked (pw_thread_loop* loop, const std::map<uint32_t, PublishedDevice>& sinks,
+                                           const std::map<uint32_t, std::string>& sources) const
+{
+    Linked linked;
+    pw_thread_loop_lock (loop);
+    for (auto& [id, link] : model->links)
+    {
+        if (auto source = sources.find (link.outNode); source != sources.end())
+            linked.sources.insert (source->second);
+        if (auto sink = sinks.find (link.inNode); sink != sinks.end())
+            linked.sinks.insert (sink->second.uid);
+    }
+    pw_thread_loop_unlock (loop);
+    return linked;
+}
+
 void GraphClients::sync (pw_thread_loop* loop, pw_core* core, const std::map<uint32_t, PublishedDevice>& sinks)
 {
     using Key = std::pair<pid_t, std::string>;
@@ -313,13 +328,13 @@ void GraphClients::sync (pw_thread_loop* loop, pw_core* core, const std::map<uin
             client = clients.emplace (key.first, Client { std::move (process), identity.bundleID }).first;
         }
         const auto& device = std::find_if (sinks.begin(), sinks.end(), [&] (auto& s) { return s.second.uid == key.second; })->second;
+        auto io = client->second.process->hostedIO (key.second);
         auto tap = std::make_unique<Tap>();
-        tap->audio = std::make_shared<NodeAudio> (device.outputChannels, 0);
-        tap->stream = std::make_unique<NodeStream> (NodeStream::Role::tap, tap->audio, device.outputChannels, clock);
+        tap->stream = std::make_unique<NodeStream> (NodeStream::Role::tap, io, device.outputChannels, device.sampleRate, time);
         pw_thread_loop_lock (loop);
-        const bool connected = tap->stream->connect (core, device, device.uid + ":client-" + std::to_string (key.first), nullptr);
+        const bool connected = io != nullptr && tap->stream->connect (core, device, device.uid + ":client-" + std::to_string (key.first), nullptr);
         pw_thread_loop_unlock (loop);
-        if (! connected || ! client->second.process->startIO (key.second, tap->audio))
+        if (! connected || ! client->second.process->startHostedIO (key.second))
         {
             endTap (loop, *tap);
             leave (key.first, key.second);

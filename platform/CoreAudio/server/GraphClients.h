@@ -23,18 +23,10 @@ struct spa_dict;
 namespace casim::server
 {
 
-/** Told when the graph changed in a way that may need a sync. */
-class GraphListener
-{
-public:
-    virtual ~GraphListener() = default;
-    virtual void graphChanged() {}
-};
-
 class GraphClients
 {
 public:
-    GraphClients (GraphListener& listener, GraphClock& clock);
+    GraphClients (GraphListener& listener, GraphTime& time);
     ~GraphClients();
 
     /** Under the loop's lock: starts following the graph's clients, nodes, ports and links. */
@@ -43,6 +35,13 @@ public:
         let go. The clients' processes end with the destructor. */
     void unwatch();
 
+    /** The devices whose nodes something links to. */
+    struct Linked
+    {
+        std::set<std::string> sinks, sources;
+    };
+    /** Which sink and source nodes (node id -> device, node id -> UID) something links to. */
+    Linked linked (pw_thread_loop* loop, const std::map<uint32_t, PublishedDevice>& sinks, const std::map<uint32_t, std::string>& sources) const;
     /** The control thread: clients, taps and mirrored links follow the links into the sinks
         (node id -> device). */
     void sync (pw_thread_loop* loop, pw_core* core, const std::map<uint32_t, PublishedDevice>& sinks);
@@ -60,7 +59,7 @@ private:
     void leave (pid_t pid, const std::string& uid);
 
     GraphListener& listener;
-    GraphClock& clock;
+    GraphTime& time;
     pw_registry* registry = nullptr;
     std::unique_ptr<spa_hook> registryHook;
     std::unique_ptr<Model> model; // the loop thread's view of the graph, under the loop's lock

@@ -4,101 +4,60 @@
 #include "../src/pipewire/PipeWireStreamSupport.h"
 
 #include <pipewire/pipewire.h>
+#include <spa/node/io.h>
+#include <spa/param/props.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace casim::server
 {
 namespace
 {
-/** Frames between the graph's side and the plug-in's cycles: a few quanta of either. */
-constexpr int64_t kRingMarginFrames = 4096;
-/** Largest block converted at once between the rings' planar and the cycles' interleaved form. */
-constexpr UInt32 kChunkFrames = 1024;
+/** Where the timeline starts: a second in, so the quantum before the first cycle has a time too. */
+constexpr int64_t kTimelineOrigin = detail::kTicksPerSecond;
 } // namespace
 
-NodeAudio::NodeAudio (UInt32 outputChannels, UInt32 inputChannels)
-    : fromGraph (outputChannels, kRingMarginFrames),
-      toGraph (inputChannels, kRingMarginFrames),
-      planar ((size_t) std::max<UInt32> ({ outputChannels, inputChannels, 1 }) * kChunkFrames, 0.0f),
-      pointers (std::max<UInt32> ({ outputChannels, inputChannels, 1 }), nullptr)
+bool GraphTime::cycle (const spa_io_position* p, Cycle& out) noexcept
 {
-    for (size_t c = 0; c < pointers.size(); ++c)
-        pointers[c] = planar.data() + c * kChunkFrames;
+    if (p == nullptr || p->clock.rate.num == 0 || p->clock.rate.denom == 0 || p->clock.duration == 0)
+        return false;
+    const auto& clock = p->clock;
+    const int64_t t = detail::ticksPerFrame ((Float64) clock.rate.denom / clock.rate.num);
+    if (t <= 0)
+        return false;
+    if (running && clock.id == driver && clock.position == position && t == tpf)
+    {
+        out = last; // another stream of the same cycle
+        return true;
+    }
+    if (! running || clock.id != driver || t != tpf || clock.position < position)
+    {
+        // Another driver, another rate, or a position that ran back: on from where the last cycle ended.
+        base = running ? last.start + last.duration : kTimelineOrigin;
+        basePosition = clock.position;
+        if (running)
+            rebaseCount.fetch_add (1, std::memory_order_relaxed);
+        driver = clock.id;
+        tpf = t;
+        running = true;
+    }
+    position = clock.position;
+    last = { base + (int64_t) (clock.position - basePosition) * t, (int64_t) clock.duration * t, t };
+    cycleCount.fetch_add (1, std::memory_order_relaxed);
+    out = last;
+    return true;
 }
 
-void NodeAudio::render (int64_t sampleTime, UInt32 frames, UInt32 firstChannel, UInt32 count, float* interleaved) noexcept
+GraphTime::Counts GraphTime::counts() const noexcept
 {
-    const UInt32 used = std::min (count, (UInt32) pointers.size());
-    for (UInt32 done = 0; done < frames;)
-    {
-        const UInt32 n = std::min (frames - done, kChunkFrames);
-        fromGraph.read (sampleTime + done, n, firstChannel, used, pointers.data());
-        for (UInt32 i = 0; i < n; ++i)
-            for (UInt32 c = 0; c < count; ++c)
-                interleaved[(size_t) (done + i) * count + c] = c < used ? pointers[c][i] : 0.0f;
-        done += n;
-    }
-}
-
-void NodeAudio::capture (int64_t sampleTime, UInt32 frames, UInt32 firstChannel, UInt32 count, const float* interleaved) noexcept
-{
-    const UInt32 used = std::min (count, (UInt32) pointers.size());
-    for (UInt32 done = 0; done < frames;)
-    {
-        const UInt32 n = std::min (frames - done, kChunkFrames);
-        for (UInt32 i = 0; i < n; ++i)
-            for (UInt32 c = 0; c < used; ++c)
-                pointers[c][i] = interleaved[(size_t) (done + i) * count + c];
-        toGraph.add (sampleTime + done, n, firstChannel, used, pointers.data());
-        done += n;
-    }
+    return { cycleCount.load (std::memory_order_relaxed), rebaseCount.load (std::memory_order_relaxed),
+             outOfStep.load (std::memory_order_relaxed) };
 }
 
 //==============================================================================
-void GraphClock::follow (pw_stream* stream, Follower& me) noexcept
-{
-    pw_time time {};
-    if (pw_stream_get_time_n (stream, &time, sizeof (time)) != 0 || time.rate.denom == 0 || time.rate.num == 0)
-        return;
-    const Follower before = me;
-    me = { time.ticks, time.now };
-    const Float64 rate = (Float64) time.rate.denom / time.rate.num;
-
-    uint64_t step = 0;
-    const Follower* k = keeper.load (std::memory_order_acquire);
-    if (k == &me)
-    {
-        if (before.now >= 0 && time.ticks > before.ticks)
-            step = time.ticks - before.ticks; // the graph's frames since our previous cycle
-    }
-    else
-    {
-        // A keeper that ran in our previous cycle has its time at or after ours then.
-        const int64_t moved = keeperNow.load (std::memory_order_acquire);
-        if (k != nullptr && (before.now < 0 || moved >= before.now))
-            return;
-        if (! keeper.compare_exchange_strong (k, &me, std::memory_order_acq_rel))
-            return;
-        if (moved >= 0 && time.now > moved)
-            step = (uint64_t) ((double) (time.now - moved) * rate / 1.0e9 + 0.5); // the gap since it moved last
-    }
-    keeperNow.store (time.now, std::memory_order_release);
-    if (step == 0 || step > kLongestStep)
-        return;
-    counted.fetch_add (1, std::memory_order_relaxed);
-    casim::advanceExternalClock ((int64_t) step, rate);
-}
-
-void GraphClock::release (const Follower& follower) noexcept
-{
-    const Follower* k = &follower;
-    keeper.compare_exchange_strong (k, nullptr, std::memory_order_acq_rel);
-}
-
-//==============================================================================
-NodeStream::NodeStream (Role r, std::shared_ptr<NodeAudio> a, UInt32 channelCount, GraphClock& c)
-    : role (r), audio (std::move (a)), channels (channelCount), clock (c)
+NodeStream::NodeStream (Role r, std::shared_ptr<HostedIO> hosted, UInt32 channelCount, Float64 sampleRate, GraphTime& t, GraphListener* l)
+    : role (r), io (std::move (hosted)), channels (channelCount), rate (sampleRate), time (t), listener (l)
 {
 }
 
@@ -121,15 +80,29 @@ bool NodeStream::connect (pw_core* core, const PublishedDevice& device, const st
     else
     {
         pw_properties_set (props, PW_KEY_MEDIA_CLASS, mediaClass);
-        // Its group puts it on the driver of the others; unlinked, it need not be woken each cycle.
+        // Its group puts it on the driver of the others; unlinked, it is not woken each cycle (it
+        // is inactive then, see setActive).
         pw_properties_set (props, PW_KEY_NODE_ALWAYS_PROCESS, "false");
     }
     stream = pw_stream_new (core, device.name.c_str(), props); // takes props
     if (stream == nullptr)
         return false;
-    pw_stream_add_listener (stream, &hook, &detail::pw::processEvents<&NodeStream::onProcess>(), this);
+    static const pw_stream_events events = [] {
+        pw_stream_events e {};
+        e.version = PW_VERSION_STREAM_EVENTS;
+        e.process = &NodeStream::onProcess;
+        e.state_changed = [] (void* data, pw_stream_state, pw_stream_state state, const char*) { onStateChanged (data, state == PW_STREAM_STATE_STREAMING); };
+        e.io_changed = &NodeStream::onIOChanged;
+        e.control_info = [] (void* data, uint32_t id, const pw_stream_control* control) {
+            if (control != nullptr)
+                onControl (data, id, control->values, control->n_values);
+        };
+        return e;
+    }();
+    pw_stream_add_listener (stream, &hook, &events, this);
     const std::vector<uint32_t> stereo { SPA_AUDIO_CHANNEL_FL, SPA_AUDIO_CHANNEL_FR };
-    const auto flags = (pw_stream_flags) (PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_RT_PROCESS);
+    active = role == Role::tap;
+    const auto flags = (pw_stream_flags) (PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_RT_PROCESS | (active ? 0 : PW_STREAM_FLAG_INACTIVE));
     // A sink or a tap takes what clients play (its input); a source gives them its output.
     return detail::pw::connectFloatStream (stream, role == Role::source ? PW_DIRECTION_OUTPUT : PW_DIRECTION_INPUT, flags,
                                            (uint32_t) device.sampleRate, channels, channels == 2 ? stereo : std::vector<uint32_t> {});
@@ -140,8 +113,7 @@ void NodeStream::disconnect()
     if (stream != nullptr)
         pw_stream_destroy (stream); // no process call runs after it
     stream = nullptr;
-    clock.release (follower);
-    follower = {};
+    position.store (nullptr);
 }
 
 void NodeStream::rename (const std::string& name)
@@ -158,12 +130,94 @@ uint32_t NodeStream::nodeID() const
     return id == SPA_ID_INVALID ? 0 : id;
 }
 
+void NodeStream::onStateChanged (void* data, bool)
+{
+    static_cast<NodeStream*> (data)->fresh.store (true, std::memory_order_relaxed);
+}
+
+void NodeStream::onIOChanged (void* data, uint32_t id, void* area, uint32_t size)
+{
+    if (id == SPA_IO_Position)
+        static_cast<NodeStream*> (data)->position.store (area != nullptr && size >= sizeof (spa_io_position) ? static_cast<spa_io_position*> (area)
+                                                                                                             : nullptr,
+                                                         std::memory_order_release);
+}
+
+void NodeStream::onControl (void* data, uint32_t id, const float* values, uint32_t count)
+{
+    // The loop thread: someone (a mixer application, the session manager, we) set the node's Props.
+    auto& self = *static_cast<NodeStream*> (data);
+    if (id == SPA_PROP_channelVolumes && count > 0)
+        self.reported.volumes.assign (values, values + count);
+    else if (id == SPA_PROP_mute && count > 0)
+        self.reported.mute = values[0] >= 0.5f;
+    else
+        return;
+    self.reported.known = ! self.reported.volumes.empty();
+    ++self.reported.reports;
+    if (self.listener != nullptr)
+        self.listener->graphChanged();
+}
+
+void NodeStream::setActive (bool wanted)
+{
+    if (stream == nullptr || wanted == active)
+        return;
+    active = wanted;
+    pw_stream_set_active (stream, wanted);
+}
+
+void NodeStream::setControls (float volume, bool mute)
+{
+    if (stream == nullptr || channels == 0)
+        return;
+    std::vector<float> volumes (channels, volume);
+    float muted = mute ? 1.0f : 0.0f;
+    pw_stream_set_control (stream, SPA_PROP_channelVolumes, (uint32_t) volumes.size(), volumes.data(), SPA_PROP_mute, 1u, &muted, 0);
+}
+
+NodeStream::Placement NodeStream::place (int64_t due, UInt32 frames, bool exactRate) noexcept
+{
+    Placement p { due, 0 };
+    if (! fresh.exchange (false, std::memory_order_relaxed) && next != due)
+    {
+        // A converting adapter hands over a frame more or less now and then, and delays by its
+        // filter: blocks go on without a gap while they stay on the safe side of the cycle's time
+        // (a writer at or after it, a reader at or before it, so the readers of a cycle never
+        // reach what its writers hand over later in it). Beyond a conversion's jitter the stream
+        // missed a cycle, or ran late into the next one: it goes on at the cycle's time, and a
+        // writer skips what it wrote already (the plug-in adds a client's writes of one time).
+        const int64_t off = next - due, tolerance = std::max<int64_t> (8, frames / 8);
+        const int64_t safe = role == Role::source ? -off : off;
+        if (! exactRate && safe > 0 && safe <= tolerance)
+            p.start = next;
+        else
+        {
+            if (exactRate || std::abs (off) > tolerance)
+                time.noteOutOfStep();
+            if (role != Role::source && off > 0)
+            {
+                p.skip = (UInt32) std::min<int64_t> (frames, off);
+                p.start = due + p.skip;
+            }
+        }
+    }
+    next = p.start + (frames - p.skip);
+    return p;
+}
+
 void NodeStream::onProcess (void* data)
 {
     // PipeWire's data thread: no lock, no allocation, no log (the real-time check watches it).
     auto& self = *static_cast<NodeStream*> (data);
     detail::IOCycleScope cycle;
-    self.clock.follow (self.stream, self.follower);
+    GraphTime::Cycle now;
+    const bool timed = self.time.cycle (self.position.load (std::memory_order_acquire), now);
+    const int64_t tpf = detail::ticksPerFrame (self.rate);
+    const bool exact = now.tpf == tpf;
+    // A converting adapter may call more than once in a cycle, each for a part of its quantum.
+    if (now.start != self.cycleStart)
+        self.cycleStart = now.start, self.cycleFrames = 0;
     const uint32_t stride = (uint32_t) sizeof (float) * self.channels;
     if (self.role == Role::source)
     {
@@ -173,9 +227,16 @@ void NodeStream::onProcess (void* data)
         auto& d = buffer->buffer->datas[0];
         if (d.data != nullptr && stride > 0)
         {
-            uint32_t frames = buffer->requested > 0 ? (uint32_t) buffer->requested : 1024;
+            uint32_t frames = buffer->requested > 0 ? (uint32_t) buffer->requested : timed ? (uint32_t) (now.duration / tpf)
+                                                                                           : 1024;
             frames = std::min (frames, d.maxsize / stride);
-            self.audio->toGraph.pull (static_cast<float*> (d.data), frames, self.channels);
+            auto* out = static_cast<float*> (d.data);
+            // The quantum before this cycle's: its writers (the clients' taps) run later in the cycle.
+            if (timed && self.io != nullptr)
+                self.io->input (self.place ((now.start - now.duration) / tpf + self.cycleFrames, frames, exact).start, frames, out);
+            else
+                std::fill (out, out + (size_t) frames * self.channels, 0.0f);
+            self.cycleFrames += frames;
             d.chunk->offset = 0;
             d.chunk->stride = (int32_t) stride;
             d.chunk->size = frames * stride;
@@ -183,16 +244,20 @@ void NodeStream::onProcess (void* data)
         pw_stream_queue_buffer (self.stream, buffer);
         return;
     }
-    // Whatever arrived since the last call, so that no buffer waits a cycle (or is dropped).
+    // A sink's own input is every client mixed: each client's audio comes through its tap, which
+    // hands it to the device as the client's output at this cycle's time.
     while (auto* buffer = pw_stream_dequeue_buffer (self.stream))
     {
         auto& d = buffer->buffer->datas[0];
-        // A sink's own input is every client mixed: each client's audio comes through its tap.
-        if (self.role == Role::tap && d.data != nullptr && stride > 0)
+        if (self.role == Role::tap && timed && self.io != nullptr && d.data != nullptr && stride > 0)
         {
             const uint32_t offset = std::min (d.chunk->offset, d.maxsize);
-            const uint32_t size = std::min (d.chunk->size, d.maxsize - offset);
-            self.audio->fromGraph.push (reinterpret_cast<const float*> (static_cast<const uint8_t*> (d.data) + offset), size / stride, self.channels);
+            const uint32_t frames = std::min (d.chunk->size, d.maxsize - offset) / stride;
+            const auto* samples = reinterpret_cast<const float*> (static_cast<const uint8_t*> (d.data) + offset);
+            const auto p = self.place (now.start / tpf + self.cycleFrames, frames, exact);
+            if (p.skip < frames)
+                self.io->output (p.start, frames - p.skip, samples + (size_t) p.skip * self.channels);
+            self.cycleFrames += frames;
         }
         pw_stream_queue_buffer (self.stream, buffer);
     }

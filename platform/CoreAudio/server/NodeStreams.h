@@ -1,16 +1,14 @@
-// The host's PipeWire streams and the audio they exchange with the plug-in's cycles. Every stream
-// runs on PipeWire's data thread and moves the plug-in's clock on with the graph's, so the plug-in's
-// IO cycles run in step with the graph; between a stream and the cycles, samples cross through
-// lock-free rings.
+// The host's PipeWire streams. Each runs its part of the plug-in's IO cycle in its own process
+// callback, on PipeWire's data thread, for exactly the frames the graph gives: a client's tap hands
+// that client's output to the device at the cycle's sample time, a source node reads the device's
+// input of the quantum before (its writers run later in the same cycle). The plug-in's sample
+// times are the graph's position, so nothing lies between the two clocks.
 #pragma once
-
-#include "ClientIdentity.h"
 
 #include <CoreAudioSim/PlugInServer.h>
 
-#include "../src/pipewire/PipeWireRings.h"
-
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +17,7 @@
 
 struct pw_core;
 struct pw_stream;
+struct spa_io_position;
 
 namespace casim::server
 {
@@ -26,53 +25,51 @@ namespace casim::server
 /** Every node of the host is in this group, so one driver runs them all in each graph cycle. */
 inline constexpr const char* kNodeGroup = "olvex-audio-server";
 
-/** Audio between PipeWire's data thread and a device's cycles as one client's: what the graph
-    plays into the device (render) and what the device's input gives the graph (capture). */
-class NodeAudio final : public ClientAudio
+/** The graph's position as one timeline: every stream of a graph cycle finds the same start, a
+    function of the driver's position (not a count of callbacks, so a missed or doubled callback
+    shifts nothing). When the driver or its rate changes, or its position runs back, the timeline
+    goes on from where the last cycle ended. Only PipeWire's data thread uses it, but for the
+    counters. */
+class GraphTime
 {
 public:
-    NodeAudio (UInt32 outputChannels, UInt32 inputChannels);
-
-    void render (int64_t sampleTime, UInt32 frames, UInt32 firstChannel, UInt32 count, float* interleaved) noexcept override;
-    void capture (int64_t sampleTime, UInt32 frames, UInt32 firstChannel, UInt32 count, const float* interleaved) noexcept override;
-
-    detail::pw::CaptureRing fromGraph; // pushed by a capture stream, read by the device's cycles
-    detail::pw::PlaybackRing toGraph;  // added by the device's cycles, pulled by a source node
-
-private:
-    // Only the device's IO thread uses them.
-    std::vector<float> planar;
-    std::vector<float*> pointers;
-};
-
-/** The plug-in's clock domain follows the graph's clock. One of our streams keeps it: in each graph
-    cycle it moves the domain on by the graph's time since its previous cycle (a stream's own count
-    of the graph's frames). Another takes over when the keeper goes, or misses a cycle in which
-    that other one ran (nothing links to it any more). */
-class GraphClock
-{
-public:
-    /** A stream's view of the graph's clock (its data thread's alone). */
-    struct Follower
+    struct Cycle
     {
-        uint64_t ticks = 0;
-        int64_t now = -1; // the graph's cycle time, ns; -1 before the first
+        int64_t start = 0;    // timeline ticks (casim's: every common rate divides a second of them)
+        int64_t duration = 0; // ticks of the quantum
+        int64_t tpf = 0;      // ticks per frame of the graph's rate
     };
 
-    /** PipeWire's data thread, inside a stream's process call. */
-    void follow (pw_stream* stream, Follower& follower) noexcept;
-    /** Any thread: the follower's stream is going. */
-    void release (const Follower& follower) noexcept;
-    /** Graph cycles that moved the plug-in's clock. */
-    uint64_t cycles() const noexcept { return counted.load (std::memory_order_relaxed); }
+    /** The cycle the driver's position describes; false before the graph runs. */
+    bool cycle (const spa_io_position* position, Cycle& out) noexcept;
+
+    /** A stream's callback did not follow on from its previous one (it missed a cycle, or ran one
+        twice): counted, the stream goes on at the cycle's time. */
+    void noteOutOfStep() noexcept { outOfStep.fetch_add (1, std::memory_order_relaxed); }
+
+    struct Counts
+    {
+        uint64_t cycles = 0, rebases = 0, outOfStep = 0;
+    };
+    Counts counts() const noexcept;
 
 private:
-    /** A step longer than this (the graph stood still, or its rate changed) restarts the count
-        instead of running a burst of cycles. */
-    static constexpr uint64_t kLongestStep = 16384;
-    std::atomic<const Follower*> keeper { nullptr };
-    std::atomic<int64_t> keeperNow { -1 }; // the cycle the clock was last moved for
-    std::atomic<uint64_t> counted { 0 };
+    uint64_t driver = ~0ull;
+    uint64_t position = 0;
+    int64_t tpf = 0;
+    int64_t base = 0; // the timeline at basePosition
+    uint64_t basePosition = 0;
+    Cycle last {};
+    bool running = false;
+    std::atomic<uint64_t> cycleCount { 0 }, rebaseCount { 0 }, outOfStep { 0 };
+};
+
+/** Told when the graph changed in a way that may need a sync (any thread). */
+class GraphListener
+{
+public:
+    virtual ~GraphListener() = default;
+    virtual void graphChanged() {}
 };
 
 /** What a device needs published in the graph. */
@@ -91,13 +88,16 @@ class NodeStream
 public:
     enum class Role
     {
-        sink,   // a device's output side as an Audio/Sink node: what clients play lands here, and is
-                // taken from each client's own tap instead
+        sink,   // a device's output side as an Audio/Sink node: what every client plays lands here,
+                // and is taken from each client's own tap instead
         source, // a device's input side as an Audio/Source node
         tap     // one client's links into a sink, mirrored: that client's audio alone
     };
 
-    NodeStream (Role role, std::shared_ptr<NodeAudio> audio, UInt32 channels, GraphClock& clock);
+    /** io: the client's hosted IO on the device (a source: the graph client's; a sink: none).
+        listener: told when the node's volume or mute changed. */
+    NodeStream (Role role, std::shared_ptr<HostedIO> io, UInt32 channels, Float64 sampleRate, GraphTime& time,
+                GraphListener* listener = nullptr);
     ~NodeStream();
     NodeStream (const NodeStream&) = delete;
     NodeStream& operator= (const NodeStream&) = delete;
@@ -111,16 +111,53 @@ public:
     /** Under the loop's lock: the node's id in the graph, 0 until it is there. */
     uint32_t nodeID() const;
 
+    /** The node's volume (linear, per channel) and mute as the graph last reported them. */
+    struct Controls
+    {
+        std::vector<float> volumes;
+        bool mute = false;
+        bool known = false;   // reported at least once
+        uint64_t reports = 0; // moves on with each report
+    };
+    /** Under the loop's lock. */
+    Controls controls() const { return reported; }
+    /** Under the loop's lock: sets the node's volume on every channel, and its mute. */
+    void setControls (float volume, bool mute);
+    /** Under the loop's lock: a sink or source node is processed only while active, which it is
+        while something links to it (it starts inactive); a tap always is. */
+    void setActive (bool active);
+
 private:
     static void onProcess (void* data);
+    static void onStateChanged (void* data, bool streaming);
+    static void onIOChanged (void* data, uint32_t id, void* area, uint32_t size);
+    static void onControl (void* data, uint32_t id, const float* values, uint32_t count);
+    /** Where a block due at `due` goes on the device's timeline: on from the previous block when it
+        is within a rate conversion's jitter of it, else at `due`, its first `skip` frames left out
+        where a writer wrote those times already. */
+    struct Placement
+    {
+        int64_t start;
+        UInt32 skip;
+    };
+    Placement place (int64_t due, UInt32 frames, bool exactRate) noexcept;
 
     const Role role;
-    const std::shared_ptr<NodeAudio> audio;
+    const std::shared_ptr<HostedIO> io;
     const UInt32 channels;
-    GraphClock& clock;
-    GraphClock::Follower follower;
+    const Float64 rate;
+    GraphTime& time;
+    GraphListener* const listener;
+    Controls reported; // the loop thread's
+    bool active = false; // under the loop's lock
     pw_stream* stream = nullptr;
     spa_hook hook {};
+    std::atomic<const spa_io_position*> position { nullptr };
+    std::atomic<bool> fresh { true }; // (re)started: its next block begins afresh
+    // The data thread's.
+    int64_t next = 0;               // where its next block would follow on
+    int64_t cycleStart = INT64_MIN; // the graph cycle of its latest call
+    int64_t cycleFrames = 0;        // frames it handled in that cycle
 };
 
 } // namespace casim::server

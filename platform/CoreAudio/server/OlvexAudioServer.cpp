@@ -101,7 +101,7 @@ int main (int argc, char** argv)
         else
         {
             // The device list changes when the plug-in shows or hides devices (and the sync looks
-            // again every 200 ms for what no notice announces).
+            // again every second for what no notice announces).
             AudioObjectPropertyAddress devices { kAudioHardwarePropertyDevices, kAudioObjectPropertyScopeGlobal, kAudioObjectPropertyElementMain };
             auto listener = [] (AudioObjectID, UInt32, const AudioObjectPropertyAddress*, void* data) -> OSStatus {
                 static_cast<casim::server::NodePublisher*> (data)->wake();
@@ -112,9 +112,14 @@ int main (int argc, char** argv)
             while (! quitting.load() && publisher.connected()) // without its daemon it serves no one
             {
                 publisher.sync();
-                publisher.waitForWork (200); // also how a signal is noticed
+                publisher.waitForWork (1000); // also how a signal is noticed
             }
             AudioObjectRemovePropertyListener (kAudioObjectSystemObject, &devices, listener, &publisher);
+            // A node's callback out of step lost (or repeated) its quantum; a restart of the clock
+            // follows a change of the graph's driver or rate.
+            const auto counts = publisher.graphCounts();
+            std::fprintf (stderr, "olvex-audio-server: graph cycles %llu, callbacks out of step %llu, clock restarts %llu\n",
+                          (unsigned long long) counts.cycles, (unsigned long long) counts.outOfStep, (unsigned long long) counts.rebases);
         }
     }
     casim::hostProcessLeaves();

@@ -4,6 +4,7 @@
 #include <pipewire/pipewire.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -19,18 +20,18 @@ constexpr const char* kGraphClientBundleID = "org.pipewire.graph";
 
 } // namespace
 
-/** A published device: its sink node (output channels), its source node (input channels), and
-    the audio its source exchanges with the device's cycles. */
+/** A published device: its sink node (output channels) and its source node (input channels), whose
+    callbacks read the device's input as the graph's own client of it. */
 class Node
 {
 public:
-    Node (PublishedDevice d, GraphClock& clock)
-        : device (std::move (d)), audio (std::make_shared<NodeAudio> (0, device.inputChannels))
+    Node (PublishedDevice d, GraphTime& time, std::shared_ptr<HostedIO> input, GraphListener& listener) : device (std::move (d))
     {
         if (device.outputChannels > 0)
-            sink = std::make_unique<NodeStream> (NodeStream::Role::sink, audio, device.outputChannels, clock);
+            sink = std::make_unique<NodeStream> (NodeStream::Role::sink, nullptr, device.outputChannels, device.sampleRate, time, &listener);
         if (device.inputChannels > 0)
-            source = std::make_unique<NodeStream> (NodeStream::Role::source, audio, device.inputChannels, clock);
+            source = std::make_unique<NodeStream> (NodeStream::Role::source, std::move (input), device.inputChannels, device.sampleRate, time,
+                                                   &listener);
     }
 
     /** Under the loop's lock. */
@@ -53,13 +54,95 @@ public:
             if (side != nullptr)
                 side->rename (name);
     }
-    /** Under the loop's lock: the sink node's id, 0 without one. */
+    /** Under the loop's lock. */
+    void activate (bool sinkLinked, bool sourceLinked)
+    {
+        if (sink != nullptr)
+            sink->setActive (sinkLinked);
+        if (source != nullptr)
+            source->setActive (sourceLinked);
+    }
+    /** Under the loop's lock: the nodes' ids, 0 without one. */
     uint32_t sinkNode() const { return sink != nullptr ? sink->nodeID() : 0; }
+    uint32_t sourceNode() const { return source != nullptr ? source->nodeID() : 0; }
+
+    /** The device's volume and mute of a scope shown as its node's own, both ways. The control thread. */
+    void syncControls (pw_thread_loop* loop, bool input)
+    {
+        auto* side = input ? source.get() : sink.get();
+        auto& state = input ? inputControls : outputControls;
+        const AudioObjectPropertyScope scope = input ? kAudioObjectPropertyScopeInput : kAudioObjectPropertyScopeOutput;
+        const AudioObjectPropertyAddress volumeAddress { kAudioDevicePropertyVolumeScalar, scope, kAudioObjectPropertyElementMain };
+        const AudioObjectPropertyAddress muteAddress { kAudioDevicePropertyMute, scope, kAudioObjectPropertyElementMain };
+        const auto hal = deviceForUID (device.uid);
+        Float32 scalar = 1.0f;
+        UInt32 muted = 0, size = sizeof (scalar);
+        const bool hasVolume = side != nullptr && hal != 0 && AudioObjectGetPropertyData (hal, &volumeAddress, 0, nullptr, &size, &scalar) == noErr;
+        size = sizeof (muted);
+        const bool hasMute = side != nullptr && hal != 0 && AudioObjectGetPropertyData (hal, &muteAddress, 0, nullptr, &size, &muted) == noErr;
+        if (! hasVolume && ! hasMute)
+            return;
+        pw_thread_loop_lock (loop);
+        const auto node = side->controls();
+        pw_thread_loop_unlock (loop);
+        if (! node.known)
+            return; // its Props are on the way
+        const float nodeVolume = *std::max_element (node.volumes.begin(), node.volumes.end());
+        const auto near = [] (float x, float y) { return std::fabs (x - y) < 1.0e-4f; };
+
+        // Someone set the node (not our own setting coming back): the device takes it.
+        if (state.synced && node.reports != state.reports)
+        {
+            bool changed = false;
+            if (hasVolume && ! near (nodeVolume, state.volume) && ! near (scalarFromLinear (nodeVolume), scalar))
+            {
+                const Float32 wanted = scalarFromLinear (nodeVolume);
+                changed = AudioObjectSetPropertyData (hal, &volumeAddress, 0, nullptr, sizeof (wanted), &wanted) == noErr;
+                size = sizeof (scalar);
+                AudioObjectGetPropertyData (hal, &volumeAddress, 0, nullptr, &size, &scalar);
+            }
+            if (hasMute && node.mute != state.mute && node.mute != (muted != 0))
+            {
+                const UInt32 wanted = node.mute ? 1 : 0;
+                changed = AudioObjectSetPropertyData (hal, &muteAddress, 0, nullptr, sizeof (wanted), &wanted) == noErr || changed;
+                size = sizeof (muted);
+                AudioObjectGetPropertyData (hal, &muteAddress, 0, nullptr, &size, &muted);
+            }
+            if (changed)
+                std::fprintf (stderr, "olvex-audio-server: %s %s volume %.3f%s from its node\n", device.uid.c_str(), input ? "input" : "output",
+                              (double) scalar, muted != 0 ? ", muted" : "");
+        }
+        state.reports = node.reports;
+        // The node shows the device's (the plug-in may refuse or round what was set).
+        const float volume = hasVolume ? linearFromScalar (scalar) : nodeVolume;
+        const bool mute = hasMute ? muted != 0 : node.mute;
+        if (! near (volume, nodeVolume) || mute != node.mute)
+        {
+            pw_thread_loop_lock (loop);
+            side->setControls (volume, mute);
+            pw_thread_loop_unlock (loop);
+        }
+        state.volume = volume;
+        state.mute = mute;
+        state.synced = true;
+    }
 
     PublishedDevice device;
-    const std::shared_ptr<NodeAudio> audio;
+    bool reading = false; // the graph's client does IO on the device: something links to its source node
 
 private:
+    /** The node's volume is the cube of the device's volume scalar, as the application's backend reads nodes. */
+    static float linearFromScalar (float scalar) { return scalar * scalar * scalar; }
+    static float scalarFromLinear (float linear) { return std::cbrt (std::max (linear, 0.0f)); }
+
+    struct ControlsState
+    {
+        bool synced = false;  // the node showed the device's controls once
+        uint64_t reports = 0; // the node's reports taken
+        float volume = 1.0f;  // what the node was last given
+        bool mute = false;
+    };
+    ControlsState inputControls, outputControls;
     std::unique_ptr<NodeStream> sink, source;
 };
 
@@ -87,7 +170,7 @@ std::vector<PublishedDevice> plugInDevices (AudioServerPlugInDriverRef driver)
 
 //==============================================================================
 NodePublisher::NodePublisher (AudioServerPlugInDriverRef plugIn)
-    : driver (plugIn), control (plugIn, *this), clients (std::make_unique<GraphClients> (*this, clock))
+    : driver (plugIn), control (plugIn, *this), clients (std::make_unique<GraphClients> (*this, time))
 {
 }
 
@@ -98,7 +181,7 @@ NodePublisher::~NodePublisher()
         if (loop != nullptr)
             clients->withdraw (loop, uid);
         if (graph != nullptr)
-            graph->stopIO (uid); // no cycle uses the node's audio once this returns
+            graph->stopIO (uid); // its source node reads silence from here on
     }
     if (graph != nullptr)
         graph->exit();
@@ -193,16 +276,16 @@ void NodePublisher::sync()
     for (auto& uid : gone)
     {
         clients->withdraw (loop, uid);
-        graph->stopIO (uid);
         pw_thread_loop_lock (loop);
         nodes[uid]->disconnect();
         pw_thread_loop_unlock (loop);
+        graph->close (uid);
         nodes.erase (uid);
         std::fprintf (stderr, "olvex-audio-server: withdrew %s\n", uid.c_str());
     }
 
-    // The plug-in's cycles follow the graph's clock (its devices share one clock domain), from
-    // before any of them does IO.
+    // The plug-in's devices (they share one clock domain) follow the graph's clock: no thread of
+    // the engine runs them, the nodes' callbacks run their IO.
     if (! devices.empty() && externalDomain == 0)
     {
         externalDomain = devices.front().clockDomain;
@@ -225,12 +308,14 @@ void NodePublisher::sync()
         }
         if (d.clockDomain != externalDomain)
             std::fprintf (stderr, "olvex-audio-server: %s keeps a clock of its own (domain %u)\n", d.uid.c_str(), (unsigned) d.clockDomain);
-        auto node = std::make_unique<Node> (d, clock);
+        // The source node's clients all hear the same input: one client reads it for them, while
+        // something links to the node.
+        auto input = d.inputChannels > 0 ? graph->hostedIO (d.uid) : nullptr;
+        auto node = std::make_unique<Node> (d, time, input, *this);
         pw_thread_loop_lock (loop);
-        const bool made = node->connect (core);
+        const bool made = (d.inputChannels == 0 || input != nullptr) && node->connect (core);
         pw_thread_loop_unlock (loop);
-        // The source node's clients all hear the same input: one client reads it for them.
-        if (! made || (d.inputChannels > 0 && ! graph->startIO (d.uid, node->audio)))
+        if (! made)
         {
             pw_thread_loop_lock (loop);
             node->disconnect();
@@ -244,12 +329,42 @@ void NodePublisher::sync()
     control.answerSets (loop);
 
     std::map<uint32_t, PublishedDevice> sinks;
+    std::map<uint32_t, std::string> sources;
     pw_thread_loop_lock (loop);
     for (auto& [uid, node] : nodes)
+    {
         if (const auto id = node->sinkNode())
             sinks.emplace (id, node->device);
+        if (const auto id = node->sourceNode())
+            sources.emplace (id, uid);
+    }
+    pw_thread_loop_unlock (loop);
+    // A node is processed, and a device's input runs in the plug-in, only while something links to
+    // it. A sink is active before its clients' taps are linked: its start does not disturb theirs.
+    const auto linked = clients->linked (loop, sinks, sources);
+    pw_thread_loop_lock (loop);
+    for (auto& [uid, node] : nodes)
+        node->activate (linked.sinks.count (uid) != 0, linked.sources.count (uid) != 0);
     pw_thread_loop_unlock (loop);
     clients->sync (loop, core, sinks);
+    for (auto& [uid, node] : nodes)
+    {
+        node->syncControls (loop, false);
+        node->syncControls (loop, true);
+        const bool wanted = linked.sources.count (uid) != 0;
+        if (wanted == node->reading)
+            continue;
+        node->reading = wanted && graph->startHostedIO (uid);
+        if (! wanted)
+            graph->stopIO (uid);
+        if (wanted == node->reading)
+            std::fprintf (stderr, "olvex-audio-server: %s %s's input\n", wanted ? "reading" : "stopped reading", uid.c_str());
+    }
+}
+
+GraphTime::Counts NodePublisher::graphCounts() const
+{
+    return time.counts();
 }
 
 void NodePublisher::graphChanged()

@@ -57,6 +57,8 @@ public:
     void waitForWork (int timeoutMs);
 
     bool connected() const;
+    /** The graph's cycles the nodes ran, and how often their callbacks or the graph's clock were out of step. */
+    GraphTime::Counts graphCounts() const;
 
 private:
     const AudioServerPlugInDriverRef driver;
@@ -66,7 +68,7 @@ private:
     ControlMetadata control;
 
     void graphChanged() override;
-    GraphClock clock;
+    GraphTime time;
     UInt32 externalDomain = 0; // the plug-in's clock domain, once it follows the graph
     std::unique_ptr<GraphClients> clients;
     std::shared_ptr<ClientProcess> graph; // reads the devices' inputs for every client of the source nodes

@@ -34,6 +34,7 @@ namespace casim::detail
 namespace
 {
 thread_local bool tlOnIOThread = false;
+thread_local int tlHostedDepth = 0;
 
 int64_t steadyNs()
 {
@@ -106,6 +107,24 @@ IOCycleScope::IOCycleScope()
 IOCycleScope::~IOCycleScope()
 {
     --casim_io_cycle_depth;
+}
+
+HostedScope::HostedScope() noexcept : outer (tlHostedDepth++ == 0)
+{
+    if (! outer)
+        return;
+    wasIOThread = tlOnIOThread;
+    tlOnIOThread = true;
+    engine().enterHosted();
+}
+
+HostedScope::~HostedScope()
+{
+    --tlHostedDepth;
+    if (! outer)
+        return;
+    engine().leaveHosted();
+    tlOnIOThread = wasIOThread;
 }
 
 //==============================================================================
@@ -766,6 +785,7 @@ void Engine::waitForQuiescence()
     waitFor (manualContext);
     waitFor (externalContext);
     waitFor (graphContext);
+    waitFor (hostedContext);
     std::vector<Context*> contexts;
     {
         std::lock_guard<std::mutex> lock (controlMutex);

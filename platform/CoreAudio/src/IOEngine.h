@@ -33,6 +33,22 @@ struct IOCycleScope
     ~IOCycleScope();
 };
 
+/** A part of a device's cycle run from outside the engine (a plug-in client's hosted IO) on the
+    outside clock's thread: control threads that publish new IO states wait for it as for the
+    engine's own cycles. One thread at a time; nests. */
+class HostedScope
+{
+public:
+    HostedScope() noexcept;
+    ~HostedScope();
+    HostedScope (const HostedScope&) = delete;
+    HostedScope& operator= (const HostedScope&) = delete;
+
+private:
+    const bool outer;
+    bool wasIOThread = false;
+};
+
 /** What sits behind a device: produces its inputs and takes its outputs, by sample time. */
 using Endpoint = casim::DeviceEndpoint;
 
@@ -273,6 +289,9 @@ public:
     void waitForIOThreads();
     /** Called (on a thread of the engine's own, not an IO thread) for each device whose cycle ran late. */
     void setOverloadHandler (std::function<void (AudioObjectID)> handler);
+    /** HostedScope's brackets. */
+    void enterHosted() noexcept { hostedContext.sequence.fetch_add (1, std::memory_order_acq_rel); }
+    void leaveHosted() noexcept { hostedContext.sequence.fetch_add (1, std::memory_order_acq_rel); }
     /** On an IO thread: cycles dropped after an overload, counted with the missed ones. */
     void countDropped (uint64_t cycles) noexcept { missedCount.fetch_add (cycles, std::memory_order_relaxed); }
 
@@ -313,6 +332,7 @@ private:
     std::atomic<UInt32> graphDomainValue { 0 };
     std::mutex runnerMutex; // serialises the runner's calls
     GraphRunner* runner = nullptr;
+    Context hostedContext;
     std::atomic<UInt32> externalDomain { 0 };
     std::atomic<int64_t> externalNow { -1 }; // ticks; -1 until the external clock first moves
     struct DomainThread

@@ -41,6 +41,35 @@ AudioServerPlugInIOCycleInfo cycleInfo (uint64_t counter, UInt32 frames, int64_t
     return info;
 }
 
+/** The start of a cycle (or of a hosted part of one): the zero time stamp, then Begin (Cycle). */
+void beginCycle (const PlugInIOState& s, UInt32 client, UInt32 frames, const AudioServerPlugInIOCycleInfo& info)
+{
+    auto& d = **s.driver;
+    Float64 zeroSample = 0.0;
+    UInt64 zeroHost = 0, seed = 0;
+    d.GetZeroTimeStamp (s.driver, s.device, client, &zeroSample, &zeroHost, &seed);
+    if (s.cycle)
+        d.BeginIOOperation (s.driver, s.device, client, kAudioServerPlugInIOOperationCycle, frames, &info);
+}
+
+void endCycle (const PlugInIOState& s, UInt32 client, UInt32 frames, const AudioServerPlugInIOCycleInfo& info)
+{
+    if (s.cycle)
+        (**s.driver).EndIOOperation (s.driver, s.device, client, kAudioServerPlugInIOOperationCycle, frames, &info);
+}
+
+/** Calls chunk (first frame, frames) for pieces of at most capacity frames. */
+template <typename Chunk>
+void inChunks (UInt32 frames, UInt32 capacity, Chunk&& chunk)
+{
+    for (UInt32 done = 0; done < frames && capacity > 0;)
+    {
+        const UInt32 n = std::min (frames - done, capacity);
+        chunk (done, n);
+        done += n;
+    }
+}
+
 /** Begin, then the work, then End: the bracket the server puts around each operation it runs. */
 template <typename Work>
 void operation (const PlugInIOState& s, UInt32 client, UInt32 op, UInt32 frames, const AudioServerPlugInIOCycleInfo& info, Work&& work)
@@ -56,7 +85,7 @@ void operation (const PlugInIOState& s, UInt32 client, UInt32 op, UInt32 frames,
 void PlugInEndpoint::publish (std::shared_ptr<const PlugInIOState> next)
 {
     const auto* before = state.load();
-    if (next != nullptr && next->doingIO() && (before == nullptr || ! before->doingIO()))
+    if (next != nullptr && next->engineRuns() && (before == nullptr || ! before->engineRuns()))
     {
         // IO starts: the first cycle falls due at the next buffer boundary of the device's clock.
         const UInt32 frames = std::max<UInt32> (1, bufferFramesValue.load());
@@ -79,7 +108,7 @@ void PlugInEndpoint::publish (std::shared_ptr<const PlugInIOState> next)
 void PlugInEndpoint::advanceTo (int64_t sampleTime) noexcept
 {
     const auto* s = state.load (std::memory_order_acquire);
-    if (s == nullptr || ! s->doingIO())
+    if (s == nullptr || ! s->engineRuns())
         return;
     const UInt32 frames = std::max<UInt32> (1, bufferFramesValue.load (std::memory_order_relaxed));
     int64_t due = nextDue.load (std::memory_order_relaxed);
@@ -136,11 +165,7 @@ void PlugInEndpoint::runChunk (const PlugInIOState& s, int64_t inputStart, int64
     auto* scratch = const_cast<float*> (s.streamScratch.data());
     auto* mix = const_cast<float*> (s.mix.data());
 
-    Float64 zeroSample = 0.0;
-    UInt64 zeroHost = 0, seed = 0;
-    d.GetZeroTimeStamp (s.driver, s.device, s.cycleClient, &zeroSample, &zeroHost, &seed);
-    if (s.cycle)
-        d.BeginIOOperation (s.driver, s.device, s.cycleClient, kAudioServerPlugInIOOperationCycle, frames, &info);
+    beginCycle (s, s.cycleClient, frames, info);
 
     // Input, client by client.
     if (s.readInput && ! s.inputs.empty())
@@ -256,8 +281,125 @@ void PlugInEndpoint::runChunk (const PlugInIOState& s, int64_t inputStart, int64
         }
     }
 
-    if (s.cycle)
-        d.EndIOOperation (s.driver, s.device, s.cycleClient, kAudioServerPlugInIOOperationCycle, frames, &info);
+    endCycle (s, s.cycleClient, frames, info);
+}
+
+//==============================================================================
+void PlugInIOState::HostedMix::reserve (int64_t t, UInt32 frames) noexcept
+{
+    auto clear = [&] (int64_t from, int64_t to) {
+        for (UInt32 c = 0; c < channels; ++c)
+            std::fill (channel (c) + from, channel (c) + to, 0.0f);
+    };
+    if (start == end || t < start || t >= end)
+    {
+        // Nothing of the window is wanted any more (a new cycle after a gap, or time ran back).
+        clear (0, end - start);
+        start = end = t;
+    }
+    else if (t + frames > start + kFrames)
+    {
+        // Slides on: the sums from t on stay.
+        const int64_t kept = end - t;
+        for (UInt32 c = 0; c < channels; ++c)
+            std::copy (channel (c) + (t - start), channel (c) + (end - start), channel (c));
+        clear (kept, end - start);
+        start = t;
+    }
+    end = std::max (end, t + (int64_t) frames);
+}
+
+void PlugInEndpoint::hostedOutput (UInt32 client, int64_t sampleTime, UInt32 frames, const float* interleaved) noexcept
+{
+    HostedScope hosted;
+    IOCycleScope cycle;
+    const auto* s = state.load (std::memory_order_acquire);
+    if (s == nullptr || s->outputs.empty() || s->hostedMix == nullptr || ! s->isHosted (client) || interleaved == nullptr)
+        return;
+    inChunks (frames, s->capacity, [&] (UInt32 done, UInt32 n) { hostedOutputChunk (*s, client, sampleTime + done, n, interleaved + (size_t) done * s->outputChannels); });
+}
+
+void PlugInEndpoint::hostedOutputChunk (const PlugInIOState& s, UInt32 client, int64_t t, UInt32 frames, const float* interleaved) noexcept
+{
+    auto& d = **s.driver;
+    const int64_t tpf = ticksPerFrameValue.load (std::memory_order_relaxed);
+    const auto info = cycleInfo (cycleCounter.fetch_add (1, std::memory_order_relaxed), frames, t - frames, t, s.sampleRate, tpf);
+    auto* scratch = const_cast<float*> (s.streamScratch.data());
+    auto& mix = *s.hostedMix;
+    beginCycle (s, client, frames, info);
+
+    // The client's output, processed, added to what others wrote for those times.
+    mix.reserve (t, frames);
+    const int64_t at = t - mix.start;
+    for (auto& stream : s.outputs)
+    {
+        for (UInt32 i = 0; i < frames; ++i)
+            for (UInt32 c = 0; c < stream.channels; ++c)
+                scratch[i * stream.channels + c] = interleaved[(size_t) i * s.outputChannels + stream.firstChannel + c];
+        if (s.processOutput)
+            operation (s, client, kAudioServerPlugInIOOperationProcessOutput, frames, info, [&] {
+                d.DoIOOperation (s.driver, s.device, stream.id, client, kAudioServerPlugInIOOperationProcessOutput, frames, &info, scratch, nullptr);
+            });
+        for (UInt32 c = 0; c < stream.channels; ++c)
+        {
+            float* sum = mix.channel (stream.firstChannel + c) + at;
+            for (UInt32 i = 0; i < frames; ++i)
+                sum[i] += scratch[i * stream.channels + c];
+        }
+    }
+
+    // The mix of those times, written again with this client's part in it.
+    for (auto& stream : s.outputs)
+    {
+        if (! s.processMix && ! s.writeMix)
+            break;
+        for (UInt32 c = 0; c < stream.channels; ++c)
+        {
+            const float* sum = mix.channel (stream.firstChannel + c) + at;
+            for (UInt32 i = 0; i < frames; ++i)
+                scratch[i * stream.channels + c] = sum[i];
+        }
+        if (s.processMix)
+            operation (s, client, kAudioServerPlugInIOOperationProcessMix, frames, info, [&] {
+                d.DoIOOperation (s.driver, s.device, stream.id, client, kAudioServerPlugInIOOperationProcessMix, frames, &info, scratch, nullptr);
+            });
+        if (s.writeMix)
+            operation (s, client, kAudioServerPlugInIOOperationWriteMix, frames, info, [&] {
+                d.DoIOOperation (s.driver, s.device, stream.id, client, kAudioServerPlugInIOOperationWriteMix, frames, &info, scratch, nullptr);
+            });
+    }
+    endCycle (s, client, frames, info);
+}
+
+void PlugInEndpoint::hostedInput (UInt32 client, int64_t sampleTime, UInt32 frames, float* interleaved) noexcept
+{
+    HostedScope hosted;
+    IOCycleScope cycle;
+    const auto* s = state.load (std::memory_order_acquire);
+    if (s == nullptr || s->inputs.empty() || ! s->readInput || ! s->isHosted (client) || interleaved == nullptr)
+        return;
+    inChunks (frames, s->capacity, [&] (UInt32 done, UInt32 n) { hostedInputChunk (*s, client, sampleTime + done, n, interleaved + (size_t) done * s->inputChannels); });
+}
+
+void PlugInEndpoint::hostedInputChunk (const PlugInIOState& s, UInt32 client, int64_t t, UInt32 frames, float* interleaved) noexcept
+{
+    auto& d = **s.driver;
+    const int64_t tpf = ticksPerFrameValue.load (std::memory_order_relaxed);
+    const auto info = cycleInfo (cycleCounter.fetch_add (1, std::memory_order_relaxed), frames, t, t + frames, s.sampleRate, tpf);
+    auto* scratch = const_cast<float*> (s.streamScratch.data());
+    beginCycle (s, client, frames, info);
+    operation (s, client, kAudioServerPlugInIOOperationReadInput, frames, info, [&] {
+        for (auto& stream : s.inputs)
+        {
+            d.DoIOOperation (s.driver, s.device, stream.id, client, kAudioServerPlugInIOOperationReadInput, frames, &info, scratch, nullptr);
+            if (s.processInput)
+                d.DoIOOperation (s.driver, s.device, stream.id, client, kAudioServerPlugInIOOperationProcessInput, frames, &info, scratch, nullptr);
+            for (UInt32 i = 0; i < frames; ++i)
+                for (UInt32 c = 0; c < stream.channels; ++c)
+                    interleaved[(size_t) i * s.inputChannels + stream.firstChannel + c] = scratch[i * stream.channels + c];
+        }
+    });
+    endCycle (s, client, frames, info);
 }
 
 //==============================================================================
@@ -341,3 +483,25 @@ void PlugInEndpoint::ioStopped()
 }
 
 } // namespace casim::detail
+
+namespace casim
+{
+
+HostedIO::HostedIO (std::shared_ptr<detail::PlugInEndpoint> e, UInt32 clientID, UInt32 inputChannels, UInt32 outputChannels)
+    : endpoint (std::move (e)), client (clientID), inputs (inputChannels), outputs (outputChannels)
+{
+}
+
+void HostedIO::output (int64_t sampleTime, UInt32 frames, const float* interleaved) noexcept
+{
+    endpoint->hostedOutput (client, sampleTime, frames, interleaved);
+}
+
+void HostedIO::input (int64_t sampleTime, UInt32 frames, float* interleaved) noexcept
+{
+    if (interleaved != nullptr)
+        std::fill (interleaved, interleaved + (size_t) frames * inputs, 0.0f); // what a client that does no IO hears
+    endpoint->hostedInput (client, sampleTime, frames, interleaved);
+}
+
+} // namespace casim

@@ -7,6 +7,8 @@
 #include <CoreAudio/AudioServerPlugIn.h>
 #include <CoreAudioSim/PlugInServer.h>
 
+#include <algorithm>
+
 namespace casim::detail
 {
 
@@ -48,7 +50,8 @@ struct PlugInIOState
         std::shared_ptr<ClientRecorder> recorder;
         std::shared_ptr<ClientAudio> audio; // instead of output and recorder
     };
-    std::vector<Client> clients; // simulated processes doing IO
+    std::vector<Client> clients; // simulated processes doing IO in the server's cycles
+    std::vector<UInt32> hosted;  // clients whose IO runs from outside (HostedIO)
     UInt32 hostClient = 0;       // this process while its procs do IO on the device, else 0
     UInt32 cycleClient = 0;      // whom the cycle's zero time stamp and mix are asked for
 
@@ -63,11 +66,32 @@ struct PlugInIOState
     };
     std::shared_ptr<HostRing> hostRing;
 
+    /** Hosted clients' output summed by sample time, over a window of the latest times, so that
+        each client's output for times already written adds to what the others wrote. Only the
+        outside clock's thread uses it. */
+    struct HostedMix
+    {
+        static constexpr UInt32 kLongestCall = 8192; // frames a hosted call hands over at once
+        static constexpr int64_t kFrames = 2 * kLongestCall;
+        explicit HostedMix (UInt32 channelCount) : channels (channelCount), samples ((size_t) channelCount * kFrames, 0.0f) {}
+        /** Makes [t, t + frames) part of the window, keeping the sums of the times it still covers. */
+        void reserve (int64_t t, UInt32 frames) noexcept;
+        float* channel (UInt32 c) { return samples.data() + (size_t) c * kFrames; }
+
+        const UInt32 channels;
+        std::vector<float> samples; // planar, channel c at c * kFrames, frame t at t - start
+        int64_t start = 0, end = 0; // sample times that hold sums
+    };
+    std::shared_ptr<HostedMix> hostedMix;
+
     UInt32 capacity = 0;              // frames of scratch
     std::vector<float> streamScratch; // one stream, interleaved
     std::vector<float> mix;           // the mix, one interleaved block per output stream
 
-    bool doingIO() const { return hostClient != 0 || ! clients.empty(); }
+    /** Clients whose IO the server's own cycles run. */
+    bool engineRuns() const { return hostClient != 0 || ! clients.empty(); }
+    bool doingIO() const { return engineRuns() || ! hosted.empty(); }
+    bool isHosted (UInt32 client) const { return std::find (hosted.begin(), hosted.end(), client) != hosted.end(); }
 };
 
 class PlugInEndpoint final : public Endpoint
@@ -80,6 +104,9 @@ public:
     void writeOutput (int64_t sampleTime, UInt32 frames, UInt32 firstChannel, UInt32 channels, const float* const* src,
                       AudioDeviceIOProcID client) noexcept override;
     void advanceTo (int64_t sampleTime) noexcept override;
+    /** The outside clock's thread: a hosted client's parts of the device's cycle (HostedIO). */
+    void hostedOutput (UInt32 client, int64_t sampleTime, UInt32 frames, const float* interleaved) noexcept;
+    void hostedInput (UInt32 client, int64_t sampleTime, UInt32 frames, float* interleaved) noexcept;
 
     // Control threads.
     bool ownsSettings() const override { return true; }
@@ -99,6 +126,8 @@ private:
     int64_t dropLateCycles (const PlugInIOState& s, int64_t due, int64_t keepFrom, UInt32 frames) noexcept;
     void runCycle (const PlugInIOState& s, int64_t due, UInt32 frames) noexcept;
     void runChunk (const PlugInIOState& s, int64_t inputStart, int64_t outputStart, UInt32 frames) noexcept;
+    void hostedOutputChunk (const PlugInIOState& s, UInt32 client, int64_t t, UInt32 frames, const float* interleaved) noexcept;
+    void hostedInputChunk (const PlugInIOState& s, UInt32 client, int64_t t, UInt32 frames, float* interleaved) noexcept;
 
     std::atomic<const PlugInIOState*> state { nullptr };
     std::shared_ptr<const PlugInIOState> owned;

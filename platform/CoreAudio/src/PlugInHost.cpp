@@ -493,12 +493,16 @@ void PlugInHost::updateIO (PlugInDevice& device)
         total += stream.channels;
     }
     for (auto& c : device.clients)
-        if (c.io)
+        if (c.io && c.hosted)
+            s->hosted.push_back (c.id);
+        else if (c.io)
             s->clients.push_back ({ c.id, c.output, c.recorder, c.audio });
     if (device.hostIO)
         if (auto* host = client (device, getpid()))
             s->hostClient = host->id;
-    s->cycleClient = s->hostClient != 0 ? s->hostClient : ! s->clients.empty() ? s->clients.front().id : 0;
+    s->cycleClient = s->hostClient != 0 ? s->hostClient : ! s->clients.empty() ? s->clients.front().id
+                                                      : ! s->hosted.empty()    ? s->hosted.front()
+                                                                               : 0;
 
     if (s->doingIO())
     {
@@ -520,8 +524,18 @@ void PlugInHost::updateIO (PlugInDevice& device)
         for (auto& stream : device.streams)
             widest = std::max (widest, stream.channels);
         s->capacity = std::max<UInt32> (device.endpoint->bufferFramesValue.load(), kPublishedBufferFrames);
+        // Hosted IO comes in the outside clock's quanta: up to a whole one at once.
+        if (! s->hosted.empty())
+            s->capacity = std::max (s->capacity, PlugInIOState::HostedMix::kLongestCall);
         s->streamScratch.assign ((size_t) widest * s->capacity, 0.0f);
         s->mix.assign ((size_t) std::max<UInt32> (1, s->outputChannels) * s->capacity, 0.0f);
+        if (! s->hosted.empty() && s->outputChannels > 0)
+        {
+            const auto* before = device.endpoint->current();
+            s->hostedMix = before != nullptr && before->hostedMix != nullptr && before->hostedMix->channels == s->outputChannels
+                               ? before->hostedMix
+                               : std::make_shared<PlugInIOState::HostedMix> (s->outputChannels);
+        }
         if (s->hostClient != 0 && s->outputChannels > 0)
         {
             const auto* before = device.endpoint->current();
@@ -531,7 +545,7 @@ void PlugInHost::updateIO (PlugInDevice& device)
         }
     }
 
-    const bool clockRuns = ! s->clients.empty();
+    const bool clockRuns = ! s->clients.empty() || ! s->hosted.empty();
     if (! clockRuns)
         setDeviceClockRunning (device.uid, false);
     device.endpoint->publish (std::move (s));
@@ -652,8 +666,20 @@ bool PlugInHost::open (pid_t pid, const std::string& uid)
     return device != nullptr && bundle != nullptr && addClient (*device, pid, *bundle) != nullptr;
 }
 
+std::shared_ptr<HostedIO> PlugInHost::hostedIO (pid_t pid, const std::string& uid)
+{
+    std::lock_guard<std::recursive_mutex> lock (mutex);
+    if (! open (pid, uid))
+        return nullptr;
+    auto device = find (uid);
+    UInt32 inputs = 0, outputs = 0;
+    for (auto& stream : device->streams)
+        (stream.input ? inputs : outputs) += stream.channels;
+    return std::make_shared<HostedIO> (device->endpoint, client (*device, pid)->id, inputs, outputs);
+}
+
 bool PlugInHost::startIO (pid_t pid, const std::string& uid, std::vector<Signal> output, uint32_t recordFrames,
-                          std::shared_ptr<ClientAudio> audio)
+                          std::shared_ptr<ClientAudio> audio, bool hosted)
 {
     std::lock_guard<std::recursive_mutex> lock (mutex);
     if (! open (pid, uid))
@@ -669,6 +695,7 @@ bool PlugInHost::startIO (pid_t pid, const std::string& uid, std::vector<Signal>
     for (auto& stream : device->streams)
         inputs += stream.input ? stream.channels : 0;
     c->io = true;
+    c->hosted = hosted;
     c->output = std::move (output);
     c->recorder = recordFrames > 0 && inputs > 0 ? std::make_shared<ClientRecorder> (inputs, recordFrames) : nullptr;
     c->audio = std::move (audio);
@@ -1039,6 +1066,16 @@ bool ClientProcess::startIO (const std::string& deviceUID, std::vector<Signal> o
 bool ClientProcess::startIO (const std::string& deviceUID, std::shared_ptr<ClientAudio> audio)
 {
     return audio != nullptr && PlugInHost::get().startIO (processID, deviceUID, {}, 0, std::move (audio));
+}
+
+std::shared_ptr<HostedIO> ClientProcess::hostedIO (const std::string& deviceUID)
+{
+    return PlugInHost::get().hostedIO (processID, deviceUID);
+}
+
+bool ClientProcess::startHostedIO (const std::string& deviceUID)
+{
+    return PlugInHost::get().startIO (processID, deviceUID, {}, 0, nullptr, true);
 }
 
 bool ClientProcess::stopIO (const std::string& deviceUID)

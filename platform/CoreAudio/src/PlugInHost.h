@@ -49,6 +49,7 @@ struct PlugInDevice
         pid_t pid = 0;
         UInt32 id = 0;
         bool io = false;
+        bool hosted = false; // its IO runs from outside (HostedIO), not in the server's cycles
         std::vector<Signal> output;
         std::shared_ptr<ClientRecorder> recorder;
         std::shared_ptr<ClientAudio> audio;
@@ -92,7 +93,8 @@ public:
     bool startProcess (pid_t pid, const std::string& bundleID);
     bool open (pid_t pid, const std::string& uid);
     bool startIO (pid_t pid, const std::string& uid, std::vector<Signal> output, uint32_t recordFrames,
-                  std::shared_ptr<ClientAudio> audio = nullptr);
+                  std::shared_ptr<ClientAudio> audio = nullptr, bool hosted = false);
+    std::shared_ptr<HostedIO> hostedIO (pid_t pid, const std::string& uid);
     bool stopIO (pid_t pid, const std::string& uid);
     bool close (pid_t pid, const std::string& uid);
     Recording recording (pid_t pid, const std::string& uid);

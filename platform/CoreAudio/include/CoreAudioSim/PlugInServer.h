@@ -15,6 +15,11 @@
 namespace casim
 {
 
+namespace detail
+{
+class PlugInEndpoint;
+}
+
 /** Loads the plug-in bundle at bundlePath: reads its Info.plist, opens its module
     (Contents/MacOS/<CFBundleExecutable>) with dlopen, calls the factory that CFPlugInTypes names for
     kAudioServerPlugInTypeUUID (the function CFPlugInFactories gives), asks it for the driver
@@ -56,6 +61,37 @@ public:
     virtual void capture (int64_t sampleTime, UInt32 frames, UInt32 firstChannel, UInt32 channels, const float* interleaved) noexcept = 0;
 };
 
+/** A client's IO on a device run from outside the server's clock: the caller's own callbacks (the
+    graph's, in the host on Linux) each run the client's part of the device's IO cycle for the
+    sample times and frames they give, so the device's cycles follow that clock with no buffer of
+    the server's in between. While the client's hosted IO runs (ClientProcess::startHostedIO until
+    stopIO) calls reach the plug-in; otherwise they do nothing and input is silence. Called on one
+    thread at a time (the outside clock's), never with a lock, allocation or log; a control thread
+    that changes the device's IO waits until no call is inside. Blocks are interleaved, the
+    device's channels of that direction wide, at the device's rate. A device's IO is hosted or run
+    by the server's clock, not both. */
+class HostedIO
+{
+public:
+    /** The server's. */
+    HostedIO (std::shared_ptr<detail::PlugInEndpoint> endpoint, UInt32 clientID, UInt32 inputChannels, UInt32 outputChannels);
+
+    /** The client's output for [sampleTime, sampleTime + frames): processed (ProcessOutput) and
+        added to the device's mix of those sample times, which is processed and written (ProcessMix,
+        WriteMix) at once; another client's output for the same times adds to it and writes it again. */
+    void output (int64_t sampleTime, UInt32 frames, const float* interleaved) noexcept;
+    /** The device's input of [sampleTime, sampleTime + frames) as this client reads it (ReadInput,
+        ProcessInput). */
+    void input (int64_t sampleTime, UInt32 frames, float* interleaved) noexcept;
+
+    UInt32 inputChannels() const { return inputs; }
+    UInt32 outputChannels() const { return outputs; }
+
+private:
+    const std::shared_ptr<detail::PlugInEndpoint> endpoint;
+    const UInt32 client, inputs, outputs;
+};
+
 /** A process of its own that uses plug-in devices: the server adds it as a client of a device when
     it first opens the device, runs its IO in the device's cycles, and removes it when it exits. */
 class ClientProcess
@@ -76,6 +112,12 @@ public:
     bool startIO (const std::string& deviceUID, std::vector<Signal> output = {}, uint32_t recordFrames = 0);
     /** Starts IO on the device, its audio exchanged through audio instead of signals and recording. */
     bool startIO (const std::string& deviceUID, std::shared_ptr<ClientAudio> audio);
+    /** Opens the device: the handle through which the caller runs this client's hosted IO on it
+        (null when the device or process is unknown or the plug-in refuses the client). */
+    std::shared_ptr<HostedIO> hostedIO (const std::string& deviceUID);
+    /** Starts IO on the device, opening it first, as hosted IO: no cycle of the server's clock
+        runs for it; the caller runs it through hostedIO's handle. */
+    bool startHostedIO (const std::string& deviceUID);
     bool stopIO (const std::string& deviceUID);
     /** Leaves the device (its RemoveDeviceClient), stopping IO first; false when not its client. */
     bool close (const std::string& deviceUID);

@@ -608,10 +608,14 @@ public:
         bool muted = false;
         UInt32 channels = 0;
         pw_thread_loop_lock (context.loop);
+        // A plug-in device's input side is its source node, "<UID>:input" beside a sink.
         NodeState* node = nullptr;
+        const auto inputNode = nodeName + control::kInputNodeSuffix;
         for (auto& [id, n] : nodes)
-            if (lookup (n->props, PW_KEY_NODE_NAME) == nodeName)
-                node = n.get();
+            if (const auto name = lookup (n->props, PW_KEY_NODE_NAME);
+                name == nodeName || (address.mScope == kAudioObjectPropertyScopeInput && name == inputNode))
+                if (node == nullptr || name == inputNode)
+                    node = n.get();
         OSStatus status = kAudioHardwareNoError;
         if (node == nullptr || node->proxy == nullptr || ! connection->open)
             status = kAudioHardwareBadDeviceError;
@@ -1178,7 +1182,22 @@ private:
             v.layout.nodeName = uid;
             v.layout.rate = rate;
             v.layout.bufferFrames = description.bufferFrameSize;
-            // The nodes' own volumes are the host's streams', not the plug-in's controls.
+            // The host's nodes carry the volume and mute of the device's scopes that have them.
+            for (auto* side : { sink ? &*sink : nullptr, source ? &*source : nullptr })
+            {
+                const bool input = side == (source ? &*source : nullptr);
+                if (side == nullptr)
+                    continue;
+                const auto& volume = input ? side->inputVolume : side->outputVolume;
+                if (! volume.have || ! (input ? d.inputVolume || d.inputMute : d.outputVolume || d.outputMute))
+                    continue;
+                (input ? v.inputVolume : v.outputVolume) = volume;
+                const auto& from = input ? side->description.input : side->description.output;
+                auto& to = input ? description.input : description.output;
+                to.volume = from.volume;
+                to.hasMute = from.hasMute;
+                to.initialVolume = from.initialVolume;
+            }
             if (sink)
             {
                 description.output.streams = sink->description.output.streams;

@@ -138,7 +138,8 @@ std::string encode (const DeviceDescription& d)
         << "\ndefault=" << (d.canBeDefault ? 1 : 0) << "\nsystemDefault=" << (d.canBeDefaultSystem ? 1 : 0);
     char rate[48];
     std::snprintf (rate, sizeof (rate), "%.17g", d.sampleRate);
-    out << "\nrate=" << rate << "\ninputs=" << d.inputChannels << "\noutputs=" << d.outputChannels;
+    out << "\nrate=" << rate << "\ninputs=" << d.inputChannels << "\noutputs=" << d.outputChannels << "\ninputVolume=" << (d.inputVolume ? 1 : 0)
+        << "\ninputMute=" << (d.inputMute ? 1 : 0) << "\noutputVolume=" << (d.outputVolume ? 1 : 0) << "\noutputMute=" << (d.outputMute ? 1 : 0);
     for (auto& p : d.customProperties)
         out << "\ncustom=" << p.selector << ":" << p.dataType << ":" << (p.settable ? 1 : 0);
     return out.str();
@@ -191,6 +192,10 @@ bool decode (const std::string& text, DeviceDescription& d)
             d.inputChannels = (UInt32) number;
         else if (key == "outputs")
             d.outputChannels = (UInt32) number;
+        else if (key == "inputVolume" || key == "inputMute" || key == "outputVolume" || key == "outputMute")
+            (key == "inputVolume" ? d.inputVolume : key == "inputMute"  ? d.inputMute
+                                                : key == "outputVolume" ? d.outputVolume
+                                                                        : d.outputMute) = number != 0;
     }
     return ! d.uid.empty();
 }

@@ -75,6 +75,7 @@ struct DeviceDescription
     bool canBeDefault = true, canBeDefaultSystem = true;
     Float64 sampleRate = 0.0;
     UInt32 inputChannels = 0, outputChannels = 0;
+    bool inputVolume = false, inputMute = false, outputVolume = false, outputMute = false; // its nodes carry them
     std::vector<CustomPropertyInfo> customProperties;
 
     bool operator== (const DeviceDescription&) const = default;

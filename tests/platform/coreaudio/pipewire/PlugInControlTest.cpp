@@ -46,6 +46,7 @@ TEST (PlugInControl, RequestsRepliesAndDescriptionsComeBackAsTheyWereWritten)
     d.sampleRate = 96000.0;
     d.inputChannels = 24;
     d.outputChannels = 12;
+    d.outputVolume = d.outputMute = true;
     d.customProperties = { { 'ovmm', kAudioServerPlugInCustomPropertyDataTypeCFString, true },
                            { 'ovnk', kAudioServerPlugInCustomPropertyDataTypeCFPropertyList, false } };
     control::DeviceDescription back;
