@@ -240,6 +240,8 @@ struct NodeState
     std::vector<float> volumes; // linear, per channel
     bool mute = false;
     bool haveVolume = false;
+    uint64_t writes = 0; // our clients' writes of its volume or mute
+    int writeSync = 0;   // the core sync sent after the last of them, until the daemon answers it
     class Backend* backend = nullptr;
 };
 
@@ -269,6 +271,10 @@ struct NodeView
     std::vector<Float32> volumes;
     bool mute = false;
     bool haveVolume = false;
+    // The clients' writes these values follow; whether the daemon has yet to answer one (the HAL
+    // shows it already).
+    uint64_t writes = 0;
+    bool writing = false;
     std::vector<std::pair<AudioObjectPropertySelector, UInt32>> customs; // a hosted plug-in's device's
 };
 
@@ -511,21 +517,39 @@ public:
         }
         else
             status = kAudioHardwareUnknownPropertyError;
-        pw_thread_loop_unlock (context.loop);
         if (status != kAudioHardwareNoError)
+        {
+            pw_thread_loop_unlock (context.loop);
             return status;
+        }
+        // Until the daemon answers this sync, what it reports of the node may predate the write.
+        const uint64_t writes = ++node->writes;
+        node->writeSync = std::max (pw_core_sync (context.core, PW_ID_CORE, 0), 0);
 
         // The daemon applies it in a moment; the HAL shows it at once, as the hardware's answer will.
+        // The loop stays locked until then: no answer is heard before the HAL shows the write.
         const bool input = address.mScope == kAudioObjectPropertyScopeInput;
+        std::lock_guard<std::mutex> shownLock (controlsMutex);
+        std::vector<Float32> scalars;
         if (selector == kAudioDevicePropertyVolumeScalar)
         {
-            std::vector<Float32> scalars;
             for (auto v : volumes)
                 scalars.push_back (scalarFromLinear (v));
             mirrorVolumes (nodeName, input, scalars);
         }
         else
             mirrorMute (nodeName, input, muted, channels);
+        std::lock_guard<std::mutex> lock (publishedMutex);
+        if (auto it = published.find (nodeName); it != published.end())
+        {
+            auto& shown = it->second.view;
+            if (selector == kAudioDevicePropertyVolumeScalar)
+                shown.volumes = scalars;
+            else
+                shown.mute = muted;
+            shown.writes = writes;
+        }
+        pw_thread_loop_unlock (context.loop);
         return kAudioHardwareNoError;
     }
 
@@ -635,6 +659,12 @@ private:
         if (id == PW_ID_CORE)
         {
             self.lastDone = seq;
+            for (auto& [nodeId, node] : self.nodes)
+                if (node->writeSync != 0 && node->writeSync <= seq)
+                {
+                    node->writeSync = 0; // what the daemon said before this answer includes the write
+                    self.changed();
+                }
             pw_thread_loop_signal (self.context.loop, false);
         }
     }
@@ -1040,6 +1070,8 @@ private:
                 scope.initialVolume = *std::max_element (v.volumes.begin(), v.volumes.end());
                 v.mute = node->mute;
             }
+            v.writes = node->writes;
+            v.writing = node->writeSync != 0;
 
             v.layout.nodeName = description.uid;
             v.layout.inputChannels = description.input.channelCount();
@@ -1150,7 +1182,18 @@ private:
                 casim::updateDevice (view.description);
             if (before.customs != view.customs)
                 registerCustoms (casim::deviceForUID (view.description.uid), view);
-            if (view.haveVolume)
+            // Against what the HAL shows, a client's writes included: the daemon may report a
+            // node back where it was before the last publication, as another client sets it back.
+            std::lock_guard<std::mutex> shownLock (controlsMutex);
+            auto next = view;
+            if (view.writing || before.writes != view.writes)
+            {
+                // A write is under way (or came after this snapshot): the HAL shows it already.
+                next.volumes = before.volumes;
+                next.mute = before.mute;
+                next.writes = before.writes;
+            }
+            else if (view.haveVolume)
             {
                 if (before.volumes != view.volumes || ! before.haveVolume)
                     mirrorVolumes (view.description.uid, view.input, view.volumes);
@@ -1158,7 +1201,7 @@ private:
                     mirrorMute (view.description.uid, view.input, view.mute, (UInt32) view.volumes.size());
             }
             std::lock_guard<std::mutex> lock (publishedMutex);
-            entry->view = view;
+            entry->view = std::move (next);
         }
 
         for (auto& [uid, selector] : snapshot.notices)
@@ -1244,6 +1287,7 @@ private:
     size_t publishedUnsettled = 0; // of the host's devices, those whose nodes do not agree yet
     std::mutex publishedMutex; // published is written by the publisher, read by clients' threads
     std::map<std::string, Published> published;
+    std::mutex controlsMutex; // a client's write and the publisher each set the HAL's volume and mute, and the published values, in one go
 };
 
 namespace
