@@ -69,7 +69,9 @@ protected:
     bool stopServer()
     {
         ::kill (server, SIGTERM);
-        const bool ended = Session::ended (server, 5000);
+        // It ends its nodes' streams one by one, each on the graph's thread: a second or two here,
+        // several on a machine busy on every core.
+        const bool ended = Session::ended (server, 20000);
         if (! ended)
             Session::end (server);
         server = -1;

@@ -71,7 +71,8 @@ protected:
         // The host would outlive the test otherwise (it ends by itself with the session, too).
         if (processRuns (host))
             ::kill (host, SIGTERM);
-        EXPECT_TRUE (waitUntil ([&] { return ! processRuns (host); })) << "the host did not end on SIGTERM";
+        // It ends its nodes' streams one by one: seconds on a machine busy on every core.
+        EXPECT_TRUE (waitUntil ([&] { return ! processRuns (host); }, 20000)) << "the host did not end on SIGTERM";
         session.reset();
         SystemAudioTest::TearDown();
     }

@@ -581,13 +581,16 @@ public:
         pw_thread_loop_unlock (context.loop);
     }
 
-    /** Whether the host's metadata is there, and how many plug-in devices it describes. */
+    /** Whether the host's metadata is there, and how many plug-in devices it describes (0 until
+        the description of each device its list names is here). */
     bool plugInHost (size_t* devicesDescribed)
     {
         pw_thread_loop_lock (context.loop);
         const bool there = channel != nullptr && channel->proxy != nullptr;
+        const bool whole = ! plugInListed.empty()
+                           && std::all_of (plugInListed.begin(), plugInListed.end(), [&] (auto& uid) { return plugInDevices.count (uid) != 0; });
         if (devicesDescribed != nullptr)
-            *devicesDescribed = plugInDevices.size();
+            *devicesDescribed = whole ? plugInDevices.size() : 0;
         pw_thread_loop_unlock (context.loop);
         return there;
     }
@@ -683,6 +686,7 @@ private:
         self.defaultSink.clear();
         self.defaultSource.clear();
         self.plugInDevices.clear();
+        self.plugInListed.clear();
         self.changed();
         pw_thread_loop_signal (self.context.loop, false);
     }
@@ -793,6 +797,7 @@ private:
             {
                 dropProxy (self.channel->proxy, self.controlHook); // the host went: its devices go with it
                 self.plugInDevices.clear();
+                self.plugInListed.clear();
             }
             else
                 return;
@@ -881,12 +886,23 @@ private:
         if (key == nullptr) // everything cleared
         {
             self.plugInDevices.clear();
+            self.plugInListed.clear();
             self.changed();
             return 0;
         }
         const std::string k = key;
         std::string rest;
-        if (control::hasPrefix (k, control::kDevicePrefix, &rest))
+        if (k == control::kDeviceListKey)
+        {
+            self.plugInListed.clear();
+            for (const char* line = value; line != nullptr && *line != '\0';)
+            {
+                const char* end = std::strchr (line, '\n');
+                self.plugInListed.emplace_back (line, end != nullptr ? (size_t) (end - line) : std::strlen (line));
+                line = end != nullptr ? end + 1 : nullptr;
+            }
+        }
+        else if (control::hasPrefix (k, control::kDevicePrefix, &rest))
         {
             control::DeviceDescription device;
             if (value != nullptr && control::decode (value, device) && device.uid == rest)
@@ -1275,6 +1291,7 @@ private:
     std::map<uint32_t, PortState> ports;
     std::string defaultSink, defaultSource;
     std::map<std::string, control::DeviceDescription> plugInDevices; // the host's descriptions, by UID
+    std::vector<std::string> plugInListed;                           // the UIDs the host lists
     std::vector<std::pair<std::string, AudioObjectPropertySelector>> notices;
     std::atomic<uint64_t> version { 0 };
 
