@@ -571,14 +571,22 @@ public:
         pw_metadata_add_listener (reinterpret_cast<pw_metadata*> (channel->proxy), &controlHook, &events, this);
     }
 
-    /** A bind made while the host was filling its metadata was seen (under load) to receive none of
-        its keys, ever, though the daemon held them: a host that describes nothing yet is bound afresh. */
+    /** A bind made while the host was filling its metadata was seen (under load) to receive none or
+        only some of its keys, ever, though the daemon held them: a host whose list of devices and
+        their descriptions are not all here is bound afresh. */
     void rebindSilentPlugInHost()
     {
         pw_thread_loop_lock (context.loop);
-        if (connection->open && channel->proxy != nullptr && plugInDevices.empty())
+        if (connection->open && channel->proxy != nullptr && ! describedWholeLocked())
             bindControlLocked();
         pw_thread_loop_unlock (context.loop);
+    }
+
+    /** Loop lock held: the host's list of devices is here, and a description of each. */
+    bool describedWholeLocked() const
+    {
+        return ! plugInListed.empty()
+               && std::all_of (plugInListed.begin(), plugInListed.end(), [&] (auto& uid) { return plugInDevices.count (uid) != 0; });
     }
 
     /** Whether the host's metadata is there, and how many plug-in devices it describes (0 until
@@ -587,10 +595,8 @@ public:
     {
         pw_thread_loop_lock (context.loop);
         const bool there = channel != nullptr && channel->proxy != nullptr;
-        const bool whole = ! plugInListed.empty()
-                           && std::all_of (plugInListed.begin(), plugInListed.end(), [&] (auto& uid) { return plugInDevices.count (uid) != 0; });
         if (devicesDescribed != nullptr)
-            *devicesDescribed = whole ? plugInDevices.size() : 0;
+            *devicesDescribed = describedWholeLocked() ? plugInDevices.size() : 0;
         pw_thread_loop_unlock (context.loop);
         return there;
     }
