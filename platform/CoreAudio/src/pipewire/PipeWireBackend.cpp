@@ -240,9 +240,14 @@ struct NodeState
     std::vector<float> volumes; // linear, per channel
     bool mute = false;
     bool haveVolume = false;
-    uint64_t writes = 0; // our clients' writes of its volume or mute
-    int writeSync = 0;   // the core sync sent after the last of them, until the daemon answers it
     class Backend* backend = nullptr;
+};
+
+/** Our clients' writes of a device's volume or mute, by the device's UID. */
+struct SettingWrites
+{
+    uint64_t count = 0;
+    int sync = 0; // the core sync sent after the last of them, until the daemon answers it
 };
 
 struct DeviceState
@@ -523,8 +528,9 @@ public:
             return status;
         }
         // Until the daemon answers this sync, what it reports of the node may predate the write.
-        const uint64_t writes = ++node->writes;
-        node->writeSync = std::max (pw_core_sync (context.core, PW_ID_CORE, 0), 0);
+        auto& written = settingWrites[nodeName];
+        const uint64_t writes = ++written.count;
+        written.sync = std::max (pw_core_sync (context.core, PW_ID_CORE, 0), 0);
 
         // The daemon applies it in a moment; the HAL shows it at once, as the hardware's answer will.
         // The loop stays locked until then: no answer is heard before the HAL shows the write.
@@ -668,10 +674,10 @@ private:
         if (id == PW_ID_CORE)
         {
             self.lastDone = seq;
-            for (auto& [nodeId, node] : self.nodes)
-                if (node->writeSync != 0 && node->writeSync <= seq)
+            for (auto& [uid, written] : self.settingWrites)
+                if (written.sync != 0 && written.sync <= seq)
                 {
-                    node->writeSync = 0; // what the daemon said before this answer includes the write
+                    written.sync = 0; // what the daemon said before this answer includes the write
                     self.changed();
                 }
             pw_thread_loop_signal (self.context.loop, false);
@@ -1092,8 +1098,6 @@ private:
                 scope.initialVolume = *std::max_element (v.volumes.begin(), v.volumes.end());
                 v.mute = node->mute;
             }
-            v.writes = node->writes;
-            v.writing = node->writeSync != 0;
 
             v.layout.nodeName = description.uid;
             v.layout.inputChannels = description.input.channelCount();
@@ -1109,6 +1113,12 @@ private:
                 s.nodes.push_back (std::move (v));
         }
         s.unsettled = joinPlugInDevices (s.nodes);
+        for (auto& v : s.nodes)
+            if (const auto it = settingWrites.find (v.description.uid); it != settingWrites.end())
+            {
+                v.writes = it->second.count;
+                v.writing = it->second.sync != 0;
+            }
         return s;
     }
 
@@ -1298,6 +1308,7 @@ private:
     std::string defaultSink, defaultSource;
     std::map<std::string, control::DeviceDescription> plugInDevices; // the host's descriptions, by UID
     std::vector<std::string> plugInListed;                           // the UIDs the host lists
+    std::map<std::string, SettingWrites> settingWrites;
     std::vector<std::pair<std::string, AudioObjectPropertySelector>> notices;
     std::atomic<uint64_t> version { 0 };
 
