@@ -454,7 +454,7 @@ int main (int argc, char** argv)
     Session session;
     if (! session.ready())
     {
-        std::printf ("the private PipeWire session did not start\n");
+        std::printf ("the private PipeWire session did not start: %s\n", session.problem().c_str());
         return 2;
     }
     pw_init (nullptr, nullptr);

@@ -22,12 +22,14 @@
 #include <sstream>
 
 using pipewire_test::Session;
+using pipewire_test::StreamPlayer;
 using pipewire_test::waitUntil;
 namespace proto = olvex::mixscreen;
 
 namespace
 {
 constexpr unsigned kRate = 48000;
+constexpr size_t kRecordingStarted = 4096; // a recording's header and its first frames
 
 std::string plist (const std::string& body)
 {
@@ -49,7 +51,7 @@ protected:
         if (const auto why = Session::skipReason (Session::Guest::thePlugInHost); ! why.empty())
             GTEST_SKIP() << why;
         session = std::make_unique<Session>();
-        ASSERT_TRUE (session->ready()) << "the private PipeWire session did not start";
+        ASSERT_TRUE (session->ready()) << "the private PipeWire session did not start: " << session->problem();
         startServer();
     }
 
@@ -77,7 +79,9 @@ protected:
     bool stopServer()
     {
         ::kill (server, SIGTERM);
-        const bool ended = Session::ended (server, 5000);
+        // It ends its nodes' streams one by one, each on the graph's thread: a second or two here,
+        // several on a machine busy on every core.
+        const bool ended = Session::ended (server, 20000);
         if (! ended)
             Session::end (server);
         server = -1;
@@ -251,7 +255,7 @@ protected:
 TEST_F (PipeWireHostTest, TheModesVisibleDevicesAreSinksAndSourcesAndHiddenOnesInternalNodes)
 {
     // Everything is hidden until a mode shows it.
-    EXPECT_TRUE (waitUntil ([&] { return published (proto::kChatOutUID, "Audio/Sink/Internal"); }));
+    EXPECT_TRUE (waitUntil ([&] { return published (proto::kChatOutUID, "Audio/Sink/Internal"); })) << "Chat's node, internal";
 
     control ("ovmm", "<string>mixScreen</string>");
     struct Expected
@@ -275,13 +279,14 @@ TEST_F (PipeWireHostTest, TheModesVisibleDevicesAreSinksAndSourcesAndHiddenOnesI
     control ("ovmm", "<string>mix</string>");
     EXPECT_TRUE (waitUntil ([&] {
         return published (proto::kChatOutUID, "Audio/Sink/Internal") && published (proto::kVODTrackInUID, "Audio/Source/Internal");
-    }));
-    EXPECT_TRUE (waitUntil ([&] { return published (proto::kMixSystemOutUID, "Audio/Sink", "System (OLVEX)"); }));
+    })) << "Chat and VOD Track withdrawn";
+    EXPECT_TRUE (waitUntil ([&] { return published (proto::kMixSystemOutUID, "Audio/Sink", "System (OLVEX)"); })) << "the mix mode's System shown";
 
     // A malformed write changes nothing and the server carries on.
     control ("ovmm", "<string>mixScreen");
     control ("ovmm", "<string>mixScreen</string>");
-    EXPECT_TRUE (waitUntil ([&] { return published (proto::kChatOutUID, "Audio/Sink") && published (proto::kMixSystemOutUID, "Audio/Sink/Internal"); }));
+    EXPECT_TRUE (waitUntil ([&] { return published (proto::kChatOutUID, "Audio/Sink") && published (proto::kMixSystemOutUID, "Audio/Sink/Internal"); }))
+        << "the mixScreen mode's nodes back after the malformed write";
 }
 
 TEST_F (PipeWireHostTest, EverySampleIntoChatReachesTheMixerNodeOnce)
@@ -312,14 +317,21 @@ TEST_F (PipeWireHostTest, AToneIntoAWrapperOutputComesBackFromItsInputThroughThe
     control ("ovwr", "<dict><key>enabled</key><true/><key>in</key>" + device ("MIC1 (Stereo)", in) + "<key>out</key>"
                          + device ("MIC1 output (Stereo)", out) + "</dict>");
     // The wrapper's output is the application's (hidden), its input the one applications see.
-    ASSERT_TRUE (waitUntil ([&] { return published (out, "Audio/Sink/Internal", "MIC1 output (Stereo)") && published (in, "Audio/Source", "MIC1 (Stereo)"); }));
+    ASSERT_TRUE (waitUntil ([&] { return published (out, "Audio/Sink/Internal", "MIC1 output (Stereo)") && published (in, "Audio/Source", "MIC1 (Stereo)"); }))
+        << "the wrapper's nodes";
 
     ASSERT_TRUE (pipewire_test::writeFloatWav (file ("tone.wav"), pipewire_test::stereoTestTone(), 2, kRate));
 
+    // The recorder records once it is linked to the input: the tone starts after that.
     const pid_t recorder = session->spawn ({ "pw-cat", "--record", "--target", in, "--format", "f32", "--rate", "48000", "--channels", "2",
                                              file ("heard.wav") });
+    ASSERT_TRUE (waitUntil ([&] { return pipewire_test::fileSize (file ("heard.wav")) > kRecordingStarted; })) << "the recorder's first frames";
     const pid_t player = session->spawn ({ "pw-cat", "--playback", "--target", out, "--channels", "2", file ("tone.wav") });
     EXPECT_TRUE (Session::ended (player, 15000)) << "the player did not finish";
+    // The path's last buffers: the recorder goes on for a fifth of a second of the graph's time.
+    const auto played = pipewire_test::fileSize (file ("heard.wav"));
+    EXPECT_TRUE (waitUntil ([&] { return pipewire_test::fileSize (file ("heard.wav")) > played + 2 * sizeof (float) * kRate / 5; }))
+        << "the recorder's frames after the player ended";
     Session::end (recorder);
 
     // The tone comes back at its level and frequency (rates are converted on the way: not sample-exact).
@@ -332,13 +344,12 @@ TEST_F (PipeWireHostTest, AToneIntoAWrapperOutputComesBackFromItsInputThroughThe
 TEST_F (PipeWireHostTest, EachApplicationIsAClientOfItsOwnRoutedByItsIdAndReportedUntilItLeaves)
 {
     control ("ovmm", "<string>mixScreen</string>");
-    ASSERT_TRUE (waitUntil ([&] { return published (proto::kSystemOutUID, "Audio/Sink", "System (OLVEX)"); }));
-    ASSERT_TRUE (pipewire_test::writeFloatWav (file ("music.wav"), pipewire_test::stereoTestTone (600.0, 8.0), 2, kRate));
-    ASSERT_TRUE (pipewire_test::writeFloatWav (file ("voice.wav"), pipewire_test::stereoTestTone (1100.0, 8.0), 2, kRate));
-    const pid_t music = session->spawn ({ "pw-cat", "--playback", "--target", proto::kSystemOutUID, "-P", "{ application.id = com.example.music }",
-                                          file ("music.wav") });
-    const pid_t voice = session->spawn ({ "pw-cat", "--playback", "--target", proto::kSystemOutUID, "-P", "{ application.id = com.example.voice }",
-                                          file ("voice.wav") });
+    ASSERT_TRUE (waitUntil ([&] { return published (proto::kSystemOutUID, "Audio/Sink", "System (OLVEX)"); })) << "System's node shown";
+    // They play until they are ended, however long the steps below take on a loaded machine.
+    StreamPlayer music ({ "--target", proto::kSystemOutUID, "-P", "{ application.id = com.example.music }" });
+    StreamPlayer voice ({ "--target", proto::kSystemOutUID, "-P", "{ application.id = com.example.voice }" });
+    music.play (pipewire_test::stereoToneSecond (600), true);
+    voice.play (pipewire_test::stereoToneSecond (1100), true);
     ASSERT_TRUE (waitUntil ([&] {
         return logged ("(com.example.music) joined " + std::string (proto::kSystemOutUID))
             && logged ("(com.example.voice) joined " + std::string (proto::kSystemOutUID));
@@ -346,13 +357,17 @@ TEST_F (PipeWireHostTest, EachApplicationIsAClientOfItsOwnRoutedByItsIdAndReport
 
     // The routes bind the processes the plug-in knows; the activity table is sized at a read.
     control ("ovnr", "<dict><key>mixScreen</key><dict><key>com.example.music</key><integer>4</integer></dict></dict>");
-    knobClients();
+    // A tool's write has no reply: the route is in place once the activity names the music on its knob.
+    ASSERT_TRUE (waitUntil ([&] {
+        const auto clients = knobClients();
+        const auto music = clients.find ("com.example.music");
+        return music != clients.end() && music->second == 4;
+    })) << "the route of com.example.music to knob 4 in effect\n"
+        << serverLog();
     const pid_t recorder = session->spawn ({ "pw-cat", "--record", "--target", std::string (proto::kMixScreenMixerUID) + ":input", "--format", "f32",
                                              "--rate", "48000", "--channels", "24", file ("mixer.wav") });
-    ASSERT_TRUE (waitUntil ([&] {
-        std::error_code error;
-        return std::filesystem::file_size (file ("mixer.wav"), error) > 2u * 24u * sizeof (float) * kRate && ! error;
-    }, 15000)) << "two seconds of the mixer's inputs";
+    ASSERT_TRUE (waitUntil ([&] { return pipewire_test::fileSize (file ("mixer.wav")) > 2u * 24u * sizeof (float) * kRate; }, 15000))
+        << "two seconds of the mixer's inputs";
     Session::end (recorder);
 
     // The mixer's input pairs: Mic, Chat, Music, Game, Browser, System, ...
@@ -368,11 +383,11 @@ TEST_F (PipeWireHostTest, EachApplicationIsAClientOfItsOwnRoutedByItsIdAndReport
     EXPECT_EQ (knobClients(), (std::map<std::string, int> { { "com.example.music", 4 }, { "com.example.voice", 7 } }));
 
     // One leaves: the plug-in lets it go and reports only the other.
-    Session::end (music);
+    music.end();
     EXPECT_TRUE (waitUntil ([&] { return logged ("(com.example.music) left " + std::string (proto::kSystemOutUID)); })) << serverLog();
     knobClients();
-    EXPECT_TRUE (waitUntil ([&] { return knobClients() == std::map<std::string, int> { { "com.example.voice", 7 } }; }));
-    Session::end (voice);
+    EXPECT_TRUE (waitUntil ([&] { return knobClients() == std::map<std::string, int> { { "com.example.voice", 7 } }; }))
+        << "the knob activity without the one that left";
 }
 
 TEST_F (PipeWireHostTest, ADeviceRunsItsInputOnlyWhileSomethingLinksToItsSourceNode)
@@ -459,7 +474,7 @@ TEST (ClientIdentity, OutsideValuesAreCheckedAndTheSocketsPidComesFirst)
 TEST_F (PipeWireHostTest, TheServerWithdrawsItsNodesWhenItEnds)
 {
     control ("ovmm", "<string>mixScreen</string>");
-    ASSERT_TRUE (waitUntil ([&] { return ! node (proto::kChatOutUID).empty(); }));
+    ASSERT_TRUE (waitUntil ([&] { return ! node (proto::kChatOutUID).empty(); })) << "Chat's node";
     EXPECT_TRUE (stopServer());
-    EXPECT_TRUE (waitUntil ([&] { return node (proto::kChatOutUID).empty(); }));
+    EXPECT_TRUE (waitUntil ([&] { return node (proto::kChatOutUID).empty(); })) << "Chat's node withdrawn";
 }

@@ -57,7 +57,7 @@ protected:
             GTEST_SKIP() << why;
         SystemAudioTest::SetUp(); // the computer's devices are the session's, the plug-in the host's
         session = std::make_unique<Session>();
-        ASSERT_TRUE (session->ready()) << "the private PipeWire session did not start";
+        ASSERT_TRUE (session->ready()) << "the private PipeWire session did not start: " << session->problem();
         startApplication();
         host = hostPid (*session);
         ASSERT_TRUE (processRuns (host)) << "no olvex-audio-server in the session";
@@ -74,7 +74,8 @@ protected:
         // The host would outlive the test otherwise (it ends by itself with the session, too).
         if (processRuns (host))
             ::kill (host, SIGTERM);
-        EXPECT_TRUE (waitUntil ([&] { return ! processRuns (host); })) << "the host did not end on SIGTERM";
+        // It ends its nodes' streams one by one: seconds on a machine busy on every core.
+        EXPECT_TRUE (waitUntil ([&] { return ! processRuns (host); }, 20000)) << "the host did not end on SIGTERM";
         session.reset();
         SystemAudioTest::TearDown();
     }
@@ -126,7 +127,7 @@ protected:
         ASSERT_TRUE (waitUntil ([&] {
             settle();
             return shows (proto::kChatOutUID, false);
-        }));
+        })) << "Chat shown";
     }
 
     /** An enabled microphone wrapper's state in its XML form, as the application writes it. */
@@ -175,7 +176,7 @@ TEST_F (HostedPlugIn, ItsDevicesAreThePlugInsAndItsControlCrossesBothWays)
     ASSERT_TRUE (waitUntil ([&] {
         casim::waitForPipeWireSync (500);
         return (mixer = casim::deviceForUID (proto::kMixScreenMixerUID)) != 0;
-    }));
+    })) << "the mixer's device";
     for (auto scope : { kAudioObjectPropertyScopeInput, kAudioObjectPropertyScopeOutput })
     {
         UInt32 size = 0;
@@ -187,7 +188,7 @@ TEST_F (HostedPlugIn, ItsDevicesAreThePlugInsAndItsControlCrossesBothWays)
     // The application's mode write shows the mode's devices, named as the plug-in names them, and
     // the application's discovery takes them for the plug-in's.
     ASSERT_EQ (setMode (proto::kMixerModeMixScreen), noErr);
-    ASSERT_TRUE (waitUntil ([] { return shows (proto::kChatOutUID, false); }));
+    ASSERT_TRUE (waitUntil ([] { return shows (proto::kChatOutUID, false); })) << "Chat shown";
     EXPECT_EQ (hal_test::getString (casim::deviceForUID (proto::kChatOutUID), kAudioObjectPropertyName), "Chat (OLVEX)");
     std::vector<juce::String> inputs, outputs, allInputs, allOutputs;
     MacAudioDeviceDiscovery::getInputAndOutputAudioDevices (inputs, outputs, false);
@@ -206,7 +207,8 @@ TEST_F (HostedPlugIn, ItsDevicesAreThePlugInsAndItsControlCrossesBothWays)
 
     // Another mode hides them again.
     ASSERT_EQ (setMode (proto::kMixerModeMix), noErr);
-    EXPECT_TRUE (waitUntil ([] { return shows (proto::kChatOutUID, true) && shows (proto::kMixSystemOutUID, false); }));
+    EXPECT_TRUE (waitUntil ([] { return shows (proto::kChatOutUID, true) && shows (proto::kMixSystemOutUID, false); }))
+        << "Chat hidden and the mix mode's System shown";
 
     // Reads cross too: what a client played on a per-client device since the last read, as a dictionary.
     auto* knobs = readKnobActivity();
@@ -254,14 +256,14 @@ TEST_F (HostedPlugIn, AChangeTheHostAnnouncesReachesTheApplicationsListeners)
         casim::waitForPipeWireSync (500);
         casim::waitForNotifications (500);
         return heard.count.load() > 0;
-    }));
+    })) << "the listener's call";
     AudioObjectRemovePropertyListener (controlDevice(), &a, &Heard::listener, &heard);
 }
 
 TEST_F (HostedPlugIn, TheHostOutlivesTheApplicationWhichFindsItAgainOnItsNextStart)
 {
     ASSERT_EQ (setMode (proto::kMixerModeMixScreen), noErr);
-    ASSERT_TRUE (waitUntil ([] { return shows (proto::kChatOutUID, false); }));
+    ASSERT_TRUE (waitUntil ([] { return shows (proto::kChatOutUID, false); })) << "Chat shown";
 
     // The application quits: its devices go here, the host stays and hides the mode's devices,
     // as the plug-in does when its companion leaves.
@@ -280,7 +282,7 @@ TEST_F (HostedPlugIn, TheHostOutlivesTheApplicationWhichFindsItAgainOnItsNextSta
     EXPECT_TRUE (shows (proto::kChatOutUID, true));
     EXPECT_EQ (aggregateRate(), "96000.000000");
     ASSERT_EQ (setMode (proto::kMixerModeMixScreen), noErr);
-    EXPECT_TRUE (waitUntil ([] { return shows (proto::kChatOutUID, false); }));
+    EXPECT_TRUE (waitUntil ([] { return shows (proto::kChatOutUID, false); })) << "Chat shown again";
 }
 TEST_F (HostedPlugIn, AToneIntoChatReachesTheHeadphonesThroughTheRelaysAndTheMatrixMixerAtTheCrosspointsGain)
 {
@@ -290,13 +292,18 @@ TEST_F (HostedPlugIn, AToneIntoChatReachesTheHeadphonesThroughTheRelaysAndTheMat
     ASSERT_TRUE (waitUntil ([&] {
         settle();
         return hub->getMixScreenListeningRelay().hasRelay();
-    }));
+    })) << "the listening relay";
 
     ASSERT_TRUE (pipewire_test::writeFloatWav (file ("tone.wav"), pipewire_test::stereoTestTone(), 2, kRate));
 
     casim::setRealTimeCheck (true);
     const pid_t recorder = session->spawn ({ "pw-cat", "--record", "--target", "test-headphones", "-P", "{ stream.capture.sink=true }",
                                              "--format", "f32", "--rate", "48000", "--channels", "2", file ("heard.wav") });
+    // It records once it is linked to the headphones: the tone starts after that.
+    ASSERT_TRUE (waitUntil ([&] {
+        settle();
+        return pipewire_test::fileSize (file ("heard.wav")) > 4096;
+    })) << "the recorder's first frames";
     const pid_t player = session->spawn ({ "pw-cat", "--playback", "--target", proto::kChatOutUID, "--channels", "2", file ("tone.wav") });
     // The main queue runs while the sound goes: the relays answer the graph's changes there. The
     // knob activity counts from the previous read on, for the processes known at that read: the
@@ -314,7 +321,12 @@ TEST_F (HostedPlugIn, AToneIntoChatReachesTheHeadphonesThroughTheRelaysAndTheMat
         return Session::ended (player, 50);
     }, 15000)) << "the player did not finish";
     EXPECT_EQ (playerKnob, (SInt32) olvexMixerKnobTypes::Chat);
-    waitUntil ([&] { settle(); return false; }, 300); // the path's last buffers
+    // The path's last buffers: the recorder goes on for a fifth of a second of the graph's time.
+    const auto played = pipewire_test::fileSize (file ("heard.wav"));
+    EXPECT_TRUE (waitUntil ([&] {
+        settle();
+        return pipewire_test::fileSize (file ("heard.wav")) > played + 2 * sizeof (float) * kRate / 5;
+    })) << "the recorder's frames after the player ended";
     Session::end (recorder);
     casim::setRealTimeCheck (false);
     if (casim::realTimeCheckAvailable())

@@ -300,7 +300,8 @@ void ControlMetadata::onProperty (void* data, uint32_t subject, const char* key,
         return; // a key removed, or the whole object cleared: nothing to do
     const std::string k = key;
     std::string tag;
-    if (control::hasPrefix (k, control::kReplyPrefix) || control::hasPrefix (k, control::kDevicePrefix) || control::hasPrefix (k, control::kChangedPrefix))
+    if (control::hasPrefix (k, control::kReplyPrefix) || control::hasPrefix (k, control::kDevicePrefix) || control::hasPrefix (k, control::kChangedPrefix)
+        || k == control::kDeviceListKey)
         return; // our own
     const bool request = control::hasPrefix (k, control::kRequestPrefix, &tag);
     if (request) // the tag begins with the requester's process id
@@ -411,6 +412,7 @@ void ControlMetadata::publishDescriptions (pw_thread_loop* loop)
     for (auto& [uid, d] : described)
         if (std::none_of (devices.begin(), devices.end(), [&] (auto& now) { return now.uid == uid; }))
             gone.push_back (uid);
+    bool listChanged = ! gone.empty();
     for (auto& uid : gone)
     {
         set (loop, control::kDevicePrefix + uid, nullptr);
@@ -419,9 +421,17 @@ void ControlMetadata::publishDescriptions (pw_thread_loop* loop)
     for (auto& d : devices)
         if (auto it = described.find (d.uid); it == described.end() || ! (it->second == d))
         {
+            listChanged = listChanged || it == described.end();
             set (loop, control::kDevicePrefix + d.uid, control::encode (d).c_str());
             described[d.uid] = d;
         }
+    if (listChanged) // after the descriptions: a client that reads the list has them all
+    {
+        std::string list;
+        for (auto& d : devices)
+            list += d.uid + "\n";
+        set (loop, control::kDeviceListKey, list.c_str());
+    }
 
     // Change notices of every device with custom properties.
     std::map<AudioObjectID, std::pair<std::string, std::set<AudioObjectPropertySelector>>> wanted;

@@ -355,6 +355,13 @@ struct NodeState
     class Backend* backend = nullptr;
 };
 
+/** Our clients' writes of a device's volume or mute, by the device's UID. */
+struct SettingWrites
+{
+    uint64_t count = 0;
+    int sync = 0; // the core sync sent after the last of them, until the daemon answers it
+};
+
 struct DeviceState
 {
     Props props;
@@ -386,7 +393,11 @@ struct NodeView
     DeviceSpec description;
     NodeLayout layout;
     NodeVolume inputVolume, outputVolume;
-    bool usb = false;                                                    // a UID of the USB audio driver's, which its nodes may share
+    bool usb = false; // a UID of the USB audio driver's, which its nodes may share
+    // The clients' writes these values follow; whether the daemon has yet to answer one (the HAL
+    // shows it already).
+    uint64_t writes = 0;
+    bool writing = false;
     std::vector<control::CustomPropertyInfo> customs; // a hosted plug-in's device's
 };
 
@@ -657,21 +668,40 @@ public:
         }
         else
             status = kAudioHardwareUnknownPropertyError;
-        pw_thread_loop_unlock (context.loop);
         if (status != kAudioHardwareNoError)
+        {
+            pw_thread_loop_unlock (context.loop);
             return status;
+        }
+        // Until the daemon answers this sync, what it reports of the node may predate the write.
+        auto& written = settingWrites[uid];
+        const uint64_t writes = ++written.count;
+        written.sync = std::max (pw_core_sync (context.core, PW_ID_CORE, 0), 0);
 
         // The daemon applies it in a moment; the HAL shows it at once, as the hardware's answer will.
+        // The loop stays locked until then: no answer is heard before the HAL shows the write.
         const bool input = address.mScope == kAudioObjectPropertyScopeInput;
+        std::lock_guard<std::mutex> shownLock (controlsMutex);
+        std::vector<Float32> scalars;
         if (selector == kAudioDevicePropertyVolumeScalar)
         {
-            std::vector<Float32> scalars;
             for (auto v : volumes)
                 scalars.push_back (scalarFromLinear (v));
             mirrorVolumes (uid, input, scalars);
         }
         else
             mirrorMute (uid, input, muted, channels);
+        std::lock_guard<std::mutex> lock (publishedMutex);
+        if (auto it = published.find (uid); it != published.end())
+        {
+            auto& shown = input ? it->second.view.inputVolume : it->second.view.outputVolume;
+            if (selector == kAudioDevicePropertyVolumeScalar)
+                shown.volumes = scalars;
+            else
+                shown.mute = muted;
+            it->second.view.writes = writes;
+        }
+        pw_thread_loop_unlock (context.loop);
         return kAudioHardwareNoError;
     }
 
@@ -693,12 +723,13 @@ public:
         pw_metadata_add_listener (reinterpret_cast<pw_metadata*> (channel->proxy), &controlHook, &events, this);
     }
 
-    /** A bind made while the host was filling its metadata was seen (under load) to receive none of
-        its keys, ever, though the daemon held them: a host that describes nothing yet is bound afresh. */
+    /** A bind made while the host was filling its metadata was seen (under load) to receive none or
+        only some of its keys, ever, though the daemon held them: a host whose list of devices and
+        their descriptions are not all here is bound afresh. */
     void rebindSilentPlugInHost()
     {
         pw_thread_loop_lock (context.loop);
-        if (connection->open && channel->proxy != nullptr && plugInDevices.empty())
+        if (connection->open && channel->proxy != nullptr && ! describedWholeLocked())
             bindControlLocked();
         pw_thread_loop_unlock (context.loop);
     }
@@ -752,13 +783,21 @@ public:
                                        { kAudioObjectSystemObject, { kAudioHardwarePropertyDevices, global, kAudioObjectPropertyElementMain } } });
     }
 
-    /** Whether the host's metadata is there, and how many plug-in devices it describes. */
+    /** Loop lock held: the host's list of devices is here, and a description of each. */
+    bool describedWholeLocked() const
+    {
+        return ! plugInListed.empty()
+               && std::all_of (plugInListed.begin(), plugInListed.end(), [&] (auto& uid) { return plugInDevices.count (uid) != 0; });
+    }
+
+    /** Whether the host's metadata is there, and how many plug-in devices it describes (0 until
+        the description of each device its list names is here). */
     bool plugInHost (size_t* devicesDescribed)
     {
         pw_thread_loop_lock (context.loop);
         const bool there = channel != nullptr && channel->proxy != nullptr;
         if (devicesDescribed != nullptr)
-            *devicesDescribed = plugInDevices.size();
+            *devicesDescribed = describedWholeLocked() ? plugInDevices.size() : 0;
         pw_thread_loop_unlock (context.loop);
         return there;
     }
@@ -876,6 +915,12 @@ private:
         if (id == PW_ID_CORE)
         {
             self.lastDone = seq;
+            for (auto& [uid, written] : self.settingWrites)
+                if (written.sync != 0 && written.sync <= seq)
+                {
+                    written.sync = 0; // what the daemon said before this answer includes the write
+                    self.changed();
+                }
             pw_thread_loop_signal (self.context.loop, false);
         }
     }
@@ -894,6 +939,7 @@ private:
         self.defaultSink.clear();
         self.defaultSource.clear();
         self.plugInDevices.clear();
+        self.plugInListed.clear();
         self.changed();
         pw_thread_loop_signal (self.context.loop, false);
     }
@@ -1009,6 +1055,7 @@ private:
             {
                 dropProxy (self.channel->proxy, self.controlHook); // the host went: its devices go with it
                 self.plugInDevices.clear();
+                self.plugInListed.clear();
                 if (self.supervisor != nullptr)
                     self.supervisor->hostEnded();
             }
@@ -1099,12 +1146,23 @@ private:
         if (key == nullptr) // everything cleared
         {
             self.plugInDevices.clear();
+            self.plugInListed.clear();
             self.changed();
             return 0;
         }
         const std::string k = key;
         std::string rest;
-        if (control::hasPrefix (k, control::kDevicePrefix, &rest))
+        if (k == control::kDeviceListKey)
+        {
+            self.plugInListed.clear();
+            for (const char* line = value; line != nullptr && *line != '\0';)
+            {
+                const char* end = std::strchr (line, '\n');
+                self.plugInListed.emplace_back (line, end != nullptr ? (size_t) (end - line) : std::strlen (line));
+                line = end != nullptr ? end + 1 : nullptr;
+            }
+        }
+        else if (control::hasPrefix (k, control::kDevicePrefix, &rest))
         {
             control::DeviceDescription device;
             if (value != nullptr && control::decode (value, device) && device.uid == rest)
@@ -1339,6 +1397,12 @@ private:
                     *which = v.description.uid;
                     break;
                 }
+        for (auto& v : s.nodes)
+            if (const auto it = settingWrites.find (v.description.uid); it != settingWrites.end())
+            {
+                v.writes = it->second.count;
+                v.writing = it->second.sync != 0;
+            }
         return s;
     }
 
@@ -1497,19 +1561,36 @@ private:
                 casim::updateDevice (view.description);
             if (before.customs != view.customs)
                 registerCustoms (casim::deviceForUID (view.description.uid), view);
-            for (const bool input : { true, false })
+            // Against what the HAL shows, a client's writes included: the daemon may report a
+            // node back where it was before the last publication, as another client sets it back.
+            std::lock_guard<std::mutex> shownLock (controlsMutex);
+            auto next = view;
+            if (view.writing || before.writes != view.writes)
             {
-                const auto& was = input ? before.inputVolume : before.outputVolume;
-                const auto& is = input ? view.inputVolume : view.outputVolume;
-                if (! is.have)
-                    continue;
-                if (was.volumes != is.volumes || ! was.have)
-                    mirrorVolumes (view.description.uid, input, is.volumes);
-                if (was.mute != is.mute || ! was.have)
-                    mirrorMute (view.description.uid, input, is.mute, (UInt32) is.volumes.size());
+                // A write is under way (or came after this snapshot): the HAL shows it already.
+                for (const bool input : { true, false })
+                {
+                    auto& shown = input ? next.inputVolume : next.outputVolume;
+                    const auto& was = input ? before.inputVolume : before.outputVolume;
+                    shown.volumes = was.volumes;
+                    shown.mute = was.mute;
+                }
+                next.writes = before.writes;
             }
+            else
+                for (const bool input : { true, false })
+                {
+                    const auto& was = input ? before.inputVolume : before.outputVolume;
+                    const auto& is = input ? view.inputVolume : view.outputVolume;
+                    if (! is.have)
+                        continue;
+                    if (was.volumes != is.volumes || ! was.have)
+                        mirrorVolumes (view.description.uid, input, is.volumes);
+                    if (was.mute != is.mute || ! was.have)
+                        mirrorMute (view.description.uid, input, is.mute, (UInt32) is.volumes.size());
+                }
             std::lock_guard<std::mutex> lock (publishedMutex);
-            entry->view = view;
+            entry->view = std::move (next);
         }
 
         for (auto& [uid, selector] : snapshot.notices)
@@ -1590,6 +1671,8 @@ private:
     mutable std::set<uint32_t> malformedNodes; // USB nodes whose properties were reported
     std::string defaultSink, defaultSource;
     std::map<std::string, control::DeviceDescription> plugInDevices; // the host's descriptions, by UID
+    std::vector<std::string> plugInListed;                           // the UIDs the host lists
+    std::map<std::string, SettingWrites> settingWrites;
     std::vector<std::pair<std::string, AudioObjectPropertySelector>> notices;
     std::atomic<uint64_t> version { 0 };
 
@@ -1602,6 +1685,7 @@ private:
     size_t publishedUnsettled = 0; // of the host's devices, those whose nodes do not agree yet
     std::mutex publishedMutex; // published is written by the publisher, read by clients' threads
     std::map<std::string, Published> published;
+    std::mutex controlsMutex; // a client's write and the publisher each set the HAL's volume and mute, and the published values, in one go
 };
 
 namespace

@@ -18,6 +18,9 @@ namespace casim::detail::pw::control
 inline constexpr const char* kMetadataName = "olvex-audio-server";
 /** "device:<UID>": the device's description. */
 inline constexpr const char* kDevicePrefix = "device:";
+/** "devices": the UIDs of the devices described, one a line, written after their descriptions: a
+    client that holds a description of each has the whole set. */
+inline constexpr const char* kDeviceListKey = "devices";
 /** "request:<tag>": a client's latest request, "<serial> get <UID>/<selector>" or
     "<serial> set <UID>/<selector>\n<property list>"; each client connection has a tag of its own. */
 inline constexpr const char* kRequestPrefix = "request:";

@@ -186,7 +186,7 @@ protected:
             GTEST_SKIP() << why;
         casim::reset();
         session = std::make_unique<Session>();
-        ASSERT_TRUE (session->ready()) << "the private PipeWire session did not start";
+        ASSERT_TRUE (session->ready()) << "the private PipeWire session did not start: " << session->problem();
         std::string error;
         ASSERT_TRUE (casim::startPipeWireBackend (&error)) << error;
         ASSERT_EQ (casim::audioBackend(), casim::AudioBackend::PipeWire);
@@ -194,8 +194,8 @@ protected:
         ASSERT_TRUE (waitUntil ([] {
             return casim::deviceForUID ("test-headphones") != 0 && casim::deviceForUID (kUsbMicUID) != 0
                    && casim::deviceForUID ("test-line-in") != 0 && channels (casim::deviceForUID (kHeadsetUID), kAudioObjectPropertyScopeInput) > 0;
-        }));
-        ASSERT_TRUE (casim::waitForPipeWireSync());
+        })) << "the null devices as devices";
+        ASSERT_TRUE (casim::waitForPipeWireSync()) << "the daemon's answer, published";
     }
 
     void TearDown() override
@@ -285,11 +285,11 @@ TEST_F (PipeWireBackendTest, ANodeThatComesAndGoesIsAnnouncedAndItsRunningIOEnds
                                "{ factory.name=support.null-audio-sink node.name=test-extra node.description=Extra "
                                "media.class=Audio/Sink audio.position=[FL FR] object.linger=true }" }),
                0);
-    ASSERT_TRUE (waitUntil ([] { return casim::deviceForUID ("test-extra") != 0; }));
-    ASSERT_TRUE (casim::waitForPipeWireSync());
+    ASSERT_TRUE (waitUntil ([] { return casim::deviceForUID ("test-extra") != 0; })) << "the new node as a device";
+    ASSERT_TRUE (casim::waitForPipeWireSync()) << "the daemon's answer, published";
     const auto extra = device ("test-extra");
     EXPECT_EQ (channels (extra, kAudioObjectPropertyScopeOutput), 2u);
-    ASSERT_TRUE (casim::waitForNotifications());
+    ASSERT_TRUE (casim::waitForNotifications()) << "the listeners' calls";
     EXPECT_GE (systemLog.countOf (kAudioHardwarePropertyDevices), 1u);
 
     auto aliveAddress = address (kAudioDevicePropertyDeviceIsAlive);
@@ -297,19 +297,19 @@ TEST_F (PipeWireBackendTest, ANodeThatComesAndGoesIsAnnouncedAndItsRunningIOEnds
     Recorder tone (kRate);
     {
         RunningProc running (extra, Recorder::proc, &tone);
-        ASSERT_TRUE (waitUntil ([&] { return tone.cycles.load() > 4; }));
+        ASSERT_TRUE (waitUntil ([&] { return tone.cycles.load() > 4; })) << "the proc's first cycles";
         std::string nodes;
         session->run ({ "pw-cli", "ls", "Node" }, &nodes);
         EXPECT_NE (nodes.find ("OLVEX App"), std::string::npos) << "a playback stream runs to the node";
 
         ASSERT_EQ (session->run ({ "pw-cli", "destroy", "test-extra" }), 0);
-        ASSERT_TRUE (waitUntil ([&] { return deviceLog.countOf (kAudioDevicePropertyDeviceIsAlive) == 1; }));
-        ASSERT_TRUE (casim::waitForNotifications());
+        ASSERT_TRUE (waitUntil ([&] { return deviceLog.countOf (kAudioDevicePropertyDeviceIsAlive) == 1; })) << "the device's death announced";
+        ASSERT_TRUE (casim::waitForNotifications()) << "the listeners' calls";
         EXPECT_EQ (casim::deviceForUID ("test-extra"), 0u);
         EXPECT_EQ (getUInt32 (extra, kAudioDevicePropertyDeviceIsAlive), 0u);
         EXPECT_GE (systemLog.countOf (kAudioHardwarePropertyDevices), 2u);
         const auto cycles = tone.cycles.load();
-        ASSERT_TRUE (casim::waitForPipeWireSync());
+        ASSERT_TRUE (casim::waitForPipeWireSync()) << "the daemon's answer, published";
         EXPECT_EQ (tone.cycles.load(), cycles) << "the proc runs no more";
     }
     std::string nodes;
@@ -448,12 +448,12 @@ TEST_F (PipeWireBackendTest, VolumeAndMuteAreTheNodesBothWays)
     };
     // Ours to PipeWire: the scalar is the cube root of PipeWire's linear volume.
     ASSERT_EQ (set (headphones, address (kAudioDevicePropertyVolumeScalar, kAudioObjectPropertyScopeOutput, 0), Float32 (0.5f)), noErr);
-    EXPECT_TRUE (waitUntil ([&] { return nodeProps().find ("0.125") != std::string::npos; }));
+    EXPECT_TRUE (waitUntil ([&] { return nodeProps().find ("0.125") != std::string::npos; })) << "the node's volume 0.125";
     ASSERT_EQ (set (headphones, address (kAudioDevicePropertyMute, kAudioObjectPropertyScopeOutput, 0), UInt32 (1)), noErr);
     EXPECT_TRUE (waitUntil ([&] {
         const auto d = nodeProps();
         return d.find ("\"mute\": true") != std::string::npos;
-    }));
+    })) << "the node muted";
     UInt32 muted = 0;
     EXPECT_EQ (get (headphones, address (kAudioDevicePropertyMute, kAudioObjectPropertyScopeOutput, 0), muted), noErr);
     EXPECT_EQ (muted, 1u);
@@ -464,14 +464,14 @@ TEST_F (PipeWireBackendTest, VolumeAndMuteAreTheNodesBothWays)
     EXPECT_TRUE (waitUntil ([&] {
         get (headphones, volumeAddress, right);
         return std::abs (right - 0.6f) < 1e-4f;
-    }));
+    })) << "the right channel's volume 0.6";
     EXPECT_EQ (get (headphones, address (kAudioDevicePropertyVolumeScalar, kAudioObjectPropertyScopeOutput, 0), main), noErr);
     EXPECT_NEAR (main, 0.6f, 1e-4f) << "the main element reads the loudest channel";
     EXPECT_TRUE (waitUntil ([&] {
         get (headphones, address (kAudioDevicePropertyMute, kAudioObjectPropertyScopeOutput, 0), muted);
         return muted == 0;
-    }));
-    ASSERT_TRUE (casim::waitForNotifications());
+    })) << "the mute set back through the node";
+    ASSERT_TRUE (casim::waitForNotifications()) << "the listeners' calls";
     EXPECT_GE (log.countOf (kAudioDevicePropertyVolumeScalar), 1u);
 
     // What the hardware has not: a channel past the last, a value that is no number.
@@ -572,15 +572,16 @@ TEST_F (PipeWireBackendTest, DefaultDevicesAreTheSessionManagersBothWays)
 
     // Chosen here: the session manager takes it as the user's choice.
     ASSERT_EQ (set (kAudioObjectSystemObject, defaultInput, device ("test-line-in")), noErr);
-    EXPECT_TRUE (waitUntil ([&] { return configured().find ("test-line-in") != std::string::npos; }));
+    EXPECT_TRUE (waitUntil ([&] { return configured().find ("test-line-in") != std::string::npos; })) << "the session manager's default source";
     EXPECT_EQ (defaultDevice (kAudioHardwarePropertyDefaultInputDevice), device ("test-line-in"));
 
     // Chosen elsewhere: the HAL follows and tells.
     ASSERT_EQ (session->run ({ "pw-metadata", "-n", "default", "0", "default.configured.audio.source", "{\"name\":\"test-usb-mic\"}",
                                "Spa:String:JSON" }),
                0);
-    EXPECT_TRUE (waitUntil ([&] { return defaultDevice (kAudioHardwarePropertyDefaultInputDevice) == device (kUsbMicUID); }));
-    ASSERT_TRUE (casim::waitForNotifications());
+    EXPECT_TRUE (waitUntil ([&] { return defaultDevice (kAudioHardwarePropertyDefaultInputDevice) == device (kUsbMicUID); }))
+        << "the default input chosen elsewhere";
+    ASSERT_TRUE (casim::waitForNotifications()) << "the listeners' calls";
     EXPECT_GE (log.countOf (kAudioHardwarePropertyDefaultInputDevice), 2u);
     AudioObjectRemovePropertyListener (kAudioObjectSystemObject, &defaultInput, ListenerLog::proc, &log);
 }

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -13,10 +14,13 @@
 #include <filesystem>
 #include <fstream>
 #include <poll.h>
+#include <pthread.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 extern char** environ;
 
@@ -46,10 +50,12 @@ bool onPath (const std::string& program)
 
 using olvex::test::Child;
 
-pid_t spawnWith (const std::vector<std::string>& arguments, int outFd, bool ownGroup)
+pid_t spawnWith (const std::vector<std::string>& arguments, int outFd, bool ownGroup, int inFd = -1)
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
+    if (inFd >= 0)
+        posix_spawn_file_actions_adddup2 (&actions, inFd, 0);
     if (outFd >= 0)
         posix_spawn_file_actions_adddup2 (&actions, outFd, 1);
     else
@@ -107,6 +113,7 @@ Session::Session()
     char vendor[8];
     std::snprintf (vendor, sizeof (vendor), "0x%04x", (unsigned) (OLVEX_USB_VENDOR_ID));
     group = spawnWith ({ OLVEX_PIPEWIRE_SESSION_SCRIPT, dir, vendor }, -1, true);
+    notReady = "pipewire-session.sh did not start";
     if (group <= 0)
         return;
     const auto runtime = dir + "/run";
@@ -115,6 +122,7 @@ Session::Session()
 
     // The daemon's socket appears first; the session manager's defaults tell it is ready.
     const auto deadline = Clock::now() + std::chrono::seconds (15);
+    notReady = "the daemon's socket did not appear within 15 s, or the session ended";
     struct stat info {};
     while (::stat ((runtime + "/pipewire-0").c_str(), &info) != 0)
     {
@@ -144,6 +152,7 @@ Session::Session()
     if (monitor > 0)
         end (monitor);
     isReady = seen.find ("default.audio.sink") != std::string::npos && seen.find ("default.audio.source") != std::string::npos;
+    notReady = isReady ? "" : "the session manager chose no default sink and source within 15 s";
 }
 
 Session::~Session()
@@ -224,6 +233,126 @@ void Session::end (pid_t pid)
 bool Session::ended (pid_t pid, int timeoutMs)
 {
     return pid > 0 && Child::waitFor (pid, timeoutMs) != -1;
+}
+
+StreamPlayer::StreamPlayer (const std::vector<std::string>& options)
+{
+    int fds[2];
+    if (::pipe2 (fds, O_CLOEXEC) != 0) // no other child may hold it open: pw-cat sees its end
+        return;
+    ::fcntl (fds[1], F_SETPIPE_SZ, 1 << 20); // room for a second ahead of pw-cat
+    std::vector<std::string> arguments { "pw-cat", "--playback" };
+    arguments.insert (arguments.end(), options.begin(), options.end());
+    arguments.insert (arguments.end(), { "--format", "f32", "--rate", "48000", "--channels", "2", "--channel-map", "stereo", "-" });
+    process = spawnWith (arguments, -1, false, fds[0]);
+    ::close (fds[0]);
+    input = fds[1];
+    if (process > 0)
+        writer = std::thread ([this] { feed(); });
+}
+
+StreamPlayer::~StreamPlayer()
+{
+    end();
+}
+
+void StreamPlayer::play (std::vector<float> interleaved, bool again)
+{
+    std::lock_guard<std::mutex> lock (mutex);
+    samples = std::move (interleaved);
+    repeat = again;
+    started = fromTheStart = true;
+}
+
+void StreamPlayer::feed()
+{
+    // A player that went makes writes fail (EPIPE) rather than end this process.
+    sigset_t pipeSignal;
+    sigemptyset (&pipeSignal);
+    sigaddset (&pipeSignal, SIGPIPE);
+    pthread_sigmask (SIG_BLOCK, &pipeSignal, nullptr);
+    // Whole frames in writes the pipe keeps whole (at most PIPE_BUF): pw-cat reads whole frames.
+    constexpr size_t kChunk = 4096 / sizeof (float);
+    const std::vector<float> silence (kChunk, 0.0f);
+    size_t at = 0;
+    while (! stopping.load())
+    {
+        // Not far ahead of what pw-cat plays: a tone starts soon after play(). Ahead, the samples
+        // stand a loaded machine's delays.
+        int queued = 0;
+        const bool playing = [&] { std::lock_guard<std::mutex> lock (mutex); return started; }();
+        if (::ioctl (input, FIONREAD, &queued) == 0 && (size_t) queued >= (playing ? 2 * 48000 : 2 * 4800) * sizeof (float))
+        {
+            ::poll (nullptr, 0, 10);
+            continue;
+        }
+        std::vector<float> chunk;
+        bool fromSamples = false;
+        {
+            std::lock_guard<std::mutex> lock (mutex);
+            if (std::exchange (fromTheStart, false))
+                at = 0;
+            if (started && at == samples.size())
+                break; // all played: the end of its input ends it
+            fromSamples = started;
+            if (fromSamples)
+                chunk.assign (samples.begin() + (std::ptrdiff_t) at, samples.begin() + (std::ptrdiff_t) std::min (at + kChunk, samples.size()));
+            else
+                chunk = silence;
+        }
+        if (::write (input, chunk.data(), chunk.size() * sizeof (float)) < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            break; // it went
+        }
+        std::lock_guard<std::mutex> lock (mutex);
+        if (fromSamples && ! fromTheStart && (at += chunk.size()) == samples.size() && repeat)
+            at = 0;
+    }
+    std::lock_guard<std::mutex> lock (mutex);
+    ::close (input);
+    input = -1;
+}
+
+bool StreamPlayer::finished (int timeoutMs)
+{
+    if (! Session::ended (process, timeoutMs))
+        return false;
+    process = -1;
+    return true;
+}
+
+void StreamPlayer::end()
+{
+    stopping = true;
+    Session::end (process); // a write waiting on it fails
+    process = -1;
+    if (writer.joinable())
+        writer.join();
+    if (input >= 0)
+        ::close (input);
+    input = -1;
+}
+
+std::vector<float> stereoToneSecond (unsigned frequency)
+{
+    constexpr unsigned rate = 48000;
+    std::vector<float> tone;
+    tone.reserve (2 * rate);
+    for (unsigned i = 0; i < rate; ++i)
+    {
+        const auto s = (float) (0.5 * std::sin (2.0 * M_PI * frequency * i / rate));
+        tone.insert (tone.end(), { s, s });
+    }
+    return tone;
+}
+
+size_t fileSize (const std::string& path)
+{
+    std::error_code error;
+    const auto size = std::filesystem::file_size (path, error);
+    return error ? 0 : (size_t) size;
 }
 
 bool waitUntil (const std::function<bool()>& condition, int timeoutMs)

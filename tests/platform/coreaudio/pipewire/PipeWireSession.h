@@ -2,8 +2,11 @@
 // scratch folder) for the tests of the PipeWire backend, and the session's command-line tools.
 #pragma once
 
+#include <atomic>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 #include <sys/types.h>
 
@@ -35,6 +38,8 @@ public:
     ~Session();
 
     bool ready() const { return isReady; }
+    /** What the start waited for and did not see ("" when ready). */
+    const std::string& problem() const { return notReady; }
     const std::string& folder() const { return dir; }
 
     /** Runs one of the session's tools (pw-cli, pw-metadata, ...) to its end; its exit status, or
@@ -52,7 +57,44 @@ private:
     std::string dir;
     pid_t group = -1;
     bool isReady = false;
+    std::string notReady = "no scratch folder";
 };
+
+/** pw-cat playing what the test gives it (interleaved stereo float at 48 kHz, on its standard
+    input): silence until play(), then the samples, once (it ends after them) or over and over
+    until it is ended. So a test starts the sound when the session is ready for it, and no sound
+    has a length the test must finish within. */
+class StreamPlayer
+{
+public:
+    /** pw-cat --playback with these options (--target, -P ...). */
+    explicit StreamPlayer (const std::vector<std::string>& options);
+    ~StreamPlayer(); // ends it
+
+    pid_t pid() const { return process; }
+    void play (std::vector<float> interleaved, bool repeat);
+    /** It played the samples given once and ended by itself; false after timeoutMs. */
+    bool finished (int timeoutMs);
+    void end();
+
+private:
+    void feed();
+
+    pid_t process = -1;
+    int input = -1;
+    std::mutex mutex;
+    std::vector<float> samples;
+    bool started = false, repeat = false, fromTheStart = false;
+    std::atomic<bool> stopping { false };
+    std::thread writer;
+};
+
+/** Interleaved stereo at 48 kHz: one second of frequency (whole hertz: it repeats seamlessly) at 0.5
+    on both channels. */
+std::vector<float> stereoToneSecond (unsigned frequency);
+
+/** The size of a file a tool writes (a recording grows once its stream runs); 0 while there is none. */
+size_t fileSize (const std::string& path);
 
 /** Waits (bounded) until the condition holds, looking every few milliseconds: real sound and the
     daemon's answers come in real time. */
