@@ -121,6 +121,8 @@ constexpr UInt32 kPipeWireClockDomain = 'pwgr'; // one graph clock: one IO threa
 
 /** How long a custom property's request waits for the host's reply. */
 constexpr int kRequestTimeoutMs = 1000;
+/** How often a write replayed to a host that came back is sent while no reply comes. */
+constexpr int kRewriteAttempts = 4;
 
 /** Starts the argument vector (no shell) as the child of a child that ends at once, in a session of
     its own: it belongs to no one here, keeps running when this process quits, and leaves no zombie
@@ -305,8 +307,13 @@ public:
         }
         for (auto& w : writes)
         {
+            // A host just started may answer its first requests late on a busy machine: a write
+            // that found no answer is sent again, a few times at most.
             std::string unused;
-            if (const OSStatus status = request ({ 0, true, w.uid, w.selector, w.value }, unused); status != kAudioHardwareNoError)
+            OSStatus status = kAudioHardwareNotRunningError;
+            for (int attempt = 0; attempt < kRewriteAttempts && status == kAudioHardwareNotRunningError; ++attempt)
+                status = request ({ 0, true, w.uid, w.selector, w.value }, unused);
+            if (status != kAudioHardwareNoError)
                 std::fprintf (stderr, "Audio: %s could not be written again to olvex-audio-server: %d\n",
                               control::propertyKey (w.uid, w.selector).c_str(), (int) status);
         }
