@@ -29,9 +29,7 @@ void CompressorTab::reloadFrom (MicParameterInterface& d)
     const bool advanced = d.getParameterU (rows::compressorMode) != 0;
     panel.setMode (advanced, juce::dontSendNotification);
 
-    panel.enableButton.on = d.getParameterU (rows::compressorOn) != 0;
-    panel.enableButton.repaint();
-    panel.updateEnable();
+    panel.setEnabled (d.getParameterU (rows::compressorOn) != 0);
 
     const auto set = advanced ? rows::compressorAdvancedSet : rows::compressorSimpleSet;
     panel.thresholdSlider.setValue (d.getParameterF (rows::inSet (set, 0)), juce::dontSendNotification);

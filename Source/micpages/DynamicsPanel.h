@@ -47,6 +47,14 @@ public:
     /** Recolours the controls from enableButton's state; sends nothing. */
     void updateEnable();
 
+    /** Sets enableButton's state as the device has it and recolours the controls; sends nothing. */
+    void setEnabled (bool on)
+    {
+        enableButton.on = on;
+        enableButton.repaint();
+        updateEnable();
+    }
+
     void sliderValueChanged (juce::Slider*) override;
     void textSliderValueChanged (TextSlider*) override;
 

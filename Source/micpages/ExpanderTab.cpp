@@ -29,9 +29,7 @@ void ExpanderTab::reloadFrom (MicParameterInterface& d)
     const bool advanced = d.getParameterU (rows::expanderMode) != 0;
     panel.setMode (advanced, juce::dontSendNotification);
 
-    panel.enableButton.on = d.getParameterU (rows::expanderOn) != 0;
-    panel.enableButton.repaint();
-    panel.updateEnable();
+    panel.setEnabled (d.getParameterU (rows::expanderOn) != 0);
 
     const auto set = advanced ? rows::expanderAdvancedSet : rows::expanderSimpleSet;
     const auto ratio = d.getParameterF (rows::inSet (set, 1));

@@ -20,9 +20,7 @@ NoiseSuppressionTab::~NoiseSuppressionTab()
 
 void NoiseSuppressionTab::reloadFrom (MicParameterInterface& d)
 {
-    panel.enableButton.on = d.getParameterU (rows::noiseSuppressionOn) != 0;
-    panel.enableButton.repaint();
-    panel.updateEnable();
+    panel.setEnabled (d.getParameterU (rows::noiseSuppressionOn) != 0);
 
     // Method 1 is the adaptive style; 2, and the 0 of a running snapshot, the snapshot style.
     const auto method = d.getParameterU (rows::noiseSuppressionMethod);
@@ -68,9 +66,7 @@ void NoiseSuppressionTab::takeSnapshot()
     d->setParameterU (rows::noiseSuppressionMethod, 0);
     d->setParameterF (rows::noiseSuppressionAmount, 80.0f);
     d->setParameterF (rows::noiseSuppressorStep, 100.0f);
-    panel.enableButton.on = false;
-    panel.enableButton.repaint();
-    panel.updateEnable();
+    panel.setEnabled (false);
     panel.setSnapshotButtonText ("Be Quiet ... 5");
     snapshotStep = 0;
     snapshotRunning = true;
@@ -110,9 +106,7 @@ void NoiseSuppressionTab::snapshotTick()
         d->setParameterU (rows::noiseSuppressionMethod, rows::methodSnapshot);
         d->setParameterU (rows::noiseSuppressionOn, 1);
         d->setParameterF (rows::noiseSuppressorStep, 1000.0f);
-        panel.enableButton.on = true;
-        panel.enableButton.repaint();
-        panel.updateEnable();
+        panel.setEnabled (true);
         panel.setSnapshotButtonText ("Snapshot Complete!");
     }
     else if (n == at (6000))

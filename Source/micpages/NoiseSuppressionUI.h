@@ -61,6 +61,14 @@ public:
     /** Restyles the controls from enableButton's state; nothing is disabled. */
     void updateEnable();
 
+    /** Sets enableButton's state as the device has it and restyles the controls; sends nothing. */
+    void setEnabled (bool on)
+    {
+        enableButton.on = on;
+        enableButton.repaint();
+        updateEnable();
+    }
+
     /** One tick of the two 14-band spectra (band powers); the flag turns the noise line yellow. */
     void update (const float* inputSpectrum, const float* noiseSpectrum, int bandCount, bool highlight);
 

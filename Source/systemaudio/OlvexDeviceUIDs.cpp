@@ -37,6 +37,11 @@ std::string presentStudioUID (const std::string& serial)
 }
 } // namespace
 
+juce::String coreAudioUIDForSerial (HardwareType type, const juce::String& serial)
+{
+    return juce::String::fromUTF8 (olvexDeviceSerialNumberToCoreAudioUID (type, serial.toStdString()).c_str());
+}
+
 std::string olvexDeviceSerialNumberToCoreAudioUID (HardwareType type, const std::string& serial)
 {
     switch (type)

@@ -22,6 +22,9 @@ inline constexpr size_t kMaxUsbAudioUIDLength = 63;
     present it gets the "B" form. */
 std::string olvexDeviceSerialNumberToCoreAudioUID (HardwareType type, const std::string& serial);
 
+/** The same, from and to the framework's strings (empty where there is no UID). */
+juce::String coreAudioUIDForSerial (HardwareType type, const juce::String& serial);
+
 /** "AppleUSBAudioEngine:OLVEX:OLVEX Mic:<serial>B:1,2"; empty when too long. */
 olvex::cf::Owned<CFStringRef> olvexMicSerialNumberToCoreAudioUID (const std::string& serial);
 

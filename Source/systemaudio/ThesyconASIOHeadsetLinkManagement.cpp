@@ -34,6 +34,5 @@ void ThesyconASIOHeadsetLinkManagement::setNewConnectedDongleList (std::map<juce
 juce::String ThesyconASIOHeadsetLinkManagement::getASIODeviceNameForSN (const juce::String& serial)
 {
     const bool dongle = std::find (dongles.begin(), dongles.end(), serial) != dongles.end();
-    return juce::String::fromUTF8 (
-        olvexDeviceSerialNumberToCoreAudioUID (dongle ? HardwareType::Dongle : HardwareType::Headset, serial.toStdString()).c_str());
+    return coreAudioUIDForSerial (dongle ? HardwareType::Dongle : HardwareType::Headset, serial);
 }

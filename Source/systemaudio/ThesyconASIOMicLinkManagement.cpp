@@ -22,7 +22,7 @@ void ThesyconASIOMicLinkManagement::setNewConnectedMicrophoneList (std::vector<j
 
 juce::String ThesyconASIOMicLinkManagement::getASIODeviceNameForSN (const juce::String& serial)
 {
-    return juce::String::fromUTF8 (olvexDeviceSerialNumberToCoreAudioUID (HardwareType::Mic, serial.toStdString()).c_str());
+    return coreAudioUIDForSerial (HardwareType::Mic, serial);
 }
 
 void ThesyconASIOMicLinkManagement::MicNameChangedActionCallback (const juce::String& serial, const juce::String& newName)

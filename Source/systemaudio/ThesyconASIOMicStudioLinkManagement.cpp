@@ -27,7 +27,7 @@ void ThesyconASIOMicStudioLinkManagement::setNewConnectedMicStudioList (std::vec
 
 juce::String ThesyconASIOMicStudioLinkManagement::getASIODeviceNameForSN (const juce::String& serial)
 {
-    return juce::String::fromUTF8 (olvexDeviceSerialNumberToCoreAudioUID (HardwareType::Studio, serial.toStdString()).c_str());
+    return coreAudioUIDForSerial (HardwareType::Studio, serial);
 }
 
 void ThesyconASIOMicStudioLinkManagement::MicStudioNameChangedActionCallback (const juce::String& serial, const juce::String& newName)

@@ -9,6 +9,7 @@
 // pw-loopback does (on a quiet machine: nothing). Not run by ctest:
 //   scripts/soak.sh --pipewire [seconds]   (default 600)
 #include "../platform/coreaudio/pipewire/PipeWireSession.h"
+#include "../platform/coreaudio/pipewire/ProfilerReport.h"
 #include "support/ToneSoak.h"
 #include "../../platform/CoreAudio/src/pipewire/PipeWireStreamSupport.h"
 
@@ -267,47 +268,11 @@ private:
     /** The loop thread: each driver's count of xruns, first and latest seen. */
     void onProfile (const spa_pod* pod)
     {
-        if (pod == nullptr || ! spa_pod_is_struct (pod))
-            return;
-        const void* body = SPA_POD_BODY_CONST (pod);
-        for (auto* o = static_cast<const spa_pod*> (body); spa_pod_is_inside (body, SPA_POD_BODY_SIZE (pod), o);
-             o = static_cast<const spa_pod*> (spa_pod_next (o)))
-        {
-            if (! spa_pod_is_object_type (o, SPA_TYPE_OBJECT_Profiler))
-                continue;
-            int32_t driver = -1, count = -1;
-            const spa_pod_prop* p = nullptr;
-            SPA_POD_OBJECT_FOREACH ((const spa_pod_object*) o, p)
-            {
-                if (p->key == SPA_PROFILER_info)
-                {
-                    int64_t counter = 0;
-                    float fast = 0, medium = 0, slow = 0;
-                    spa_pod_parse_struct (&p->value, SPA_POD_Long (&counter), SPA_POD_Float (&fast), SPA_POD_Float (&medium), SPA_POD_Float (&slow),
-                                          SPA_POD_Int (&count));
-                }
-                else if (p->key == SPA_PROFILER_driverBlock)
-                {
-                    spa_pod_parse_struct (&p->value, SPA_POD_Int (&driver));
-                }
-                else if (p->key == SPA_PROFILER_followerBlock)
-                {
-                    int32_t id = 0, status = 0;
-                    const char* name = nullptr;
-                    int64_t previous = 0, signal = 0, awake = 0, finish = 0;
-                    if (spa_pod_parse_struct (&p->value, SPA_POD_Int (&id), SPA_POD_String (&name), SPA_POD_Long (&previous), SPA_POD_Long (&signal),
-                                              SPA_POD_Long (&awake), SPA_POD_Long (&finish), SPA_POD_Int (&status))
-                            >= 0
-                        && status != kFinished)
-                        ++unfinished;
-                }
-            }
-            if (driver < 0 || count < 0)
-                continue;
+        unfinished += pipewire_test::readProfile (pod, [&] (int32_t driver, int32_t count) {
             auto [it, fresh] = xrunCounts.emplace (driver, std::make_pair (count, count));
             if (! fresh)
                 it->second.second = count;
-        }
+        });
     }
 
     pw_thread_loop* loop = nullptr;
@@ -317,7 +282,6 @@ private:
     pw_proxy* profiler = nullptr;
     std::vector<Path*> paths;
     spa_hook registryHook {}, profilerHook {};
-    static constexpr int32_t kFinished = 3; // a node's activation status at the end of its cycle
     std::map<int32_t, std::pair<int32_t, int32_t>> xrunCounts; // the loop thread's
     uint64_t unfinished = 0;
 };

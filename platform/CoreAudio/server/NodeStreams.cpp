@@ -57,7 +57,7 @@ GraphTime::Counts GraphTime::counts() const noexcept
 
 //==============================================================================
 NodeStream::NodeStream (Role r, std::shared_ptr<HostedIO> hosted, UInt32 channelCount, Float64 sampleRate, GraphTime& t, GraphListener* l)
-    : role (r), io (std::move (hosted)), channels (channelCount), rate (sampleRate), time (t), listener (l)
+    : role (r), io (std::move (hosted)), channels (channelCount), tpf (detail::ticksPerFrame (sampleRate)), time (t), listener (l)
 {
 }
 
@@ -213,7 +213,7 @@ void NodeStream::onProcess (void* data)
     detail::IOCycleScope cycle;
     GraphTime::Cycle now;
     const bool timed = self.time.cycle (self.position.load (std::memory_order_acquire), now);
-    const int64_t tpf = detail::ticksPerFrame (self.rate);
+    const int64_t tpf = self.tpf;
     const bool exact = now.tpf == tpf;
     // A converting adapter may call more than once in a cycle, each for a part of its quantum.
     if (now.start != self.cycleStart)

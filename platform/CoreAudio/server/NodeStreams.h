@@ -145,7 +145,7 @@ private:
     const Role role;
     const std::shared_ptr<HostedIO> io;
     const UInt32 channels;
-    const Float64 rate;
+    const int64_t tpf; // ticks per frame of the device's rate
     GraphTime& time;
     GraphListener* const listener;
     Controls reported; // the loop thread's

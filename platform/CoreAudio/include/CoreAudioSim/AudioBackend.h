@@ -39,7 +39,6 @@ struct PipeWireStats
 {
     uint64_t cycles = 0;          // process callbacks of the nodes that run the HAL's procs (one per node and graph cycle)
     uint64_t busyNanoseconds = 0; // time inside those callbacks, the procs' included
-    uint64_t realignments = 0;    // the plug-in host's rings re-aligned after a loss (its process's; 0 in the application's)
 };
 PipeWireStats pipeWireStats();
 

@@ -1730,7 +1730,7 @@ bool startPipeWireBackend (std::string* error, int timeoutMs)
         return false;
     }
     running = std::move (backend);
-    counters.cycles = counters.busyNanoseconds = counters.realignments = 0;
+    counters.cycles = counters.busyNanoseconds = 0;
     return true;
 }
 
@@ -1865,7 +1865,6 @@ PipeWireStats pipeWireStats()
     PipeWireStats s;
     s.cycles = counters.cycles.load();
     s.busyNanoseconds = counters.busyNanoseconds.load();
-    s.realignments = counters.realignments.load();
     return s;
 }
 

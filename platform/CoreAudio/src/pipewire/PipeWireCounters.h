@@ -9,7 +9,7 @@ namespace casim::detail::pw
 
 struct Counters
 {
-    std::atomic<uint64_t> cycles { 0 }, busyNanoseconds { 0 }, realignments { 0 };
+    std::atomic<uint64_t> cycles { 0 }, busyNanoseconds { 0 };
 };
 inline Counters counters;
 
