@@ -70,8 +70,13 @@ struct PickersOnScreen
         return row;
     }
 
+    struct Backdrop : juce::Component
+    {
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff272629)); }
+    };
+
     FreshColourHistory history;
-    juce::Component window;
+    Backdrop window;
     LightingColourPicker a, b;
     int changesOfA = 0;
 };
@@ -272,7 +277,18 @@ TEST (LightingColourPicker, TheSelectorOpensInACallOutBoxAndItsClosingRecordsThe
     EXPECT_EQ (screen.changesOfA, 0) << "opening changes nothing";
     auto* box = selector->findParentComponentOfClass<juce::CallOutBox>();
     ASSERT_NE (box, nullptr);
-    snapshot (*box, box->getWidth(), box->getHeight(), "micpages_lighting_colour_selector");
+    {
+        // The picker's window and the box as they lie on the screen.
+        const auto windowArea = screen.window.getScreenBounds(), boxArea = box->getScreenBounds();
+        const auto area = windowArea.getUnion (boxArea);
+        juce::Image image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
+        juce::Graphics g (image);
+        g.drawImageAt (renderComponent (screen.window, windowArea.getWidth(), windowArea.getHeight()),
+                       windowArea.getX() - area.getX(), windowArea.getY() - area.getY());
+        g.drawImageAt (box->createComponentSnapshot (box->getLocalBounds()), boxArea.getX() - area.getX(),
+                       boxArea.getY() - area.getY());
+        saveSnapshot (image, "micpages_lighting_colour_selector");
+    }
 
     // A colour from the selector is always opaque.
     selector->setCurrentColour (juce::Colour (0x40a0b0c0));
