@@ -5,10 +5,11 @@ using namespace olvex::micpages::lighting;
 GradientLightingOptionPage::GradientLightingOptionPage (std::shared_ptr<MicParameterInterface>& deviceSlot)
     : LightingOptionPage (deviceSlot)
 {
-    primary.addTo (*this, sliderLook, deviceSlot);
-    secondary.addTo (*this, sliderLook, deviceSlot);
-    speed.addTo (*this, sliderLook, centreLook, *this);
-    brightness.addTo (*this, sliderLook, sliderLook, *this);
+    auto& look = sliderLookAndFeel();
+    primary.addTo (*this, look, deviceSlot);
+    secondary.addTo (*this, look, deviceSlot);
+    speed.addTo (*this, look, centreLook, *this);
+    brightness.addTo (*this, look, look, *this);
 }
 
 GradientLightingOptionPage::~GradientLightingOptionPage() = default;

@@ -17,13 +17,11 @@ public:
 
 private:
     CenterSliderLookAndFeel centreLook;
-
-public:
     olvex::micpages::lighting::ColourRow primary { "Primary Colour", LightingTabParameters::PrimaryColour };
     olvex::micpages::lighting::ColourRow secondary { "Secondary Colour", LightingTabParameters::SecondaryColour };
     olvex::micpages::lighting::SliderRow speed { "Speed and Direction", olvex::micpages::lighting::SliderRow::Kind::speed };
     olvex::micpages::lighting::SliderRow brightness { "Ring Brightness", olvex::micpages::lighting::SliderRow::Kind::brightness };
 
-private:
+    friend struct LightingOptionPageTestAccess;
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GradientLightingOptionPage)
 };

@@ -36,11 +36,13 @@ protected:
     /** A gap between groups. */
     static void gap (juce::Rectangle<int>& area) { olvex::micpages::lighting::takeTop (area, 10); }
 
-    // Each page owns its slider looks; they outlive the sliders, which are detached first.
-    SliderLookAndFeel sliderLook;
+    /** The look of the page's captions and plain sliders. */
+    SliderLookAndFeel& sliderLookAndFeel() { return sliderLook; }
 
 private:
     std::shared_ptr<MicParameterInterface>& slot;
+    // Each page owns its slider looks; they outlive the sliders, which are detached first.
+    SliderLookAndFeel sliderLook;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LightingOptionPage)
 };

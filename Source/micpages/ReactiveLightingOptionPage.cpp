@@ -6,14 +6,15 @@ ReactiveLightingOptionPage::ReactiveLightingOptionPage (std::shared_ptr<MicParam
                                                         HardwareType type)
     : LightingOptionPage (deviceSlot), hardwareType (type)
 {
-    behaviour.addTo (*this, sliderLook, hardwareType == HardwareType::Mic);
+    auto& look = sliderLookAndFeel();
+    behaviour.addTo (*this, look, hardwareType == HardwareType::Mic);
     behaviour.list.onSelectionChanged = [this] {
         subVariant = behaviour.list.getSelectedIndex(); // kept even without a device
         if (auto* d = device())
             writeMode (*d);
     };
-    colours.addTo (*this, sliderLook, *this, deviceSlot);
-    brightness.addTo (*this, sliderLook, sliderLook, *this);
+    colours.addTo (*this, look, *this, deviceSlot);
+    brightness.addTo (*this, look, look, *this);
 }
 
 ReactiveLightingOptionPage::~ReactiveLightingOptionPage() = default;

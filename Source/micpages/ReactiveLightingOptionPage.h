@@ -19,15 +19,15 @@ public:
 
     int getSubVariant() const { return subVariant; }
 
-    olvex::micpages::lighting::BehaviourRow behaviour { { "Whole Ring Meter", "Bar Meter Up", "Bar Meter Down" } };
-    olvex::micpages::lighting::MeterColourRows colours;
-    olvex::micpages::lighting::SliderRow brightness { "Ring Brightness", olvex::micpages::lighting::SliderRow::Kind::brightness };
-
 private:
     void writeMode (MicParameterInterface& device) const;
 
+    olvex::micpages::lighting::BehaviourRow behaviour { { "Whole Ring Meter", "Bar Meter Up", "Bar Meter Down" } };
+    olvex::micpages::lighting::MeterColourRows colours;
+    olvex::micpages::lighting::SliderRow brightness { "Ring Brightness", olvex::micpages::lighting::SliderRow::Kind::brightness };
     const HardwareType hardwareType;
     int subVariant = 0;
 
+    friend struct LightingOptionPageTestAccess;
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ReactiveLightingOptionPage)
 };

@@ -5,8 +5,9 @@ using namespace olvex::micpages::lighting;
 SolidLightingOptionPage::SolidLightingOptionPage (std::shared_ptr<MicParameterInterface>& deviceSlot)
     : LightingOptionPage (deviceSlot)
 {
-    colour.addTo (*this, sliderLook, deviceSlot);
-    brightness.addTo (*this, sliderLook, sliderLook, *this);
+    auto& look = sliderLookAndFeel();
+    colour.addTo (*this, look, deviceSlot);
+    brightness.addTo (*this, look, look, *this);
 }
 
 SolidLightingOptionPage::~SolidLightingOptionPage() = default;

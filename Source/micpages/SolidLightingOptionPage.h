@@ -14,9 +14,10 @@ public:
     void resized() override;
     void sliderValueChanged (juce::Slider*) override;
 
+private:
     olvex::micpages::lighting::ColourRow colour { "Colour", LightingTabParameters::PrimaryColour };
     olvex::micpages::lighting::SliderRow brightness { "Ring Brightness", olvex::micpages::lighting::SliderRow::Kind::brightness };
 
-private:
+    friend struct LightingOptionPageTestAccess;
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SolidLightingOptionPage)
 };

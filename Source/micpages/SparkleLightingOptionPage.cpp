@@ -5,7 +5,8 @@ using namespace olvex::micpages::lighting;
 SparkleLightingOptionPage::SparkleLightingOptionPage (std::shared_ptr<MicParameterInterface>& deviceSlot)
     : LightingOptionPage (deviceSlot)
 {
-    behaviour.addTo (*this, sliderLook, true);
+    auto& look = sliderLookAndFeel();
+    behaviour.addTo (*this, look, true);
     behaviour.list.onSelectionChanged = [this] {
         if (auto* d = device())
         {
@@ -13,9 +14,9 @@ SparkleLightingOptionPage::SparkleLightingOptionPage (std::shared_ptr<MicParamet
             writeMode (*d);
         }
     };
-    colours.addTo (*this, sliderLook, *this, deviceSlot);
-    speed.addTo (*this, sliderLook, centreLook, *this);
-    brightness.addTo (*this, sliderLook, sliderLook, *this);
+    colours.addTo (*this, look, *this, deviceSlot);
+    speed.addTo (*this, look, centreLook, *this);
+    brightness.addTo (*this, look, look, *this);
 }
 
 SparkleLightingOptionPage::~SparkleLightingOptionPage() = default;

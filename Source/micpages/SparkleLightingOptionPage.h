@@ -18,18 +18,15 @@ public:
     int getSubVariant() const { return subVariant; }
 
 private:
-    CenterSliderLookAndFeel centreLook;
+    void writeMode (MicParameterInterface& device) const;
 
-public:
+    CenterSliderLookAndFeel centreLook;
     olvex::micpages::lighting::BehaviourRow behaviour { { "Sparkle Random", "Sparkle Meter" } };
     olvex::micpages::lighting::MeterColourRows colours;
     olvex::micpages::lighting::SliderRow speed { "Speed and Direction", olvex::micpages::lighting::SliderRow::Kind::speed };
     olvex::micpages::lighting::SliderRow brightness { "Ring Brightness", olvex::micpages::lighting::SliderRow::Kind::brightness };
-
-private:
-    void writeMode (MicParameterInterface& device) const;
-
     int subVariant = 0;
 
+    friend struct LightingOptionPageTestAccess;
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SparkleLightingOptionPage)
 };

@@ -8,8 +8,9 @@ SpectrumCycleLightingOptionPage::SpectrumCycleLightingOptionPage (std::shared_pt
                                                                   int v)
     : LightingOptionPage (deviceSlot), variant (v)
 {
-    speed.addTo (*this, sliderLook, centreLook, *this);
-    brightness.addTo (*this, sliderLook, sliderLook, *this);
+    auto& look = sliderLookAndFeel();
+    speed.addTo (*this, look, centreLook, *this);
+    brightness.addTo (*this, look, look, *this);
 }
 
 SpectrumCycleLightingOptionPage::~SpectrumCycleLightingOptionPage() = default;

@@ -17,13 +17,10 @@ public:
 
 private:
     CenterSliderLookAndFeel centreLook;
-
-public:
     olvex::micpages::lighting::SliderRow speed { "Speed and Direction", olvex::micpages::lighting::SliderRow::Kind::speed };
     olvex::micpages::lighting::SliderRow brightness { "Ring Brightness", olvex::micpages::lighting::SliderRow::Kind::brightness };
-
-private:
     const int variant;
 
+    friend struct LightingOptionPageTestAccess;
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpectrumCycleLightingOptionPage)
 };

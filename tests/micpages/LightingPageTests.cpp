@@ -84,6 +84,8 @@ using Rigs = ::testing::Types<MicRig, StudioRig>;
 TYPED_TEST_SUITE (Lighting, Rigs);
 
 bool isMic (HardwareType type) { return type == HardwareType::Mic; }
+
+using Rows = LightingOptionPageTestAccess;
 } // namespace
 
 TYPED_TEST (Lighting, ShowingSelectsTheDevicesStyleAndSettingsAndWritesNothing)
@@ -97,7 +99,7 @@ TYPED_TEST (Lighting, ShowingSelectsTheDevicesStyleAndSettingsAndWritesNothing)
     EXPECT_EQ (this->selectedStyle(), mic ? "Reactive Meter" : "Peak Meter");
     auto& reactive = dynamic_cast<ReactiveLightingOptionPage&> (this->entry (this->selectedStyle()).getPage());
     EXPECT_EQ (reactive.getSubVariant(), 1);
-    EXPECT_EQ (reactive.colours.primary.picker.getCurrentColour().getARGB(), 0xff102030u);
+    EXPECT_EQ (Rows::colours (reactive).primary.picker.getCurrentColour().getARGB(), 0xff102030u);
     EXPECT_EQ (this->tab.getMuteMode().getOptions().getSelectedIndex(), 2);
     EXPECT_EQ (this->tab.getMuteMode().getColourPicker().getCurrentColour().getARGB(), 0xff00ff80u) << "shown opaque";
     EXPECT_EQ (this->tab.getSuspendMode().getOptions().getSelectedIndex(), 2);
@@ -293,6 +295,8 @@ TEST (LightingOptionPages, EachPageWritesItsLedModeBySubVariant)
     ReactiveLightingOptionPage reactive (slot, HardwareType::Mic);
     SparkleLightingOptionPage sparkle (slot);
     SpectrumCycleLightingOptionPage micSpectrum (slot, 0), studioSpectrum (slot, 3), otherSpectrum (slot, 2);
+    auto& reactiveBehaviour = Rows::behaviour (reactive).list;
+    auto& sparkleBehaviour = Rows::behaviour (sparkle).list;
 
     struct Case
     {
@@ -305,11 +309,11 @@ TEST (LightingOptionPages, EachPageWritesItsLedModeBySubVariant)
         { "solid", [&] { solid.select(); }, 0 },
         { "gradient", [&] { gradient.select(); }, 3 },
         { "reactive", [&] { reactive.select(); }, 5 },
-        { "bar meter up", [&] { pick (reactive.behaviour.list, 1); }, 6 },
-        { "bar meter down", [&] { pick (reactive.behaviour.list, 2); }, 7 },
+        { "bar meter up", [&] { pick (reactiveBehaviour, 1); }, 6 },
+        { "bar meter down", [&] { pick (reactiveBehaviour, 2); }, 7 },
         { "reactive by its stored variant", [&] { t.slot->setParameterU (P::LedMode, 0); reactive.select(); }, 7 },
         { "sparkle", [&] { sparkle.select(); }, 10 },
-        { "sparkle meter", [&] { pick (sparkle.behaviour.list, 1); }, 11 },
+        { "sparkle meter", [&] { pick (sparkleBehaviour, 1); }, 11 },
         { "sparkle by its stored variant", [&] { t.slot->setParameterU (P::LedMode, 0); sparkle.select(); }, 11 },
         { "Mic spectrum", [&] { micSpectrum.select(); }, 1 },
         { "Studio spectrum", [&] { studioSpectrum.select(); }, 13 },
@@ -329,13 +333,13 @@ TEST (LightingOptionPages, EachPageWritesItsLedModeBySubVariant)
         reactive.refreshParameters();
         t.slot->setParameterU (P::LedMode, 11);
         sparkle.refreshParameters();
-        EXPECT_EQ (reactive.behaviour.list.getSelectedIndex(), 2);
-        EXPECT_EQ (sparkle.behaviour.list.getSelectedIndex(), 1);
+        EXPECT_EQ (reactiveBehaviour.getSelectedIndex(), 2);
+        EXPECT_EQ (sparkleBehaviour.getSelectedIndex(), 1);
         t.slot->setParameterU (P::LedMode, mode);
         reactive.refreshParameters();
         sparkle.refreshParameters();
-        EXPECT_EQ (reactive.behaviour.list.getSelectedIndex(), 0) << mode;
-        EXPECT_EQ (sparkle.behaviour.list.getSelectedIndex(), 0) << mode;
+        EXPECT_EQ (reactiveBehaviour.getSelectedIndex(), 0) << mode;
+        EXPECT_EQ (sparkleBehaviour.getSelectedIndex(), 0) << mode;
         reactive.select();
         EXPECT_EQ (t.row (P::LedMode), 5u) << mode;
         t.slot->setParameterU (P::LedMode, mode);
@@ -345,8 +349,8 @@ TEST (LightingOptionPages, EachPageWritesItsLedModeBySubVariant)
 
     // Without a device: the Reactive choice is kept, the Sparkle one is not; nothing is written.
     slot.reset();
-    pick (reactive.behaviour.list, 1);
-    pick (sparkle.behaviour.list, 1);
+    pick (reactiveBehaviour, 1);
+    pick (sparkleBehaviour, 1);
     EXPECT_EQ (reactive.getSubVariant(), 1);
     EXPECT_EQ (sparkle.getSubVariant(), 0);
     solid.select();
@@ -358,15 +362,18 @@ TEST (LightingOptionPages, ControlsWriteTheirRowsAndAReloadWritesNothing)
     LightingOn<MicRig> t;
     t.start ({ { 247, 11 }, { 253, 0xAB102030 }, { 254, 0x00FF8000 }, { 255, 64 }, { 256, 0xFFFFFFF6 }, { 257, bitsOf (4.0f) }, { 258, 0 } });
     SparkleLightingOptionPage page (t.slot);
+    auto& colours = Rows::colours (page);
+    auto& speed = Rows::speed (page);
+    auto& brightness = Rows::brightness (page);
     page.setBounds (0, 0, 790, 388);
     page.refreshParameters();
-    EXPECT_EQ (page.behaviour.list.getSelectedIndex(), 1);
-    EXPECT_EQ (page.colours.primary.picker.getCurrentColour().getARGB(), 0xff102030u);
-    EXPECT_EQ (page.colours.secondary.picker.getCurrentColour().getARGB(), 0xffff8000u);
-    EXPECT_EQ (page.brightness.slider.getValue(), 64.0);
-    EXPECT_EQ (page.speed.slider.getValue(), -10.0);
-    EXPECT_EQ (page.colours.meter.sensitivity.slider.getValue(), 4.0);
-    EXPECT_EQ (page.colours.meter.source.getText(), "Microphone");
+    EXPECT_EQ (Rows::behaviour (page).list.getSelectedIndex(), 1);
+    EXPECT_EQ (colours.primary.picker.getCurrentColour().getARGB(), 0xff102030u);
+    EXPECT_EQ (colours.secondary.picker.getCurrentColour().getARGB(), 0xffff8000u);
+    EXPECT_EQ (brightness.slider.getValue(), 64.0);
+    EXPECT_EQ (speed.slider.getValue(), -10.0);
+    EXPECT_EQ (colours.meter.sensitivity.slider.getValue(), 4.0);
+    EXPECT_EQ (colours.meter.source.getText(), "Microphone");
     EXPECT_TRUE (t.sent().empty()) << "a reload writes nothing";
 
     juce::Component window;
@@ -374,14 +381,14 @@ TEST (LightingOptionPages, ControlsWriteTheirRowsAndAReloadWritesNothing)
     window.addAndMakeVisible (page);
     window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
     window.setVisible (true);
-    clickOnScreen (page.colours.primary.picker.getPresetSwatch (1), { 5, 5 });
-    clickOnScreen (page.colours.secondary.picker.getPresetSwatch (2), { 5, 5 });
-    page.brightness.slider.setValue (70, juce::sendNotificationSync);
-    page.speed.slider.setValue (-10, juce::sendNotificationSync);
-    page.speed.slider.setValue (3, juce::sendNotificationSync);
-    page.speed.slider.setValue (-10, juce::sendNotificationSync);
-    page.colours.meter.sensitivity.slider.setValue (7, juce::sendNotificationSync);
-    page.colours.meter.source.setSelectedId (2, juce::sendNotificationSync);
+    clickOnScreen (colours.primary.picker.getPresetSwatch (1), { 5, 5 });
+    clickOnScreen (colours.secondary.picker.getPresetSwatch (2), { 5, 5 });
+    brightness.slider.setValue (70, juce::sendNotificationSync);
+    speed.slider.setValue (-10, juce::sendNotificationSync);
+    speed.slider.setValue (3, juce::sendNotificationSync);
+    speed.slider.setValue (-10, juce::sendNotificationSync);
+    colours.meter.sensitivity.slider.setValue (7, juce::sendNotificationSync);
+    colours.meter.source.setSelectedId (2, juce::sendNotificationSync);
     EXPECT_EQ (t.row (P::PrimaryColour), 0x00fdff00u);
     EXPECT_EQ (t.row (P::SecondaryColour), 0x003fff00u);
     EXPECT_EQ (t.row (P::RingBrightness), 70u);
@@ -392,9 +399,9 @@ TEST (LightingOptionPages, ControlsWriteTheirRowsAndAReloadWritesNothing)
     EXPECT_EQ (t.rig.sim().deviceValue (t.address (P::SpeedAndDirection)), 0xFFFFFFF6u);
     EXPECT_EQ (t.rig.sim().deviceFloat (t.address (P::MeterSensitivity)), 7.0f);
 
-    page.speed.slider.setValue (0, juce::dontSendNotification);
+    speed.slider.setValue (0, juce::dontSendNotification);
     page.refreshParameters();
-    EXPECT_EQ (page.speed.slider.getValue(), -10.0) << "read back signed";
+    EXPECT_EQ (speed.slider.getValue(), -10.0) << "read back signed";
     snapshot (page, 790, 388, "micpages_lighting_sparkle_page");
 }
 
@@ -406,18 +413,20 @@ TEST (LightingOptionPages, TheStudiosPeakMeterHasNoBehaviourRow)
     ReactiveLightingOptionPage mic (t.slot, HardwareType::Mic);
     for (auto* page : { &studio, &mic })
         page->setBounds (0, 0, 790, 388);
+    auto& studioBehaviour = Rows::behaviour (studio);
+    auto& micColours = Rows::colours (mic);
 
-    EXPECT_FALSE (studio.behaviour.caption.isVisible());
-    EXPECT_TRUE (studio.behaviour.list.getBounds().isEmpty());
-    EXPECT_EQ (studio.colours.primary.caption.getBounds(), juce::Rectangle<int> (10, 10, 770, 20)) << "starts at the top";
-    EXPECT_EQ (mic.colours.primary.caption.getY(), 10 + 20 + 75 + 10);
+    EXPECT_FALSE (studioBehaviour.caption.isVisible());
+    EXPECT_TRUE (studioBehaviour.list.getBounds().isEmpty());
+    EXPECT_EQ (Rows::colours (studio).primary.caption.getBounds(), juce::Rectangle<int> (10, 10, 770, 20)) << "starts at the top";
+    EXPECT_EQ (micColours.primary.caption.getY(), 10 + 20 + 75 + 10);
 
     // Mic rows: the two-column meter row, and the widths.
-    EXPECT_EQ (mic.colours.primary.picker.getBounds(), juce::Rectangle<int> (10, 135, 300, 45));
-    EXPECT_EQ (mic.colours.meter.sensitivity.caption.getBounds(), juce::Rectangle<int> (10, 265, 300, 20));
-    EXPECT_EQ (mic.colours.meter.sensitivity.slider.getBounds(), juce::Rectangle<int> (10, 285, 300, 20));
-    EXPECT_EQ (mic.colours.meter.sourceCaption.getBounds(), juce::Rectangle<int> (330, 265, 300, 20));
-    EXPECT_EQ (mic.colours.meter.source.getBounds(), juce::Rectangle<int> (330, 285, 200, 20));
+    EXPECT_EQ (micColours.primary.picker.getBounds(), juce::Rectangle<int> (10, 135, 300, 45));
+    EXPECT_EQ (micColours.meter.sensitivity.caption.getBounds(), juce::Rectangle<int> (10, 265, 300, 20));
+    EXPECT_EQ (micColours.meter.sensitivity.slider.getBounds(), juce::Rectangle<int> (10, 285, 300, 20));
+    EXPECT_EQ (micColours.meter.sourceCaption.getBounds(), juce::Rectangle<int> (330, 265, 300, 20));
+    EXPECT_EQ (micColours.meter.source.getBounds(), juce::Rectangle<int> (330, 285, 200, 20));
 
     studio.refreshParameters(); // as the lighting page shows it
     studio.select();
@@ -433,9 +442,10 @@ TEST (LightingOptionPages, SlidersDragRelativelyAndWriteEveryStep)
     SolidLightingOptionPage page (t.slot);
     page.setBounds (0, 0, 790, 388);
     page.refreshParameters();
-    auto& slider = page.brightness.slider;
+    auto& brightness = Rows::brightness (page);
+    auto& slider = brightness.slider;
     EXPECT_EQ (slider.getTextBoxWidth(), juce::roundToInt (juce::Font (juce::FontOptions (18.0f)).getStringWidthFloat ("100")) + 5);
-    EXPECT_EQ (page.brightness.caption.getBounds(), juce::Rectangle<int> (10, 85, 300, 20));
+    EXPECT_EQ (brightness.caption.getBounds(), juce::Rectangle<int> (10, 85, 300, 20));
 
     // A press far from the thumb does not move it; the drag moves it by the way the mouse went.
     const juce::Point<int> from (slider.getWidth() - 20, 10);
@@ -458,6 +468,8 @@ TEST (LightingOptionPages, AShortPageShrinksItsLowestRows)
 {
     LightingOn<MicRig> t;
     SparkleLightingOptionPage page (t.slot);
+    auto& speed = Rows::speed (page);
+    auto& brightness = Rows::brightness (page);
     struct Case
     {
         int height, brightnessCaption, brightnessSlider;
@@ -465,9 +477,9 @@ TEST (LightingOptionPages, AShortPageShrinksItsLowestRows)
     for (const auto& c : { Case { 400, 20, 20 }, Case { 388, 20, 18 }, Case { 360, 10, 0 } })
     {
         page.setBounds (0, 0, 790, c.height);
-        EXPECT_EQ (page.speed.slider.getBounds(), juce::Rectangle<int> (10, 310, 300, 20)) << c.height;
-        EXPECT_EQ (page.brightness.caption.getHeight(), c.brightnessCaption) << c.height;
-        EXPECT_EQ (page.brightness.slider.getHeight(), c.brightnessSlider) << c.height;
+        EXPECT_EQ (speed.slider.getBounds(), juce::Rectangle<int> (10, 310, 300, 20)) << c.height;
+        EXPECT_EQ (brightness.caption.getHeight(), c.brightnessCaption) << c.height;
+        EXPECT_EQ (brightness.slider.getHeight(), c.brightnessSlider) << c.height;
     }
 }
 

@@ -18,6 +18,31 @@ struct LightingColourHistoryTestAccess
     static juce::File file() { return LightingColourHistory::getInstance().file; }
 };
 
+/** The rows of an option page, which the page keeps to itself. */
+struct LightingOptionPageTestAccess
+{
+    template <typename Page>
+    static auto& behaviour (Page& page)
+    {
+        return page.behaviour;
+    }
+    template <typename Page>
+    static auto& colours (Page& page)
+    {
+        return page.colours;
+    }
+    template <typename Page>
+    static auto& speed (Page& page)
+    {
+        return page.speed;
+    }
+    template <typename Page>
+    static auto& brightness (Page& page)
+    {
+        return page.brightness;
+    }
+};
+
 namespace olvex::test
 {
 /** The colour history starts from the test's own (empty) home and is dropped after it. */
