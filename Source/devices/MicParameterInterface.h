@@ -27,6 +27,13 @@ enum class LightingTabParameters : unsigned
     MuteColour = 249,
     SuspendMode = 250,
     SuspendBrightness = 251,
+    SuspendBrightnessPreview = 252, // 1 while the brightness is dragged
+    PrimaryColour = 253,
+    SecondaryColour = 254,
+    RingBrightness = 255,
+    SpeedAndDirection = 256, // -10..10 as a two's complement word
+    MeterSensitivity = 257,  // float
+    MeterSource = 258,       // 0 microphone, 1 headphones
     Last = 258
 };
 

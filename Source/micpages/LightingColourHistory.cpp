@@ -1,0 +1,164 @@
+#include "micpages/LightingColourHistory.h"
+
+#include "diagnostics/OlvexLog.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace
+{
+constexpr std::array<juce::uint32, LightingSettingsFile::colourCount> defaultColours {
+    0xff5db99d,
+    0xff6ac87a,
+    0xff5497d5,
+    0xff905eb1,
+    0xffd53964,
+    0xffe9c545,
+    0xffd7823b,
+    0xffd35745,
+    0xff98a5a6,
+    0xff667c89,
+};
+
+constexpr size_t colourOffset (int index) { return 8 + 4 * (size_t) index; }
+
+void putWord (juce::uint8* p, juce::uint32 word)
+{
+    for (int b = 0; b < 4; ++b)
+        p[b] = (juce::uint8) (word >> (8 * b));
+}
+} // namespace
+
+LightingSettingsFile::LightingSettingsFile()
+{
+    putWord (data.data(), currentVersion);
+    data[5] = 1; // reserved bytes 0, 1, 0 and the padding byte 0
+    for (int i = 0; i < colourCount; ++i)
+        setColourWord (i, defaultColours[(size_t) i]);
+}
+
+LightingSettingsFile LightingSettingsFile::fromBytes (const void* bytes, size_t size)
+{
+    LightingSettingsFile record;
+    record.data.fill (0);
+    std::memcpy (record.data.data(), bytes, juce::jmin (size, recordBytes));
+    if (record.version() != currentVersion)
+        return {};
+    return record;
+}
+
+LightingSettingsFile LightingSettingsFile::read (const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return {};
+
+    std::array<juce::uint8, recordBytes> buffer {};
+    size_t got = 0;
+    juce::FileInputStream in (file);
+    if (in.openedOk())
+        got = (size_t) juce::jmax (0, in.read (buffer.data(), (int) recordBytes));
+    return fromBytes (buffer.data(), got);
+}
+
+juce::Result LightingSettingsFile::write (const juce::File& file) const
+{
+    if (const auto folder = file.getParentDirectory().createDirectory(); folder.failed())
+        return folder;
+
+    // Written and synced beside the file, then renamed over it: a reader sees the old record or
+    // the new one, never part of it.
+    juce::TemporaryFile temp (file, juce::TemporaryFile::useHiddenFile);
+    const auto tempPath = temp.getFile().getFullPathName();
+    const int fd = ::open (tempPath.toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return juce::Result::fail ("cannot create " + tempPath + ": " + juce::String (std::strerror (errno)));
+    const bool written = ::write (fd, data.data(), data.size()) == (ssize_t) data.size() && ::fsync (fd) == 0;
+    const int writeError = errno;
+    ::close (fd);
+    if (! written)
+        return juce::Result::fail ("cannot write " + tempPath + ": " + juce::String (std::strerror (writeError)));
+    if (std::rename (tempPath.toRawUTF8(), file.getFullPathName().toRawUTF8()) != 0)
+        return juce::Result::fail ("cannot replace " + file.getFullPathName() + ": " + juce::String (std::strerror (errno)));
+    return juce::Result::ok();
+}
+
+juce::File LightingSettingsFile::defaultFile()
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile (fileName);
+}
+
+juce::uint32 LightingSettingsFile::version() const
+{
+    return juce::ByteOrder::littleEndianInt (data.data());
+}
+
+juce::uint32 LightingSettingsFile::colourWord (int index) const
+{
+    return juce::ByteOrder::littleEndianInt (data.data() + colourOffset (index));
+}
+
+void LightingSettingsFile::setColourWord (int index, juce::uint32 argb)
+{
+    putWord (data.data() + colourOffset (index), argb);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+std::unique_ptr<LightingColourHistory>& LightingColourHistory::holder()
+{
+    static std::unique_ptr<LightingColourHistory> instance;
+    return instance;
+}
+
+LightingColourHistory& LightingColourHistory::getInstance()
+{
+    auto& instance = holder();
+    if (instance == nullptr)
+        instance.reset (new LightingColourHistory (LightingSettingsFile::defaultFile()));
+    return *instance;
+}
+
+LightingColourHistory::LightingColourHistory (juce::File f)
+    : file (std::move (f)), record (LightingSettingsFile::read (file))
+{
+    for (int i = 0; i < LightingSettingsFile::colourCount; ++i)
+        colours.push_back (juce::Colour (record.colourWord (i)));
+}
+
+std::vector<juce::Colour> LightingColourHistory::getColours() const
+{
+    return colours;
+}
+
+void LightingColourHistory::addColour (juce::Colour colour)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (std::find (colours.begin(), colours.end(), colour) != colours.end())
+        return;
+
+    if (! colours.empty())
+        colours.pop_back();
+    colours.insert (colours.begin(), colour);
+
+    for (int i = 0; i < LightingSettingsFile::colourCount; ++i)
+        record.setColourWord (i, i < (int) colours.size() ? colours[(size_t) i].getARGB() : 0u);
+
+    if (const auto written = record.write (file); written.failed())
+        OlvexLog::write ("lighting", "colour history not saved: " + OlvexLog::escapeForLine (written.getErrorMessage()));
+
+    listeners.call ([] (Listener& l) { l.colourHistoryChanged(); });
+}
+
+void LightingColourHistory::addListener (Listener* listener)
+{
+    listeners.add (listener); // the list ignores a second add
+}
+
+void LightingColourHistory::removeListener (Listener* listener)
+{
+    listeners.remove (listener);
+}
