@@ -21,6 +21,7 @@ HeadsetEQPlot::HeadsetEQPlot (EQPlotCalculator* calc, juce::OwnedArray<HeadsetEQ
                               CustomLookAndFeel* lnf, IEQFftSource* source)
     : calculator (calc), dragControls (controls), lookAndFeel (lnf), fftSource (source)
 {
+    setOpaque (true);
     for (auto f : EQConstants::indicatorFrequencies)
         frequencyLabels.push_back ({ f, juce::String (juce::roundToInt (f)), {} });
     for (auto v : EQConstants::indicatorMagnitudes)
@@ -55,6 +56,8 @@ void HeadsetEQPlot::resized()
     const auto m = getMagnitudeTextMargin();
     overlay.setBounds (m, 16, juce::jmax (getWidth() - m, 0), juce::jmax (getHeight() - 21, 0));
     plotArea = overlay.getBounds().toFloat();
+    for (size_t i = 0; i < gridX.size(); ++i)
+        gridX[i] = xOf (calculator->frequencies[i]);
 
     const auto font = olvex::micpages::plainFont (18.0f);
     for (auto& label : frequencyLabels)
@@ -76,9 +79,11 @@ void HeadsetEQPlot::resized()
     eqControlDataChanged (true);
 }
 
+void HeadsetEQPlot::lookAndFeelChanged() { background = {}; }
+
 juce::Point<float> HeadsetEQPlot::pointAt (int index, float db) const
 {
-    return { xOf (calculator->frequencies[(size_t) index]), yOf (db) };
+    return { gridX[(size_t) index], yOf (db) };
 }
 
 void HeadsetEQPlot::placeHandle (HeadsetEQDragControl& h)
@@ -115,7 +120,6 @@ void HeadsetEQPlot::eqControlDataChanged (bool forceAll)
 void HeadsetEQPlot::calculateEQSumPath()
 {
     const auto& s = sumMagnitudes;
-    const auto& f = calculator->frequencies;
     const auto b0 = bassStartIndex, b1 = bassEndIndex, e0 = exciterStartIndex;
     const auto p = [&] (int i, float extra = 0.0f) { return pointAt (i, s[(size_t) i] + extra); };
     const auto lens = [&] (int i)
@@ -144,7 +148,7 @@ void HeadsetEQPlot::calculateEQSumPath()
         {
             const auto r = random.nextFloat() * exciterAmount
                            * std::sin ((float) (k - e0) * juce::MathConstants<float>::pi / (float) (numPoints - 1 - e0));
-            sumPath.quadraticTo ({ xOf (f[(size_t) k]), yOf (s[(size_t) k] + sign * r) }, p (k + 1));
+            sumPath.quadraticTo ({ gridX[(size_t) k], yOf (s[(size_t) k] + sign * r) }, p (k + 1));
             sign = -sign;
         }
     }
@@ -164,6 +168,7 @@ void HeadsetEQPlot::rebuildLanes()
     const auto o = overlay.getBounds().toFloat();
     const auto zero = o.getY() + o.getHeight() - (juce::jmax (0.0f, minDb) - minDb) * o.getHeight() / (maxDb - minDb);
     lanes = MicEQVoiceLanes::pack (voiceMode, laneStyle, plotArea, zero, [this] (float hz) { return xOf (hz); });
+    background = {};
 }
 
 bool HeadsetEQPlot::setVoiceMode (int mode) { return std::exchange (voiceMode, mode) != mode; }
@@ -223,7 +228,7 @@ bool HeadsetEQPlot::updateSpectrum()
     {
         auto v = spectrumLevels[(size_t) i] + sumMagnitudes[(size_t) i];
         v = std::isfinite (v) ? juce::jlimit (minDb, maxDb, v) : minDb;
-        const juce::Point<float> point { xOf (f[(size_t) i]), yOf (v) };
+        const juce::Point<float> point { gridX[(size_t) i], yOf (v) };
         if (i == 0)
             spectrumPath.startNewSubPath (point);
         spectrumPath.lineTo (point);
@@ -231,9 +236,8 @@ bool HeadsetEQPlot::updateSpectrum()
     return true;
 }
 
-void HeadsetEQPlot::paint (juce::Graphics& g)
+void HeadsetEQPlot::paintBackground (juce::Graphics& g)
 {
-    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
     g.setColour (juce::Colour (0xff1e1d1f));
     g.fillRoundedRectangle (plotArea, 6.0f);
 
@@ -284,6 +288,33 @@ void HeadsetEQPlot::paint (juce::Graphics& g)
             g.drawRoundedRectangle (lane.bounds, 4.0f, 1.0f);
         }
     }
+}
+
+void HeadsetEQPlot::paint (juce::Graphics& g)
+{
+    // The frame, scale, stripes, grid and lanes change only with the layout: drawn once into an
+    // image at the screen's pixel scale, so a tick repaints only the curves.
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (! background.isValid() || backgroundScale != scale)
+    {
+        backgroundScale = scale;
+        background = {};
+        const auto w = juce::roundToInt ((float) getWidth() * scale), h = juce::roundToInt ((float) getHeight() * scale);
+        if (w > 0 && h > 0)
+        {
+            // Opaque, in the page's colour, so a tick neither blends it nor repaints the page.
+            background = juce::Image (juce::Image::RGB, w, h, false);
+            juce::Graphics bg (background);
+            bg.fillAll (juce::Colour (0xff272629));
+            bg.addTransform (juce::AffineTransform::scale (scale));
+            paintBackground (bg);
+        }
+    }
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    if (background.isValid() && backgroundScale == 1.0f)
+        g.drawImageAt (background, 0, 0);
+    else if (background.isValid())
+        g.drawImageTransformed (background, juce::AffineTransform::scale (1.0f / backgroundScale));
 
     if (fftSource != nullptr && fftSource->isFFTSourceActive())
     {

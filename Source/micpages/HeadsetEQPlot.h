@@ -52,6 +52,7 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    void lookAndFeelChanged() override;
 
     /** Recomputes the response of each dirty band (every band when forceAll), the sum, the
         handles' places and visibility, the summed curve; repaints. */
@@ -110,6 +111,7 @@ private:
     void eqControlQChanged (HeadsetEQDragControl*, int direction) override;
     void eqControlDoubleClick (HeadsetEQDragControl*) override;
 
+    void paintBackground (juce::Graphics&);
     void placeHandle (HeadsetEQDragControl& control);
     void notifyChanged (HeadsetEQDragControl* control);
     juce::Point<float> pointAt (int index, float db) const;
@@ -120,6 +122,9 @@ private:
     std::vector<Label> frequencyLabels, magnitudeLabels;
     std::vector<MicEQVoiceLanes::Lane> lanes;
     juce::Path gridPath;
+    std::array<float, numPoints> gridX {}; // x of each grid frequency, set by the layout
+    juce::Image background;
+    float backgroundScale = 1.0f;
     std::array<float, numPoints> sumMagnitudes {};
     juce::Path sumPath, bassEnhancePath;
     juce::OwnedArray<HeadsetEQDragControl>* dragControls;
