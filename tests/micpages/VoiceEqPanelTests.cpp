@@ -180,3 +180,33 @@ TEST_F (Presets, TheTwoTablesDifferInTheirDefaultCurve)
     micDevice.holdF (67, 36.949f); // the decimal shown is not the stored float
     EXPECT_FALSE (mic[1]->matches (micDevice));
 }
+
+#include "micpages/EQGuideContainer.h"
+#include "micpages/PanelKit.h"
+
+TEST (EQGuideContainer, DrawsItsCaptionCentredAndInsideTheArea)
+{
+    SharedLookAndFeel shared;
+    const auto font = olvex::micpages::boldFont (shared.lnf, 13.2f);
+    const auto textWidth = juce::roundToInt (juce::TextLayoutCompat::getStringWidth (font, "EQ GUIDES"));
+    const auto captionPixels = [] (const juce::Image& image, juce::Rectangle<int> area)
+    { return countPixels (image, juce::Colour (0xffa5a2a9), area, 60); };
+
+    struct Case
+    {
+        int areaX, areaWidth;
+    };
+    for (auto c : { Case { 20, 288 }, Case { 10, 50 } })
+    {
+        juce::Image image (juce::Image::ARGB, 340, 60, true);
+        {
+            juce::Graphics g (image);
+            EQGuideContainer::draw (g, juce::Rectangle<int> (c.areaX, 7, c.areaWidth, 41).toFloat(), "EQ GUIDES", font, 14.0f);
+        }
+        const juce::Rectangle<int> area (c.areaX, 7, c.areaWidth, 41);
+        const auto box = juce::Rectangle<int> (area.getCentreX() - (textWidth + 12) / 2, 7, textWidth + 12, 14)
+                             .getIntersection (area.reduced (6, 0));
+        EXPECT_GT (captionPixels (image, box), 10) << c.areaWidth;
+        EXPECT_EQ (captionPixels (image, image.getBounds()), captionPixels (image, box.expanded (1))) << c.areaWidth;
+    }
+}
