@@ -234,6 +234,20 @@ TEST (HeadsetEQUI, TheVoiceToggleStoresItsModeAndMovesTheLanes)
     EXPECT_EQ (plot.getLaneStyle(), 0);
     EXPECT_FALSE (plot.getLanes().empty());
     EXPECT_EQ (headset->getParameterU (HeadsetAudioParameters::VoiceEqMode), 1u) << "advanced whatever is asked";
+
+    // With lanes shown, another range moves them at once: the high voice's fundamental starts
+    // at 220 Hz, the low voice's at 85 Hz.
+    const auto fundamentalLeft = [&]
+    {
+        for (const auto& lane : plot.getLanes())
+            if (lane.label == "FUNDAMENTAL")
+                return lane.lowHz;
+        return 0.0f;
+    };
+    EXPECT_EQ (fundamentalLeft(), 220.0f);
+    toggle.mouseDown (mouseAt (toggle, { 10, toggle.getHeight() / 2 }));
+    EXPECT_EQ (fundamentalLeft(), 85.0f);
+    EXPECT_EQ (SettingsFile::getInt ("micEQVoiceMode", 1), 0);
 }
 
 TEST (HeadsetEQUI, APresetIsWrittenInOrderAndNamedOnlyOnAnExactMatch)
