@@ -333,19 +333,21 @@ void HeadsetEQUI::setBassStyleMarks (int style)
 
 void HeadsetEQUI::reloadEffectPanels()
 {
-    deesserPanel->amountPot.setValue (device->getParameterF (HeadsetAudioParameters::DeEsserAmount),
-                                      juce::sendNotification);
+    // A value that is not finite (a broken profile) shows as the control's lowest.
+    const auto read = [this] (HeadsetAudioParameters id, float lowest)
+    { return finiteOr (device->getParameterF (id), lowest); };
+
+    deesserPanel->amountPot.setValue (read (HeadsetAudioParameters::DeEsserAmount, 0.0f), juce::sendNotification);
 
     const auto style = (int) juce::jmin (device->getParameterU (HeadsetAudioParameters::BassEnhancerStyle), 3u);
     bassEnhancePanel->showStyle (style);
-    bassEnhancePanel->amountPot.setValue (device->getParameterF (HeadsetAudioParameters::BassEnhancerAmount),
+    bassEnhancePanel->amountPot.setValue (read (HeadsetAudioParameters::BassEnhancerAmount, 0.0f),
                                           juce::sendNotification);
     device->setParameterU (HeadsetAudioParameters::BassEnhancerStyle, (unsigned) style);
     setBassStyleMarks (style);
 
-    const auto frequency = device->getParameterF (HeadsetAudioParameters::ExciterFrequency);
-    exciterPanel->amountPot.setValue (device->getParameterF (HeadsetAudioParameters::ExciterAmount),
-                                      juce::sendNotification);
+    const auto frequency = read (HeadsetAudioParameters::ExciterFrequency, 600.0f);
+    exciterPanel->amountPot.setValue (read (HeadsetAudioParameters::ExciterAmount, 0.0f), juce::sendNotification);
     exciterPanel->frequencySlider.setValue (frequency, juce::sendNotification);
     const auto shown = (float) exciterPanel->frequencySlider.getValue();
     device->setParameterF (HeadsetAudioParameters::ExciterFrequency, shown);

@@ -152,6 +152,15 @@ TEST (HeadsetEQUI, ShowingWritesModeOneReloadsTheEffectsAndAttachesTheSpectrum)
     rig.page->setVisible (false);
     EXPECT_EQ (source.detaches, 1);
 
+    // Values that are not finite show as each control's lowest and are written back so.
+    headset->holdF (122, std::numeric_limits<float>::quiet_NaN());
+    headset->holdF (128, std::numeric_limits<float>::infinity());
+    rig.show();
+    EXPECT_EQ (rig.page->getDeesserPanel().amountPot.getValue(), 0.0);
+    EXPECT_EQ (headset->valueF (122), 0.0f);
+    EXPECT_EQ (headset->valueF (128), 600.0f);
+    EXPECT_EQ (rig.page->getPlot().getExciterStartIndex(), HeadsetEQUI::gridIndexOf (600.0f));
+
     // Without a source nothing is attached, and without a device nothing is written.
     PageRig bare;
     bare.show();
