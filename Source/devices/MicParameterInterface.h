@@ -16,6 +16,9 @@ enum class MicAudioParameters : unsigned
     HeadphoneLevel = 3,   // float; the Studio's encoder changes it
     System_Suspend = 8,   // 1 suspended, 0 running
     MicUsbMode = 14,      // Mic only
+    VoiceEqMode = 43,     // the voice EQ's mode word; the bands of both sets follow, 44-133
+    DeEsserOn = 237,      // 237-238 de-esser, 239-241 bass enhancer, 242-244 exciter
+    ExciterFrequency = 244,
     Last = 246
 };
 
