@@ -48,7 +48,7 @@ public:
 
     bool hasDevice() const { return device != nullptr; }
     int getBand() const { return band; }
-    void setColour (juce::Colour c) { colour = c; }
+    void setBandColour (juce::Colour c) { colour = c; }
 
     const EQPlotCalculator::Coefficients& getCoefficients() const { return coefficients; }
     const std::array<float, EQPlotCalculator::numPoints>& getMagnitudes() const { return magnitudes; }

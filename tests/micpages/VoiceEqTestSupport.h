@@ -108,3 +108,43 @@ struct RecordingMic : MicParameterInterface
     juce::String firmware { "2.1.3 BUILD 7" };
 };
 } // namespace olvex::test
+
+#include "micpages/IEQFftSource.h"
+
+namespace olvex::test
+{
+/** A spectrum source whose spectrum, sizes and state the test sets; counts attach and detach. */
+struct TestSpectrumSource : IEQFftSource
+{
+    TestSpectrumSource (int size, int maxSize, float rate) : fftSize (size), sampleRate (rate), spectrum ((size_t) maxSize, -140.0f) {}
+
+    void getFFT (float* out) override
+    {
+        ++fetches;
+        std::copy (spectrum.begin(), spectrum.end(), out);
+    }
+    int getFFTSize() override { return fftSize; }
+    int getMaxFFTSize() override { return (int) spectrum.size(); }
+    float getSampleRate() override { return sampleRate; }
+    bool isFFTSourceActive() override { return active; }
+    void attachMicCapture() override
+    {
+        ++attaches;
+        active = true;
+    }
+    bool detachMicCapture() override
+    {
+        ++detaches;
+        return std::exchange (active, false);
+    }
+
+    /** Every bin at that level. */
+    void fill (float db) { std::fill (spectrum.begin(), spectrum.end(), db); }
+
+    int fftSize;
+    float sampleRate;
+    std::vector<float> spectrum;
+    bool active = true;
+    int fetches = 0, attaches = 0, detaches = 0;
+};
+} // namespace olvex::test

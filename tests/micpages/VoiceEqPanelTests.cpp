@@ -1,0 +1,182 @@
+// The de-esser, bass-enhance and exciter panels, and the voice presets on a recording device.
+
+#include "MicPagesTestSupport.h"
+#include "VoiceEqTestSupport.h"
+
+#include "micpages/BassEnhancePanel.h"
+#include "micpages/DeesserPanel.h"
+#include "micpages/ExciterPanel.h"
+#include "micpages/HeadsetEQPreset.h"
+
+#include <bit>
+
+using namespace olvex::test;
+using RH = RecordingHeadset;
+
+TEST (EffectPanels, EachRegistersItselfAndItsHelpOpensItsScene)
+{
+    SharedLookAndFeel shared;
+    DeesserPanel deesser (&shared.lnf);
+    BassEnhancePanel bass (&shared.lnf);
+    ExciterPanel exciter (&shared.lnf);
+    struct Case
+    {
+        olvex::micpages::EffectPanel& panel;
+        const char* registryName;
+        const char* title;
+        const char* scene;
+        double maximum;
+    };
+    const Case cases[] = { { deesser, "DeesserPanel", "DE-ESSER", "De-Esser", 100.0 },
+                           { bass, "BassEnhancePanel", "BASS ENHANCE", "BassEnhance", 10.0 },
+                           { exciter, "ExciterPanel", "EXCITER", "Exciter", 100.0 } };
+    for (const auto& c : cases)
+    {
+        c.panel.setSize (170, 96);
+        EXPECT_EQ (c.panel.getComponentID(), c.registryName);
+        EXPECT_EQ (c.panel.titleLabel.getText(), c.title);
+        int calls = 0;
+        c.panel.onAmountChanged = [&calls] { ++calls; };
+        c.panel.amountPot.setValue (c.maximum + 5.0, juce::sendNotification);
+        EXPECT_EQ (c.panel.amountPot.getValue(), c.maximum) << c.title;
+        EXPECT_EQ (calls, 1) << c.title;
+
+        HelpHost host (c.panel);
+        c.panel.tutorial = host.tutorial;
+        EXPECT_TRUE (host.startedFromHelp (c.panel.helpButton, c.scene)) << c.title;
+    }
+}
+
+TEST (EffectPanels, BassStylesAreOneRadioGroupReportedOnEveryClick)
+{
+    SharedLookAndFeel shared;
+    BassEnhancePanel panel (&shared.lnf);
+    panel.setSize (170, 96);
+    EXPECT_EQ (panel.selectedStyle, 0);
+    EXPECT_TRUE (panel.styleButtons[0].getToggleState());
+
+    std::vector<int> reported;
+    panel.onStyleChanged = [&] { reported.push_back (panel.selectedStyle); };
+    panel.styleButtons[2].triggerClick();
+    runMessageLoopUntil ([&] { return ! reported.empty(); }, 2000);
+    panel.styleButtons[2].triggerClick();
+    runMessageLoopUntil ([&] { return reported.size() == 2; }, 2000);
+    EXPECT_EQ (reported, (std::vector<int> { 2, 2 }));
+    EXPECT_TRUE (panel.styleButtons[2].getToggleState()) << "the selected one stays selected";
+    EXPECT_FALSE (panel.styleButtons[0].getToggleState());
+
+    // Narrow: the title on two lines in a row half as high again; the exciter only heightens it.
+    ExciterPanel exciter (&shared.lnf);
+    for (int w : { 170, 140 })
+    {
+        panel.setSize (w, 96);
+        exciter.setSize (w, 96);
+        const auto narrow = w < 150;
+        EXPECT_EQ (panel.titleLabel.getText(), narrow ? "BASS \n ENHANCE" : "BASS ENHANCE");
+        EXPECT_EQ (panel.titleLabel.getHeight(), narrow ? 28 : 19);
+        EXPECT_EQ (exciter.titleLabel.getHeight(), narrow ? 28 : 19);
+        EXPECT_EQ (exciter.titleLabel.getText(), "EXCITER");
+    }
+    snapshot (panel, 170, 96, "micpages_voice_eq_bass_enhance");
+}
+
+TEST (EffectPanels, TheExciterFrequencyIsClampedAndReported)
+{
+    SharedLookAndFeel shared;
+    ExciterPanel panel (&shared.lnf);
+    panel.setSize (170, 96);
+    EXPECT_FALSE (panel.frequencySlider.getDecrementButton().isVisible()) << "k = 66: no arrows";
+    panel.setSize (260, 130);
+    EXPECT_TRUE (panel.frequencySlider.getDecrementButton().isVisible());
+
+    int calls = 0;
+    panel.onFrequencyChanged = [&] { ++calls; };
+    for (auto [typed, expected] : { std::pair { "1200", 1200.0 }, { "100", 600.0 }, { "9000", 5000.0 } })
+        EXPECT_EQ (typeIntoLabel (panel.frequencySlider, panel.frequencySlider.getValueLabel(), typed), expected);
+    EXPECT_EQ (calls, 3);
+    snapshot (panel, 260, 130, "micpages_voice_eq_exciter");
+}
+
+namespace
+{
+struct Presets : ::testing::Test
+{
+    Presets() { HeadsetEQPreset::buildPresets (list, HeadphoneEQHost::Headset); }
+
+    const HeadsetEQPreset& named (const char* name)
+    {
+        for (auto* p : list)
+            if (p->name == name)
+                return *p;
+        throw std::runtime_error (name);
+    }
+
+    /** The name matching shows: the first preset that matches, else "Select EQ Preset". */
+    juce::String shown()
+    {
+        for (auto* p : list)
+            if (p->matches (device))
+                return p->name;
+        return "Select EQ Preset";
+    }
+
+    juce::OwnedArray<HeadsetEQPreset> list;
+    RecordingHeadset device;
+};
+} // namespace
+
+TEST_F (Presets, ApplyingWritesEachBandInOrderAndDisablesTheRest)
+{
+    device.hold (18, 1);
+    named ("High Pitched Voice").applyTo (device);
+    ASSERT_EQ (device.writes.size(), 4u * 5u + 5u);
+    EXPECT_EQ (std::vector<RH::Write> (device.writes.begin(), device.writes.begin() + 5),
+               (std::vector<RH::Write> { RH::u (64, 1), RH::u (65, 2), RH::f (67, 125.0f), RH::f (66, 0.0f),
+                                         RH::f (68, 0.7f) }));
+    EXPECT_EQ (device.writes[15], RH::u (79, 1));
+    EXPECT_EQ (device.writes[19], RH::f (83, 0.7f));
+    for (int b = 4; b < 9; ++b)
+        EXPECT_EQ (device.writes[(size_t) (20 + b - 4)], RH::u (64 + 5 * (unsigned) b, 0));
+    EXPECT_EQ (shown(), "High Pitched Voice");
+
+    device.hold (84, 1); // a fifth band
+    EXPECT_EQ (shown(), "Select EQ Preset");
+    device.hold (84, 0);
+    EXPECT_EQ (shown(), "High Pitched Voice");
+
+    named ("Deep Low Pitched Voice").applyTo (device);
+    EXPECT_EQ (shown(), "Deep Low Pitched Voice");
+    device.holdF (68, 0.71f);
+    EXPECT_EQ (shown(), "Select EQ Preset");
+
+    named ("No EQ").applyTo (device);
+    EXPECT_EQ (shown(), "No EQ");
+    device.hold (18, 0);
+    EXPECT_EQ (shown(), "Select EQ Preset") << "every preset is of mode 1";
+}
+
+TEST_F (Presets, TheTwoTablesDifferInTheirDefaultCurve)
+{
+    ASSERT_EQ (list.size(), 7);
+    const char* names[] = { "No EQ", "Default Curve", "Deep Low Pitched Voice", "Low Pitched Voice",
+                            "Mid Pitched Voice", "High Pitched Voice", "Higher Pitched Voice" };
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ (list[i]->name, names[i]);
+
+    device.hold (18, 1);
+    named ("Default Curve").applyTo (device);
+    EXPECT_EQ (device.getParameterU (HeadsetAudioParameters (74)), 0u) << "headset: bands 2 to 8 off";
+    EXPECT_EQ (device.valueF (67), 65.0f);
+
+    juce::OwnedArray<HeadsetEQPreset> mic;
+    HeadsetEQPreset::buildPresets (mic, HeadphoneEQHost::Mic);
+    RecordingHeadset micDevice (HeadphoneEQHost::Mic);
+    micDevice.hold (18, 1);
+    mic[1]->applyTo (micDevice);
+    EXPECT_EQ (micDevice.getParameterU (HeadsetAudioParameters (74)), 1u) << "Mic: bands 0 to 2 on";
+    EXPECT_EQ (micDevice.values[67], 0x4213CBC5u);
+    EXPECT_EQ (micDevice.values[66], 0xC04027F6u);
+    EXPECT_TRUE (mic[1]->matches (micDevice));
+    micDevice.holdF (67, 36.949f); // the decimal shown is not the stored float
+    EXPECT_FALSE (mic[1]->matches (micDevice));
+}
