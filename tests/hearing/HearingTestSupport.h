@@ -153,6 +153,8 @@ protected:
     {
         SystemAudioTest::SetUp();
         HearingAssessment::releaseWarmDevice();
+        if (! simulatedDevices)
+            return;
         speakersId = casim::addDevice (speakers());
         micId = casim::addDevice (makersDevice ("OLVEX Mic", ProductId::mic));
     }
@@ -176,6 +178,7 @@ protected:
     }
 
     olvex::test::ManualClock clock;
+    bool simulatedDevices = true; // false: the machine's devices, through PipeWire
     AudioObjectID speakersId = 0, micId = 0;
 };
 
