@@ -33,6 +33,8 @@ public:
     void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override;
 
 private:
+    friend struct TonePlaybackSourceTestAccess;
+
     void exchange (juce::AudioBuffer<float>& next, bool play);
 
     juce::AudioBuffer<float> buffer;

@@ -6,6 +6,11 @@
 
 #include <cmath>
 
+struct TonePlaybackSourceTestAccess
+{
+    static juce::SpinLock& lock (TonePlaybackSource& source) { return source.lock; }
+};
+
 using namespace hearing_test;
 using olvex::hearing::OutputDeviceManager;
 using olvex::hearing::SourcePlayer;
@@ -184,6 +189,25 @@ TEST_F (HearingTones, ANewHandOffCutsTheOldToneAndSilenceComesAtOnce)
     EXPECT_TRUE (plays (left, onset, expected.data(), expected.size()));
 }
 
+TEST_F (HearingTones, ABlockThatFindsTheLockTakenIsSilentAndLosesNothing)
+{
+    TonePlaybackSource tone;
+    const auto presentation = TonePlaybackSource::renderPresentation (1, 2000, 0, 48000.0);
+    tone.handOff (juce::AudioBuffer<float> (presentation));
+    juce::AudioBuffer<float> block (2, 256);
+    {
+        const juce::SpinLock::ScopedLockType held (TonePlaybackSourceTestAccess::lock (tone));
+        for (int c = 0; c < 2; ++c)
+            juce::FloatVectorOperations::fill (block.getWritePointer (c), 1.0f, 256);
+        tone.getNextAudioBlock (juce::AudioSourceChannelInfo (block));
+        EXPECT_EQ (block.getMagnitude (0, 256), 0.0f) << "silence while the message thread holds the lock";
+    }
+    tone.getNextAudioBlock (juce::AudioSourceChannelInfo (block));
+    for (int i = 0; i < 256; ++i)
+        ASSERT_EQ (block.getSample (1, i), presentation.getSample (1, i)) << "from its first frame: " << i;
+    EXPECT_EQ (block.getMagnitude (0, 0, 256), 0.0f);
+}
+
 TEST_F (HearingTones, ATestPlaysOnTheMicsHeadphonesSampleExact)
 {
     struct Case
@@ -264,6 +288,16 @@ TEST_F (HearingTones, AWarmDeviceServesOneTestAndIsDeletedAtItsTeardown)
     engine->startTest();
     EXPECT_EQ (Access::active (*engine), &Access::own (*engine));
     EXPECT_EQ (casim::ioProcCount (micId), 1u);
+    engine->stopTest();
+
+    // One still held when the framework shuts down goes with its objects, not after them.
+    auto another = std::make_unique<OutputDeviceManager>();
+    ASSERT_EQ (another->initialise (0, 2), "");
+    HearingAssessment::storeWarmDevice (std::move (another));
+    EXPECT_EQ (casim::ioProcCount (speakersId), 1u);
+    juce::DeletedAtShutdown::deleteAll();
+    EXPECT_EQ (HearingAssessment::s_warmDevice, nullptr);
+    EXPECT_EQ (casim::ioProcCount (speakersId), 0u);
 }
 
 TEST_F (HearingOutput, TheHeadphoneOutputIsChosenByName)
