@@ -2,6 +2,12 @@
 
 #include <JuceHeader.h>
 
+namespace olvex::hearing
+{
+/** The hearing test's eleven frequencies in Hz: the test, its compensation and its chart share them. */
+inline constexpr int testFrequencies[] = { 250, 500, 750, 1000, 1500, 2000, 3000, 4000, 6000, 8000, 10000 };
+} // namespace olvex::hearing
+
 /** One ear's threshold at one test frequency, in dB on the test-level scale (higher: a louder
     tone was needed). */
 struct HearingThreshold

@@ -8,7 +8,7 @@
 
 namespace
 {
-constexpr int testFrequencies[] = { 250, 500, 750, 1000, 1500, 2000, 3000, 4000, 6000, 8000, 10000 };
+using olvex::hearing::testFrequencies;
 constexpr int noPosition = -1;
 
 constexpr float gainFactor = 0.25f;

@@ -82,12 +82,16 @@ juce::String OutputDeviceManager::setOutputDevice (const juce::String& displayNa
     if (id == device)
         return {};
     auto* callback = attached;
+    const auto previous = device;
+    const auto previousName = deviceName;
     closeAudioDevice();
-    if (auto error = open (id, displayName); error.isNotEmpty())
-        return error;
-    if (callback != nullptr)
+    auto error = open (id, displayName);
+    // A device that cannot be opened leaves the previous one playing.
+    if (error.isNotEmpty() && previous != kAudioObjectUnknown)
+        open (previous, previousName);
+    if (callback != nullptr && isOpen())
         addAudioCallback (callback);
-    return {};
+    return error;
 }
 
 juce::String OutputDeviceManager::open (AudioObjectID id, const juce::String& name)

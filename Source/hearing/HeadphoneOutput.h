@@ -73,7 +73,7 @@ public:
     juce::StringArray getOutputDeviceNames() const;
 
     /** Closes the open device and opens the one the lists name so, keeping the callback; an
-        error text (the old device then stays closed), empty on success. */
+        error text when it cannot (the previous device then plays on), empty on success. */
     juce::String setOutputDevice (const juce::String& displayName);
 
     bool isOpen() const noexcept { return device != kAudioObjectUnknown; }

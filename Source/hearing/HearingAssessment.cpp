@@ -88,7 +88,7 @@ double HearingAssessment::nowMs() const
 
 float HearingAssessment::uniform()
 {
-    return (float) rng() * 2.3283064e-10f; // 2^-32
+    return (float) rng() * 0x1p-32f;
 }
 
 void HearingAssessment::startTimer (int timerId, int intervalMs)

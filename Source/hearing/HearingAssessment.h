@@ -20,7 +20,7 @@
 class HearingAssessment
 {
 public:
-    static constexpr int kTestFrequencies[] = { 250, 500, 750, 1000, 1500, 2000, 3000, 4000, 6000, 8000, 10000 };
+    static constexpr const int (&kTestFrequencies)[std::size (olvex::hearing::testFrequencies)] = olvex::hearing::testFrequencies;
     static constexpr int kClimbFreqs[] = { 1000, 500, 2000 };
 
     enum Phase : int

@@ -444,3 +444,28 @@ TEST_F (HearingOutput, AHeldDeviceThatGoesIsNotRestoredAndItsHoldIsCleared)
     EXPECT_EQ (Access::pinVolume (*engine), -1.0f);
     EXPECT_EQ (Access::pinnedOutputName (*engine), "");
 }
+
+TEST_F (HearingOutput, AnOutputThatCannotBeOpenedLeavesThePreviousOnePlaying)
+{
+    const auto studio = casim::addDevice (makersDevice ("OLVEX Studio", ProductId::studio));
+    OutputDeviceManager output;
+    ASSERT_EQ (output.initialise (0, 2), "");
+    EXPECT_EQ (output.getCurrentDeviceName(), "Speakers");
+    EXPECT_TRUE (output.getOutputDeviceNames().contains ("Headphones (OLVEX Studio)"));
+    SourcePlayer player;
+    output.addAudioCallback (&player);
+
+    casim::setPropertyFailure (studio, kAudioDevicePropertyStreamConfiguration, kAudioHardwareUnspecifiedError);
+    EXPECT_NE (output.setOutputDevice ("Headphones (OLVEX Studio)"), "");
+    EXPECT_NE (output.setOutputDevice ("Headphones (Nothing)"), "");
+    EXPECT_EQ (output.getCurrentDeviceName(), "Speakers");
+    EXPECT_EQ (output.getDeviceID(), speakersId);
+    EXPECT_EQ (casim::ioProcCount (speakersId), 1u);
+
+    EXPECT_EQ (output.setOutputDevice ("Headphones (OLVEX Mic)"), "");
+    EXPECT_EQ (output.getDeviceID(), micId);
+    EXPECT_EQ (output.getSampleRate(), 48000.0);
+    EXPECT_EQ (casim::ioProcCount (speakersId), 0u);
+    output.closeAudioDevice();
+    EXPECT_EQ (casim::ioProcCount (micId), 0u);
+}
