@@ -104,6 +104,7 @@ void HearingAssessment::stopTimer (int timerId)
 //==============================================================================
 void HearingAssessment::startTest()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     stopTest();
 
     running = finished = false;
@@ -144,6 +145,7 @@ void HearingAssessment::startTest()
 
 void HearingAssessment::stopTest()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     running = false;
     if (activeDeviceManager == nullptr)
         return;
@@ -310,6 +312,7 @@ void HearingAssessment::endResponseWindow()
 
 void HearingAssessment::userHeardTone()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     if (finished || ! running)
         return;
     if (awaitingResponse)
