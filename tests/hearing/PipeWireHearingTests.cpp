@@ -1,0 +1,142 @@
+// A Mic's hearing test on the machine's devices: a private PipeWire session whose null sink carries
+// the Mic's vendor and product ids stands for its headphones.
+#include "HearingTestSupport.h"
+
+#include "../platform/coreaudio/pipewire/PipeWireSession.h"
+
+#include "systemaudio/CoreAudioUtilities.h"
+
+#include <CoreAudioSim/AudioBackend.h>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace hearing_test;
+using pipewire_test::Session;
+using pipewire_test::waitUntil;
+
+namespace
+{
+constexpr const char* micHeadphonesNode = "test-usb-mic-headphones";
+
+class HearingOnPipeWire : public HearingTest
+{
+protected:
+    void SetUp() override
+    {
+        if (const auto why = Session::skipReason (Session::Guest::theBackend); ! why.empty())
+            GTEST_SKIP() << why;
+        simulatedDevices = false;
+        HearingTest::SetUp();
+        session = std::make_unique<Session>();
+        ASSERT_TRUE (session->ready()) << "the private PipeWire session did not start: " << session->problem();
+        std::string error;
+        ASSERT_TRUE (casim::startPipeWireBackend (&error, 5000)) << error;
+
+        // The Mic's output: a sink of the Mic's ids and serial, so the backend joins it to the
+        // Mic's input as one device.
+        char vendor[8];
+        std::snprintf (vendor, sizeof (vendor), "0x%04x", (unsigned) (OLVEX_USB_VENDOR_ID));
+        ASSERT_EQ (session->run ({ "pw-cli", "create-node", "adapter",
+                                   std::string ("{ factory.name=support.null-audio-sink node.name=") + micHeadphonesNode
+                                       + " node.description=\"USB Mic Headphones\" media.class=Audio/Sink audio.position=[FL FR] "
+                                         "audio.rate=48000 device.bus=usb device.vendor.id=\""
+                                       + vendor
+                                       + "\" device.product.id=\"0x0001\" device.vendor.name=OLVEX device.product.name=\"OLVEX Mic\" "
+                                         "device.serial=\"OLVEX_OLVEX_Mic_PWMIC01B\" object.linger=true "
+                                         "session.suspend-timeout-seconds=0 node.pause-on-idle=false }" }),
+                   0);
+        ASSERT_TRUE (waitUntil ([] {
+            casim::waitForPipeWireSync (500);
+            const auto mic = casim::deviceForUID (pipewire_test::kUsbMicUID);
+            OwnedAudioBufferList outputs;
+            return mic != 0 && getAudioDeviceStreamConfiguration (mic, kAudioObjectPropertyScopeOutput, outputs) == noErr
+                   && channelCountOf (*outputs) == 2;
+        })) << "the Mic's headphones as the outputs of its device";
+        mic = casim::deviceForUID (pipewire_test::kUsbMicUID);
+    }
+
+    void TearDown() override
+    {
+        if (session == nullptr)
+            return;
+        casim::setRealTimeCheck (false);
+        casim::stopAudioBackend();
+        session.reset();
+        HearingTest::TearDown();
+    }
+
+    std::string file (const std::string& name) const { return session->folder() + "/" + name; }
+
+    /** The HAL's volume of the Mic's headphones once the daemon has answered everything sent. */
+    float settledVolume()
+    {
+        casim::waitForPipeWireSync (1000);
+        return volumeOf (mic);
+    }
+
+    std::unique_ptr<Session> session;
+    AudioObjectID mic = 0;
+};
+} // namespace
+
+TEST_F (HearingOnPipeWire, AMicsTestPlaysOnItsHeadphonesAndHoldsTheirVolume)
+{
+    setVolume (mic, 0.3f);
+    ASSERT_TRUE (waitUntil ([&] { return std::abs (settledVolume() - 0.3f) < 1e-3f; })) << "the user's volume on the node";
+
+    const pid_t recorder = session->spawn ({ "pw-cat", "--record", "--target", micHeadphonesNode, "-P", "{ stream.capture.sink=true }",
+                                             "--format", "f32", "--rate", "48000", "--channels", "2", file ("heard.wav") });
+    ASSERT_TRUE (waitUntil ([&] { return pipewire_test::fileSize (file ("heard.wav")) > 4096; })) << "the recorder's first frames";
+
+    auto engine = makeEngine ("OLVEX Mic");
+    engine->startTest();
+    ASSERT_TRUE (engine->isRunning());
+    EXPECT_EQ (Access::own (*engine).getCurrentDeviceName(), "Headphones (OLVEX Mic)");
+    ASSERT_TRUE (Access::pinned (*engine));
+    EXPECT_TRUE (waitUntil ([&] { return settledVolume() == 1.0f; })) << "the held volume on the node";
+
+    casim::setRealTimeCheck (true);
+    const auto before = pipewire_test::fileSize (file ("heard.wav"));
+    clock.advance (1000); // the screening tone, left ear
+    constexpr size_t frameBytes = 2 * sizeof (float);
+    EXPECT_TRUE (waitUntil ([&] { return pipewire_test::fileSize (file ("heard.wav")) > before + frameBytes * (30715 + 24000); }, 15000))
+        << "the recorder's frames through the tone and half a second after";
+    Session::end (recorder);
+    casim::setRealTimeCheck (false);
+    if (casim::realTimeCheckAvailable())
+    {
+        EXPECT_EQ (casim::realTimeViolations(), 0u) << "the tone's IO proc locked or allocated";
+    }
+
+    // The pips of 1000 Hz at level 0 (peak 0.2) on the left channel only, none longer than a pip and
+    // all within one presentation. Sample-exact lengths are the simulation's tests' business: on a
+    // loaded machine the graph or the recorder loses quanta, which shortens pips and gaps.
+    const auto heard = pipewire_test::readFloatWav (file ("heard.wav"));
+    float leftPeak = 0.0f, rightPeak = 0.0f;
+    std::vector<std::pair<size_t, size_t>> bursts; // first and last loud frame
+    for (size_t i = 0; i + 1 < heard.size(); i += 2)
+    {
+        leftPeak = std::max (leftPeak, std::abs (heard[i]));
+        rightPeak = std::max (rightPeak, std::abs (heard[i + 1]));
+        if (std::abs (heard[i]) <= 0.01f)
+            continue;
+        const size_t frame = i / 2;
+        if (bursts.empty() || frame - bursts.back().second > 1000)
+            bursts.emplace_back (frame, frame);
+        bursts.back().second = frame;
+    }
+    EXPECT_NEAR (leftPeak, 0.2f, 0.005f);
+    EXPECT_EQ (rightPeak, 0.0f) << "only the presented ear";
+    ASSERT_FALSE (bursts.empty());
+    EXPECT_LE (bursts.size(), 3u);
+    for (const auto& [first, last] : bursts)
+        EXPECT_LT (last - first, 7679u) << "a pip";
+    EXPECT_LE (bursts.back().second - bursts.front().first, 30655u + 64u) << "one presentation";
+
+    // The user's volume comes back with the audio path's teardown.
+    engine->stopTest();
+    EXPECT_FALSE (Access::pinned (*engine));
+    EXPECT_TRUE (waitUntil ([&] { return std::abs (settledVolume() - 0.3f) < 1e-3f; })) << "the user's volume back on the node";
+    EXPECT_EQ (casim::ioProcCount (mic), 0u);
+}
