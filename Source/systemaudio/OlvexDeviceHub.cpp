@@ -29,6 +29,11 @@ bool sameString (CFStringRef a, CFStringRef b)
     return a != nullptr && b != nullptr && CFStringCompare (a, b, 0) == kCFCompareEqualTo;
 }
 
+bool isEmpty (CFStringRef string)
+{
+    return string == nullptr || CFStringGetLength (string) == 0;
+}
+
 /** Every sub-device of an aggregate description exists (an empty list too). */
 bool allSubDevicesExist (CFDictionaryRef description)
 {
@@ -356,6 +361,12 @@ void OlvexDeviceHub::describeMicWrapper (CFDictionaryRef wrapperState, CFStringR
     if (wrapperOutput == nullptr)
     {
         os_log (OS_LOG_DEFAULT, "OlvexMicWrapperEnable: Incomplete mic wrapper dictionary");
+        return;
+    }
+    // A microphone whose serial gives no UID (too long) has no relay; its wrapper is shown anyway.
+    if (isEmpty (relayUID) || isEmpty (sourceUID))
+    {
+        os_log (OS_LOG_DEFAULT, "OlvexMicWrapperEnable: no relay or source UID");
         return;
     }
     auto slot = std::find_if (micWrapperSlots.begin(), micWrapperSlots.end(), [] (auto& s) { return s.relay == nullptr; });

@@ -130,6 +130,12 @@ TEST_F (WrapperSlots, SlotsFillInOrderAndKeepWhatThePlugInLastReceived)
     EXPECT_TRUE (log.contains ("OlvexMicWrapperEnable: Incomplete mic wrapper dictionary"));
     EXPECT_EQ (countLogged (log, kPlugInGotWrapper), 1);
     EXPECT_EQ (slots()[1], "");
+    // A Mic whose serial is too long for a UID: shown, without a relay.
+    auto named = createMicAndStudioWrapperDriverStateDictionary (true, "MIC2", "Long");
+    hub->OlvexMicWrapperEnable (named.get(), makeString (micWrapperRelayUID ("MIC0007")).get(),
+                                olvexMicSerialNumberToCoreAudioUID (std::string (80, '7')).get());
+    EXPECT_EQ (countLogged (log, kPlugInGotWrapper), 2);
+    EXPECT_EQ (slots()[1], "");
 
     // The same relay UID again only re-sends: a rename, which the slot keeps for the next rebuild.
     log.clear();
