@@ -12,7 +12,6 @@
 
 #include <array>
 #include <cstdio>
-#include <type_traits>
 #include <unordered_map>
 
 using olvex::cf::makeString;
@@ -66,16 +65,6 @@ void setDeviceToMixerMode (const juce::String& serial, HardwareType type)
 bool recordHolds (HardwareType type, const juce::String& serial)
 {
     return gCurrentMixerHardwareType == type && gCurrentMixerDeviceSN == serial;
-}
-
-/** The hub's part that takes wrapper and link states, once it has one. */
-template <typename Hub>
-IWrapperRelayHub* wrapperPartOf (Hub& hub)
-{
-    if constexpr (std::is_base_of_v<IWrapperRelayHub, Hub>)
-        return &hub;
-    else
-        return nullptr;
 }
 
 class SlotTable final : public IMicWrapperSlots
@@ -321,10 +310,7 @@ IWrapperRelayHub& MacDriverSettings::wrapperHub()
 {
     if (installedWrapperHub != nullptr)
         return *installedWrapperHub;
-    if (auto* hub = wrapperPartOf (OlvexDeviceHub::getInstance()))
-        return *hub;
-    static IWrapperRelayHub nothing; // until the hub keeps the relays that feed those devices
-    return nothing;
+    return OlvexDeviceHub::getInstance();
 }
 
 void MacDriverSettingsTestAccess::reset()

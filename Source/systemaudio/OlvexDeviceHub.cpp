@@ -1,12 +1,15 @@
 #include "OlvexDeviceHub.h"
 
 #include "CoreAudioUtilities.h"
+#include "MacAudioDeviceLister.h"
+#include "RelayAggregateDescriptions.h"
 #include "RelayGraphs.h"
 
 #include <OlvexMixScreenProtocol.h>
 #include <dispatch/dispatch.h>
 #include <os/log.h>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace olvex::relay;
@@ -15,6 +18,50 @@ namespace
 {
 /** Where the Mix mixer takes the System output, heard in the personal mix from the start. */
 constexpr int kMixSystemInput = 4;
+
+OlvexDeviceHub* installedForControls = nullptr;
+
+using olvex::cf::Owned;
+namespace proto = olvex::mixscreen;
+
+bool sameString (CFStringRef a, CFStringRef b)
+{
+    return a != nullptr && b != nullptr && CFStringCompare (a, b, 0) == kCFCompareEqualTo;
+}
+
+bool isEmpty (CFStringRef string)
+{
+    return string == nullptr || CFStringGetLength (string) == 0;
+}
+
+/** Every sub-device of an aggregate description exists (an empty list too). */
+bool allSubDevicesExist (CFDictionaryRef description)
+{
+    auto subDevices = olvex::cf::arrayOf (description, kAudioAggregateDeviceSubDeviceListKey);
+    const CFIndex count = subDevices != nullptr ? CFArrayGetCount (subDevices) : 0;
+    for (CFIndex i = 0; i < count; ++i)
+    {
+        auto entry = (CFDictionaryRef) CFArrayGetValueAtIndex (subDevices, i);
+        auto uid = entry != nullptr && CFGetTypeID (entry) == CFDictionaryGetTypeID() ? olvex::cf::stringOf (entry, kAudioSubDeviceUIDKey)
+                                                                                      : nullptr;
+        AudioObjectID device = kAudioObjectUnknown;
+        if (uid == nullptr || getAudioDeviceFromUID (uid, &device) != noErr || device == kAudioObjectUnknown)
+            return false;
+    }
+    return true;
+}
+
+/** The "uid" of a device entry ("out", "multilink") of a wrapper or link value, or null. */
+CFStringRef deviceUIDOf (CFDictionaryRef state, const char* key)
+{
+    auto device = olvex::cf::dictionaryOf (state, key);
+    return device != nullptr ? olvex::cf::stringOf (device, proto::kUIDKey) : nullptr;
+}
+
+size_t linkSlotIndex (IWrapperRelayHub::LinkType type)
+{
+    return type == MacAudioDeviceDiscovery::USB2 ? 1 : 0;
+}
 } // namespace
 
 OlvexDeviceHub& OlvexDeviceHub::getInstance()
@@ -24,6 +71,16 @@ OlvexDeviceHub& OlvexDeviceHub::getInstance()
     if (! initialized)
         initialized = instance.initialize();
     return instance;
+}
+
+OlvexDeviceHub& OlvexDeviceHub::current()
+{
+    return installedForControls != nullptr ? *installedForControls : getInstance();
+}
+
+void OlvexDeviceHub::useForControls (OlvexDeviceHub* hub)
+{
+    installedForControls = hub;
 }
 
 OlvexDeviceHub::OlvexDeviceHub()
@@ -49,6 +106,10 @@ OlvexDeviceHub::~OlvexDeviceHub()
 {
     os_log (OS_LOG_DEFAULT, "OlvexDeviceHub::~OlvexDeviceHub");
     destroyDownCurrentModeObjects();
+    for (auto& slot : studioLinkSlots)
+        slot = {};
+    for (auto& slot : micWrapperSlots)
+        slot = {};
     // Both mixer relays whatever the mode: each holds a running graph of its own.
     destroyMixMixerRelay (mixScreenMixerRelay, mixScreenProxy);
     destroyMixMixerRelay (mixMixerRelay, mixProxy);
@@ -97,6 +158,17 @@ void OlvexDeviceHub::recreateAudioObjects()
         duplexUnit.destroy();
     duplexUnit.create();
 
+    rebuildMicWrapperSlots();
+    for (auto type : { MacAudioDeviceDiscovery::USB1, MacAudioDeviceDiscovery::USB2 })
+        if (auto& slot = studioLinkSlots[linkSlotIndex (type)]; slot.relay != nullptr)
+        {
+            // The slot's own values: copies, as the enable replaces them.
+            auto state = slot.linkState;
+            auto studio = slot.studioUID;
+            auto relayUID = slot.relayUID;
+            OlvexStudioLinkRelayWrapperEnable (state.get(), type, studio.get(), relayUID.get());
+        }
+
     const auto mode = getCurrentMode();
     if (isMixScreenFamily (mode))
     {
@@ -121,6 +193,13 @@ void OlvexDeviceHub::deviceListChanged()
 {
     dispatch_assert_queue (dispatch_get_main_queue());
     os_log (OS_LOG_DEFAULT, "OlvexDeviceHub::deviceListChanged");
+    // A wrapper's relay starts here once the plug-in has published the wrapper device.
+    for (auto& slot : micWrapperSlots)
+        if (slot.wrapperState && slot.relay != nullptr)
+            createRecreatableMacMicRelayIfPossible (*slot.relay);
+    for (auto& slot : studioLinkSlots)
+        createRecreatableMacStudioLinkRelayWithDriverStateIfPossible (slot);
+
     if (duplexUnit.hasUnit())
     {
         AudioObjectID device = kAudioObjectUnknown;
@@ -129,6 +208,8 @@ void OlvexDeviceHub::deviceListChanged()
     }
     else
         duplexUnit.create();
+
+    MacAudioDeviceLister::getInstance().scanForStudioLinkUSB2Devices (*this);
 
     const auto mode = getCurrentMode();
     if (isMixScreenFamily (mode))
@@ -224,4 +305,177 @@ void OlvexDeviceHub::destroyMixMixerRelay (std::unique_ptr<MacMixerRelay>& slot,
         os_log (OS_LOG_DEFAULT, "relay uninit failed: %x", (unsigned) status);
     disposeGraph (slot->graph);
     slot.reset();
+}
+
+//==============================================================================
+// Microphone-wrapper and studio-link slots
+
+OSStatus OlvexDeviceHub::writeWrapperState (AudioObjectPropertySelector selector, CFDictionaryRef value)
+{
+    const AudioObjectPropertyAddress address { selector, kAudioObjectPropertyScopeGlobal, kAudioObjectPropertyElementMain };
+    CFPropertyListRef data = value;
+    const auto status = AudioObjectSetPropertyData (getControlDevice(), &address, 0, nullptr, sizeof (data), &data);
+    if (status != noErr)
+        os_log (OS_LOG_DEFAULT, selector == proto::kMicWrapperStateProperty ? "failed to set mic wrapper state: 0x%x" : "failed to set link wrapper state: 0x%x",
+                (unsigned) status);
+    return status;
+}
+
+OlvexDeviceHub::RecreatableMacMicRelayWithDriverState* OlvexDeviceHub::micSlotWithRelay (CFStringRef relayUID)
+{
+    for (auto& slot : micWrapperSlots)
+        if (slot.relay != nullptr && sameString (slot.relay->getRelayUID(), relayUID))
+            return &slot;
+    return nullptr;
+}
+
+void OlvexDeviceHub::OlvexMicWrapperEnable (CFDictionaryRef wrapperState, CFStringRef relayUID, CFStringRef sourceUID)
+{
+    if (auto* slot = micSlotWithRelay (relayUID))
+    {
+        if (auto status = writeWrapperState (proto::kMicWrapperStateProperty, wrapperState); status != noErr)
+        {
+            os_log (OS_LOG_DEFAULT, "failed to update wrappers: %i", (int) status);
+            return;
+        }
+        // The value the plug-in now holds: the next rebuild sends this one again, not the first.
+        slot->wrapperState = Owned<CFDictionaryRef>::retained (wrapperState);
+        return;
+    }
+    if (std::none_of (micWrapperSlots.begin(), micWrapperSlots.end(), [] (auto& s) { return s.relay == nullptr; }))
+    {
+        os_log (OS_LOG_DEFAULT, "Tried to add more than %i microphones!", kMicWrapperSlots);
+        return;
+    }
+    if (auto status = writeWrapperState (proto::kMicWrapperStateProperty, wrapperState); status != noErr)
+    {
+        os_log (OS_LOG_DEFAULT, "setOlvexMicAndStudioWrapperState failed: %i", (int) status);
+        return;
+    }
+    describeMicWrapper (wrapperState, relayUID, sourceUID);
+}
+
+void OlvexDeviceHub::describeMicWrapper (CFDictionaryRef wrapperState, CFStringRef relayUID, CFStringRef sourceUID)
+{
+    auto wrapperOutput = deviceUIDOf (wrapperState, proto::kOutKey);
+    if (wrapperOutput == nullptr)
+    {
+        os_log (OS_LOG_DEFAULT, "OlvexMicWrapperEnable: Incomplete mic wrapper dictionary");
+        return;
+    }
+    // A microphone whose serial gives no UID (too long) has no relay; its wrapper is shown anyway.
+    if (isEmpty (relayUID) || isEmpty (sourceUID))
+    {
+        os_log (OS_LOG_DEFAULT, "OlvexMicWrapperEnable: no relay or source UID");
+        return;
+    }
+    auto slot = std::find_if (micWrapperSlots.begin(), micWrapperSlots.end(), [] (auto& s) { return s.relay == nullptr; });
+    if (slot == micWrapperSlots.end())
+        return;
+    auto description = createMicRelayAggregateDescription (MicRelayStyle::micWrapper, sourceUID, wrapperOutput, relayUID,
+                                                           olvex::cf::makeString (kMicRelayAggregateName).get());
+    slot->wrapperState = Owned<CFDictionaryRef>::retained (wrapperState);
+    slot->relayUID = Owned<CFStringRef>::retained (relayUID);
+    slot->sourceUID = Owned<CFStringRef>::retained (sourceUID);
+    slot->relay = std::make_unique<RecreatableMacMicRelay> (relayUID, description.get());
+}
+
+void OlvexDeviceHub::rebuildMicWrapperSlots()
+{
+    for (auto& slot : micWrapperSlots)
+    {
+        if (slot.relay == nullptr)
+            continue;
+        // A failed re-send leaves the slot as it was: the wrapper stays known for the next rebuild.
+        if (auto status = writeWrapperState (proto::kMicWrapperStateProperty, slot.wrapperState.get()); status != noErr)
+        {
+            os_log (OS_LOG_DEFAULT, "setOlvexMicAndStudioWrapperState failed: %i", (int) status);
+            continue;
+        }
+        auto state = std::move (slot.wrapperState);
+        auto relayUID = std::move (slot.relayUID);
+        auto sourceUID = std::move (slot.sourceUID);
+        slot.relay.reset();
+        describeMicWrapper (state.get(), relayUID.get(), sourceUID.get());
+    }
+}
+
+void OlvexDeviceHub::OlvexMicWrapperDisable (CFDictionaryRef wrapperState, CFStringRef relayUID)
+{
+    if (relayUID == nullptr)
+    {
+        os_log (OS_LOG_DEFAULT, "OlvexMicWrapperDisable missing relayUID");
+        return;
+    }
+    auto* slot = micSlotWithRelay (relayUID);
+    if (slot == nullptr)
+    {
+        os_log (OS_LOG_DEFAULT, "OlvexMicWrapperDisable failed to find mic wrapper");
+        return;
+    }
+    const auto uid = Owned<CFStringRef>::retained (relayUID); // may be the slot's own
+    *slot = {};
+    destroyAggregateDevice (uid.get());
+    if (auto status = writeWrapperState (proto::kMicWrapperStateProperty, wrapperState); status != noErr)
+        os_log (OS_LOG_DEFAULT, "OlvexMicWrapperDisable failed: %i", (int) status);
+}
+
+void OlvexDeviceHub::OlvexStudioLinkRelayWrapperEnable (CFDictionaryRef linkState, LinkType type, CFStringRef studioUID, CFStringRef relayUID)
+{
+    if (auto status = writeWrapperState (proto::kStudioLinkStateProperty, linkState); status != noErr)
+    {
+        os_log (OS_LOG_DEFAULT, "setOlvexStudioLinkWrapperState failed: %i", (int) status);
+        return;
+    }
+    auto& slot = studioLinkSlots[linkSlotIndex (type)];
+    if (slot.relay != nullptr && sameString (slot.relayUID.get(), relayUID))
+    {
+        slot.linkState = Owned<CFDictionaryRef>::retained (linkState); // a rename or a new link count
+        return;
+    }
+    auto multiLink = deviceUIDOf (linkState, proto::kMultiLinkKey);
+    if (multiLink == nullptr || studioUID == nullptr || relayUID == nullptr)
+    {
+        os_log (OS_LOG_DEFAULT, "OlvexStudioLinkRelayWrapperEnable: Incomplete link wrapper dictionary");
+        return;
+    }
+    auto description = createMicRelayAggregateDescription (MicRelayStyle::studioLink, multiLink, studioUID, relayUID,
+                                                           olvex::cf::makeString (kMicRelayAggregateName).get());
+    slot.relay.reset();
+    slot.linkState = Owned<CFDictionaryRef>::retained (linkState);
+    slot.studioUID = Owned<CFStringRef>::retained (studioUID);
+    slot.relayUID = Owned<CFStringRef>::retained (relayUID);
+    slot.relay = std::make_unique<RecreatableMacStudioLinkRelay> (description.get(), type);
+    createRecreatableMacStudioLinkRelayWithDriverStateIfPossible (slot);
+}
+
+void OlvexDeviceHub::OlvexStudioLinkRelayWrapperDisable (CFDictionaryRef linkState, LinkType type, CFStringRef relayUID)
+{
+    auto& slot = studioLinkSlots[linkSlotIndex (type)];
+    const auto uid = Owned<CFStringRef>::retained (relayUID); // may be the slot's own
+    // A slot that holds another Studio's relay is that Studio's: it keeps running.
+    if (slot.relay == nullptr || sameString (slot.relayUID.get(), relayUID))
+    {
+        if (slot.relay == nullptr)
+            os_log (OS_LOG_DEFAULT, "OlvexStudioLinkRelayWrapperDisable: no link relay! (%i)", (int) type);
+        slot = {};
+    }
+    if (uid)
+        destroyAggregateDevice (uid.get());
+    if (auto status = writeWrapperState (proto::kStudioLinkStateProperty, linkState); status != noErr)
+        os_log (OS_LOG_DEFAULT, "setOlvexStudioLinkWrapperState disable failed: %i", (int) status);
+}
+
+void OlvexDeviceHub::createRecreatableMacMicRelayIfPossible (RecreatableMacMicRelay& relay)
+{
+    if (relay.isRunning() || ! allSubDevicesExist (relay.getDescription()))
+        return;
+    relay.recreate();
+}
+
+void OlvexDeviceHub::createRecreatableMacStudioLinkRelayWithDriverStateIfPossible (RecreatableMacStudioLinkRelayWithDriverState& slot)
+{
+    if (! slot.linkState || slot.relay == nullptr || slot.relay->isRunning() || ! allSubDevicesExist (slot.relay->getDescription()))
+        return;
+    slot.relay->recreate();
 }

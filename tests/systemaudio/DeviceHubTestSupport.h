@@ -26,6 +26,14 @@ struct OlvexDeviceHubTestAccess
         return mixScreen ? hub.mixScreenMixerRelay : hub.mixMixerRelay;
     }
     static const std::string& savedUserOutput (OlvexDeviceHub& hub) { return hub.savedUserOutputUID; }
+    static OlvexDeviceHub::RecreatableMacMicRelayWithDriverState& micSlot (OlvexDeviceHub& hub, int index)
+    {
+        return hub.micWrapperSlots[(size_t) index];
+    }
+    static OlvexDeviceHub::RecreatableMacStudioLinkRelayWithDriverState& linkSlot (OlvexDeviceHub& hub, int type)
+    {
+        return hub.studioLinkSlots[(size_t) type];
+    }
 };
 
 namespace olvex::test

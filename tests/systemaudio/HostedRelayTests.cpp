@@ -1,0 +1,154 @@
+// The microphone-wrapper relay and a router's input route over the plug-in that olvex-audio-server
+// hosts, in a private PipeWire session: sound from the session's own sources reaches the plug-in's
+// wrapper node and the headphones. Real sound runs in real time: waits are bounded and follow the
+// audio, and levels are compared, as rates are converted on the way.
+#include "DeviceHubTestSupport.h"
+#include "systemaudio/CorvadineAudioRouter.h"
+#include "systemaudio/CorvadineMixer.h"
+#include "systemaudio/MacAudioDeviceDiscovery.h"
+#include "systemaudio/OlvexDeviceUIDs.h"
+#include "systemaudio/WrapperStateDictionaries.h"
+
+#include "../platform/coreaudio/pipewire/PipeWireSession.h"
+
+#include <CoreAudioSim/AudioBackend.h>
+
+#include <cmath>
+#include <csignal>
+
+using pipewire_test::Session;
+using pipewire_test::waitUntil;
+namespace proto = olvex::mixscreen;
+
+namespace
+{
+constexpr unsigned kRate = 48000;
+
+class HostedRelays : public olvex::test::DeviceHubTest
+{
+protected:
+    void SetUp() override
+    {
+        if (const auto why = Session::skipReason (Session::Guest::thePlugInHost); ! why.empty())
+            GTEST_SKIP() << why;
+        SystemAudioTest::SetUp(); // the computer's devices are the session's, the plug-in the host's
+        session = std::make_unique<Session>();
+        ASSERT_TRUE (session->ready()) << "the private PipeWire session did not start: " << session->problem();
+        std::string error;
+        ASSERT_TRUE (casim::startPipeWireBackend (&error, 5000)) << error;
+        ASSERT_TRUE (casim::startPlugInHost (OLVEX_AUDIO_SERVER, OLVEX_PLUGIN_BUNDLE, proto::kCompanionAppBundleID, &error, 10000)) << error;
+        hub = OlvexDeviceHubTestAccess::make();
+        OlvexDeviceHub::useForControls (hub.get());
+        ASSERT_TRUE (initializeHub());
+        ASSERT_EQ (hub->setVirtualDeviceMode (OlvexDriverEventManager::mixScreen), 0);
+        ASSERT_TRUE (waitUntil ([&] {
+            settle();
+            return shown (proto::kAux1OutUID);
+        })) << "the mode's devices shown";
+        // The pages list the devices, which names them for the routers.
+        MacAudioDeviceDiscovery discovery;
+        discovery.getListOfCaptureDevices();
+        discovery.getListOfRenderDevices();
+    }
+
+    void TearDown() override
+    {
+        if (session == nullptr)
+            return;
+        OlvexDeviceHub::useForControls (nullptr);
+        hub.reset();
+        settle();
+        casim::stopAudioBackend();
+        session.reset(); // ends the host with the rest of the session
+        SystemAudioTest::TearDown();
+    }
+
+    static bool shown (const std::string& uid)
+    {
+        casim::waitForPipeWireSync (1000);
+        const auto device = casim::deviceForUID (uid);
+        UInt32 hidden = 2;
+        return device != 0 && hal_test::get (device, hal_test::address (kAudioDevicePropertyIsHidden), hidden) == noErr && hidden == 0;
+    }
+
+    std::string file (const std::string& name) const { return session->folder() + "/" + name; }
+
+    /** Plays the test tone into a source's ports (the player's port, the source's) while a recorder
+        records a node; what it heard. */
+    pipewire_test::HeardTone playAndRecord (const std::vector<std::pair<std::string, std::string>>& into, const std::vector<std::string>& recordFrom)
+    {
+        EXPECT_TRUE (pipewire_test::writeFloatWav (file ("tone.wav"), pipewire_test::stereoTestTone(), 2, kRate));
+        std::vector<std::string> recorder { "pw-cat", "--record", "--format", "f32", "--rate", "48000", "--channels", "2" };
+        recorder.insert (recorder.end(), recordFrom.begin(), recordFrom.end());
+        recorder.push_back (file ("heard.wav"));
+        casim::setRealTimeCheck (true);
+        const pid_t recording = session->spawn (recorder);
+        // It records once it is linked: the tone starts after that.
+        EXPECT_TRUE (waitUntil ([&] {
+            settle();
+            return pipewire_test::fileSize (file ("heard.wav")) > 4096;
+        })) << "the recorder's first frames";
+        // The session manager links no stream to a source: the player's ports are linked by hand.
+        const pid_t player = session->spawn ({ "pw-cat", "--playback", "-P", "{ node.name=olvex-tone node.autoconnect=false }", "--channels", "2",
+                                               file ("tone.wav") });
+        for (auto& [from, to] : into)
+            EXPECT_TRUE (waitUntil ([&] { return session->run ({ "pw-link", "olvex-tone:" + from, to }) == 0; })) << "no link to " << to;
+        EXPECT_TRUE (waitUntil ([&] {
+            settle(); // the relays answer the graph's changes on the main queue
+            return Session::ended (player, 50);
+        },
+                                15000))
+            << "the player did not finish";
+        const auto played = pipewire_test::fileSize (file ("heard.wav"));
+        EXPECT_TRUE (waitUntil ([&] {
+            settle();
+            return pipewire_test::fileSize (file ("heard.wav")) > played + 2 * sizeof (float) * kRate / 5;
+        })) << "the recorder's frames after the player ended";
+        Session::end (recording);
+        casim::setRealTimeCheck (false);
+        if (casim::realTimeCheckAvailable())
+        {
+            EXPECT_EQ (casim::realTimeViolations(), 0u) << "an IO path of the application locked or allocated";
+        }
+        return pipewire_test::measureStereoTone (pipewire_test::readFloatWav (file ("heard.wav")), 0.02f);
+    }
+
+    std::unique_ptr<Session> session;
+};
+} // namespace
+
+TEST_F (HostedRelays, AToneOnTheMicsSourceReachesARecorderOfItsWrapper)
+{
+    // The session's Mic node under the UID of the Mic of serial PWMIC01.
+    auto state = createMicAndStudioWrapperDriverStateDictionary (true, "MIC1", "Session Mic");
+    hub->OlvexMicWrapperEnable (state.get(), olvex::cf::makeString (micWrapperRelayUID ("PWMIC01")).get(),
+                                olvexMicSerialNumberToCoreAudioUID ("PWMIC01").get());
+    const auto wrapper = micWrapperDeviceUID ("MIC1", "IN");
+    auto& slot = OlvexDeviceHubTestAccess::micSlot (*hub, 0);
+    ASSERT_NE (slot.relay, nullptr);
+    ASSERT_TRUE (waitUntil ([&] {
+        settle();
+        return shown (wrapper) && slot.relay->isRunning();
+    })) << "the wrapper shown and its relay started by the device-list change";
+
+    const auto heard = playAndRecord ({ { "output_FL", "test-usb-mic:input_MONO" } }, { "--target", wrapper });
+    ASSERT_TRUE (heard.heard) << "the tone did not reach the wrapper";
+    EXPECT_NEAR (heard.loudestRms, 0.5 / std::sqrt (2.0), 0.02) << "the Mic's one channel on both of the wrapper's, unchanged";
+}
+
+TEST_F (HostedRelays, ALineInRoutedIntoAux1IsHeardOnTheHeadphonesAtTheCrosspointsGain)
+{
+    CorvadineMixer mixer ("Mix Screen", HardwareType::MixScreen);
+    mixer.setInputVolume (olvexMixerKnobTypes::Aux1, 0.8f, mixerRecordingDevice::PersonalMix, volumeSources::userChange); // gain 0.8^4
+    CorvadineAudioRouter router (HardwareType::MixScreen);
+    ASSERT_EQ (router.startRoutingInputDeviceToMixerPlaybackDevice ("Line In", "Aux 1"), IAudioRouter::routed);
+    ASSERT_EQ (router.startRoutingOutputMixToListeningDevice (mixerRecordingDevice::PersonalMix, "Headphones"), "Headphones");
+    ASSERT_TRUE (waitUntil ([&] {
+        settle();
+        return hub->getMixScreenListeningRelay().hasRelay() && hub->getMixerInputRelays().back()->isRunning();
+    })) << "the listening relay and the line input's relay";
+
+    const auto heard = playAndRecord ({ { "output_FL", "test-line-in:input_FL" }, { "output_FR", "test-line-in:input_FR" } }, { "--target", "test-headphones", "-P", "{ stream.capture.sink=true }" });
+    ASSERT_TRUE (heard.heard) << "the line input did not reach the headphones";
+    EXPECT_NEAR (heard.loudestRms, std::pow (0.8, 4.0) * 0.5 / std::sqrt (2.0), 0.02);
+}
