@@ -38,10 +38,11 @@ struct Window : juce::DocumentWindow
     }
 };
 
-TEST (AppKit, HideUnmapsShownWindowsKeepingThemVisibleAndUnhideMapsTheSameOnes)
+TEST (AppKit, HideTakesShownWindowsOffTheDesktopKeepingThemVisibleAndUnhideBringsTheSameOnesBackAsTheyWere)
 {
     Window shown, later;
     later.setVisible (false);
+    shown.setBounds (140, 120, 420, 260);
     juce::SystemTrayIconComponent tray;
     auto& app = NSApplication::sharedApplication();
 
@@ -49,14 +50,15 @@ TEST (AppKit, HideUnmapsShownWindowsKeepingThemVisibleAndUnhideMapsTheSameOnes)
 
     app.hide();
     EXPECT_TRUE (app.isHidden());
-    EXPECT_FALSE (mapped (shown));
+    EXPECT_FALSE (shown.isOnDesktop()) << "no native window while hidden";
     EXPECT_TRUE (shown.isVisible()) << "visible in the framework's sense";
     app.activateIgnoringOtherApps (true);
-    EXPECT_FALSE (mapped (shown)) << "activating does not undo the hide";
+    EXPECT_FALSE (shown.isOnDesktop()) << "activating does not undo the hide";
 
     app.unhide();
     EXPECT_FALSE (app.isHidden());
     EXPECT_TRUE (mapped (shown));
+    EXPECT_EQ (shown.getBounds(), juce::Rectangle<int> (140, 120, 420, 260)) << "back where it was";
     EXPECT_FALSE (mapped (later)) << "unhide shows only what hide took away";
 
     shown.setVisible (false);

@@ -15,13 +15,6 @@ juce::ComponentPeer* applicationWindowPeer (juce::Component& c)
     return (peer->getStyleFlags() & juce::ComponentPeer::windowAppearsOnTaskbar) != 0 ? peer : nullptr;
 }
 
-/** Maps or unmaps a window now: the framework queues the request until its next round trip to
-    the display, so ask something that makes one. */
-void setMapped (juce::ComponentPeer& peer, bool mapped)
-{
-    peer.setVisible (mapped);
-    peer.isFocused();
-}
 } // namespace
 
 NSApplication& NSApplication::sharedApplication()
@@ -33,14 +26,21 @@ NSApplication& NSApplication::sharedApplication()
 void NSApplication::hide()
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    std::vector<juce::Component*> windows;
     auto& desktop = juce::Desktop::getInstance();
     for (int i = 0; i < desktop.getNumComponents(); ++i)
     {
         auto* c = desktop.getComponent (i);
         auto* peer = c != nullptr ? applicationWindowPeer (*c) : nullptr;
-        if (peer == nullptr || ! c->isVisible() || peer->isMinimised()) continue;
-        setMapped (*peer, false);
-        hiddenWindows.emplace_back (c);
+        if (peer != nullptr && c->isVisible() && ! peer->isMinimised())
+            windows.push_back (c);
+    }
+    for (auto* c : windows) // taking one off the desktop renumbers the rest
+    {
+        auto* resizable = dynamic_cast<juce::ResizableWindow*> (c);
+        hiddenWindows.push_back ({ c, c->getPeer()->getStyleFlags(), c->getBounds(),
+                                   resizable != nullptr ? resizable->getWindowStateAsString() : juce::String() });
+        c->removeFromDesktop();
     }
     hidden = true;
 }
@@ -48,10 +48,15 @@ void NSApplication::hide()
 void NSApplication::unhide()
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    for (auto& window : hiddenWindows)
-        if (window != nullptr && window->isVisible())
-            if (auto* peer = window->getPeer())
-                setMapped (*peer, true);
+    for (auto& h : hiddenWindows)
+    {
+        if (h.window == nullptr || ! h.window->isVisible() || h.window->isOnDesktop())
+            continue;
+        h.window->addToDesktop (h.styleFlags);
+        auto* resizable = dynamic_cast<juce::ResizableWindow*> (h.window.getComponent());
+        if (resizable == nullptr || ! resizable->restoreWindowStateFromString (h.state))
+            h.window->setBounds (h.bounds);
+    }
     hiddenWindows.clear();
     hidden = false;
 }
