@@ -202,4 +202,125 @@ std::future<std::string> getProperty (BusPeer& peer, const std::string& service,
         });
 }
 
+// ---- A panel ----------------------------------------------------------------------------------------------
+
+namespace panel
+{
+std::vector<std::string> menuLabels (BusPeer& peer, const std::string& service)
+{
+    std::vector<std::string> labels;
+    auto call = callMethod (
+        peer, service, "/MenuBar", "com.canonical.dbusmenu", "GetLayout",
+        [] (sd_bus_message* m) { return sd_bus_message_append (m, "iias", 0, -1, 0); },
+        [&labels] (sd_bus_message* reply) {
+            uint32_t revision = 0;
+            int32_t id = 0;
+            sd_bus_message_read (reply, "u", &revision);
+            sd_bus_message_enter_container (reply, 'r', "ia{sv}av");
+            sd_bus_message_read (reply, "i", &id);
+            sd_bus_message_skip (reply, "a{sv}");
+            sd_bus_message_enter_container (reply, 'a', "v");
+            while (sd_bus_message_enter_container (reply, 'v', "(ia{sv}av)") > 0)
+            {
+                sd_bus_message_enter_container (reply, 'r', "ia{sv}av");
+                sd_bus_message_read (reply, "i", &id);
+                std::string label = "#" + std::to_string (id) + " ";
+                sd_bus_message_enter_container (reply, 'a', "{sv}");
+                while (sd_bus_message_enter_container (reply, 'e', "sv") > 0)
+                {
+                    const char* key = nullptr;
+                    sd_bus_message_read (reply, "s", &key);
+                    const char* text = nullptr;
+                    if (std::string (key) == "label" && sd_bus_message_read (reply, "v", "s", &text) > 0)
+                        label += text;
+                    else
+                        sd_bus_message_skip (reply, "v");
+                    sd_bus_message_exit_container (reply);
+                }
+                sd_bus_message_exit_container (reply);
+                sd_bus_message_skip (reply, "av");
+                sd_bus_message_exit_container (reply);
+                sd_bus_message_exit_container (reply);
+                labels.push_back (label);
+            }
+        });
+    EXPECT_EQ (awaitOnMessageLoop (call, "the menu's layout"), "");
+    return labels;
+}
+
+std::string menuEvent (BusPeer& peer, const std::string& service, int id, const char* eventId)
+{
+    auto call = callMethod (peer, service, "/MenuBar", "com.canonical.dbusmenu", "Event", [=] (sd_bus_message* m) {
+        return sd_bus_message_append (m, "isvu", id, eventId, "s", "", 0u);
+    });
+    return awaitOnMessageLoop (call, std::string ("the menu's answer to ") + eventId);
+}
+
+std::string clickItem (BusPeer& peer, const std::string& service, const char* method)
+{
+    auto call = callMethod (peer, service, "/StatusNotifierItem", "org.kde.StatusNotifierItem", method,
+                            [] (sd_bus_message* m) { return sd_bus_message_append (m, "ii", 10, 10); });
+    return awaitOnMessageLoop (call, std::string ("the answer to ") + method);
+}
+
+std::string itemString (BusPeer& peer, const std::string& service, const char* property)
+{
+    std::string value;
+    auto call = getProperty (peer, service, "/StatusNotifierItem", "org.kde.StatusNotifierItem", property, "s", [&] (sd_bus_message* m) {
+        const char* s = nullptr;
+        if (sd_bus_message_read (m, "s", &s) > 0)
+            value = s;
+    });
+    EXPECT_EQ (awaitOnMessageLoop (call, std::string ("the property ") + property), "");
+    return value;
+}
+
+std::vector<Pixmap> iconPixmaps (BusPeer& peer, const std::string& service)
+{
+    std::vector<Pixmap> out;
+    auto call = getProperty (peer, service, "/StatusNotifierItem", "org.kde.StatusNotifierItem", "IconPixmap", "a(iiay)",
+                             [&] (sd_bus_message* m) {
+                                 sd_bus_message_enter_container (m, 'a', "(iiay)");
+                                 while (sd_bus_message_enter_container (m, 'r', "iiay") > 0)
+                                 {
+                                     Pixmap p;
+                                     const void* data = nullptr;
+                                     size_t size = 0;
+                                     sd_bus_message_read (m, "ii", &p.width, &p.height);
+                                     sd_bus_message_read_array (m, 'y', &data, &size);
+                                     p.argb.assign ((const uint8_t*) data, (const uint8_t*) data + size);
+                                     sd_bus_message_exit_container (m);
+                                     out.push_back (std::move (p));
+                                 }
+                             });
+    EXPECT_EQ (awaitOnMessageLoop (call, "the icon pixmaps"), "");
+    return out;
+}
+
+juce::Image panelImage (const std::vector<Pixmap>& pixmaps)
+{
+    juce::Image out (juce::Image::ARGB, 480, 2 * 140, true);
+    juce::Graphics g (out);
+    for (int row = 0; row < 2; ++row)
+    {
+        g.setColour (row == 0 ? juce::Colour (0xff1e1d1f) : juce::Colour (0xffe4e0eb));
+        g.fillRect (0, row * 140, out.getWidth(), 140);
+        int x = 8;
+        for (auto& p : pixmaps)
+        {
+            juce::Image im (juce::Image::ARGB, p.width, p.height, true);
+            for (int y = 0; y < p.height; ++y)
+                for (int px = 0; px < p.width; ++px)
+                {
+                    const auto* b = &p.argb[(size_t) (y * p.width + px) * 4];
+                    im.setPixelAt (px, y, juce::Colour (b[1], b[2], b[3], b[0]));
+                }
+            g.drawImage (im, juce::Rectangle<float> ((float) x, (float) (row * 140 + 4), (float) p.width * 2, (float) p.height * 2));
+            x += p.width * 2 + 8;
+        }
+    }
+    return out;
+}
+} // namespace panel
+
 } // namespace olvex::test

@@ -6,6 +6,8 @@
 
 #include "ChildProcess.h"
 
+#include <JuceHeader.h>
+
 #include <future>
 #include <memory>
 #include <mutex>
@@ -99,6 +101,28 @@ std::future<std::string> callMethod (BusPeer& peer, const std::string& service, 
     future holds the error name, "" on success. */
 std::future<std::string> getProperty (BusPeer& peer, const std::string& service, const std::string& path, const std::string& interface,
                                       const std::string& property, const char* type, std::function<void (sd_bus_message*)> readValue);
+
+/** What a panel reads of a status item and does with it, from the peer's thread while the message
+    loop runs; each records a test failure when the call fails. */
+namespace panel
+{
+/** The menu's items as "#<id> <label>", from GetLayout. */
+std::vector<std::string> menuLabels (BusPeer& peer, const std::string& service);
+/** Sends a menu event; the error name, "" on success. */
+std::string menuEvent (BusPeer& peer, const std::string& service, int id, const char* eventId);
+/** Calls Activate (or another (ii) method of the item); the error name, "" on success. */
+std::string clickItem (BusPeer& peer, const std::string& service, const char* method = "Activate");
+std::string itemString (BusPeer& peer, const std::string& service, const char* property);
+
+struct Pixmap
+{
+    int width = 0, height = 0;
+    std::vector<uint8_t> argb; // network byte order
+};
+std::vector<Pixmap> iconPixmaps (BusPeer& peer, const std::string& service);
+/** The pixmaps side by side, at twice their size, on a dark and on a light panel. */
+juce::Image panelImage (const std::vector<Pixmap>& pixmaps);
+} // namespace panel
 
 /** Runs the message loop until the future is ready, at most limitMs; a test failure names what
     it waited for when the limit passed. */

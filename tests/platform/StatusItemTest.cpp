@@ -4,7 +4,6 @@
 // where there is no watcher or no bus.
 
 #include "SessionBus.h"
-#include "support/ComponentImages.h"
 
 #include <AppKit/NSStatusBar.h>
 #include <os/log_capture.h>
@@ -18,6 +17,7 @@ using olvex::test::BusPeer;
 using olvex::test::callMethod;
 using olvex::test::getProperty;
 using olvex::test::runMessageLoopUntil;
+using namespace olvex::test::panel;
 
 struct Target : NSObject
 {
@@ -76,122 +76,6 @@ bool hostIs (const Tray& tray, NSStatusBar::Host host)
     return runMessageLoopUntil ([&] { return tray.host() == host; }, 10000);
 }
 
-std::vector<std::string> menuLabels (BusPeer& peer, const std::string& service)
-{
-    std::vector<std::string> labels;
-    auto call = callMethod (
-        peer, service, "/MenuBar", "com.canonical.dbusmenu", "GetLayout",
-        [] (sd_bus_message* m) { return sd_bus_message_append (m, "iias", 0, -1, 0); },
-        [&labels] (sd_bus_message* reply) {
-            uint32_t revision = 0;
-            int32_t id = 0;
-            sd_bus_message_read (reply, "u", &revision);
-            sd_bus_message_enter_container (reply, 'r', "ia{sv}av");
-            sd_bus_message_read (reply, "i", &id);
-            sd_bus_message_skip (reply, "a{sv}");
-            sd_bus_message_enter_container (reply, 'a', "v");
-            while (sd_bus_message_enter_container (reply, 'v', "(ia{sv}av)") > 0)
-            {
-                sd_bus_message_enter_container (reply, 'r', "ia{sv}av");
-                sd_bus_message_read (reply, "i", &id);
-                std::string label = "#" + std::to_string (id) + " ";
-                sd_bus_message_enter_container (reply, 'a', "{sv}");
-                while (sd_bus_message_enter_container (reply, 'e', "sv") > 0)
-                {
-                    const char* key = nullptr;
-                    sd_bus_message_read (reply, "s", &key);
-                    const char* text = nullptr;
-                    if (std::string (key) == "label" && sd_bus_message_read (reply, "v", "s", &text) > 0)
-                        label += text;
-                    else
-                        sd_bus_message_skip (reply, "v");
-                    sd_bus_message_exit_container (reply);
-                }
-                sd_bus_message_exit_container (reply);
-                sd_bus_message_skip (reply, "av");
-                sd_bus_message_exit_container (reply);
-                sd_bus_message_exit_container (reply);
-                labels.push_back (label);
-            }
-        });
-    EXPECT_EQ (awaitOnMessageLoop (call, "the menu's layout"), "");
-    return labels;
-}
-
-std::string menuEvent (BusPeer& peer, const std::string& service, int id, const char* eventId)
-{
-    auto call = callMethod (peer, service, "/MenuBar", "com.canonical.dbusmenu", "Event", [=] (sd_bus_message* m) {
-        return sd_bus_message_append (m, "isvu", id, eventId, "s", "", 0u);
-    });
-    return awaitOnMessageLoop (call, std::string ("the menu's answer to ") + eventId);
-}
-
-std::string itemString (BusPeer& peer, const std::string& service, const char* property)
-{
-    std::string value;
-    auto call = getProperty (peer, service, "/StatusNotifierItem", "org.kde.StatusNotifierItem", property, "s", [&] (sd_bus_message* m) {
-        const char* s = nullptr;
-        if (sd_bus_message_read (m, "s", &s) > 0)
-            value = s;
-    });
-    EXPECT_EQ (awaitOnMessageLoop (call, std::string ("the property ") + property), "");
-    return value;
-}
-
-struct Pixmap
-{
-    int width = 0, height = 0;
-    std::vector<uint8_t> argb;
-};
-
-std::vector<Pixmap> iconPixmaps (BusPeer& peer, const std::string& service)
-{
-    std::vector<Pixmap> out;
-    auto call = getProperty (peer, service, "/StatusNotifierItem", "org.kde.StatusNotifierItem", "IconPixmap", "a(iiay)",
-                             [&] (sd_bus_message* m) {
-                                 sd_bus_message_enter_container (m, 'a', "(iiay)");
-                                 while (sd_bus_message_enter_container (m, 'r', "iiay") > 0)
-                                 {
-                                     Pixmap p;
-                                     const void* data = nullptr;
-                                     size_t size = 0;
-                                     sd_bus_message_read (m, "ii", &p.width, &p.height);
-                                     sd_bus_message_read_array (m, 'y', &data, &size);
-                                     p.argb.assign ((const uint8_t*) data, (const uint8_t*) data + size);
-                                     sd_bus_message_exit_container (m);
-                                     out.push_back (std::move (p));
-                                 }
-                             });
-    EXPECT_EQ (awaitOnMessageLoop (call, "the icon pixmaps"), "");
-    return out;
-}
-
-/** The pixmaps side by side, at twice their size, on a dark and on a light panel. */
-juce::Image panelImage (const std::vector<Pixmap>& pixmaps)
-{
-    juce::Image out (juce::Image::ARGB, 480, 2 * 140, true);
-    juce::Graphics g (out);
-    for (int row = 0; row < 2; ++row)
-    {
-        g.setColour (row == 0 ? juce::Colour (0xff1e1d1f) : juce::Colour (0xffe4e0eb));
-        g.fillRect (0, row * 140, out.getWidth(), 140);
-        int x = 8;
-        for (auto& p : pixmaps)
-        {
-            juce::Image im (juce::Image::ARGB, p.width, p.height, true);
-            for (int y = 0; y < p.height; ++y)
-                for (int px = 0; px < p.width; ++px)
-                {
-                    const auto* b = &p.argb[(size_t) (y * p.width + px) * 4];
-                    im.setPixelAt (px, y, juce::Colour (b[1], b[2], b[3], b[0]));
-                }
-            g.drawImage (im, juce::Rectangle<float> ((float) x, (float) (row * 140 + 4), (float) p.width * 2, (float) p.height * 2));
-            x += p.width * 2 + 8;
-        }
-    }
-    return out;
-}
-
 TEST (StatusItem, RegistersWithTheWatcherAndAPanelReadsItAndDrivesItsClicksAndMenu)
 {
     olvex::test::PrivateSessionBus session;
@@ -229,14 +113,11 @@ TEST (StatusItem, RegistersWithTheWatcherAndAPanelReadsItAndDrivesItsClicksAndMe
     }
     EXPECT_EQ (pixmaps.front().width, 16);
     EXPECT_EQ (pixmaps.back().width, 64);
-    olvex::test::saveSnapshot (panelImage (pixmaps), "status_item_icon_pixmaps");
 
     EXPECT_EQ (menuLabels (panel, service), (std::vector<std::string> { "#1 Restore OLVEX App", "#2 Quit OLVEX App" }));
     EXPECT_TRUE (tray.target->chosen.empty()) << "reading the menu chooses nothing";
 
-    auto activate = callMethod (panel, service, "/StatusNotifierItem", "org.kde.StatusNotifierItem", "Activate",
-                                [] (sd_bus_message* m) { return sd_bus_message_append (m, "ii", 10, 10); });
-    EXPECT_EQ (awaitOnMessageLoop (activate, "the answer to Activate"), "");
+    EXPECT_EQ (clickItem (panel, service), "");
     EXPECT_TRUE (runMessageLoopUntil ([&] { return tray.leftClicks == 1; })) << "Activate is a left click";
 
     EXPECT_EQ (menuEvent (panel, service, 2, "hovered"), "");
