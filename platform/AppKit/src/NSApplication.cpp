@@ -15,6 +15,30 @@ juce::ComponentPeer* applicationWindowPeer (juce::Component& c)
     return (peer->getStyleFlags() & juce::ComponentPeer::windowAppearsOnTaskbar) != 0 ? peer : nullptr;
 }
 
+/** The framework polls the mouse on two timers it keeps private: the desktop's, for its global
+    mouse listeners (every 100 ms), and each tooltip window's (every 123 ms, its own period).
+    Nothing hovers over hidden windows, so both pause while hidden; a cast to the private base is
+    the one way to reach them. */
+juce::Timer& mousePollingOf (juce::Desktop& desktop) { return (juce::Timer&) desktop; }
+juce::Timer& mousePollingOf (juce::TooltipWindow& tooltip) { return (juce::Timer&) tooltip; }
+constexpr int tooltipPollMs = 123;
+
+void findTooltips (juce::Component& c, std::vector<juce::Component::SafePointer<juce::TooltipWindow>>& found)
+{
+    if (auto* tooltip = dynamic_cast<juce::TooltipWindow*> (&c))
+        found.emplace_back (tooltip);
+    for (auto* child : c.getChildren())
+        findTooltips (*child, found);
+}
+
+/** Has the desktop start its mouse timer again if it has global listeners (its own rule). */
+void resumeDesktopMousePolling()
+{
+    juce::MouseListener nobody;
+    auto& desktop = juce::Desktop::getInstance();
+    desktop.addGlobalMouseListener (&nobody);
+    desktop.removeGlobalMouseListener (&nobody);
+}
 } // namespace
 
 NSApplication& NSApplication::sharedApplication()
@@ -40,8 +64,13 @@ void NSApplication::hide()
         auto* resizable = dynamic_cast<juce::ResizableWindow*> (c);
         hiddenWindows.push_back ({ c, c->getPeer()->getStyleFlags(), c->getBounds(),
                                    resizable != nullptr ? resizable->getWindowStateAsString() : juce::String() });
+        findTooltips (*c, pausedTooltips);
         c->removeFromDesktop();
     }
+    for (auto& tooltip : pausedTooltips)
+        mousePollingOf (*tooltip).stopTimer();
+    if (! windows.empty())
+        mousePollingOf (desktop).stopTimer();
     hidden = true;
 }
 
@@ -58,6 +87,11 @@ void NSApplication::unhide()
             h.window->setBounds (h.bounds);
     }
     hiddenWindows.clear();
+    for (auto& tooltip : pausedTooltips)
+        if (tooltip != nullptr)
+            mousePollingOf (*tooltip).startTimer (tooltipPollMs);
+    pausedTooltips.clear();
+    resumeDesktopMousePolling();
     hidden = false;
 }
 

@@ -1,9 +1,9 @@
 // The shared application object for this platform: hiding, unhiding and activating the
 // application's windows. Linux has no application-wide hide (juce::Process::hide does nothing
 // there), so hiding takes the windows off the desktop (no native window, so none of the
-// framework's per-window repaint timer and mouse polling while hidden) while their components
-// stay visible in the framework's sense, and unhiding puts the same windows back where and as
-// they were.
+// framework's per-window repaint timer) and pauses the framework's mouse polling while their
+// components stay visible in the framework's sense, and unhiding puts the same windows back where
+// and as they were.
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -43,4 +43,5 @@ private:
 
     bool hidden = false;
     std::vector<HiddenWindow> hiddenWindows;
+    std::vector<juce::Component::SafePointer<juce::TooltipWindow>> pausedTooltips;
 };
