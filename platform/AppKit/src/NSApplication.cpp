@@ -82,6 +82,9 @@ void NSApplication::unhide()
         if (h.window == nullptr || ! h.window->isVisible() || h.window->isOnDesktop())
             continue;
         h.window->addToDesktop (h.styleFlags);
+        // A window that follows its own display's scale listens to its peer, which is a new one.
+        if (auto* listener = dynamic_cast<juce::ComponentPeer::ScaleFactorListener*> (h.window.getComponent()))
+            h.window->getPeer()->addScaleFactorListener (listener);
         auto* resizable = dynamic_cast<juce::ResizableWindow*> (h.window.getComponent());
         if (resizable == nullptr || ! resizable->restoreWindowStateFromString (h.state))
             h.window->setBounds (h.bounds);
