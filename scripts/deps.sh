@@ -17,7 +17,7 @@ PACKAGES=(
     libxi-dev libxtst-dev
     # real audio: the PipeWire client library; the tests start a private session of it
     libpipewire-0.3-dev libspa-0.2-dev pipewire pipewire-bin wireplumber
-    # tests
+    # tests (dbus-daemon brings dbus-run-session, for the private session bus of the status-item tests)
     libgtest-dev libgmock-dev xvfb xauth x11-utils dbus-daemon
     # open typefaces built into the program
     fonts-open-sans fonts-roboto-unhinted

@@ -9,6 +9,13 @@ void OlvexTrayMenuTarget::menuItemSelected (NSMenuItem* sender)
 
 SystemTray::SystemTray (OLVEXApplication::MainWindow& window) : mainWindow (&window) {}
 
+void SystemTray::setIconImage (const juce::Image&, const juce::Image& templateImage)
+{
+    NSStatusBar::systemStatusBar().showTrayIcon (*this, templateImage);
+}
+
+void SystemTray::setIconTooltip (const juce::String& tooltip) { NSStatusBar::systemStatusBar().setToolTip (*this, tooltip); }
+
 void SystemTray::mouseDown (const juce::MouseEvent& e)
 {
     if (menuOpen) return;

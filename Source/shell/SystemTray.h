@@ -25,6 +25,11 @@ public:
     void mouseUp (const juce::MouseEvent&) override {}
     void mouseDoubleClick (const juce::MouseEvent&) override {}
 
+    /** The framework's calls, made as on macOS: the component becomes a status item of the
+        system status bar, which reports the button's mouse-downs here. */
+    void setIconImage (const juce::Image& colourImage, const juce::Image& templateImage);
+    void setIconTooltip (const juce::String& tooltip);
+
     /** Opens the menu and returns once it closed. */
     void showMenu();
     /** The menu's choice, tag plus one: 1 restores, 2 quits; acted on later, on the message thread. */

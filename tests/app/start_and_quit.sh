@@ -12,6 +12,7 @@ fi
 export HOME=$(mktemp -d)
 export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share XDG_CACHE_HOME=$HOME/.cache
 export XDG_RUNTIME_DIR=$HOME/.run && mkdir -m 700 "$XDG_RUNTIME_DIR"
+unset DBUS_SESSION_BUS_ADDRESS # the user's panel is not the test's
 trap 'rm -rf "$HOME"' EXIT
 
 if [ -z "${DISPLAY:-}" ]; then echo "no display: run under xvfb-run"; exit 1; fi

@@ -38,25 +38,33 @@ struct Window : juce::DocumentWindow
     }
 };
 
-TEST (AppKit, HideUnmapsShownWindowsKeepingThemVisibleAndUnhideMapsTheSameOnes)
+TEST (AppKit, HideTakesShownWindowsOffTheDesktopAndPausesMousePollingAndUnhideBringsThemBackAsTheyWere)
 {
     Window shown, later;
     later.setVisible (false);
+    shown.setBounds (140, 120, 420, 260);
+    juce::TooltipWindow tooltips (shown.getContentComponent() != nullptr ? shown.getContentComponent() : &shown);
     juce::SystemTrayIconComponent tray;
     auto& app = NSApplication::sharedApplication();
+    // The framework's mouse polling: its timers are private bases.
+    auto polling = [&] { return ((juce::Timer&) tooltips).isTimerRunning() || ((juce::Timer&) juce::Desktop::getInstance()).isTimerRunning(); };
 
     ASSERT_TRUE (mapped (shown));
+    ASSERT_TRUE (polling());
 
     app.hide();
     EXPECT_TRUE (app.isHidden());
-    EXPECT_FALSE (mapped (shown));
+    EXPECT_FALSE (shown.isOnDesktop()) << "no native window while hidden";
+    EXPECT_FALSE (polling()) << "nothing hovers over hidden windows";
     EXPECT_TRUE (shown.isVisible()) << "visible in the framework's sense";
     app.activateIgnoringOtherApps (true);
-    EXPECT_FALSE (mapped (shown)) << "activating does not undo the hide";
+    EXPECT_FALSE (shown.isOnDesktop()) << "activating does not undo the hide";
 
     app.unhide();
     EXPECT_FALSE (app.isHidden());
     EXPECT_TRUE (mapped (shown));
+    EXPECT_EQ (shown.getBounds(), juce::Rectangle<int> (140, 120, 420, 260)) << "back where it was";
+    EXPECT_TRUE (((juce::Timer&) tooltips).isTimerRunning() && ((juce::Timer&) juce::Desktop::getInstance()).isTimerRunning());
     EXPECT_FALSE (mapped (later)) << "unhide shows only what hide took away";
 
     shown.setVisible (false);

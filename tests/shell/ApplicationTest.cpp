@@ -3,6 +3,9 @@
 
 #include "ApplicationFixture.h"
 
+#include "platform/SessionBus.h"
+#include "support/ComponentImages.h"
+
 #include "diagnostics/OlvexLog.h"
 #include "common/AppGlobals.h"
 #include "shell/DisableVoiceIsolationDialog.h"
@@ -118,10 +121,12 @@ TEST_F (ApplicationFixture, ClosingHidesTheApplicationAndASecondStartBringsItBac
     EXPECT_TRUE (NSApplication::sharedApplication().isHidden());
     EXPECT_TRUE (window().isVisible()) << "the program keeps running with its window";
     EXPECT_NE (window().getTrayItem(), nullptr);
+    EXPECT_FALSE (window().isOnDesktop()) << "no native window while in the tray";
 
     app.anotherInstanceStarted ({});
     EXPECT_FALSE (NSApplication::sharedApplication().isHidden());
     EXPECT_TRUE (window().isVisible());
+    EXPECT_TRUE (window().isOnDesktop());
     EXPECT_FALSE (window().isAlwaysOnTop());
 }
 
@@ -198,6 +203,50 @@ TEST_F (ApplicationFixture, TheMenuBarMenuRestoresAndQuitsAfterItClosed)
     tray->showMenu();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return ! steps.empty(); }));
     EXPECT_EQ (take(), (Steps { "savePendingProfileChanges", "handleAppSuspend", "stopEventLoop" }));
+}
+
+TEST_F (ApplicationFixture, ThroughTheSessionBusThePanelsItemBringsTheWindowBackAndItsMenuQuits)
+{
+    PrivateSessionBus session;
+    ASSERT_FALSE (session.address.empty()) << "dbus-run-session did not start";
+    BusPeer watcher (session.address, BusPeer::Role::watcher);
+    BusPeer panel (session.address);
+    ASSERT_TRUE (watcher.ready() && panel.ready());
+
+    start();
+    auto& bar = NSStatusBar::systemStatusBar();
+    auto& tray = *window().getTrayItem();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return bar.hostOf (tray) == NSStatusBar::Host::statusNotifierWatcher; }, 10000))
+        << "waited for the watcher's answer";
+    const auto service = bar.busNameOf (tray);
+    EXPECT_EQ (watcher.registered(), std::vector<std::string> { service });
+    EXPECT_EQ (panel::itemString (panel, service, "Id"), "OLVEX");
+    EXPECT_EQ (panel::itemString (panel, service, "Title"), "OLVEX");
+    const auto pixmaps = panel::iconPixmaps (panel, service);
+    EXPECT_EQ (pixmaps.size(), 6u);
+    saveSnapshot (panel::panelImage (pixmaps), "status_item_icon_pixmaps");
+    EXPECT_EQ (panel::menuLabels (panel, service), (std::vector<std::string> { "#1 Restore OLVEX App", "#2 Quit OLVEX App" }));
+
+    main().window.setVisibility (true);
+    window().setBounds (120, 90, 1000, 720);
+    window().closeButtonPressed();
+    EXPECT_FALSE (window().isOnDesktop()) << "closed to the tray: no native window";
+    EXPECT_EQ (panel::clickItem (panel, service), "");
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return window().isOnDesktop(); })) << "waited for the click to bring the window back";
+    EXPECT_FALSE (NSApplication::sharedApplication().isHidden());
+    EXPECT_EQ (window().getBounds(), juce::Rectangle<int> (120, 90, 1000, 720)) << "where it was";
+
+    window().closeButtonPressed();
+    take();
+    main().flashing = true;
+    EXPECT_EQ (panel::menuEvent (panel, service, 2, "clicked"), "");
+    ASSERT_TRUE (runMessageLoopUntil ([] { return logText().contains ("quit refused"); })) << "waited for the menu's Quit";
+    EXPECT_TRUE (take().empty()) << "no quitting while a device is being flashed";
+
+    main().flashing = false;
+    EXPECT_EQ (panel::menuEvent (panel, service, 2, "clicked"), "");
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! steps.empty(); })) << "waited for the menu's Quit";
+    EXPECT_EQ (take(), (Steps { "savePendingProfileChanges", "handleAppSuspend", "stopEventLoop" })) << "as the menu-bar item's Quit";
 }
 
 } // namespace

@@ -46,6 +46,8 @@ juce::File resetScratchHome (const juce::String& name)
     setEnv ("XDG_RUNTIME_DIR", currentHome.getChildFile (".run"));
     currentHome.getChildFile (".run").setExecutePermission (true);
     ::unsetenv ("XDG_DOCUMENTS_DIR");
+    ::unsetenv ("DBUS_SESSION_BUS_ADDRESS"); // no test reaches the user's session; some start their own
+
     return currentHome;
 }
 

@@ -15,12 +15,29 @@ juce::ComponentPeer* applicationWindowPeer (juce::Component& c)
     return (peer->getStyleFlags() & juce::ComponentPeer::windowAppearsOnTaskbar) != 0 ? peer : nullptr;
 }
 
-/** Maps or unmaps a window now: the framework queues the request until its next round trip to
-    the display, so ask something that makes one. */
-void setMapped (juce::ComponentPeer& peer, bool mapped)
+/** The framework polls the mouse on two timers it keeps private: the desktop's, for its global
+    mouse listeners (every 100 ms), and each tooltip window's (every 123 ms, its own period).
+    Nothing hovers over hidden windows, so both pause while hidden; a cast to the private base is
+    the one way to reach them. */
+juce::Timer& mousePollingOf (juce::Desktop& desktop) { return (juce::Timer&) desktop; }
+juce::Timer& mousePollingOf (juce::TooltipWindow& tooltip) { return (juce::Timer&) tooltip; }
+constexpr int tooltipPollMs = 123;
+
+void findTooltips (juce::Component& c, std::vector<juce::Component::SafePointer<juce::TooltipWindow>>& found)
 {
-    peer.setVisible (mapped);
-    peer.isFocused();
+    if (auto* tooltip = dynamic_cast<juce::TooltipWindow*> (&c))
+        found.emplace_back (tooltip);
+    for (auto* child : c.getChildren())
+        findTooltips (*child, found);
+}
+
+/** Has the desktop start its mouse timer again if it has global listeners (its own rule). */
+void resumeDesktopMousePolling()
+{
+    juce::MouseListener nobody;
+    auto& desktop = juce::Desktop::getInstance();
+    desktop.addGlobalMouseListener (&nobody);
+    desktop.removeGlobalMouseListener (&nobody);
 }
 } // namespace
 
@@ -33,26 +50,51 @@ NSApplication& NSApplication::sharedApplication()
 void NSApplication::hide()
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    std::vector<juce::Component*> windows;
     auto& desktop = juce::Desktop::getInstance();
     for (int i = 0; i < desktop.getNumComponents(); ++i)
     {
         auto* c = desktop.getComponent (i);
         auto* peer = c != nullptr ? applicationWindowPeer (*c) : nullptr;
-        if (peer == nullptr || ! c->isVisible() || peer->isMinimised()) continue;
-        setMapped (*peer, false);
-        hiddenWindows.emplace_back (c);
+        if (peer != nullptr && c->isVisible() && ! peer->isMinimised())
+            windows.push_back (c);
     }
+    for (auto* c : windows) // taking one off the desktop renumbers the rest
+    {
+        auto* resizable = dynamic_cast<juce::ResizableWindow*> (c);
+        hiddenWindows.push_back ({ c, c->getPeer()->getStyleFlags(), c->getBounds(),
+                                   resizable != nullptr ? resizable->getWindowStateAsString() : juce::String() });
+        findTooltips (*c, pausedTooltips);
+        c->removeFromDesktop();
+    }
+    for (auto& tooltip : pausedTooltips)
+        mousePollingOf (*tooltip).stopTimer();
+    if (! windows.empty())
+        mousePollingOf (desktop).stopTimer();
     hidden = true;
 }
 
 void NSApplication::unhide()
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    for (auto& window : hiddenWindows)
-        if (window != nullptr && window->isVisible())
-            if (auto* peer = window->getPeer())
-                setMapped (*peer, true);
+    for (auto& h : hiddenWindows)
+    {
+        if (h.window == nullptr || ! h.window->isVisible() || h.window->isOnDesktop())
+            continue;
+        h.window->addToDesktop (h.styleFlags);
+        // A window that follows its own display's scale listens to its peer, which is a new one.
+        if (auto* listener = dynamic_cast<juce::ComponentPeer::ScaleFactorListener*> (h.window.getComponent()))
+            h.window->getPeer()->addScaleFactorListener (listener);
+        auto* resizable = dynamic_cast<juce::ResizableWindow*> (h.window.getComponent());
+        if (resizable == nullptr || ! resizable->restoreWindowStateFromString (h.state))
+            h.window->setBounds (h.bounds);
+    }
     hiddenWindows.clear();
+    for (auto& tooltip : pausedTooltips)
+        if (tooltip != nullptr)
+            mousePollingOf (*tooltip).startTimer (tooltipPollMs);
+    pausedTooltips.clear();
+    resumeDesktopMousePolling();
     hidden = false;
 }
 

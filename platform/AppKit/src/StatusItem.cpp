@@ -1,4 +1,6 @@
-// Menus and the status item over the desktop's system tray.
+// Menus, and the status item over the session's status-item watcher or the desktop's system tray.
+
+#include "StatusNotifierItem.h"
 
 #include <AppKit/AppKitTesting.h>
 #include <AppKit/NSStatusBar.h>
@@ -58,8 +60,9 @@ bool trayHostPresent()
     return XGetSelectionOwner (display, atom) != None;
 }
 
-/** Shows the menu as the framework's pop-up at the icon and returns the chosen index, or -1. */
-int popUpAtIcon (NSMenu& menu, juce::Component* icon)
+/** Shows the menu as the framework's pop-up at the icon (or at the position the desktop gave) and
+    returns the chosen index, or -1. */
+int popUpAtIcon (NSMenu& menu, juce::Component* icon, std::optional<juce::Point<int>> position = {})
 {
     juce::PopupMenu popup;
     for (NSInteger i = 0; i < menu.numberOfItems(); ++i)
@@ -68,7 +71,9 @@ int popUpAtIcon (NSMenu& menu, juce::Component* icon)
         popup.addItem ((int) i + 1, juce::String::fromUTF8 (item->title().c_str()), item->isEnabled() || ! menu.autoenablesItems());
     }
     auto options = juce::PopupMenu::Options();
-    if (icon != nullptr && icon->isShowing())
+    if (position)
+        options = options.withTargetScreenArea (juce::Rectangle<int> (position->x, position->y, 1, 1));
+    else if (icon != nullptr && icon->isShowing())
         options = options.withTargetComponent (icon);
     else
         options = options.withMousePosition();
@@ -82,8 +87,12 @@ int popUpAtIcon (NSMenu& menu, juce::Component* icon)
 
 std::optional<NSStatusItem> NSStatusItem::ofTrayIcon (juce::Component& trayIcon)
 {
+    auto& bar = NSStatusBar::systemStatusBar();
+    if (auto served = bar.find (trayIcon))
+        if (served->host() == NSStatusBar::Host::statusNotifierWatcher || served->askingForMenu())
+            return NSStatusItem (trayIcon, served);
     if (! trayHostPresent()) return std::nullopt;
-    return NSStatusItem (trayIcon);
+    return NSStatusItem (trayIcon, {});
 }
 
 void NSStatusBarButton::performClick()
@@ -93,7 +102,13 @@ void NSStatusBarButton::performClick()
     if (menu == nullptr) return;
 
     int chosen = -1;
-    if (fake && ! fake->realMenu)
+    if (auto served = item.notifier.lock())
+    {
+        // The desktop's menu asked for the items or chose one; otherwise it is shown here.
+        const auto answer = served->answerMenu (*menu);
+        chosen = answer ? *answer : popUpAtIcon (*menu, item.icon.getComponent(), served->popUpPosition());
+    }
+    else if (fake && ! fake->realMenu)
     {
         std::vector<olvex::appkit::FakeStatusBar::ShownItem> shown;
         for (NSInteger i = 0; i < menu->numberOfItems(); ++i)
@@ -111,6 +126,56 @@ void NSStatusBarButton::performClick()
     }
     if (chosen >= 0) menu->performActionForItemAtIndex (chosen);
 }
+
+// ---- Status bar -----------------------------------------------------------------------------------
+
+NSStatusBar& NSStatusBar::systemStatusBar()
+{
+    static auto* bar = new NSStatusBar(); // its items go with their tray components, not at exit
+    return *bar;
+}
+
+void NSStatusBar::showTrayIcon (juce::SystemTrayIconComponent& tray, const juce::Image& templateImage)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    auto item = find (tray);
+    if (item == nullptr)
+    {
+        item = std::make_shared<olvex::appkit::StatusNotifierItem> (tray);
+        items[&tray] = item;
+        item->setImage (templateImage);
+        item->start();
+        return;
+    }
+    item->setImage (templateImage);
+}
+
+void NSStatusBar::setToolTip (juce::SystemTrayIconComponent& tray, const juce::String& text)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (auto item = find (tray))
+        item->setToolTip (text);
+}
+
+NSStatusBar::Host NSStatusBar::hostOf (const juce::Component& tray) const
+{
+    auto item = find (tray);
+    return item != nullptr ? item->host() : Host::none;
+}
+
+std::string NSStatusBar::busNameOf (const juce::Component& tray) const
+{
+    auto item = find (tray);
+    return item != nullptr && item->host() == Host::statusNotifierWatcher ? item->busName() : std::string();
+}
+
+std::shared_ptr<olvex::appkit::StatusNotifierItem> NSStatusBar::find (const juce::Component& tray) const
+{
+    const auto it = items.find (&tray);
+    return it != items.end() ? it->second : nullptr;
+}
+
+void NSStatusBar::remove (const juce::Component& tray) { items.erase (&tray); }
 
 // ---- Fake -----------------------------------------------------------------------------------------
 
