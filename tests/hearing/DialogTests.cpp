@@ -154,3 +154,172 @@ TEST_F (HearingDialog, TappingAtEveryToneCompletesOnTheChartPage)
     EXPECT_EQ (dialog.getWidth(), 775);
     EXPECT_EQ (dialog.getHeight(), 620);
 }
+
+TEST_F (HearingDialog, TheHeadingNamesTheHeadphones)
+{
+    for (auto [device, heading] : std::vector<std::pair<juce::String, juce::String>> {
+             { "", "Your Hearing Results with OLVEX Headset" },
+             { "OLVEX Headset", "Your Hearing Results with OLVEX Headset" },
+             { "OLVEX Mic", "Your Hearing Results with Your Headphones" },
+             { "OLVEX Studio", "Your Hearing Results with Your Headphones" } })
+    {
+        auto dialog = resultsDialog (sampleResult (2, 3), device);
+        EXPECT_EQ (DialogAccess::title (*dialog).getText(), heading) << device;
+        EXPECT_EQ (DialogAccess::chart (*dialog).skipLowestTestFrequency, device.startsWith ("OLVEX M") || device.startsWith ("OLVEX S")) << device;
+    }
+}
+
+TEST_F (HearingDialog, ThePreferencePageNamesTheZonesAndTheWeakerEar)
+{
+    struct Case
+    {
+        float low, high, delta;
+        const char* zones;
+        const char* ear; // nullptr: no balance hint
+    };
+    const Case cases[] = {
+        { 2.0f, 0.0f, 0.0f, "Low Zone", nullptr },
+        { 0.0f, -1.5f, 5.99f, "High Zone", nullptr },
+        { 2.0f, 3.0f, 6.0f, "Low Zone and High Zone", " Your left ear" },
+        { 0.00005f, -0.00005f, -6.0f, "Low Zone and High Zone", " Your right ear" },
+    };
+    for (const auto& c : cases)
+    {
+        auto r = sampleResult (c.low, c.high);
+        r.interauralMedianDeltaDb = c.delta;
+        auto dialog = resultsDialog (r);
+        DialogAccess::button (*dialog, "Next").triggerClick();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        ASSERT_EQ (DialogAccess::page (*dialog), HearingAssessmentDialog::preferencePage);
+        juce::String expected = "Your correction starts at zero. Nothing changes until you turn up your " + juce::String (c.zones) + " EQ.";
+        if (c.ear != nullptr)
+            expected << c.ear << " also measured less sensitive: the grey marker on the Balance slider shows where to even them up.";
+        expected << " Save your profile, then head to the Headphone EQ page to dial it in.";
+        EXPECT_EQ (DialogAccess::instructions (*dialog).getText(), expected) << c.zones << " " << c.delta;
+        EXPECT_EQ (DialogAccess::title (*dialog).getText(), "Your Preference EQ");
+    }
+}
+
+TEST_F (HearingDialog, OneZoneCentresItsKnobAndNoCorrectionShowsNoCard)
+{
+    for (auto [low, high] : std::vector<std::pair<float, float>> { { 2, 0 }, { 0, 2 }, { 2, 2 }, { 0, 0 } })
+    {
+        auto dialog = resultsDialog (sampleResult (low, high));
+        DialogAccess::button (*dialog, "Next").triggerClick();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        auto& lowKnob = DialogAccess::knob (*dialog, false);
+        auto& highKnob = DialogAccess::knob (*dialog, true);
+        EXPECT_EQ (lowKnob.isVisible(), low != 0) << low << "," << high;
+        EXPECT_EQ (highKnob.isVisible(), high != 0) << low << "," << high;
+        EXPECT_EQ (DialogAccess::card (*dialog).isEmpty(), low == 0 && high == 0);
+        const auto card = DialogAccess::card (*dialog);
+        if (low != 0 && high != 0)
+            EXPECT_LT (lowKnob.getX(), highKnob.getX());
+        else if (low != 0 || high != 0)
+        {
+            // A single knob sits in the middle of the knob area right of the picker's divider.
+            auto& shown = low != 0 ? lowKnob : highKnob;
+            const auto inner = card.reduced (10);
+            const auto pw = juce::roundToInt ((float) inner.getWidth() * 0.5846645f);
+            const auto areaX = inner.getX() + 6 + pw;
+            const auto areaW = inner.getWidth() - pw - 12;
+            EXPECT_NEAR (shown.getBounds().getCentreX(), areaX + areaW / 2, 1) << low << "," << high;
+        }
+    }
+}
+
+TEST_F (HearingDialog, PagesResizeAndRecentreOnTheMainWindow)
+{
+    juce::DocumentWindow main ("main", juce::Colours::black, 0);
+    main.setBounds (100, 80, 1000, 800);
+    main.setVisible (true);
+    auto* dialog = HearingAssessmentDialog::launch (resultsDialog (sampleResult (1, 1)));
+    juce::Component::SafePointer<HearingAssessmentDialog> alive (dialog);
+    auto* window = dialog->findParentComponentOfClass<juce::DialogWindow>();
+    ASSERT_NE (window, nullptr);
+    for (auto [button, height] : std::vector<std::pair<const char*, int>> { { "Next", 580 }, { "Back", 620 }, { "Next", 580 } })
+    {
+        DialogAccess::button (*dialog, button).triggerClick();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        // The window takes the page's size, title bar included.
+        EXPECT_EQ (window->getWidth(), 775);
+        EXPECT_EQ (window->getHeight(), height);
+        EXPECT_EQ (window->getBounds().getCentre(), main.getBounds().getCentre()) << button;
+    }
+    DialogAccess::button (*dialog, "Close").triggerClick();
+    ASSERT_TRUE (olvex::test::runMessageLoopUntil ([&] { return alive == nullptr; })) << "waited for the window to close";
+}
+
+TEST_F (HearingDialog, ReviewOnlyHidesRecalibrateSaveAndTheParagraphs)
+{
+    for (auto review : { false, true })
+    {
+        auto dialog = resultsDialog (sampleResult (2, 2), "OLVEX Mic", review);
+        auto image = olvex::test::renderComponent (*dialog, 775, 620);
+        olvex::test::saveSnapshot (image, review ? "hearing_dialog_chart_page_review" : "hearing_dialog_chart_page");
+        EXPECT_EQ (DialogAccess::button (*dialog, "Recalibrate").isVisible(), ! review);
+        EXPECT_EQ (DialogAccess::instructions (*dialog).isVisible(), ! review);
+        DialogAccess::button (*dialog, "Next").triggerClick();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        EXPECT_EQ (DialogAccess::button (*dialog, "Save Profile").isVisible(), ! review);
+        EXPECT_EQ (DialogAccess::instructions (*dialog).isVisible(), ! review);
+        EXPECT_TRUE (DialogAccess::button (*dialog, "Close").isVisible());
+        EXPECT_TRUE (DialogAccess::button (*dialog, "Back").isVisible());
+        // Without the paragraph the card moves up.
+        EXPECT_EQ (DialogAccess::card (*dialog).getY() < 100, review);
+        image = olvex::test::renderComponent (*dialog, 775, 580);
+        olvex::test::saveSnapshot (image, review ? "hearing_dialog_preference_page_review" : "hearing_dialog_preference_page");
+    }
+}
+
+TEST_F (HearingDialog, KnobsRestAtFiveAtEachCrossingAndTheCurveFollows)
+{
+    auto dialog = resultsDialog (sampleResult (2, 2));
+    DialogAccess::button (*dialog, "Next").triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    auto& high = DialogAccess::knob (*dialog, true);
+    const auto curve = DialogAccess::curvePreview (*dialog);
+    ASSERT_FALSE (curve.isEmpty());
+    const auto before = olvex::test::renderComponent (*dialog, 775, 580).getClippedImage (curve);
+
+    int crossings = 0;
+    for (int tick = 0; tick < 400 && crossings < 3; ++tick)
+    {
+        const auto wasHolding = DialogAccess::knobHold (*dialog, true) > 0.0f;
+        DialogAccess::tick (*dialog);
+        if (wasHolding || DialogAccess::knobHold (*dialog, true) <= 0.0f)
+            continue;
+        ++crossings;
+        EXPECT_EQ (high.getValue(), 5.0);
+        int resting = 0;
+        while (DialogAccess::knobHold (*dialog, true) > 0.0f)
+        {
+            DialogAccess::tick (*dialog);
+            ++resting;
+            EXPECT_EQ (high.getValue(), 5.0);
+        }
+        EXPECT_GE (resting, 10) << "1.0 s or more";
+        EXPECT_LE (resting, 15) << "1.4 s at most";
+        EXPECT_GE (high.getValue(), 0.8);
+        EXPECT_LE (high.getValue(), 9.2);
+    }
+    EXPECT_EQ (crossings, 3);
+    DialogAccess::tick (*dialog);
+    const auto after = olvex::test::renderComponent (*dialog, 775, 580).getClippedImage (curve);
+    int changed = 0;
+    for (int y = 0; y < curve.getHeight(); ++y)
+        for (int x = 0; x < curve.getWidth(); ++x)
+            changed += before.getPixelAt (x, y) != after.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_GT (changed, 50) << "the curve preview moved with the knobs";
+}
+
+TEST_F (HearingDialog, RecalibrateStartsATestAtOnce)
+{
+    auto dialog = resultsDialog (sampleResult (1, 1));
+    DialogAccess::button (*dialog, "Recalibrate").triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    EXPECT_TRUE (DialogAccess::testMode (*dialog));
+    EXPECT_TRUE (DialogAccess::engine (*dialog).isRunning());
+    EXPECT_TRUE (testActive.load());
+    EXPECT_EQ (dialog->getHeight(), 400);
+}
