@@ -3,6 +3,7 @@
 #include "DialogTestSupport.h"
 #include "support/ComponentImages.h"
 #include "support/MessageLoop.h"
+#include "support/ScratchHome.h"
 
 #include <gtest/gtest.h>
 
@@ -322,4 +323,95 @@ TEST_F (HearingDialog, RecalibrateStartsATestAtOnce)
     EXPECT_TRUE (DialogAccess::engine (*dialog).isRunning());
     EXPECT_TRUE (testActive.load());
     EXPECT_EQ (dialog->getHeight(), 400);
+}
+
+TEST (HearingDialogSave, FileNamesFromTheTypedName)
+{
+    struct Case
+    {
+        const char* typed;
+        const char* headphone;
+        const char* file;
+    };
+    const Case cases[] = {
+        { "   ", "", "My Tuning.xml" },
+        { "a/b:c", "", "a_b_c.xml" },
+        { "a/b:c", "X?", "a_b_c - X_.xml" },
+        { " \\*\"<>| ", "Studio 5", "______ - Studio 5.xml" },
+        { "", "X", "My Tuning - X.xml" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (HearingAssessmentDialog::profileFileName (c.typed, c.headphone), c.file) << c.typed;
+}
+
+TEST_F (HearingDialog, SavingReplacesTheFileCallsTheCallbackOnceAndNeedsThresholds)
+{
+    const auto folder = HearingAssessmentResults::getDeviceSaveDirectory ("OLVEX Mic");
+    ASSERT_TRUE (folder.getFullPathName().startsWith (olvex::test::scratchHome().getFullPathName()));
+    const auto file = folder.getChildFile ("a_b_c.xml");
+    ASSERT_TRUE (file.replaceWithText ("old"));
+
+    juce::StringArray calls;
+    olvex::hearingTest::onProfileSaved = [&calls] (const juce::String& name) { calls.add (name); };
+
+    // A result without thresholds saves nothing and keeps the callback.
+    auto empty = resultsDialog ({});
+    EXPECT_FALSE (empty->saveProfileAs ("a/b:c"));
+    EXPECT_EQ (file.loadFileAsString(), "old");
+    EXPECT_TRUE (calls.isEmpty());
+    ASSERT_TRUE (olvex::hearingTest::onProfileSaved != nullptr);
+
+    // One ear is enough; the old file is replaced.
+    auto dialog = resultsDialog (sampleResult (2, 0, false));
+    EXPECT_TRUE (dialog->saveProfileAs ("a/b:c"));
+    EXPECT_EQ (HearingAssessmentResults::loadFromFile (file).leftThresholds.size(), dialog->results.leftThresholds.size());
+    EXPECT_EQ (calls, juce::StringArray ("a_b_c.xml"));
+    EXPECT_TRUE (olvex::hearingTest::onProfileSaved == nullptr);
+
+    // A second save calls nothing unless a page installed the callback again.
+    EXPECT_TRUE (dialog->saveProfileAs ("second"));
+    EXPECT_EQ (calls.size(), 1);
+    EXPECT_TRUE (folder.getChildFile ("second.xml").existsAsFile());
+}
+
+TEST_F (HearingDialog, AFailedSaveSaysSoOnThePageAndKeepsTheCallback)
+{
+    const auto folder = HearingAssessmentResults::getDeviceSaveDirectory ("OLVEX Mic");
+    ASSERT_TRUE (folder.getChildFile ("Taken.xml").createDirectory()); // a folder where the file must go
+    bool called = false;
+    olvex::hearingTest::onProfileSaved = [&called] (const juce::String&) { called = true; };
+    auto dialog = resultsDialog (sampleResult (1, 1));
+    DialogAccess::button (*dialog, "Next").triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    EXPECT_FALSE (dialog->saveProfileAs ("Taken"));
+    EXPECT_FALSE (called);
+    EXPECT_TRUE (olvex::hearingTest::onProfileSaved != nullptr);
+    EXPECT_EQ (DialogAccess::status (*dialog), "Save failed.");
+    EXPECT_TRUE (DialogAccess::instructions (*dialog).isVisible());
+    EXPECT_EQ (DialogAccess::instructions (*dialog).getText(), "Save failed.");
+    EXPECT_FALSE (DialogAccess::instructions (*dialog).getBounds().isEmpty()) << "where the user reads it";
+}
+
+TEST_F (HearingDialog, ThePromptSavesUnderTheTypedNameAndClosesTheWindow)
+{
+    auto* dialog = HearingAssessmentDialog::launch (resultsDialog (sampleResult (2, 2)));
+    juce::Component::SafePointer<HearingAssessmentDialog> alive (dialog);
+    dialog->results.headphoneName = "X?";
+    DialogAccess::button (*dialog, "Next").triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    DialogAccess::button (*dialog, "Save Profile").triggerClick();
+    juce::AlertWindow* prompt = nullptr;
+    ASSERT_TRUE (olvex::test::runMessageLoopUntil ([&] {
+        prompt = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+        return prompt != nullptr;
+    }))
+        << "waited for the name prompt";
+    EXPECT_EQ (prompt->getName(), "Save Tuning Profile");
+    EXPECT_EQ (prompt->getWidth(), 340);
+    ASSERT_NE (prompt->getTextEditor ("profileName"), nullptr);
+    olvex::test::saveSnapshot (olvex::test::renderComponent (*prompt, 340, 200), "hearing_dialog_save_prompt");
+    prompt->getTextEditor ("profileName")->setText ("a/b:c");
+    prompt->exitModalState (1);
+    ASSERT_TRUE (olvex::test::runMessageLoopUntil ([&] { return alive == nullptr; })) << "waited for the dialog window to close";
+    EXPECT_TRUE (HearingAssessmentResults::getDeviceSaveDirectory ("OLVEX Mic").getChildFile ("a_b_c - X_.xml").existsAsFile());
 }
