@@ -1,6 +1,7 @@
 // The hearing test dialog: test mode on the simulated audio system and the manual clock, its two
 // results pages and the save flow.
 #include "DialogTestSupport.h"
+#include "hearing/HearingProfileDialogsImpl.h"
 #include "support/ComponentImages.h"
 #include "support/MessageLoop.h"
 #include "support/ScratchHome.h"
@@ -414,4 +415,34 @@ TEST_F (HearingDialog, ThePromptSavesUnderTheTypedNameAndClosesTheWindow)
     prompt->exitModalState (1);
     ASSERT_TRUE (olvex::test::runMessageLoopUntil ([&] { return alive == nullptr; })) << "waited for the dialog window to close";
     EXPECT_TRUE (HearingAssessmentResults::getDeviceSaveDirectory ("OLVEX Mic").getChildFile ("a_b_c - X_.xml").existsAsFile());
+}
+
+TEST_F (HearingDialog, ViewingASavedProfileOpensItReadOnly)
+{
+    HearingProfileDialogsImpl dialogs;
+    const auto folder = HearingAssessmentResults::getDeviceSaveDirectory ("OLVEX Studio");
+    ASSERT_TRUE (sampleResult (1, 0).saveToFile (folder.getChildFile ("Mine.xml")));
+    ASSERT_TRUE (HearingAssessmentResults().saveToFile (folder.getChildFile ("Empty.xml")));
+
+    EXPECT_FALSE (dialogs.viewProfile ("OLVEX Studio", "Empty.xml")) << "no thresholds: the page says so";
+    EXPECT_FALSE (dialogs.viewProfile ("OLVEX Studio", "Missing.xml"));
+    EXPECT_FALSE (dialogs.viewProfile ("OLVEX Studio", "../OLVEX Studio/Mine.xml"));
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+
+    ASSERT_TRUE (dialogs.viewProfile ("OLVEX Studio", "Mine.xml"));
+    auto* window = dynamic_cast<juce::DialogWindow*> (juce::Component::getCurrentlyModalComponent());
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (window->getName(), "Binaural Personalization Calibration");
+    auto* dialog = dynamic_cast<HearingAssessmentDialog*> (window->getContentComponent());
+    ASSERT_NE (dialog, nullptr);
+    juce::Component::SafePointer<HearingAssessmentDialog> alive (dialog);
+    EXPECT_TRUE (dialog->reviewOnly);
+    EXPECT_FALSE (DialogAccess::testMode (*dialog));
+    EXPECT_EQ (DialogAccess::chart (*dialog).results.leftThresholds.size(), (int) std::size (HearingAssessment::kTestFrequencies));
+    EXPECT_EQ (DialogAccess::title (*dialog).getText(), "Your Hearing Results with Your Headphones");
+    EXPECT_TRUE (dialogActive.load());
+    EXPECT_FALSE (testActive.load());
+    DialogAccess::button (*dialog, "Close").triggerClick();
+    ASSERT_TRUE (olvex::test::runMessageLoopUntil ([&] { return alive == nullptr; })) << "waited for the window to close";
+    EXPECT_FALSE (dialogActive.load());
 }

@@ -200,6 +200,13 @@ TEST (ThresholdChart, SkippingTheLowestStartsTheBandAt500)
 
 TEST (ThresholdChart, HalfTheWidthHalvesEveryLengthButTheLabelGap)
 {
+    HearingAssessmentResults shown;
+    shown.leftThresholds = thresholds ({ { 250, -30 }, { 500, -35 }, { 1000, -42 }, { 2000, -40 }, { 4000, -25 }, { 8000, -5 }, { 10000, 0 } });
+    shown.rightThresholds = thresholds ({ { 250, -38 }, { 750, -40 }, { 1500, -44 }, { 3000, -30 }, { 6000, -20 }, { 10000, -12 } });
+    shown.monoMode = true;
+    olvex::test::saveSnapshot (render (shown, 588, 300), "hearing_chart_588");
+    olvex::test::saveSnapshot (render (shown, 294, 150), "hearing_chart_294");
+
     HearingAssessmentResults r;
     r.leftThresholds = thresholds ({ { 1000, 0 } });
     for (auto [W, left, top] : std::vector<std::tuple<int, int, int>> { { 588, 38, 26 }, { 294, 19, 13 } })
