@@ -2,6 +2,9 @@
 // results pages and the save flow.
 #include "DialogTestSupport.h"
 #include "hearing/HearingProfileDialogsImpl.h"
+#include "profiles/DeviceProfileComponent.h"
+#include "profiles/ProfileFiles.h"
+#include "ui/CustomLookAndFeel.h"
 #include "support/ComponentImages.h"
 #include "support/MessageLoop.h"
 #include "support/ScratchHome.h"
@@ -445,4 +448,30 @@ TEST_F (HearingDialog, ViewingASavedProfileOpensItReadOnly)
     DialogAccess::button (*dialog, "Close").triggerClick();
     ASSERT_TRUE (olvex::test::runMessageLoopUntil ([&] { return alive == nullptr; })) << "waited for the window to close";
     EXPECT_FALSE (dialogActive.load());
+}
+
+TEST_F (HearingDialog, TheTestedDevicesProfileIsWrittenOnlyAfterTheTest)
+{
+    CustomLookAndFeel lnf;
+    DeviceProfileComponent panel ("OLVEX Mic", "12345678A", HardwareType::Mic, &lnf, nullptr, nullptr, true);
+    auto* row = panel.getRows()[0].get();
+    const auto file = olvex::ProfileFiles::profilesFolder().getChildFile ("12345678").getChildFile ("Default Profile.olvexMic");
+    const auto written = [&file] {
+        const auto xml = juce::parseXML (file);
+        return xml != nullptr && xml->toString().contains ("during");
+    };
+
+    auto dialog = std::make_unique<HearingAssessmentDialog> (true, "OLVEX Mic");
+    clock.advance (2000);
+    ASSERT_TRUE (DialogAccess::engine (*dialog).isRunning());
+    row->getProfileTree()->getChildWithName ("micTree").setProperty ("during", 1, nullptr);
+    panel.saveProfile (row);
+    clock.advance (2000);
+    EXPECT_FALSE (written()) << "nothing written while the test runs";
+    EXPECT_TRUE (row->isModified());
+
+    dialog.reset();
+    panel.saveProfile (row);
+    EXPECT_TRUE (written());
+    EXPECT_FALSE (row->isModified());
 }
