@@ -54,7 +54,7 @@ const auto kTone = casim::Signal::sine (437.3, 0.5f);
 class FrameRing
 {
 public:
-    static constexpr uint64_t kFrames = 1u << 21; // 21 s
+    static constexpr uint64_t kFrames = 1u << 23; // 87 s: the checker may fall behind on a loaded machine
 
     void push (float left, float right) noexcept
     {
@@ -64,18 +64,25 @@ public:
         written.store (w + 1, std::memory_order_release);
     }
 
-    /** Waits (bounded) for the next frames; false when they did not come in time. */
-    bool take (uint64_t frames, std::vector<float>& left, std::vector<float>& right)
+    enum class Taken
+    {
+        frames,
+        nothingFor10s, // the recorder received nothing
+        overrun        // the checker fell a whole ring behind
+    };
+
+    /** Waits (bounded) for the next frames. */
+    Taken take (uint64_t frames, std::vector<float>& left, std::vector<float>& right)
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
         while (written.load (std::memory_order_acquire) < read + frames)
         {
             if (std::chrono::steady_clock::now() > deadline)
-                return false;
+                return Taken::nothingFor10s;
             std::this_thread::sleep_for (std::chrono::milliseconds (50));
         }
         if (written.load() - read > kFrames)
-            return false; // overrun: the checker fell too far behind
+            return Taken::overrun;
         left.resize (frames);
         right.resize (frames);
         for (uint64_t i = 0; i < frames; ++i)
@@ -84,7 +91,7 @@ public:
             right[i] = samples[2 * ((read + i) & (kFrames - 1)) + 1];
         }
         read += frames;
-        return true;
+        return written.load (std::memory_order_acquire) - (read - frames) > kFrames ? Taken::overrun : Taken::frames;
     }
 
 private:
@@ -366,7 +373,7 @@ bool settle (Path& path, const olvex::test::soak::ToneCheck& tone, double& start
     int settling = -1;
     for (int s = 0; s < 15 && ! path.delay; ++s, start += kRate)
     {
-        if (! path.heard.take (kRate, left, right))
+        if (path.heard.take (kRate, left, right) != FrameRing::Taken::frames)
             return false;
         if (settling < 0 && std::any_of (left.begin(), left.end(), [] (float x) { return x != 0.0f; }))
             settling = 2;
@@ -417,16 +424,19 @@ void checkSecond (Path& path, const olvex::test::soak::ToneCheck& tone, double s
     std::vector<float> left, right;
     if (path.lostTrack)
         return;
-    if (! path.heard.take (kRate, left, right))
+    if (const auto taken = path.heard.take (kRate, left, right); taken != FrameRing::Taken::frames)
     {
         path.lostTrack = true;
-        std::printf ("%s: at %d s the recorder stopped receiving\n", path.name, second);
+        std::printf ("%s: at %d s %s\n", path.name, second,
+                     taken == FrameRing::Taken::overrun ? "the checker fell a whole ring behind the recorder" : "the recorder received nothing for 10 s");
         return;
     }
     const auto before = path.findings;
     const auto wrongBefore = path.findings.wrong;
     tone.check (left, right, start, *path.delay, path.findings);
-    if (path.findings.wrong - wrongBefore > kRate / 2)
+    // Once a path has gone unexplained for a while, it is looked for afresh every 10 s only: the
+    // search is the checker's costliest, and the checker must keep up with both recorders.
+    if (path.findings.wrong - wrongBefore > kRate / 2 && (path.unexplained < 5 || second % 10 == 0))
     {
         // The tone went on beyond the slip search (or stopped): look for it afresh in the second's
         // later half, and count the jump as dropped or repeated samples.

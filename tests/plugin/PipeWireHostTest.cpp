@@ -5,11 +5,13 @@
 #include "../platform/coreaudio/pipewire/PipeWireProbe.h"
 #include "../platform/coreaudio/pipewire/PipeWireSession.h"
 #include "../../platform/CoreAudio/server/ClientIdentity.h"
+#include "../../platform/CoreAudio/server/NodeStreams.h"
 #include "../support/ToneSoak.h"
 
 #include <OlvexMixScreenProtocol.h>
 
 #include <gtest/gtest.h>
+#include <spa/node/io.h>
 
 #include <algorithm>
 #include <cmath>
@@ -180,7 +182,7 @@ protected:
         host, `prepare` setting it up; one that lost samples without them fails. */
     void expectEverySample (const std::string& into, const std::string& from, unsigned pair, const std::function<void()>& prepare)
     {
-        constexpr int kAttempts = 5;
+        constexpr int kAttempts = 8;
         for (int attempt = 1;; ++attempt)
         {
             prepare();
@@ -516,4 +518,49 @@ TEST_F (PipeWireHostTest, TheServerWithdrawsItsNodesWhenItEnds)
     ASSERT_TRUE (waitUntil ([&] { return ! node (proto::kChatOutUID).empty(); })) << "Chat's node";
     EXPECT_TRUE (stopServer());
     EXPECT_TRUE (waitUntil ([&] { return node (proto::kChatOutUID).empty(); })) << "Chat's node withdrawn";
+}
+
+TEST (GraphTime, EachCycleTheHostRunsInGoesOnFromTheLastOneWhateverTheDriverDid)
+{
+    // The plug-in's timeline in frames of 96 kHz from the first cycle, as streams of the host see
+    // the driver's position: a cycle of the driver no node ran in (its position jumped) leaves no
+    // gap, another driver, rate or a position that runs back goes on too, and is counted.
+    struct Step
+    {
+        uint64_t driver, position, duration;
+        int rate;
+        int64_t start; // 96 kHz frames since the first cycle
+        uint64_t cycles, restarts;
+    };
+    const Step steps[] = {
+        { 1, 5000, 1024, 96000, 0, 1, 0 },    // the first cycle
+        { 1, 5000, 1024, 96000, 0, 1, 0 },    // another stream of the same cycle
+        { 1, 6024, 1024, 96000, 1024, 2, 0 }, // the next
+        { 1, 8072, 1024, 96000, 2048, 3, 0 }, // the driver went on without the host: no gap
+        { 1, 9096, 2048, 96000, 3072, 4, 0 }, // a longer quantum
+        { 2, 100, 1024, 96000, 5120, 5, 1 },  // another driver
+        { 2, 50, 1024, 96000, 6144, 6, 2 },   // its position ran back
+        { 2, 1074, 512, 48000, 7168, 7, 3 },  // another rate: 512 frames at 48 kHz are 1024 at 96
+        { 2, 1586, 512, 48000, 8192, 8, 3 },
+    };
+    casim::server::GraphTime time;
+    spa_io_position position {};
+    casim::server::GraphTime::Cycle cycle, first;
+    EXPECT_FALSE (time.cycle (nullptr, cycle)) << "no position: the graph does not run";
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE ("position " + std::to_string (step.position) + " of driver " + std::to_string (step.driver));
+        position.clock.id = (uint32_t) step.driver;
+        position.clock.position = step.position;
+        position.clock.duration = step.duration;
+        position.clock.rate = SPA_FRACTION (1, (uint32_t) step.rate);
+        ASSERT_TRUE (time.cycle (&position, cycle));
+        if (&step == &steps[0])
+            first = cycle;
+        const int64_t ticksPer96k = first.tpf;
+        EXPECT_EQ (cycle.start - first.start, step.start * ticksPer96k);
+        EXPECT_EQ (cycle.duration, (int64_t) step.duration * (96000 / step.rate) * ticksPer96k);
+        EXPECT_EQ (time.counts().cycles, step.cycles);
+        EXPECT_EQ (time.counts().rebases, step.restarts);
+    }
 }

@@ -362,11 +362,15 @@ TEST_F (HostedPlugIn, AKilledHostIsStartedAgainAndThePlugInsStateAndSoundComeBac
     const bool noneEarly = hostPid (*session) == 0;
     clock.advance (1);
     settle();
+    bool hostRuns = false, chatShown = false, restartNoticed = false, rebuilt = false;
     const bool back = waitUntil ([&] {
         settle();
         host = hostPid (*session);
-        return processRuns (host) && shows (proto::kChatOutUID, false) && applicationLog.contains ("service restart!")
-               && olvex::test::countLogged (applicationLog, "OlvexDeviceHub::recreateAudioObjects") > 0;
+        hostRuns = processRuns (host);
+        chatShown = hostRuns && shows (proto::kChatOutUID, false);
+        restartNoticed = applicationLog.contains ("service restart!");
+        rebuilt = olvex::test::countLogged (applicationLog, "OlvexDeviceHub::recreateAudioObjects") > 0;
+        return hostRuns && chatShown && restartNoticed && rebuilt;
     },
                                  20000);
     const auto log = testing::internal::GetCapturedStderr();
@@ -374,7 +378,9 @@ TEST_F (HostedPlugIn, AKilledHostIsStartedAgainAndThePlugInsStateAndSoundComeBac
                               << log;
     EXPECT_TRUE (noneEarly) << "started again before its second\n"
                             << log;
-    ASSERT_TRUE (back) << "the host, its mode's devices or the application's rebuild after the restart notice did not come\n"
+    ASSERT_TRUE (back) << "within 20 s: the host " << (hostRuns ? "ran" : "did not run") << ", Chat " << (chatShown ? "was" : "was not")
+                       << " shown, the restart notice " << (restartNoticed ? "came" : "did not come") << ", the application "
+                       << (rebuilt ? "rebuilt" : "did not rebuild") << " its audio objects\n"
                        << log;
     EXPECT_NE (log.find ("olvex-audio-server ended; starting it again in 1 s"), std::string::npos) << log;
     EXPECT_NE (log.find ("olvex-audio-server started again (try 1)"), std::string::npos) << log;

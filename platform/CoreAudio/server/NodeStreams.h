@@ -1,8 +1,8 @@
 // The host's PipeWire streams. Each runs its part of the plug-in's IO cycle in its own process
 // callback, on PipeWire's data thread, for exactly the frames the graph gives: a client's tap hands
 // that client's output to the device at the cycle's sample time, a source node reads the device's
-// input of the quantum before (its writers run later in the same cycle). The plug-in's sample
-// times are the graph's position, so nothing lies between the two clocks.
+// input a quantum behind that (its writers run later in the same cycle, or late into the next).
+// The plug-in's sample times are the graph's cycles, so nothing lies between the two clocks.
 #pragma once
 
 #include <CoreAudioSim/PlugInServer.h>
