@@ -170,8 +170,9 @@ TEST_F (HostedPlugIn, ItsDevicesAreThePlugInsAndItsControlCrossesBothWays)
     EXPECT_EQ (hal_test::getString (control, kAudioDevicePropertyModelUID), proto::kModelUID);
     EXPECT_EQ (aggregateRate(), "96000.000000");
 
-    // Before a mode every device is hidden; a duplex device is one device of both directions.
-    EXPECT_TRUE (shows (proto::kChatOutUID, true));
+    // Before a mode every device is hidden (Chat's device appears with its node, which the host may
+    // still be publishing); a duplex device is one device of both directions.
+    EXPECT_TRUE (waitUntil ([&] { return shows (proto::kChatOutUID, true); })) << "Chat, hidden";
     AudioObjectID mixer = 0; // once both its nodes are there
     ASSERT_TRUE (waitUntil ([&] {
         casim::waitForPipeWireSync (500);
@@ -381,7 +382,14 @@ TEST_F (HostedPlugIn, AKilledHostIsStartedAgainAndThePlugInsStateAndSoundComeBac
     ASSERT_TRUE (back) << "within 20 s: the host " << (hostRuns ? "ran" : "did not run") << ", Chat " << (chatShown ? "was" : "was not")
                        << " shown, the restart notice " << (restartNoticed ? "came" : "did not come") << ", the application "
                        << (rebuilt ? "rebuilt" : "did not rebuild") << " its audio objects\n"
-                       << log;
+                       << log << [&] {
+                              std::string lines = "the application's log:\n";
+                              for (const auto& message : applicationLog.messages())
+                                  if (message.find ("control device") != std::string::npos || message.find ("restart") != std::string::npos
+                                      || message.find ("recreate") != std::string::npos || message.find ("mode") != std::string::npos)
+                                      lines += "  " + message + "\n";
+                              return lines;
+                          }();
     EXPECT_NE (log.find ("olvex-audio-server ended; starting it again in 1 s"), std::string::npos) << log;
     EXPECT_NE (log.find ("olvex-audio-server started again (try 1)"), std::string::npos) << log;
 
