@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -53,7 +54,7 @@ const auto kTone = casim::Signal::sine (437.3, 0.5f);
 class FrameRing
 {
 public:
-    static constexpr uint64_t kFrames = 1u << 21; // 21 s
+    static constexpr uint64_t kFrames = 1u << 23; // 87 s: the checker may fall behind on a loaded machine
 
     void push (float left, float right) noexcept
     {
@@ -63,18 +64,25 @@ public:
         written.store (w + 1, std::memory_order_release);
     }
 
-    /** Waits (bounded) for the next frames; false when they did not come in time. */
-    bool take (uint64_t frames, std::vector<float>& left, std::vector<float>& right)
+    enum class Taken
+    {
+        frames,
+        nothingFor10s, // the recorder received nothing
+        overrun        // the checker fell a whole ring behind
+    };
+
+    /** Waits (bounded) for the next frames. */
+    Taken take (uint64_t frames, std::vector<float>& left, std::vector<float>& right)
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
         while (written.load (std::memory_order_acquire) < read + frames)
         {
             if (std::chrono::steady_clock::now() > deadline)
-                return false;
+                return Taken::nothingFor10s;
             std::this_thread::sleep_for (std::chrono::milliseconds (50));
         }
         if (written.load() - read > kFrames)
-            return false; // overrun: the checker fell too far behind
+            return Taken::overrun;
         left.resize (frames);
         right.resize (frames);
         for (uint64_t i = 0; i < frames; ++i)
@@ -83,7 +91,7 @@ public:
             right[i] = samples[2 * ((read + i) & (kFrames - 1)) + 1];
         }
         read += frames;
-        return true;
+        return written.load (std::memory_order_acquire) - (read - frames) > kFrames ? Taken::overrun : Taken::frames;
     }
 
 private:
@@ -114,6 +122,8 @@ struct Path
     olvex::test::soak::Findings findings;
     std::optional<long> delay;
     int jumps = 0;
+    int unexplained = 0;  // seconds no delay explained
+    int lossySeconds = 0; // seconds that lost samples
     bool lostTrack = false;
 
     uint64_t lost() const { return findings.dropped + findings.repeated + findings.silent + findings.wrong; }
@@ -350,6 +360,11 @@ std::string loadAverage()
 }
 
 constexpr long kAhead = 60 * (long) kRate; // the heard frames' timeline starts this far ahead: the delay is positive
+// The tone repeats itself exactly after 10 s (4373 of its periods), so a delay is found only modulo
+// that: the smallest one found, often 0 (pw-loopback adds nothing), is moved a repeat on, so that a
+// path that drops samples after it (its delay shrinks) is followed as a slip, not lost as "wrong".
+constexpr long kToneRepeat = 10 * (long) kRate;
+static_assert (kAhead % kToneRepeat == 0);
 
 /** The first seconds of a path: two seconds after the first sound (the path settles), its delay. */
 bool settle (Path& path, const olvex::test::soak::ToneCheck& tone, double& start)
@@ -358,15 +373,49 @@ bool settle (Path& path, const olvex::test::soak::ToneCheck& tone, double& start
     int settling = -1;
     for (int s = 0; s < 15 && ! path.delay; ++s, start += kRate)
     {
-        if (! path.heard.take (kRate, left, right))
+        if (path.heard.take (kRate, left, right) != FrameRing::Taken::frames)
             return false;
         if (settling < 0 && std::any_of (left.begin(), left.end(), [] (float x) { return x != 0.0f; }))
             settling = 2;
         size_t from = 0;
         if (settling >= 0 && settling-- == 0 && (path.delay = tone.findDelay (left, start, from, 2 * kAhead)))
+        {
+            *path.delay += kToneRepeat;
             tone.check (left, right, start, *path.delay, path.findings, from);
+        }
     }
     return path.delay.has_value();
+}
+
+/** What a stretch that no whole-sample delay explains is: the tone's own frequency fitted by least
+    squares (level, the delay it implies modulo the tone's period, what is left over), so a shift by
+    a fraction of a sample or a change of level tells itself from noise or silence. */
+struct ToneFit
+{
+    double level = 0.0, delay = 0.0, residual = 0.0;
+};
+
+ToneFit fitTone (const std::vector<float>& channel, double start)
+{
+    const double w = 2.0 * M_PI * kTone.frequency / kRate;
+    double ss = 0, sc = 0, cc = 0, xs = 0, xc = 0, xx = 0;
+    for (size_t i = 0; i < channel.size(); ++i)
+    {
+        const double s = std::sin (w * (start + (double) i)), c = std::cos (w * (start + (double) i)), x = channel[i];
+        ss += s * s, sc += s * c, cc += c * c, xs += x * s, xc += x * c, xx += x * x;
+    }
+    const double det = ss * cc - sc * sc;
+    if (channel.empty() || det == 0.0)
+        return {};
+    // x ~ a sin (wt) + b cos (wt) = level sin (w (t - delay))
+    const double a = (xs * cc - xc * sc) / det, b = (xc * ss - xs * sc) / det;
+    ToneFit fit;
+    fit.level = std::hypot (a, b);
+    const double period = kRate / kTone.frequency;
+    fit.delay = std::fmod (-std::atan2 (b, a) / w + 2.0 * period, period);
+    const double left = std::max (0.0, xx - (a * xs + b * xc)); // the energy the fit leaves
+    fit.residual = std::sqrt (left / (double) channel.size());
+    return fit;
 }
 
 /** One second of a path, compared. */
@@ -375,34 +424,55 @@ void checkSecond (Path& path, const olvex::test::soak::ToneCheck& tone, double s
     std::vector<float> left, right;
     if (path.lostTrack)
         return;
-    if (! path.heard.take (kRate, left, right))
+    if (const auto taken = path.heard.take (kRate, left, right); taken != FrameRing::Taken::frames)
     {
         path.lostTrack = true;
-        std::printf ("%s: at %d s the recorder stopped receiving\n", path.name, second);
+        std::printf ("%s: at %d s %s\n", path.name, second,
+                     taken == FrameRing::Taken::overrun ? "the checker fell a whole ring behind the recorder" : "the recorder received nothing for 10 s");
         return;
     }
+    const auto before = path.findings;
     const auto wrongBefore = path.findings.wrong;
     tone.check (left, right, start, *path.delay, path.findings);
-    if (path.findings.wrong - wrongBefore > kRate / 2)
+    // Once a path has gone unexplained for a while, it is looked for afresh every 10 s only: the
+    // search is the checker's costliest, and the checker must keep up with both recorders.
+    if (path.findings.wrong - wrongBefore > kRate / 2 && (path.unexplained < 5 || second % 10 == 0))
     {
-        // The tone went on beyond the slip search (or stopped): look for it afresh, and count the
-        // jump as dropped or repeated samples.
+        // The tone went on beyond the slip search (or stopped): look for it afresh in the second's
+        // later half, and count the jump as dropped or repeated samples.
+        const size_t half = left.size() / 2;
+        const std::vector<float> later (left.begin() + (long) half, left.end());
         size_t from = 0;
-        if (const auto again = tone.findDelayNear (left, start, from, *path.delay, 2 * (long) kRate))
+        if (const auto again = tone.findDelayNear (later, start + (double) half, from, *path.delay, 2 * (long) kRate))
         {
             ++path.jumps;
             (*again > *path.delay ? path.findings.repeated : path.findings.dropped) += (uint64_t) std::labs (*again - *path.delay);
+            std::printf ("%s: at %d s the delay jumped from %ld to %ld frames\n", path.name, second, *path.delay, *again);
             path.delay = again;
         }
+        else if (path.unexplained++ < 5)
+        {
+            const auto fit = fitTone (later, start + (double) half);
+            const double period = kRate / kTone.frequency;
+            std::printf ("%s: at %d s %llu samples wrong, no whole-sample delay within 2 s explains them; the tone's frequency fitted: "
+                         "level %.6f (played %.6f), delay %.4f frames modulo its period (expected %.4f), residual %.2e rms\n",
+                         path.name, second, (unsigned long long) (path.findings.wrong - wrongBefore), fit.level, (double) kTone.level, fit.delay,
+                         std::fmod ((double) *path.delay, period), fit.residual);
+        }
     }
+    const auto& f = path.findings;
+    if (f.dropped + f.repeated + f.silent + f.wrong > before.dropped + before.repeated + before.silent + before.wrong && path.lossySeconds++ < 20)
+        std::printf ("%s: at %d s %llu dropped, %llu repeated, %llu late, %llu wrong\n", path.name, second,
+                     (unsigned long long) (f.dropped - before.dropped), (unsigned long long) (f.repeated - before.repeated),
+                     (unsigned long long) (f.silent - before.silent), (unsigned long long) (f.wrong - before.wrong));
 }
 
 void report (const Path& path, const char* prefix = "")
 {
     const auto& f = path.findings;
-    std::printf ("%s%s: %llu checked, %llu dropped, %llu repeated (%llu slips, %d jumps), %llu late, %llu wrong\n", prefix, path.name,
-                 (unsigned long long) f.checked, (unsigned long long) f.dropped, (unsigned long long) f.repeated, (unsigned long long) f.slips,
-                 path.jumps, (unsigned long long) f.silent, (unsigned long long) f.wrong);
+    std::printf ("%s%s: %llu checked, %llu dropped, %llu repeated (%llu slips, %d jumps), %llu late, %llu wrong; %d seconds with losses\n", prefix,
+                 path.name, (unsigned long long) f.checked, (unsigned long long) f.dropped, (unsigned long long) f.repeated,
+                 (unsigned long long) f.slips, path.jumps, (unsigned long long) f.silent, (unsigned long long) f.wrong, path.lossySeconds);
 }
 } // namespace
 

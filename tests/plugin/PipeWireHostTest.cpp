@@ -2,16 +2,20 @@
 // shows are nodes every application of the session can choose, hidden ones internal nodes, control writes
 // cross through the server's metadata object, and sound played into a node comes back through the
 // plug-in. Real sound runs in real time: waits are bounded and follow the audio.
+#include "../platform/coreaudio/pipewire/PipeWireProbe.h"
 #include "../platform/coreaudio/pipewire/PipeWireSession.h"
 #include "../../platform/CoreAudio/server/ClientIdentity.h"
+#include "../../platform/CoreAudio/server/NodeStreams.h"
 #include "../support/ToneSoak.h"
 
 #include <OlvexMixScreenProtocol.h>
 
 #include <gtest/gtest.h>
+#include <spa/node/io.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -37,6 +41,7 @@ std::string plist (const std::string& body)
 }
 
 constexpr unsigned kPlugInRate = 96000;
+constexpr size_t kQuantum = 2048; // frames of the graph's cycles in the every-sample rounds
 
 std::string device (const std::string& name, const std::string& uid)
 {
@@ -160,31 +165,49 @@ protected:
 
     std::string file (const std::string& name) const { return session->folder() + "/" + name; }
 
+    /** The count the host printed at its end after `label` (0 when it did not). */
+    static uint64_t hostCount (const std::string& log, const std::string& label)
+    {
+        const auto at = log.find (label + " ");
+        return at != std::string::npos ? std::strtoull (log.c_str() + at + label.size() + 1, nullptr, 10) : 0ull;
+    }
+
     /** Plays seconds of a tone into the node `into` at the plug-in's rate, the graph held there too
         (nothing is converted), while recording `from` (channels wide); then checks every sample of
         the recorded pair from the tone's first sample heard: the tone at one delay, nothing
-        dropped, repeated, late or wrong up to its last quantum (which the player may cut). A run in
-        which the host itself missed a cycle of the graph (its count of callbacks out of step: the
-        machine's load, not the path) is made again with a new host, `prepare` setting it up. */
-    void expectEverySample (const std::string& into, const std::string& from, unsigned channels, unsigned pair, const std::function<void()>& prepare)
+        dropped, repeated, late or wrong up to its last quantum (which the player may cut). A round
+        that lost samples while the graph lost cycles (the daemon's profiler: its drivers' xruns,
+        nodes late in their cycle) or the host's callbacks missed theirs proves nothing either way
+        (no path keeps every sample across those: a loaded machine) and is made again with a new
+        host, `prepare` setting it up; one that lost samples without them fails. */
+    void expectEverySample (const std::string& into, const std::string& from, unsigned pair, const std::function<void()>& prepare)
     {
+        constexpr int kAttempts = 8;
         for (int attempt = 1;; ++attempt)
         {
             prepare();
-            const auto findings = playAndCheck (into, from, channels, pair);
-            // The host's own count of callbacks out of step says whether a loss was a cycle it missed.
+            const auto round = playAndCheck (into, from, pair);
             EXPECT_TRUE (stopServer());
             const auto log = serverLog();
-            const auto at = log.find ("callbacks out of step ");
-            const auto outOfStep = at != std::string::npos ? std::strtoull (log.c_str() + at + 22, nullptr, 10) : 0ull;
-            const bool lost = findings.dropped + findings.repeated + findings.silent + findings.wrong > 0;
-            if (lost && outOfStep > 0 && attempt < 3)
-            {
-                startServer();
-                continue;
-            }
+            const auto& findings = round.findings;
+            const bool lost = ! round.problem.empty() || findings.dropped + findings.repeated + findings.silent + findings.wrong > 0;
+            const auto missed = hostCount (log, "callbacks out of step") + hostCount (log, "realignments");
             const auto counts = log.find ("graph cycles");
-            SCOPED_TRACE (counts != std::string::npos ? log.substr (counts, log.find ('\n', counts) - counts) : "no count of the host's cycles");
+            const auto hostCounts = counts != std::string::npos ? log.substr (counts, log.find ('\n', counts) - counts) : "no count of the host's cycles";
+            if (lost && (round.graphLosses > 0 || missed > 0))
+            {
+                std::fprintf (stderr, "round %d lost samples while the graph lost %llu cycles (host: %s); %s\n", attempt,
+                              (unsigned long long) round.graphLosses, hostCounts.c_str(), attempt < kAttempts ? "again" : "giving up");
+                if (attempt < kAttempts)
+                {
+                    startServer();
+                    continue;
+                }
+                ADD_FAILURE() << "the graph lost cycles in each of " << kAttempts << " rounds: the machine is overloaded";
+                return;
+            }
+            SCOPED_TRACE (hostCounts);
+            EXPECT_EQ (round.problem, "");
             EXPECT_GT (findings.checked, (uint64_t) (2.0 * kPlugInRate));
             EXPECT_EQ (findings.dropped, 0u);
             EXPECT_EQ (findings.repeated, 0u);
@@ -194,60 +217,78 @@ protected:
         }
     }
 
-    olvex::test::soak::Findings playAndCheck (const std::string& into, const std::string& from, unsigned channels, unsigned pair,
-                                              double seconds = 3.0)
+    struct Round
     {
         olvex::test::soak::Findings findings;
+        std::string problem;      // what kept the recording from being checked
+        uint64_t graphLosses = 0; // cycles the graph lost meanwhile
+    };
+
+    Round playAndCheck (const std::string& into, const std::string& from, unsigned pair, double seconds = 3.0)
+    {
+        Round round;
+        // The graph at the plug-in's rate, in quanta of 2048 frames.
         EXPECT_EQ (session->run ({ "pw-metadata", "-n", "settings", "0", "clock.force-rate", std::to_string (kPlugInRate) }), 0);
+        EXPECT_EQ (session->run ({ "pw-metadata", "-n", "settings", "0", "clock.force-quantum", std::to_string (kQuantum) }), 0);
         const auto tone = casim::Signal::sine (437.3, 0.5f);
         const size_t frames = (size_t) (seconds * kPlugInRate);
         std::vector<float> samples (2 * frames);
         for (size_t i = 0; i < frames; ++i)
             samples[2 * i] = samples[2 * i + 1] = tone.sampleAt ((double) i, kPlugInRate);
-        EXPECT_TRUE (pipewire_test::writeFloatWav (file ("exact.wav"), samples, 2, kPlugInRate));
 
-        const auto rate = std::to_string (kPlugInRate);
-        const pid_t recorder = session->spawn ({ "pw-cat", "--record", "--target", from, "--format", "f32", "--rate", rate, "--channels",
-                                                 std::to_string (channels), file ("exact-heard.wav") });
-        // The recorder is linked before the tone starts.
-        EXPECT_TRUE (waitUntil ([&] {
-            std::error_code error;
-            return std::filesystem::file_size (file ("exact-heard.wav"), error) > 44u * 1024u && ! error;
-        })) << "the recorder did not start";
-        const pid_t player = session->spawn ({ "pw-cat", "--playback", "--target", into, "--format", "f32", "--rate", rate, "--channels", "2",
-                                               file ("exact.wav") });
-        EXPECT_TRUE (Session::ended (player, 20000)) << "the player did not finish";
-        Session::end (recorder);
+        // A node of this process plays the tone into `into` and records the pair of `from` in
+        // PipeWire's data thread, from memory (no tool of its own that could be late).
+        const size_t recorded = frames + 8 * kQuantum;
+        pipewire_test::Probe probe ("olvex-host-test-" + std::to_string (++probes), 2, 2, recorded);
+        if (! probe.ready())
+            return round.problem = "the test's node could not be made", round;
+        const bool linked = session->link (into, false, 0, probe.name() + ":output_1") && session->link (into, false, 1, probe.name() + ":output_2")
+                            && session->link (from, true, pair, probe.name() + ":input_1")
+                            && session->link (from, true, pair + 1, probe.name() + ":input_2");
+        if (! linked)
+            return round.problem = "the test's node could not be linked to " + into + " and " + from, round;
+        // The host links a tap of its own to each port of a client it sees linked to its sink, and
+        // reads the source's input while something links to it.
+        if (! waitUntil ([&] {
+                std::string links;
+                session->run ({ "pw-link", "-l" }, &links);
+                size_t taps = 0;
+                for (auto at = links.find ("|-> " + into + ":client-"); at != std::string::npos; at = links.find ("|-> " + into + ":client-", at + 1))
+                    ++taps;
+                const auto device = from.size() > 6 && from.compare (from.size() - 6, 6, ":input") == 0 ? from.substr (0, from.size() - 6) : from;
+                return taps >= 2 && probe.quantum() == kQuantum && logged ("reading " + device + "'s input");
+            }))
+            return round.problem = "the host's tap of the test's node, its reading of " + from + " or the quantum held did not come", round;
+        probe.start (std::move (samples));
+        if (! waitUntil ([&] { return probe.frames() >= recorded; }, 30000))
+            return round.problem = "the tone and what follows it did not play within 30 s", round;
+        round.graphLosses = probe.graphLosses();
 
-        const auto heard = pipewire_test::readFloatWav (file ("exact-heard.wav"));
-        std::vector<float> left, right;
-        for (size_t i = 0; i + channels <= heard.size(); i += channels)
-        {
-            left.push_back (heard[i + pair]);
-            right.push_back (heard[i + pair + 1]);
-        }
+        const auto left = probe.recorded (0), right = probe.recorded (1);
         // Heard frame i is the tone's frame i - delay (the tone repeats itself only after ten seconds).
         const double start = 0.0;
-        const olvex::test::soak::ToneCheck check (tone, kPlugInRate, 16384, 1.0e-6f); // an ulp of PipeWire's format handling
+        const olvex::test::soak::ToneCheck check (tone, kPlugInRate, 16384, 0.0f); // nothing is converted: every sample exact
         size_t first = 0;
         const auto delay = check.findDelay (left, start, first, (long) left.size());
-        EXPECT_TRUE (delay.has_value() && first < left.size()) << "the tone did not come through";
         if (! delay || first >= left.size())
-            return findings;
-        const double played = (double) first - (double) *delay; // the tone's first frame heard
-        EXPECT_LT (played, 0.25 * kPlugInRate) << "the player's start was cut";
-        // Up to the tone's last quantum (8192 frames at most).
-        const size_t until = first + (size_t) std::max (0.0, (double) frames - played - 8192.0);
-        EXPECT_GE (left.size(), until) << "the recording ended early";
-        left.resize (std::min (left.size(), until));
-        right.resize (left.size());
+            return round.problem = "the tone did not come through", round;
+        // From the first sample heard (a tap that starts within its first cycles may miss the
+        // tone's first quantum) to the tone's last.
+        const long played = (long) first - *delay;
+        if (played > (long) (2 * kQuantum))
+            return round.problem = "the tone's start was cut by more than two quanta", round;
+        const size_t end = (size_t) (*delay + (long) frames);
+        if (left.size() < end)
+            return round.problem = "the recording ended before the tone", round;
+        std::vector<float> l (left.begin(), left.begin() + (long) end), r (right.begin(), right.begin() + (long) end);
         long at = *delay;
-        check.check (left, right, start, at, findings, first);
-        return findings;
+        check.check (l, r, start, at, round.findings, first);
+        return round;
     }
 
     std::unique_ptr<Session> session;
     pid_t server = -1;
+    int probes = 0;
     int requests = 0;
 };
 } // namespace
@@ -292,7 +333,7 @@ TEST_F (PipeWireHostTest, TheModesVisibleDevicesAreSinksAndSourcesAndHiddenOnesI
 TEST_F (PipeWireHostTest, EverySampleIntoChatReachesTheMixerNodeOnce)
 {
     // The mixer's Chat pair (its channels 2 and 3).
-    expectEverySample (proto::kChatOutUID, std::string (proto::kMixScreenMixerUID) + ":input", 24, 2, [&] {
+    expectEverySample (proto::kChatOutUID, std::string (proto::kMixScreenMixerUID) + ":input", 2, [&] {
         control ("ovmm", "<string>mixScreen</string>");
         EXPECT_TRUE (waitUntil ([&] { return published (proto::kChatOutUID, "Audio/Sink", "Chat (OLVEX)"); }));
     });
@@ -302,7 +343,7 @@ TEST_F (PipeWireHostTest, EverySampleIntoAWrapperOutputComesBackFromItsInput)
 {
     const std::string in = "_OLVEX_micWrapper:MIC1_IN", out = "_OLVEX_micWrapper:MIC1_OUT";
     // The device mixes its clients and writes the mix (not each client on its own).
-    expectEverySample (out, in, 2, 0, [&] {
+    expectEverySample (out, in, 0, [&] {
         control ("ovmm", "<string>mixScreen</string>");
         control ("ovwr", "<dict><key>enabled</key><true/><key>in</key>" + device ("MIC1 (Stereo)", in) + "<key>out</key>"
                              + device ("MIC1 output (Stereo)", out) + "</dict>");
@@ -477,4 +518,49 @@ TEST_F (PipeWireHostTest, TheServerWithdrawsItsNodesWhenItEnds)
     ASSERT_TRUE (waitUntil ([&] { return ! node (proto::kChatOutUID).empty(); })) << "Chat's node";
     EXPECT_TRUE (stopServer());
     EXPECT_TRUE (waitUntil ([&] { return node (proto::kChatOutUID).empty(); })) << "Chat's node withdrawn";
+}
+
+TEST (GraphTime, EachCycleTheHostRunsInGoesOnFromTheLastOneWhateverTheDriverDid)
+{
+    // The plug-in's timeline in frames of 96 kHz from the first cycle, as streams of the host see
+    // the driver's position: a cycle of the driver no node ran in (its position jumped) leaves no
+    // gap, another driver, rate or a position that runs back goes on too, and is counted.
+    struct Step
+    {
+        uint64_t driver, position, duration;
+        int rate;
+        int64_t start; // 96 kHz frames since the first cycle
+        uint64_t cycles, restarts;
+    };
+    const Step steps[] = {
+        { 1, 5000, 1024, 96000, 0, 1, 0 },    // the first cycle
+        { 1, 5000, 1024, 96000, 0, 1, 0 },    // another stream of the same cycle
+        { 1, 6024, 1024, 96000, 1024, 2, 0 }, // the next
+        { 1, 8072, 1024, 96000, 2048, 3, 0 }, // the driver went on without the host: no gap
+        { 1, 9096, 2048, 96000, 3072, 4, 0 }, // a longer quantum
+        { 2, 100, 1024, 96000, 5120, 5, 1 },  // another driver
+        { 2, 50, 1024, 96000, 6144, 6, 2 },   // its position ran back
+        { 2, 1074, 512, 48000, 7168, 7, 3 },  // another rate: 512 frames at 48 kHz are 1024 at 96
+        { 2, 1586, 512, 48000, 8192, 8, 3 },
+    };
+    casim::server::GraphTime time;
+    spa_io_position position {};
+    casim::server::GraphTime::Cycle cycle, first;
+    EXPECT_FALSE (time.cycle (nullptr, cycle)) << "no position: the graph does not run";
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE ("position " + std::to_string (step.position) + " of driver " + std::to_string (step.driver));
+        position.clock.id = (uint32_t) step.driver;
+        position.clock.position = step.position;
+        position.clock.duration = step.duration;
+        position.clock.rate = SPA_FRACTION (1, (uint32_t) step.rate);
+        ASSERT_TRUE (time.cycle (&position, cycle));
+        if (&step == &steps[0])
+            first = cycle;
+        const int64_t ticksPer96k = first.tpf;
+        EXPECT_EQ (cycle.start - first.start, step.start * ticksPer96k);
+        EXPECT_EQ (cycle.duration, (int64_t) step.duration * (96000 / step.rate) * ticksPer96k);
+        EXPECT_EQ (time.counts().cycles, step.cycles);
+        EXPECT_EQ (time.counts().rebases, step.restarts);
+    }
 }

@@ -88,26 +88,9 @@ private:
     AudioDeviceIOProcID proc = nullptr;
 };
 
-/** The ports of a node as pw-link lists them ("node:port"), in its order. */
-std::vector<std::string> portsOf (const Session& session, const std::string& node, bool output)
-{
-    std::string listing;
-    session.run ({ "pw-link", output ? "-o" : "-i" }, &listing);
-    std::vector<std::string> ports;
-    std::istringstream lines (listing);
-    for (std::string line; std::getline (lines, line);)
-        if (line.rfind (node + ":", 0) == 0 && line.find (':', node.size() + 1) == std::string::npos)
-            ports.push_back (line);
-    return ports;
-}
-
 bool link (const Session& session, const std::string& node, bool output, size_t index, const std::string& other)
 {
-    return waitUntil ([&] {
-        const auto ports = portsOf (session, node, output);
-        return ports.size() > index
-               && session.run ({ "pw-link", output ? ports[index] : other, output ? other : ports[index] }) == 0;
-    });
+    return session.link (node, output, index, other);
 }
 
 struct Figure

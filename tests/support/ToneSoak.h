@@ -62,9 +62,14 @@ public:
     void check (const std::vector<float>& left, const std::vector<float>& right, double start, long& delay, Findings& findings,
                 size_t from = 0) const
     {
-        bool lost = false; // no slip explained the last wrong sample: don't search again until the tone is back
+        // No slip explained a wrong sample: don't search again until the tone is back, or for a
+        // while (a sample between two stretches may fit neither).
+        bool lost = false;
+        size_t lostAt = 0;
         for (size_t i = from; i < left.size() && i < right.size(); ++i)
         {
+            if (lost && i - lostAt >= kSearchAgainAfter)
+                lost = false;
             ++findings.checked;
             const float expected = tone.sampleAt (start + (double) i - (double) delay, rate);
             if (near (left[i], expected) && near (right[i], expected))
@@ -95,12 +100,16 @@ public:
             else
             {
                 ++findings.wrong;
+                if (! lost)
+                    lostAt = i;
                 lost = true;
             }
         }
     }
 
 private:
+    static constexpr size_t kSearchAgainAfter = 4096;
+
     bool matchesFrom (const std::vector<float>& channel, double start, size_t i, long delay, size_t run) const
     {
         for (size_t k = i; k < std::min (channel.size(), i + run); ++k)

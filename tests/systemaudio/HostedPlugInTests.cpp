@@ -170,8 +170,9 @@ TEST_F (HostedPlugIn, ItsDevicesAreThePlugInsAndItsControlCrossesBothWays)
     EXPECT_EQ (hal_test::getString (control, kAudioDevicePropertyModelUID), proto::kModelUID);
     EXPECT_EQ (aggregateRate(), "96000.000000");
 
-    // Before a mode every device is hidden; a duplex device is one device of both directions.
-    EXPECT_TRUE (shows (proto::kChatOutUID, true));
+    // Before a mode every device is hidden (Chat's device appears with its node, which the host may
+    // still be publishing); a duplex device is one device of both directions.
+    EXPECT_TRUE (waitUntil ([&] { return shows (proto::kChatOutUID, true); })) << "Chat, hidden";
     AudioObjectID mixer = 0; // once both its nodes are there
     ASSERT_TRUE (waitUntil ([&] {
         casim::waitForPipeWireSync (500);
@@ -362,11 +363,15 @@ TEST_F (HostedPlugIn, AKilledHostIsStartedAgainAndThePlugInsStateAndSoundComeBac
     const bool noneEarly = hostPid (*session) == 0;
     clock.advance (1);
     settle();
+    bool hostRuns = false, chatShown = false, restartNoticed = false, rebuilt = false;
     const bool back = waitUntil ([&] {
         settle();
         host = hostPid (*session);
-        return processRuns (host) && shows (proto::kChatOutUID, false) && applicationLog.contains ("service restart!")
-               && olvex::test::countLogged (applicationLog, "OlvexDeviceHub::recreateAudioObjects") > 0;
+        hostRuns = processRuns (host);
+        chatShown = hostRuns && shows (proto::kChatOutUID, false);
+        restartNoticed = applicationLog.contains ("service restart!");
+        rebuilt = olvex::test::countLogged (applicationLog, "OlvexDeviceHub::recreateAudioObjects") > 0;
+        return hostRuns && chatShown && restartNoticed && rebuilt;
     },
                                  20000);
     const auto log = testing::internal::GetCapturedStderr();
@@ -374,8 +379,17 @@ TEST_F (HostedPlugIn, AKilledHostIsStartedAgainAndThePlugInsStateAndSoundComeBac
                               << log;
     EXPECT_TRUE (noneEarly) << "started again before its second\n"
                             << log;
-    ASSERT_TRUE (back) << "the host, its mode's devices or the application's rebuild after the restart notice did not come\n"
-                       << log;
+    ASSERT_TRUE (back) << "within 20 s: the host " << (hostRuns ? "ran" : "did not run") << ", Chat " << (chatShown ? "was" : "was not")
+                       << " shown, the restart notice " << (restartNoticed ? "came" : "did not come") << ", the application "
+                       << (rebuilt ? "rebuilt" : "did not rebuild") << " its audio objects\n"
+                       << log << [&] {
+                              std::string lines = "the application's log:\n";
+                              for (const auto& message : applicationLog.messages())
+                                  if (message.find ("control device") != std::string::npos || message.find ("restart") != std::string::npos
+                                      || message.find ("recreate") != std::string::npos || message.find ("mode") != std::string::npos)
+                                      lines += "  " + message + "\n";
+                              return lines;
+                          }();
     EXPECT_NE (log.find ("olvex-audio-server ended; starting it again in 1 s"), std::string::npos) << log;
     EXPECT_NE (log.find ("olvex-audio-server started again (try 1)"), std::string::npos) << log;
 

@@ -14,8 +14,17 @@ namespace casim::server
 {
 namespace
 {
-/** Where the timeline starts: a second in, so the quantum before the first cycle has a time too. */
+/** Where the timeline starts: a second in, so the quanta before the first cycle have times too. */
 constexpr int64_t kTimelineOrigin = detail::kTicksPerSecond;
+
+/** How far a source node reads behind the cycle's writers: a quantum, so that a client's tap that
+    runs late into the next cycle still hands its audio over before it is read. Up to quanta of
+    4096 frames (PipeWire's default largest is 2048): the plug-in's rings hold 16384 frames, and
+    writer and reader then span three quanta of them. */
+int64_t readMargin (int64_t quantumFrames)
+{
+    return quantumFrames <= 4096 ? quantumFrames : 0;
+}
 } // namespace
 
 bool GraphTime::cycle (const spa_io_position* p, Cycle& out) noexcept
@@ -31,19 +40,17 @@ bool GraphTime::cycle (const spa_io_position* p, Cycle& out) noexcept
         out = last; // another stream of the same cycle
         return true;
     }
-    if (! running || clock.id != driver || t != tpf || clock.position < position)
-    {
-        // Another driver, another rate, or a position that ran back: on from where the last cycle ended.
-        base = running ? last.start + last.duration : kTimelineOrigin;
-        basePosition = clock.position;
-        if (running)
-            rebaseCount.fetch_add (1, std::memory_order_relaxed);
-        driver = clock.id;
-        tpf = t;
-        running = true;
-    }
+    // Each cycle the host's nodes run in goes on from where the last one ended: a cycle of the
+    // driver that none of them ran in (a driver that woke late, or this thread late for it) is
+    // not on the plug-in's timeline, so no stretch of it is left unwritten for a reader to find.
+    if (running && (clock.id != driver || t != tpf || clock.position < position))
+        rebaseCount.fetch_add (1, std::memory_order_relaxed); // another driver or rate, or a position that ran back
+    const int64_t start = running ? last.start + last.duration : kTimelineOrigin;
+    driver = clock.id;
+    tpf = t;
+    running = true;
     position = clock.position;
-    last = { base + (int64_t) (clock.position - basePosition) * t, (int64_t) clock.duration * t, t };
+    last = { start, (int64_t) clock.duration * t, t };
     cycleCount.fetch_add (1, std::memory_order_relaxed);
     out = last;
     return true;
@@ -52,7 +59,7 @@ bool GraphTime::cycle (const spa_io_position* p, Cycle& out) noexcept
 GraphTime::Counts GraphTime::counts() const noexcept
 {
     return { cycleCount.load (std::memory_order_relaxed), rebaseCount.load (std::memory_order_relaxed),
-             outOfStep.load (std::memory_order_relaxed) };
+             outOfStep.load (std::memory_order_relaxed), realigned.load (std::memory_order_relaxed) };
 }
 
 //==============================================================================
@@ -176,32 +183,44 @@ void NodeStream::setControls (float volume, bool mute)
     pw_stream_set_control (stream, SPA_PROP_channelVolumes, (uint32_t) volumes.size(), volumes.data(), SPA_PROP_mute, 1u, &muted, 0);
 }
 
-NodeStream::Placement NodeStream::place (int64_t due, UInt32 frames, bool exactRate) noexcept
+NodeStream::Placement NodeStream::place (int64_t due, UInt32 frames, int64_t margin, bool exactRate) noexcept
 {
     Placement p { due, 0 };
-    if (! fresh.exchange (false, std::memory_order_relaxed) && next != due)
+    const int64_t tolerance = exactRate ? 0 : std::max<int64_t> (8, frames / 8);
+    if (fresh.exchange (false, std::memory_order_relaxed))
+        lag = 0;
+    else if (next != due)
     {
-        // A converting adapter hands over a frame more or less now and then, and delays by its
-        // filter: blocks go on without a gap while they stay on the safe side of the cycle's time
-        // (a writer at or after it, a reader at or before it, so the readers of a cycle never
-        // reach what its writers hand over later in it). Beyond a conversion's jitter the stream
-        // missed a cycle, or ran late into the next one: it goes on at the cycle's time, and a
-        // writer skips what it wrote already (the plug-in adds a client's writes of one time).
-        const int64_t off = next - due, tolerance = std::max<int64_t> (8, frames / 8);
-        const int64_t safe = role == Role::source ? -off : off;
-        if (! exactRate && safe > 0 && safe <= tolerance)
+        // A converting adapter hands over a frame more or less now and then: blocks go on within
+        // its jitter, on the safe side of the cycle's time (a writer after it, a reader before
+        // it). The readers of a cycle stay `margin` frames behind its writers, so a writer also
+        // goes on from its last block while it is up to that much behind the cycle's time (its
+        // client ran late into this cycle, and may run again for it, which catches up). Beyond
+        // that the stream realigns: a writer that fell further behind goes on at the back of the
+        // readers' margin, one ahead skips what it handed over already (the plug-in adds a
+        // client's writes of one time), a reader goes on at the cycle's time.
+        const int64_t off = next - due;
+        const bool writer = role != Role::source;
+        if (writer ? (off >= -margin - tolerance && off <= tolerance) : (off < 0 && off >= -tolerance))
             p.start = next;
         else
         {
-            if (exactRate || std::abs (off) > tolerance)
-                time.noteOutOfStep();
-            if (role != Role::source && off > 0)
+            time.noteRealigned();
+            if (writer && off > 0)
             {
                 p.skip = (UInt32) std::min<int64_t> (frames, off);
                 p.start = due + p.skip;
             }
+            else if (writer)
+                p.start = due - margin;
         }
     }
+    // A callback out of step: its block's distance from the cycle's time changed (it ran late, or
+    // twice in a cycle), beyond a conversion's jitter.
+    const int64_t off = p.start - (int64_t) p.skip - due;
+    if (std::abs (off - lag) > tolerance)
+        time.noteOutOfStep();
+    lag = off;
     next = p.start + (frames - p.skip);
     return p;
 }
@@ -231,9 +250,11 @@ void NodeStream::onProcess (void* data)
                                                                                            : 1024;
             frames = std::min (frames, d.maxsize / stride);
             auto* out = static_cast<float*> (d.data);
-            // The quantum before this cycle's: its writers (the clients' taps) run later in the cycle.
+            // The quantum before the last one: this cycle's writers (the clients' taps) run later in
+            // it, and the last cycle's may still be running (a client that ran late into this one).
+            const int64_t margin = readMargin (now.duration / tpf);
             if (timed && self.io != nullptr)
-                self.io->input (self.place ((now.start - now.duration) / tpf + self.cycleFrames, frames, exact).start, frames, out);
+                self.io->input (self.place ((now.start - now.duration) / tpf - margin + self.cycleFrames, frames, margin, exact).start, frames, out);
             else
                 std::fill (out, out + (size_t) frames * self.channels, 0.0f);
             self.cycleFrames += frames;
@@ -254,7 +275,7 @@ void NodeStream::onProcess (void* data)
             const uint32_t offset = std::min (d.chunk->offset, d.maxsize);
             const uint32_t frames = std::min (d.chunk->size, d.maxsize - offset) / stride;
             const auto* samples = reinterpret_cast<const float*> (static_cast<const uint8_t*> (d.data) + offset);
-            const auto p = self.place (now.start / tpf + self.cycleFrames, frames, exact);
+            const auto p = self.place (now.start / tpf + self.cycleFrames, frames, readMargin (now.duration / tpf), exact);
             if (p.skip < frames)
                 self.io->output (p.start, frames - p.skip, samples + (size_t) p.skip * self.channels);
             self.cycleFrames += frames;

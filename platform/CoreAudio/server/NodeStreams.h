@@ -1,8 +1,8 @@
 // The host's PipeWire streams. Each runs its part of the plug-in's IO cycle in its own process
 // callback, on PipeWire's data thread, for exactly the frames the graph gives: a client's tap hands
 // that client's output to the device at the cycle's sample time, a source node reads the device's
-// input of the quantum before (its writers run later in the same cycle). The plug-in's sample
-// times are the graph's position, so nothing lies between the two clocks.
+// input a quantum behind that (its writers run later in the same cycle, or late into the next).
+// The plug-in's sample times are the graph's cycles, so nothing lies between the two clocks.
 #pragma once
 
 #include <CoreAudioSim/PlugInServer.h>
@@ -25,11 +25,10 @@ namespace casim::server
 /** Every node of the host is in this group, so one driver runs them all in each graph cycle. */
 inline constexpr const char* kNodeGroup = "olvex-audio-server";
 
-/** The graph's position as one timeline: every stream of a graph cycle finds the same start, a
-    function of the driver's position (not a count of callbacks, so a missed or doubled callback
-    shifts nothing). When the driver or its rate changes, or its position runs back, the timeline
-    goes on from where the last cycle ended. Only PipeWire's data thread uses it, but for the
-    counters. */
+/** The graph's cycles as one timeline: every stream of a graph cycle finds the same start (a new
+    position of the driver is a new cycle), and each cycle the host's nodes run in goes on from
+    where the last one ended, so a missed or doubled callback, or a cycle of the driver no node of
+    the host ran in, leaves no gap. Only PipeWire's data thread uses it, but for the counters. */
 class GraphTime
 {
 public:
@@ -43,13 +42,16 @@ public:
     /** The cycle the driver's position describes; false before the graph runs. */
     bool cycle (const spa_io_position* position, Cycle& out) noexcept;
 
-    /** A stream's callback did not follow on from its previous one (it missed a cycle, or ran one
-        twice): counted, the stream goes on at the cycle's time. */
+    /** A stream's callback was not at its cycle's time (it ran late into the next cycle, or twice
+        in one). */
     void noteOutOfStep() noexcept { outOfStep.fetch_add (1, std::memory_order_relaxed); }
+    /** A stream could not go on from its last block and went on at the cycle's time instead: a
+        gap or an overlap on the plug-in's timeline. */
+    void noteRealigned() noexcept { realigned.fetch_add (1, std::memory_order_relaxed); }
 
     struct Counts
     {
-        uint64_t cycles = 0, rebases = 0, outOfStep = 0;
+        uint64_t cycles = 0, rebases = 0, outOfStep = 0, realigned = 0;
     };
     Counts counts() const noexcept;
 
@@ -57,11 +59,9 @@ private:
     uint64_t driver = ~0ull;
     uint64_t position = 0;
     int64_t tpf = 0;
-    int64_t base = 0; // the timeline at basePosition
-    uint64_t basePosition = 0;
     Cycle last {};
     bool running = false;
-    std::atomic<uint64_t> cycleCount { 0 }, rebaseCount { 0 }, outOfStep { 0 };
+    std::atomic<uint64_t> cycleCount { 0 }, rebaseCount { 0 }, outOfStep { 0 }, realigned { 0 };
 };
 
 /** Told when the graph changed in a way that may need a sync (any thread). */
@@ -132,15 +132,15 @@ private:
     static void onStateChanged (void* data, bool streaming);
     static void onIOChanged (void* data, uint32_t id, void* area, uint32_t size);
     static void onControl (void* data, uint32_t id, const float* values, uint32_t count);
-    /** Where a block due at `due` goes on the device's timeline: on from the previous block when it
-        is within a rate conversion's jitter of it, else at `due`, its first `skip` frames left out
-        where a writer wrote those times already. */
+    /** Where a block due at `due` goes on the device's timeline: on from the previous block while
+        that stays within the readers' margin (or a rate conversion's jitter) of it, else at `due`,
+        its first `skip` frames left out where a writer wrote those times already. */
     struct Placement
     {
         int64_t start;
         UInt32 skip;
     };
-    Placement place (int64_t due, UInt32 frames, bool exactRate) noexcept;
+    Placement place (int64_t due, UInt32 frames, int64_t margin, bool exactRate) noexcept;
 
     const Role role;
     const std::shared_ptr<HostedIO> io;
@@ -156,6 +156,7 @@ private:
     std::atomic<bool> fresh { true }; // (re)started: its next block begins afresh
     // The data thread's.
     int64_t next = 0;               // where its next block would follow on
+    int64_t lag = 0;                // its latest block's distance from its cycle's time
     int64_t cycleStart = INT64_MIN; // the graph cycle of its latest call
     int64_t cycleFrames = 0;        // frames it handled in that cycle
 };

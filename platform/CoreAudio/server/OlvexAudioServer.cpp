@@ -115,11 +115,13 @@ int main (int argc, char** argv)
                 publisher.waitForWork (1000); // also how a signal is noticed
             }
             AudioObjectRemovePropertyListener (kAudioObjectSystemObject, &devices, listener, &publisher);
-            // A node's callback out of step lost (or repeated) its quantum; a restart of the clock
-            // follows a change of the graph's driver or rate.
+            // A callback out of step ran late into the next cycle (or twice in one); a realignment
+            // left a gap or an overlap on the plug-in's timeline; a restart of the clock follows a
+            // change of the graph's driver or rate.
             const auto counts = publisher.graphCounts();
-            std::fprintf (stderr, "olvex-audio-server: graph cycles %llu, callbacks out of step %llu, clock restarts %llu\n",
-                          (unsigned long long) counts.cycles, (unsigned long long) counts.outOfStep, (unsigned long long) counts.rebases);
+            std::fprintf (stderr, "olvex-audio-server: graph cycles %llu, callbacks out of step %llu, clock restarts %llu, realignments %llu\n",
+                          (unsigned long long) counts.cycles, (unsigned long long) counts.outOfStep, (unsigned long long) counts.rebases,
+                          (unsigned long long) counts.realigned);
         }
     }
     casim::hostProcessLeaves();

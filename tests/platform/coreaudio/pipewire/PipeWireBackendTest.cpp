@@ -114,7 +114,7 @@ struct Round
     times. */
 void expectEverySample (const std::function<Round()>& round)
 {
-    constexpr int kAttempts = 4;
+    constexpr int kAttempts = 8; // a machine busy on every core loses cycles in most rounds of a few seconds
     for (int attempt = 1; attempt <= kAttempts; ++attempt)
     {
         const auto r = round();

@@ -113,6 +113,12 @@ Probe::Probe (const std::string& name, unsigned outputs, unsigned inputs, size_t
         }();
         if (impl->registry != nullptr)
             pw_registry_add_listener (impl->registry, &impl->registryHook, &registryEvents, impl.get());
+        if (outputs + inputs == 0)
+        {
+            isReady = true; // only the profiler's reports: no node of its own
+            pw_thread_loop_unlock (impl->loop);
+            return;
+        }
         impl->filter = pw_filter_new (impl->core, name.c_str(),
                                       pw_properties_new (PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Duplex", PW_KEY_NODE_NAME, name.c_str(),
                                                          PW_KEY_NODE_ALWAYS_PROCESS, "true", nullptr));

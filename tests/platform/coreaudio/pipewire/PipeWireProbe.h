@@ -18,7 +18,8 @@ class Probe
 {
 public:
     /** Connects to the session this process points at (PIPEWIRE_RUNTIME_DIR); recordFrames frames
-        of every input are kept. */
+        of every input are kept. Without outputs and inputs it makes no node: it only counts the
+        graph's losses. */
     Probe (const std::string& name, unsigned outputs, unsigned inputs, size_t recordFrames);
     ~Probe();
 

@@ -16,6 +16,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <spawn.h>
+#include <sstream>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -173,6 +174,26 @@ Session::~Session()
         std::error_code ignored;
         std::filesystem::remove_all (dir, ignored);
     }
+}
+
+std::vector<std::string> Session::ports (const std::string& node, bool outputs) const
+{
+    std::string listing;
+    run ({ "pw-link", outputs ? "-o" : "-i" }, &listing);
+    std::vector<std::string> found;
+    std::istringstream lines (listing);
+    for (std::string line; std::getline (lines, line);)
+        if (line.rfind (node + ":", 0) == 0 && line.find (':', node.size() + 1) == std::string::npos)
+            found.push_back (line);
+    return found;
+}
+
+bool Session::link (const std::string& node, bool output, size_t index, const std::string& other) const
+{
+    return waitUntil ([&] {
+        const auto found = ports (node, output);
+        return found.size() > index && run ({ "pw-link", output ? found[index] : other, output ? other : found[index] }) == 0;
+    });
 }
 
 int Session::run (const std::vector<std::string>& arguments, std::string* output, int timeoutMs) const

@@ -46,6 +46,13 @@ public:
         -1 after timeoutMs. Standard output goes to *output when given. */
     int run (const std::vector<std::string>& arguments, std::string* output = nullptr, int timeoutMs = 10000) const;
 
+    /** The ports of a node as pw-link lists them ("<node>:<port>"), in its order: its outputs or
+        its inputs. */
+    std::vector<std::string> ports (const std::string& node, bool outputs) const;
+    /** Links port `index` of a node's outputs to the port `other` (or `other` to its input port
+        `index`), once the node has that port (waitUntil's limit). */
+    bool link (const std::string& node, bool output, size_t index, const std::string& other) const;
+
     /** Starts a tool that runs until stopped (pw-cat playing a file); its process id. */
     pid_t spawn (const std::vector<std::string>& arguments) const;
     /** Ends a spawned tool and waits for it. */
