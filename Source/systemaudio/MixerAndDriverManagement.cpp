@@ -788,12 +788,13 @@ bool MixerAndDriverManagement::showMissingActiveClockSourceDialog (HardwareType 
     options.escapeKeyTriggersCloseButton = true;
     options.useNativeTitleBar = false;
     options.resizable = false;
-    if (auto* window = options.launchAsync())
-    {
-        window->setBounds (w / 2 - h / 4, h / 2 - h / 8, window->getWidth(), window->getHeight());
-        window->setAlwaysOnTop (true);
-        window->setTitleBarButtonsRequired (0, false);
-    }
+    // Made always on top before it turns modal: changing that on a shown window renews its peer,
+    // which would end its modal state at once.
+    auto* window = options.create();
+    window->setAlwaysOnTop (true);
+    window->setBounds (w / 2 - h / 4, h / 2 - h / 8, window->getWidth(), window->getHeight());
+    window->setTitleBarButtonsRequired (0, false);
+    window->enterModalState (true, nullptr, true);
     return true;
 }
 
