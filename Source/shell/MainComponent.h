@@ -56,7 +56,9 @@ class MainComponent : public juce::Component,
                       public INextApplicationCommandTarget,
                       public IHotkeyAssignmentUIListener,
                       public IAutoDeviceSetterInterrupt,
-                      public IMainComponentLifecycle
+                      public IMainComponentLifecycle,
+                      public IMixingDeviceListener,
+                      public IMixingPostponement
 {
 public:
     /** Builds everything, in order; the window stays hidden until the splash closes. `parts`
@@ -114,7 +116,14 @@ public:
 
     // AppUpdateCoordinator::Listener
     void appUpdateRoutineComplete() override;
-    void performPreAppCloseStepsForUpdate() override {}
+    void performPreAppCloseStepsForUpdate() override;
+
+    // The mixing-device manager
+    void mixerClockSourceDeviceUpdated() override;
+    void mixerDeviceRemoved() override;
+    void proceedWithoutMixing() override;
+    /** The busy test: the registry's firmware update. */
+    bool shouldPostponeMixing() override { return isFirmwareUpdateInProgress(); }
 
     // IDonglePreAndPostFirmwareUpdate: nothing to do either side of a dongle's update.
     void preDongleFirmwareUpdate() {}
@@ -168,6 +177,8 @@ public:
     IHotkeyAssignments* getHotkeyAssignments() const noexcept { return hotkeyAssignmentManager.get(); }
     CustomLookAndFeel* getCustomLookAndFeel() const noexcept { return lookAndFeel.get(); }
     StudioOutgoingEncoderActionManager& getStudioEncoderActions() noexcept { return studioEncoderActions; }
+    IMixingDeviceManagement* getMixingDeviceManagement() const noexcept { return mixing.management.get(); }
+    IDefaultDeviceResetThreadManager* getDefaultDeviceResetThreadManager() const noexcept { return mixing.resetThreads.get(); }
 
 private:
     void timerCallback() override;
@@ -177,6 +188,7 @@ private:
     void addNameHandlers();
     void addMultiDeviceProfileComponent();
     void addDrawerTab();
+    void addMixingServices();
     void addHardwareBar();
     void addSystemSettingsPage();
     void addMixScreenSettingsPage();
@@ -236,6 +248,8 @@ private:
     std::shared_ptr<IMicStudioNameHandler> studioNameHandler;
     std::shared_ptr<IHeadsetNameHandler> headsetNameHandler;
     std::unique_ptr<IProfilesDrawer> profilesContainer;
+    std::shared_ptr<LinkMixingAndMonitorManagement> linkMixingAndMonitorManagement;
+    MixingServices mixing;
     std::unique_ptr<ProfileDrawerTab> profileDrawerTab;
     std::unique_ptr<juce::Component> pageArea;
     std::unique_ptr<WelcomeLandingComponent> welcomeLanding;

@@ -7,6 +7,8 @@
 #include <JuceHeader.h>
 #include "common/HardwareType.h"
 
+class IWinUsbDeviceInterfaceProvider;
+
 /** Told when the mixing device changes, goes missing, comes back or is given up. */
 class IMixingDeviceListener
 {
@@ -37,6 +39,8 @@ public:
     virtual void addMixingListener (IMixingDeviceListener*) {}
     virtual void removeMixingListener (IMixingDeviceListener*) {}
     virtual void setMixingPostponement (IMixingPostponement*) {}
+    /** The registry, once it exists. */
+    virtual void setMixingDeviceInterfaceProvider (IWinUsbDeviceInterfaceProvider*) {}
     virtual void mixingFirstHardwareCheckComplete() {}
     virtual void mixingResetFirstHardwareCheck() {}
     /** Set on system sleep, cleared on wake: ticks do nothing and no dialog shows meanwhile. */

@@ -44,7 +44,7 @@ public:
     void setNewConnectedDongleList (std::map<juce::String, juce::String> links) override;
 
     /** Message thread. */
-    void mixerClockSourceChanged (HardwareType type);
+    void mixerClockSourceChanged (HardwareType type) override;
 
     std::shared_ptr<IDefaultDeviceSettingThread> getDefaultDeviceSettingThread (HardwareType type) override;
 

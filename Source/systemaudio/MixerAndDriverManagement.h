@@ -108,6 +108,7 @@ public:
     void addMixingListener (Listener* l) override { listeners.add (l); }
     void removeMixingListener (Listener* l) override { listeners.remove (l); }
     void setMixingPostponement (IMixingPostponement* p) override { postponement = p; }
+    void setMixingDeviceInterfaceProvider (IWinUsbDeviceInterfaceProvider* provider) override { devices = provider; }
     void mixingFirstHardwareCheckComplete() override { firstHardwareCheckComplete(); }
     void mixingResetFirstHardwareCheck() override { resetFirstHardwareCheck(); }
     void setSuspended (bool s) override { suspended = s; }
