@@ -10,7 +10,9 @@
 #include "shell/MainComponentParts.h"
 #include "shell/MIXComponentBase.h"
 #include "shell/MicComponentBase.h"
+#include "shell/EnableMixingDialog.h"
 #include "shell/MixingStateInterfaces.h"
+#include "shell/OLVEXDocumentWindow.h"
 #include "usb/IDeviceConnectionManagement.h"
 
 #include <memory>
@@ -58,7 +60,8 @@ class MainComponent : public juce::Component,
                       public IAutoDeviceSetterInterrupt,
                       public IMainComponentLifecycle,
                       public IMixingDeviceListener,
-                      public IMixingPostponement
+                      public IMixingPostponement,
+                      public EnableMixingDialogContent::Listener
 {
 public:
     /** Builds everything, in order; the window stays hidden until the splash closes. `parts`
@@ -124,6 +127,9 @@ public:
     void proceedWithoutMixing() override;
     /** The busy test: the registry's firmware update. */
     bool shouldPostponeMixing() override { return isFirmwareUpdateInProgress(); }
+    /** The enable-mixing dialog's Enable. */
+    void enableMicOrStudioMixing() override;
+    juce::DocumentWindow* getEnableMixingDialogWindow() const noexcept { return enableMixingDialogWindow.get(); }
 
     // IDonglePreAndPostFirmwareUpdate: nothing to do either side of a dongle's update.
     void preDongleFirmwareUpdate() {}
@@ -209,6 +215,7 @@ private:
     void updateWelcomePage();
     bool anyPageShown() const;
     void standAloneMixerButtonPressed (bool fromClick);
+    void showEnableMixingDialog();
     void toggleDrawerFromToolbar();
     static void writeDrawerSetting (const char* key, const juce::var& value);
 
@@ -262,6 +269,8 @@ private:
     StudioOutgoingEncoderActionManager studioEncoderActions;
     std::unique_ptr<MainToolbarComponent> mainToolbar;
     std::unique_ptr<juce::Label> dongleWithoutHeadsetLabel;
+    std::unique_ptr<EnableMixingDialogContent> enableMixingDialogContent;
+    std::unique_ptr<OLVEXDocumentWindow> enableMixingDialogWindow;
 
     friend struct MainComponentTestAccess;
     JUCE_DECLARE_WEAK_REFERENCEABLE (MainComponent)

@@ -43,6 +43,7 @@ public:
     virtual void setMixingDeviceInterfaceProvider (IWinUsbDeviceInterfaceProvider*) {}
     virtual void mixingFirstHardwareCheckComplete() {}
     virtual void mixingResetFirstHardwareCheck() {}
+    virtual bool isMixingFirstHardwareCheckDone() { return false; }
     /** Set on system sleep, cleared on wake: ticks do nothing and no dialog shows meanwhile. */
     virtual void setSuspended (bool) {}
     /** Set whenever the mixer control was dropped or replaced; reading clears it. */

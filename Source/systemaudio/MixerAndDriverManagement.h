@@ -111,6 +111,7 @@ public:
     void setMixingDeviceInterfaceProvider (IWinUsbDeviceInterfaceProvider* provider) override { devices = provider; }
     void mixingFirstHardwareCheckComplete() override { firstHardwareCheckComplete(); }
     void mixingResetFirstHardwareCheck() override { resetFirstHardwareCheck(); }
+    bool isMixingFirstHardwareCheckDone() override { return firstCheckDone; }
     void setSuspended (bool s) override { suspended = s; }
     bool takeMixerChangedForUI() override { return std::exchange (mixerChangedForUI, false); }
     bool hasPendingDriverActions() override { return queue->hasPendingActions(); }

@@ -210,6 +210,7 @@ struct FakeMixingManager : IMixingDeviceManagement, IMixerClockSourceControl, IM
     void setSuspended (bool s) override { calls.push_back (s ? "suspended" : "awake"); }
     bool takeMixerChangedForUI() override { return std::exchange (changed, false); }
     void closeMissingDeviceDialog() override { calls.push_back ("close missing dialog"); }
+    bool isMixingFirstHardwareCheckDone() override { return firstCheckDone; }
 
     ClockSourceDevice getActiveMixerClockSourceDevice() override { return clockSource; }
     void setThisDeviceAsActiveMixerClockSource (HardwareType, const juce::String&) override {}
@@ -217,7 +218,11 @@ struct FakeMixingManager : IMixingDeviceManagement, IMixerClockSourceControl, IM
     bool isMixScreenPresent() override { return false; }
     void setGlideVolumesOnChange (bool) override {}
 
-    void enableMixingForMicOrStudioOrDongleOrHeadset() override {}
+    void enableMixingForMicOrStudioOrDongleOrHeadset() override
+    {
+        calls.push_back ("enable");
+        clockSource = { HardwareType::Mic, "S1" };
+    }
     void disableMixingForMicAndStudioAndHeadsetAndDongle() override {}
     bool isMixingForMicOrStudioOrHeadsetEnabled() override { return false; }
     bool isMicPresent() override { return false; }
@@ -244,6 +249,7 @@ struct FakeMixingManager : IMixingDeviceManagement, IMixerClockSourceControl, IM
     IWinUsbDeviceInterfaceProvider* provider = nullptr;
     ClockSourceDevice clockSource;
     bool changed = false;
+    bool firstCheckDone = false;
     Lines calls;
 };
 
@@ -506,6 +512,46 @@ TEST_F (MainComponentTest, MixingServicesJoinTheListsInTheirPlacesAndFollowTheMa
     main.handleAppResume();
     main.performPreAppCloseStepsForUpdate();
     EXPECT_EQ (manager.calls, (Lines { "suspended", "awake", "close missing dialog" }));
+}
+
+TEST_F (MainComponentTest, TheMixerControlWithNothingMixingOffersToEnableMixingOnceTheFirstCheckIsDone)
+{
+    parts.withMixing = true;
+    auto& main = start();
+    auto& manager = *parts.mixingManager;
+    const auto mixerControl = [&] { main.standAloneControlButtonPressed (StandAloneMixerButton::buttonName, true); };
+
+    mixerControl();
+    EXPECT_EQ (main.getEnableMixingDialogWindow(), nullptr) << "no dialog before the first check";
+
+    manager.firstCheckDone = true;
+    struct Case
+    {
+        int mainHeight, w, h;
+    };
+    for (auto c : { Case { 700, 525, 175 }, Case { 1000, 600, 200 }, Case { 500, 525, 175 } })
+    {
+        main.setSize (1400, c.mainHeight);
+        mixerControl();
+        auto* window = main.getEnableMixingDialogWindow();
+        ASSERT_NE (window, nullptr);
+        EXPECT_EQ (window->getName(), "OLVEX Mixing Suite");
+        EXPECT_EQ (window->getWidth(), c.w) << c.mainHeight;
+        EXPECT_EQ (window->getHeight(), c.h) << c.mainHeight;
+        EXPECT_TRUE (window->isOnDesktop());
+    }
+    auto* content = dynamic_cast<EnableMixingDialogContent*> (main.getEnableMixingDialogWindow()->getContentComponent());
+    ASSERT_NE (content, nullptr);
+    EXPECT_EQ (content->enableButton.getButtonText(), "Enable");
+    EXPECT_EQ (content->learnMoreButton.getButtonText(), "Learn More");
+    EXPECT_EQ (content->enableButton.getTooltip(), "Enable the OLVEX mixing suite");
+    EXPECT_EQ (content->line1.getText(), "Do you want to enable the OLVEX Mixing Suite?");
+    test::saveSnapshot (test::renderComponent (*content, content->getWidth(), content->getHeight()), "shell_enable_mixing_dialog");
+
+    content->enableButton.triggerClick();
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return ! manager.calls.empty(); })) << "waited for the click";
+    EXPECT_EQ (manager.calls, (Lines { "enable" }));
+    EXPECT_FALSE (main.getEnableMixingDialogWindow()->isOnDesktop()) << "Enable takes the window away; the Mixer control opens again";
 }
 
 TEST_F (MainComponentTest, SplashClosesOnceTheDeviceCountHasSettledOrAtTheLatestAfterFifteenSeconds)
