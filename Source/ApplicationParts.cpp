@@ -1,5 +1,7 @@
 #include "ApplicationParts.h"
 
+#include "systemaudio/MixerAndDriverManagement.h"
+
 #include "devices/QuickLibUSbFirmwareUpdate.h"
 #include "headset/UsbDeviceResetDialog.h"
 #include "mixer/MixerDataFactory.h"
@@ -37,6 +39,21 @@ std::shared_ptr<IMicSerialNumberAndOSDeviceNameProvider> ApplicationParts::creat
 std::shared_ptr<IHeadsetSerialNumberAndOSDeviceNameProvider> ApplicationParts::createHeadsetOSDeviceNameProvider()
 {
     return std::make_shared<WindowsHeadsetSerialNumberAndDeviceNameProvider>();
+}
+
+MixingServices ApplicationParts::createMixingServices (juce::Component& parent, std::shared_ptr<LinkMixingAndMonitorManagement>* linkMixing)
+{
+    MixingServices services;
+    auto reset = std::make_shared<DefaultDeviceResetThreadManager> (upkeepThreads);
+    services.resetLists = { reset.get(), reset.get(), reset.get(), reset.get(), reset.get() };
+    services.resetThreads = reset;
+
+    auto manager = std::make_shared<MixerAndDriverManagement> (std::make_shared<ThesyconDllAndDeviceHandleManagement>(), &parent, linkMixing);
+    services.managementLists = { manager.get(), manager.get(), manager.get(), manager.get(), manager.get() };
+    services.clockSource = manager.get();
+    services.mixerState = manager.get();
+    services.management = manager;
+    return services;
 }
 
 std::unique_ptr<WinUsbMultiDeviceConnectionManagement> ApplicationParts::createDeviceRegistry (const DeviceRegistryArguments& a)

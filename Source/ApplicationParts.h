@@ -4,6 +4,7 @@
 // component, and the collaborators lower floors reach through an installed interface.
 
 #include "profiles/ProfilesMainComponentParts.h"
+#include "systemaudio/DefaultDeviceResetThreadManager.h"
 #include "systemaudio/MacDriverSettings.h"
 
 namespace olvex
@@ -18,6 +19,9 @@ public:
     std::shared_ptr<IMicSerialNumberAndOSDeviceNameProvider> createMicOSDeviceNameProvider() override;
     std::shared_ptr<IHeadsetSerialNumberAndOSDeviceNameProvider> createHeadsetOSDeviceNameProvider() override;
     std::unique_ptr<WinUsbMultiDeviceConnectionManagement> createDeviceRegistry (const DeviceRegistryArguments& arguments) override;
+    /** The mixer and driver management over its driver-profile queue, and the default-device
+        reset threads (no family has an upkeep thread yet). */
+    MixingServices createMixingServices (juce::Component& parent, std::shared_ptr<LinkMixingAndMonitorManagement>* linkMixing) override;
 
 private:
     friend struct ApplicationPartsTestAccess;
@@ -25,6 +29,7 @@ private:
     // The registry's system-audio side: departures, Studio channel modes and the plug-in's mode.
     // It never changes a Mix Screen's mode, so it needs no device-handle record.
     MacDriverSettings driverSettings { nullptr };
+    IDefaultDeviceSettingThreadFactory upkeepThreads;
 };
 
 /** Installs, for the life of the process, what lower floors reach through an installed interface:

@@ -35,4 +35,8 @@ public:
 
     /** The family's thread; null for a Mix, for no device, and for a family that has none. */
     virtual std::shared_ptr<IDefaultDeviceSettingThread> getDefaultDeviceSettingThread (HardwareType type) = 0;
+
+    /** The mixing device changed: stop every thread, then start the new family's when the user
+        asked for the reset. Message thread. */
+    virtual void mixerClockSourceChanged (HardwareType type) { juce::ignoreUnused (type); }
 };

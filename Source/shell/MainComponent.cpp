@@ -150,6 +150,7 @@ void MainComponent::AddChildComponents()
     welcomeLanding = std::make_unique<WelcomeLandingComponent> (lookAndFeel.get());
     pageArea->addChildComponent (*welcomeLanding);
     addDrawerTab();
+    addMixingServices();
 
     addHardwareBar();
     addSystemSettingsPage();
@@ -209,8 +210,8 @@ void MainComponent::writeDrawerSetting (const char* key, const juce::var& value)
 
 void MainComponent::addHardwareBar()
 {
-    // No mixer and driver management yet: the bar takes it that no mixing device is present.
-    mainButtonBar = std::make_unique<MainButtonBar> (this, nullptr);
+    // Without the mixer and driver management the bar takes it that no mixing device is present.
+    mainButtonBar = std::make_unique<MainButtonBar> (this, mixing.mixerState);
     mainButtonBar->addExampleEntriesWhenMarked();
     addAndMakeVisible (*mainButtonBar);
     mainButtonBar->AddUISelectionChangeListener (this);
@@ -218,9 +219,10 @@ void MainComponent::addHardwareBar()
 
 void MainComponent::addSystemSettingsPage()
 {
-    // No mixer and driver management or default-device upkeep yet: the page goes without them.
+    // Without the mixer and driver management or the default-device upkeep the page goes without them.
     auto commands = hotkeyAssignmentManager != nullptr ? hotkeyAssignmentManager->getCommandManager() : nullptr;
-    systemSettingsContainer = std::make_shared<SystemSettingsContainerComponent> (lookAndFeel.get(), nullptr, nullptr, nullptr,
+    systemSettingsContainer = std::make_shared<SystemSettingsContainerComponent> (lookAndFeel.get(), mixing.resetThreads,
+                                                                                  mixing.clockSource, mixing.mixerState,
                                                                                   std::move (commands),
                                                                                   parts.getKeyMappingEditorFactory());
     systemSettingsContainer->getSettingsPage().setAutoDeviceSetterInterrupt (this);
@@ -303,32 +305,57 @@ void MainComponent::addUSBClasses()
     deviceConnectionManagement = parts.createDeviceRegistry ({ this, this, this, &studioEncoderActions, mainButtonBar.get() });
 }
 
+void MainComponent::addMixingServices()
+{
+    mixing = parts.createMixingServices (*this, &linkMixingAndMonitorManagement);
+    if (mixing.management != nullptr)
+    {
+        mixing.management->setMixingPostponement (this);
+        mixing.management->addMixingListener (this);
+    }
+}
+
 void MainComponent::addRegistryListeners()
 {
     auto& registry = *deviceConnectionManagement;
+    if (mixing.management != nullptr)
+        mixing.management->setMixingDeviceInterfaceProvider (&registry);
     // A family without its name handler is left out of the lists.
     const auto add = [&registry] (auto addListener, auto* listener) {
         if (listener != nullptr)
             (registry.*addListener) (listener);
     };
     using R = WinUsbMultiDeviceConnectionManagement;
-    // The audio-driver services come first in each list once the system-audio layer adds them.
+    // The mixer and driver management hears each list first, the reset threads after the names.
+    const auto& manager = mixing.managementLists;
+    const auto& reset = mixing.resetLists;
+    add (&R::addConnectedMicListChangeListener, manager.mic);
+    add (&R::addConnectedMixScreenListChangeListener, manager.mixScreen);
+    add (&R::addConnectedMicStudioListChangeListener, manager.studio);
+    add (&R::addConnectedHeadsetListChangedListener, manager.headset);
+    add (&R::addConnectedDongleListChangedListener, manager.dongle);
+
     add (&R::addConnectedMicListChangeListener, static_cast<IConnectedMicListChangeListener*> (this));
     add (&R::addConnectedMicListChangeListener, micNameHandler.get());
+    add (&R::addConnectedMicListChangeListener, reset.mic);
 
     add (&R::addConnectedMicStudioListChangeListener, static_cast<IConnectedMicStudioListChangeListener*> (this));
     add (&R::addConnectedMicStudioListChangeListener, studioNameHandler.get());
+    add (&R::addConnectedMicStudioListChangeListener, reset.studio);
 
     add (&R::addConnectedHeadsetListChangedListener, static_cast<IConnectedHeadsetListChangedListener*> (this));
     add (&R::addConnectedHeadsetListChangedListener, headsetNameHandler.get());
+    add (&R::addConnectedHeadsetListChangedListener, reset.headset);
 
     add (&R::addConnectedDongleListChangedListener, static_cast<IConnectedDongleListChangedListener*> (this));
     add (&R::addConnectedDongleListChangedListener, static_cast<IConnectedDongleListChangedListener*> (headsetNameHandler.get()));
+    add (&R::addConnectedDongleListChangedListener, reset.dongle);
 
     add (&R::addConnectedMixListChangeListener, mixNameHandler.get());
     add (&R::addConnectedMixListChangeListener, static_cast<IConnectedMixListChangeListener*> (this));
 
     add (&R::addConnectedMixScreenListChangeListener, mixScreenNameHandler.get());
+    add (&R::addConnectedMixScreenListChangeListener, reset.mixScreen);
     add (&R::addConnectedMixScreenListChangeListener, static_cast<IConnectedMixScreenListChangedListener*> (this));
 }
 

@@ -10,7 +10,9 @@
 #include "shell/MainComponentParts.h"
 #include "shell/MIXComponentBase.h"
 #include "shell/MicComponentBase.h"
+#include "shell/EnableMixingDialog.h"
 #include "shell/MixingStateInterfaces.h"
+#include "shell/OLVEXDocumentWindow.h"
 #include "usb/IDeviceConnectionManagement.h"
 
 #include <memory>
@@ -56,7 +58,10 @@ class MainComponent : public juce::Component,
                       public INextApplicationCommandTarget,
                       public IHotkeyAssignmentUIListener,
                       public IAutoDeviceSetterInterrupt,
-                      public IMainComponentLifecycle
+                      public IMainComponentLifecycle,
+                      public IMixingDeviceListener,
+                      public IMixingPostponement,
+                      public EnableMixingDialogContent::Listener
 {
 public:
     /** Builds everything, in order; the window stays hidden until the splash closes. `parts`
@@ -114,7 +119,17 @@ public:
 
     // AppUpdateCoordinator::Listener
     void appUpdateRoutineComplete() override;
-    void performPreAppCloseStepsForUpdate() override {}
+    void performPreAppCloseStepsForUpdate() override;
+
+    // The mixing-device manager
+    void mixerClockSourceDeviceUpdated() override;
+    void mixerDeviceRemoved() override;
+    void proceedWithoutMixing() override;
+    /** The busy test: the registry's firmware update. */
+    bool shouldPostponeMixing() override { return isFirmwareUpdateInProgress(); }
+    /** The enable-mixing dialog's Enable. */
+    void enableMicOrStudioMixing() override;
+    juce::DocumentWindow* getEnableMixingDialogWindow() const noexcept { return enableMixingDialogWindow.get(); }
 
     // IDonglePreAndPostFirmwareUpdate: nothing to do either side of a dongle's update.
     void preDongleFirmwareUpdate() {}
@@ -168,6 +183,8 @@ public:
     IHotkeyAssignments* getHotkeyAssignments() const noexcept { return hotkeyAssignmentManager.get(); }
     CustomLookAndFeel* getCustomLookAndFeel() const noexcept { return lookAndFeel.get(); }
     StudioOutgoingEncoderActionManager& getStudioEncoderActions() noexcept { return studioEncoderActions; }
+    IMixingDeviceManagement* getMixingDeviceManagement() const noexcept { return mixing.management.get(); }
+    IDefaultDeviceResetThreadManager* getDefaultDeviceResetThreadManager() const noexcept { return mixing.resetThreads.get(); }
 
 private:
     void timerCallback() override;
@@ -177,6 +194,7 @@ private:
     void addNameHandlers();
     void addMultiDeviceProfileComponent();
     void addDrawerTab();
+    void addMixingServices();
     void addHardwareBar();
     void addSystemSettingsPage();
     void addMixScreenSettingsPage();
@@ -197,6 +215,7 @@ private:
     void updateWelcomePage();
     bool anyPageShown() const;
     void standAloneMixerButtonPressed (bool fromClick);
+    void showEnableMixingDialog();
     void toggleDrawerFromToolbar();
     static void writeDrawerSetting (const char* key, const juce::var& value);
 
@@ -236,6 +255,8 @@ private:
     std::shared_ptr<IMicStudioNameHandler> studioNameHandler;
     std::shared_ptr<IHeadsetNameHandler> headsetNameHandler;
     std::unique_ptr<IProfilesDrawer> profilesContainer;
+    std::shared_ptr<LinkMixingAndMonitorManagement> linkMixingAndMonitorManagement;
+    MixingServices mixing;
     std::unique_ptr<ProfileDrawerTab> profileDrawerTab;
     std::unique_ptr<juce::Component> pageArea;
     std::unique_ptr<WelcomeLandingComponent> welcomeLanding;
@@ -248,6 +269,8 @@ private:
     StudioOutgoingEncoderActionManager studioEncoderActions;
     std::unique_ptr<MainToolbarComponent> mainToolbar;
     std::unique_ptr<juce::Label> dongleWithoutHeadsetLabel;
+    std::unique_ptr<EnableMixingDialogContent> enableMixingDialogContent;
+    std::unique_ptr<OLVEXDocumentWindow> enableMixingDialogWindow;
 
     friend struct MainComponentTestAccess;
     JUCE_DECLARE_WEAK_REFERENCEABLE (MainComponent)

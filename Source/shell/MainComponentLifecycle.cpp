@@ -81,6 +81,8 @@ void MainComponent::firstHardwareCheckComplete()
         return;
     }
     OlvexLog::milestone ("boot", "first hardware check: mixer and driver setup");
+    if (mixing.management != nullptr)
+        mixing.management->mixingFirstHardwareCheckComplete();
     OlvexLog::milestone ("boot", "first hardware check: device profiles");
     if (profilesContainer != nullptr)
         profilesContainer->firstHardwareCheckComplete();
@@ -92,6 +94,8 @@ void MainComponent::firstHardwareCheckComplete()
 void MainComponent::resetFirstHardwareCheck()
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    if (mixing.management != nullptr)
+        mixing.management->mixingResetFirstHardwareCheck();
     if (profilesContainer != nullptr)
         profilesContainer->resetFirstHardwareCheck();
     mainButtonBar->resetFirstHardwareCheck();
@@ -149,12 +153,68 @@ void MainComponent::killSplashScreen()
     CrashReporting::showConsentPromptIfNeeded();
 }
 
+// ---- Mixing ------------------------------------------------------------------------------------------
+
+void MainComponent::mixerClockSourceDeviceUpdated()
+{
+    lastClockSourceUpdateMs = (double) olvex::Clock::get().nowMs(); // holds the splash open
+    const auto clockSource = [this] {
+        return mixing.clockSource != nullptr ? mixing.clockSource->getActiveMixerClockSourceDevice() : IMixerClockSourceControl::ClockSourceDevice {};
+    };
+    if (mixing.management != nullptr && mixing.management->takeMixerChangedForUI())
+    {
+        const auto type = clockSource().type;
+        auto& routes = studioEncoderActions;
+        if (type == HardwareType::Studio)
+        {
+            routes.removeOutgoingEncoderLongPressActionListener (HardwareType::MixScreen);
+            routes.removeOutgoingEncoderQuickPressActionListener (HardwareType::MixScreen);
+            routes.removeOutgoingEncoderTurnActionListener (HardwareType::MixScreen);
+        }
+        else if (type != HardwareType::Mix)
+        {
+            for (auto family : { HardwareType::MixScreen, HardwareType::Studio })
+                routes.removeOutgoingEncoderQuickPressActionListener (family);
+            for (auto family : { HardwareType::MixScreen, HardwareType::Studio })
+                routes.removeOutgoingEncoderLongPressActionListener (family);
+            for (auto family : { HardwareType::MixScreen, HardwareType::Studio })
+                routes.removeOutgoingEncoderTurnActionListener (family);
+        }
+        if (type != HardwareType::Mix && mixing.resetThreads != nullptr)
+            mixing.resetThreads->mixerClockSourceChanged (type);
+    }
+    if (profilesContainer != nullptr)
+        profilesContainer->setMixerProfileListVisible (clockSource().type != HardwareType::None);
+}
+
+void MainComponent::mixerDeviceRemoved()
+{
+    if (profilesContainer != nullptr)
+        profilesContainer->setMixerProfileListVisible (false);
+}
+
+void MainComponent::proceedWithoutMixing()
+{
+    mainButtonBar->updateStandAloneMixerControl();
+    hideFamilies ({ Family::mix, Family::mic, Family::studio, Family::headset });
+    mainButtonBar->openFirstAvailableNonMixerControl();
+    updateWelcomePage();
+}
+
+void MainComponent::performPreAppCloseStepsForUpdate()
+{
+    if (mixing.management != nullptr)
+        mixing.management->closeMissingDeviceDialog();
+}
+
 // ---- Sleep and wake ---------------------------------------------------------------------------------
 
 void MainComponent::handleAppSuspend()
 {
     JUCE_ASSERT_MESSAGE_THREAD
     ++suspendResumeGeneration; // a resume still waiting does nothing now
+    if (mixing.management != nullptr)
+        mixing.management->setSuspended (true);
     if (deviceConnectionManagement != nullptr)
         deviceConnectionManagement->handleAppSuspend();
 }
@@ -162,6 +222,8 @@ void MainComponent::handleAppSuspend()
 void MainComponent::handleAppResume()
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    if (mixing.management != nullptr)
+        mixing.management->setSuspended (false);
     if (deviceConnectionManagement != nullptr)
         deviceConnectionManagement->clearListsAndBroadcastForDeviceReset();
     const auto generation = ++suspendResumeGeneration;

@@ -3,6 +3,7 @@
 #include "shell/MainComponent.h"
 
 #include "common/SettingsFile.h"
+#include "ui/CustomLookAndFeel.h"
 #include "diagnostics/OlvexLog.h"
 #include "registry/WinUsbMultiDeviceConnectionManagement.h"
 #include "shell/ProfileDrawerTab.h"
@@ -172,11 +173,47 @@ void MainComponent::standAloneControlButtonPressed (const juce::String& controlI
 
 void MainComponent::standAloneMixerButtonPressed (bool fromClick)
 {
-    // Until the mixer and driver management exists no device clocks the mixer, and its first
-    // hardware check has not run: the bar opens the first page that is not the mixer's.
-    juce::ignoreUnused (fromClick);
-    mainButtonBar->openFirstAvailableNonMixerControl();
+    // The mixer pages are not built yet: whatever mixes, the bar opens the first page that is not
+    // the mixer's; with nothing mixing after the first check, a click offers to enable mixing.
+    const bool nothingMixes = mixing.clockSource == nullptr || mixing.clockSource->getActiveMixerClockSourceDevice().type == HardwareType::None;
+    if (nothingMixes && fromClick && mixing.management != nullptr && mixing.management->isMixingFirstHardwareCheckDone()
+        && ! mixing.clockSource->isMixScreenPresent())
+        showEnableMixingDialog();
+    else
+        mainButtonBar->openFirstAvailableNonMixerControl();
     resized();
+}
+
+void MainComponent::showEnableMixingDialog()
+{
+    mainButtonBar->openFirstAvailableNonMixerControl();
+    enableMixingDialogWindow.reset();
+    enableMixingDialogContent = std::make_unique<EnableMixingDialogContent> (*this);
+    enableMixingDialogContent->setLookAndFeel (lookAndFeel.get());
+    auto window = std::make_unique<OLVEXDocumentWindow> ("OLVEX Mixing Suite", juce::Colour (0xff272629), juce::DocumentWindow::closeButton);
+    window->setResizable (false, false);
+    window->setOpaque (true);
+    window->setContentNonOwned (enableMixingDialogContent.get(), false);
+    juce::WeakReference<MainComponent> self (this);
+    window->onCloseCallback = [self] {
+        if (self != nullptr)
+            self->mainButtonBar->openFirstAvailableControl();
+    };
+    const int h = std::max (175, getHeight() / 5);
+    window->setSize (3 * h, h);
+    window->setCentrePosition (getScreenBounds().getCentre());
+    window->setVisible (true);
+    window->addToDesktop (window->getDesktopWindowStyleFlags() | juce::ComponentPeer::windowHasDropShadow);
+    enableMixingDialogWindow = std::move (window);
+}
+
+void MainComponent::enableMicOrStudioMixing()
+{
+    if (enableMixingDialogWindow != nullptr)
+        enableMixingDialogWindow->removeFromDesktop();
+    if (mixing.mixerState != nullptr)
+        mixing.mixerState->enableMixingForMicOrStudioOrDongleOrHeadset();
+    standAloneMixerButtonPressed (true);
 }
 
 void MainComponent::standAloneSettingsButtonClosed()

@@ -3,16 +3,22 @@
 #include <JuceHeader.h>
 #include "common/IHeadsetSerialNumberAndOSDeviceNameProvider.h"
 #include "common/IMicSerialNumberAndOSDeviceNameProvider.h"
+#include "shell/DefaultDeviceUpkeep.h"
 #include "shell/DeviceNameHandlers.h"
 #include "shell/IApplicationCommandRegisterAndRemove.h"
 #include "shell/IProfilePageNavigationListener.h"
 #include "shell/IProfileSelectionUpdateListener.h"
+#include "shell/MixingDeviceManagement.h"
+#include "shell/MixingStateInterfaces.h"
 #include "shell/SystemSettingsViewedComponent.h"
+
+#include "usb/ConnectedDeviceListeners.h"
 
 #include <memory>
 
 class CustomLookAndFeel;
 class IDongleWithoutHeadsetListener;
+class LinkMixingAndMonitorManagement;
 class IDeviceEnumerationChecker;
 class IFirstHardwareCheckCompleteListener;
 class IHeadsetIntParameterAccess;
@@ -77,6 +83,32 @@ public:
     }
     /** The Mic, Studio, Headset and Mix handlers (not the Mix Screen's). */
     virtual void setNameHandlers (const DeviceNameHandlers& handlers) { juce::ignoreUnused (handlers); }
+    /** The mixer's profile list: shown while a device mixes. */
+    virtual void setMixerProfileListVisible (bool visible) { juce::ignoreUnused (visible); }
+    /** The tree of the mixer profile marked loaded; null when none. */
+    virtual std::shared_ptr<juce::ValueTree> getLoadedMixerProfile() { return nullptr; }
+};
+
+/** One object's listeners of the registry's device lists (any may be null). */
+struct ConnectedListListeners
+{
+    IConnectedMicListChangeListener* mic = nullptr;
+    IConnectedMixScreenListChangedListener* mixScreen = nullptr;
+    IConnectedMicStudioListChangeListener* studio = nullptr;
+    IConnectedHeadsetListChangedListener* headset = nullptr;
+    IConnectedDongleListChangedListener* dongle = nullptr;
+};
+
+/** The system audio's mixing services: the mixing-device manager and the default-device reset
+    threads, each with its list listeners. Null members are gone without. */
+struct MixingServices
+{
+    std::shared_ptr<IMixingDeviceManagement> management;
+    IMixerClockSourceControl* clockSource = nullptr;
+    IMicAndStudioMixerStateControl* mixerState = nullptr;
+    ConnectedListListeners managementLists;
+    std::shared_ptr<IDefaultDeviceResetThreadManager> resetThreads;
+    ConnectedListListeners resetLists;
 };
 
 /** What the registry is built with (all but the collaborators never null). */
@@ -131,6 +163,13 @@ public:
     /** What the Studio's companion on a second computer plays through (null: nothing). */
     virtual std::shared_ptr<IStudioCompanionAudio> getStudioCompanionAudio() { return nullptr; }
 
+    /** The mixing services, their dialogs over `parent`; `linkMixing` is the main component's
+        link-mixing management, filled later. Nothing by default. */
+    virtual MixingServices createMixingServices (juce::Component& parent, std::shared_ptr<LinkMixingAndMonitorManagement>* linkMixing)
+    {
+        juce::ignoreUnused (parent, linkMixing);
+        return {};
+    }
     /** The registry; by default the real one with no firmware or system-audio collaborator. */
     virtual std::unique_ptr<WinUsbMultiDeviceConnectionManagement> createDeviceRegistry (const DeviceRegistryArguments& arguments);
 };

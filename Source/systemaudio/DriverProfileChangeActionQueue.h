@@ -89,11 +89,13 @@ public:
 
     void run() override;
 
+    /** Any thread; under the queue's lock. */
+    bool hasPendingActions();
+
 private:
     void handleAsyncUpdate() override;
     void timerCallback() override;
     void runActionDtorsOnMainThread();
-    bool hasPendingActions();
     void append (DriverProfileChangeActionCodes::driverAction code, const juce::String& serial);
     /** The worker's part of one action: the mode change, then its watch. */
     void perform (DriverProfileChangeAction& action);

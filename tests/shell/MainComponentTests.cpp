@@ -190,10 +190,79 @@ struct FakeDrawer : IProfilesDrawer, juce::ApplicationCommandTarget
     void getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo&) override {}
     bool perform (const InvocationInfo&) override { return false; }
 
+    void setMixerProfileListVisible (bool visible) override { mixerListVisible.push_back (visible); }
+
     Wiring& wiring;
     OlvexSidePanel panel { "Profiles", 200, false };
+    std::vector<bool> mixerListVisible;
     bool hasTargets = true;
     int listSaves = 0;
+};
+
+/** The mixing-device manager as the main component sees it. */
+struct FakeMixingManager : IMixingDeviceManagement, IMixerClockSourceControl, IMicAndStudioMixerStateControl, IConnectedMicListChangeListener, IConnectedMixScreenListChangedListener, IConnectedMicStudioListChangeListener, IConnectedHeadsetListChangedListener, IConnectedDongleListChangedListener
+{
+    void addMixingListener (IMixingDeviceListener* l) override { listener = l; }
+    void setMixingPostponement (IMixingPostponement* p) override { postponement = p; }
+    void setMixingDeviceInterfaceProvider (IWinUsbDeviceInterfaceProvider* p) override { provider = p; }
+    void mixingFirstHardwareCheckComplete() override { calls.push_back ("first check"); }
+    void mixingResetFirstHardwareCheck() override { calls.push_back ("reset first check"); }
+    void setSuspended (bool s) override { calls.push_back (s ? "suspended" : "awake"); }
+    bool takeMixerChangedForUI() override { return std::exchange (changed, false); }
+    void closeMissingDeviceDialog() override { calls.push_back ("close missing dialog"); }
+    bool isMixingFirstHardwareCheckDone() override { return firstCheckDone; }
+
+    ClockSourceDevice getActiveMixerClockSourceDevice() override { return clockSource; }
+    void setThisDeviceAsActiveMixerClockSource (HardwareType, const juce::String&) override {}
+    std::shared_ptr<IMixerControl> getActiveMixerControl() override { return nullptr; }
+    bool isMixScreenPresent() override { return false; }
+    void setGlideVolumesOnChange (bool) override {}
+
+    void enableMixingForMicOrStudioOrDongleOrHeadset() override
+    {
+        calls.push_back ("enable");
+        clockSource = { HardwareType::Mic, "S1" };
+    }
+    void disableMixingForMicAndStudioAndHeadsetAndDongle() override {}
+    bool isMixingForMicOrStudioOrHeadsetEnabled() override { return false; }
+    bool isMicPresent() override { return false; }
+    bool isStudioPresent() override { return false; }
+    bool isHeadsetPresent() override { return false; }
+    bool isMixingDevicePresent() override { return false; }
+
+    void setNewConnectedMicrophoneList (std::vector<juce::String>) override {}
+    void setNewConnectedMixScreen (const juce::String&) override {}
+    void setNewConnectedMicStudioList (std::vector<juce::String>) override {}
+    void setNewConnectedHeadsetList (std::vector<juce::String>) override {}
+    void setNewConnectedDongleList (std::map<juce::String, juce::String>) override {}
+
+    /** The manager's change, as it tells its listener. */
+    void change (HardwareType type)
+    {
+        clockSource = { type, "S1" };
+        changed = true;
+        listener->mixerClockSourceDeviceUpdated();
+    }
+
+    IMixingDeviceListener* listener = nullptr;
+    IMixingPostponement* postponement = nullptr;
+    IWinUsbDeviceInterfaceProvider* provider = nullptr;
+    ClockSourceDevice clockSource;
+    bool changed = false;
+    bool firstCheckDone = false;
+    Lines calls;
+};
+
+struct FakeResetThreads : IDefaultDeviceResetThreadManager, IConnectedMicListChangeListener, IConnectedMixScreenListChangedListener, IConnectedMicStudioListChangeListener, IConnectedHeadsetListChangedListener, IConnectedDongleListChangedListener
+{
+    std::shared_ptr<IDefaultDeviceSettingThread> getDefaultDeviceSettingThread (HardwareType) override { return nullptr; }
+    void mixerClockSourceChanged (HardwareType type) override { changes.push_back (type); }
+    void setNewConnectedMicrophoneList (std::vector<juce::String>) override {}
+    void setNewConnectedMixScreen (const juce::String&) override {}
+    void setNewConnectedMicStudioList (std::vector<juce::String>) override {}
+    void setNewConnectedHeadsetList (std::vector<juce::String>) override {}
+    void setNewConnectedDongleList (std::map<juce::String, juce::String>) override {}
+    std::vector<HardwareType> changes;
 };
 
 struct TestParts : IMainComponentParts
@@ -233,8 +302,24 @@ struct TestParts : IMainComponentParts
         return r;
     }
 
+    MixingServices createMixingServices (juce::Component&, std::shared_ptr<LinkMixingAndMonitorManagement>*) override
+    {
+        if (! withMixing)
+            return {};
+        mixingManager = std::make_shared<FakeMixingManager>();
+        resetThreads = std::make_shared<FakeResetThreads>();
+        wiring.names[mixingManager.get()] = "mixerAndDriverManagement";
+        wiring.names[resetThreads.get()] = "defaultDeviceResetThreadManager";
+        auto* m = mixingManager.get();
+        auto* r = resetThreads.get();
+        return { mixingManager, m, m, { m, m, m, m, m }, resetThreads, { r, r, r, r, r } };
+    }
+
     Wiring& wiring;
     bool withDrawer = true;
+    bool withMixing = false;
+    std::shared_ptr<FakeMixingManager> mixingManager;
+    std::shared_ptr<FakeResetThreads> resetThreads;
     CheckGate gate;
     FakeDrawer* drawer = nullptr;
     RecordingRegistry* registry = nullptr;
@@ -388,6 +473,85 @@ TEST_F (MainComponentTest, RegistrationsFollowTheirRecordedOrder)
     for (auto family : { "mic", "studio", "headset", "mix" })
         EXPECT_EQ (wiring.take (std::string (family) + " names"), (Lines { "bar" })) << family;
     EXPECT_EQ (wiring.take ("screen names"), (Lines { "mixScreenSettings", "bar" }));
+}
+
+TEST_F (MainComponentTest, MixingServicesJoinTheListsInTheirPlacesAndFollowTheManager)
+{
+    parts.withMixing = true;
+    auto& main = start();
+    auto& manager = *parts.mixingManager;
+    auto& drawer = *parts.drawer;
+    EXPECT_EQ (wiring.take ("registry mic"), (Lines { "mixerAndDriverManagement", "main", "micNameHandler", "defaultDeviceResetThreadManager" }));
+    EXPECT_EQ (wiring.take ("registry studio"), (Lines { "mixerAndDriverManagement", "main", "studioNameHandler", "defaultDeviceResetThreadManager" }));
+    EXPECT_EQ (wiring.take ("registry headset"), (Lines { "mixerAndDriverManagement", "main", "headsetNameHandler", "defaultDeviceResetThreadManager" }));
+    EXPECT_EQ (wiring.take ("registry dongle"), (Lines { "mixerAndDriverManagement", "main", "headsetNameHandler", "defaultDeviceResetThreadManager" }));
+    EXPECT_EQ (wiring.take ("registry mix"), (Lines { "mixNameHandler", "main" }));
+    EXPECT_EQ (wiring.take ("registry screen"), (Lines { "mixerAndDriverManagement", "mixScreenNameHandler", "defaultDeviceResetThreadManager", "main" }));
+    Lines firstFive;
+    for (size_t i = 0; i < 5; ++i)
+        firstFive.push_back (wiring.lines[i].first);
+    EXPECT_EQ (firstFive, (Lines { "registry mic", "registry screen", "registry studio", "registry headset", "registry dongle" }))
+        << "the manager's five lists come first";
+    EXPECT_EQ (manager.listener, static_cast<IMixingDeviceListener*> (&main));
+    EXPECT_EQ (manager.provider, static_cast<IWinUsbDeviceInterfaceProvider*> (main.getDeviceRegistry()));
+    ASSERT_NE (manager.postponement, nullptr);
+    EXPECT_FALSE (manager.postponement->shouldPostponeMixing()) << "the busy test asks the registry: no firmware update";
+    EXPECT_EQ (main.getDefaultDeviceResetThreadManager(), parts.resetThreads.get());
+
+    // Once per change; the profile list's visibility on every call.
+    manager.change (HardwareType::Mic);
+    manager.listener->mixerClockSourceDeviceUpdated();
+    manager.change (HardwareType::None);
+    manager.change (HardwareType::Mix);
+    EXPECT_EQ (parts.resetThreads->changes, (std::vector<HardwareType> { HardwareType::Mic, HardwareType::None }));
+    EXPECT_EQ (drawer.mixerListVisible, (std::vector<bool> { true, true, false, true }));
+    manager.listener->mixerDeviceRemoved();
+    EXPECT_FALSE (drawer.mixerListVisible.back());
+
+    main.handleAppSuspend();
+    main.handleAppResume();
+    main.performPreAppCloseStepsForUpdate();
+    EXPECT_EQ (manager.calls, (Lines { "suspended", "awake", "close missing dialog" }));
+}
+
+TEST_F (MainComponentTest, TheMixerControlWithNothingMixingOffersToEnableMixingOnceTheFirstCheckIsDone)
+{
+    parts.withMixing = true;
+    auto& main = start();
+    auto& manager = *parts.mixingManager;
+    const auto mixerControl = [&] { main.standAloneControlButtonPressed (StandAloneMixerButton::buttonName, true); };
+
+    mixerControl();
+    EXPECT_EQ (main.getEnableMixingDialogWindow(), nullptr) << "no dialog before the first check";
+
+    manager.firstCheckDone = true;
+    struct Case
+    {
+        int mainHeight, w, h;
+    };
+    for (auto c : { Case { 700, 525, 175 }, Case { 1000, 600, 200 }, Case { 500, 525, 175 } })
+    {
+        main.setSize (1400, c.mainHeight);
+        mixerControl();
+        auto* window = main.getEnableMixingDialogWindow();
+        ASSERT_NE (window, nullptr);
+        EXPECT_EQ (window->getName(), "OLVEX Mixing Suite");
+        EXPECT_EQ (window->getWidth(), c.w) << c.mainHeight;
+        EXPECT_EQ (window->getHeight(), c.h) << c.mainHeight;
+        EXPECT_TRUE (window->isOnDesktop());
+    }
+    auto* content = dynamic_cast<EnableMixingDialogContent*> (main.getEnableMixingDialogWindow()->getContentComponent());
+    ASSERT_NE (content, nullptr);
+    EXPECT_EQ (content->enableButton.getButtonText(), "Enable");
+    EXPECT_EQ (content->learnMoreButton.getButtonText(), "Learn More");
+    EXPECT_EQ (content->enableButton.getTooltip(), "Enable the OLVEX mixing suite");
+    EXPECT_EQ (content->line1.getText(), "Do you want to enable the OLVEX Mixing Suite?");
+    test::saveSnapshot (test::renderComponent (*content, content->getWidth(), content->getHeight()), "shell_enable_mixing_dialog");
+
+    content->enableButton.triggerClick();
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return ! manager.calls.empty(); })) << "waited for the click";
+    EXPECT_EQ (manager.calls, (Lines { "enable" }));
+    EXPECT_FALSE (main.getEnableMixingDialogWindow()->isOnDesktop()) << "Enable takes the window away; the Mixer control opens again";
 }
 
 TEST_F (MainComponentTest, SplashClosesOnceTheDeviceCountHasSettledOrAtTheLatestAfterFifteenSeconds)

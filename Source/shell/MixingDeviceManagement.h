@@ -1,0 +1,55 @@
+#pragma once
+
+// What the main component reads of and sets on the mixing-device manager besides the mixing state
+// (MixingStateInterfaces.h): its listener, its first-check hooks and flags, and the missing-device
+// dialog. Every default does nothing; message thread.
+
+#include <JuceHeader.h>
+#include "common/HardwareType.h"
+
+class IWinUsbDeviceInterfaceProvider;
+
+/** Told when the mixing device changes, goes missing, comes back or is given up. */
+class IMixingDeviceListener
+{
+public:
+    virtual ~IMixingDeviceListener() = default;
+    virtual void mixerClockSourceDeviceUpdated() {}
+    /** Declared for the listeners; the manager never sends it. */
+    virtual void mixingAboutToBeSuspendedForHW (HardwareType) {}
+    virtual void mixerDeviceRemoved() {}
+    virtual void mixerDeviceReconnected() {}
+    virtual void proceedWithoutMixing() {}
+};
+
+/** While it answers true (an update waits for devices to leave, a firmware update runs), the
+    manager's settle tick and its missing-device dialog wait. */
+class IMixingPostponement
+{
+public:
+    virtual ~IMixingPostponement() = default;
+    virtual bool shouldPostponeMixing() { return false; }
+};
+
+/** The manager as the main component drives it. */
+class IMixingDeviceManagement
+{
+public:
+    virtual ~IMixingDeviceManagement() = default;
+    virtual void addMixingListener (IMixingDeviceListener*) {}
+    virtual void removeMixingListener (IMixingDeviceListener*) {}
+    virtual void setMixingPostponement (IMixingPostponement*) {}
+    /** The registry, once it exists. */
+    virtual void setMixingDeviceInterfaceProvider (IWinUsbDeviceInterfaceProvider*) {}
+    virtual void mixingFirstHardwareCheckComplete() {}
+    virtual void mixingResetFirstHardwareCheck() {}
+    virtual bool isMixingFirstHardwareCheckDone() { return false; }
+    /** Set on system sleep, cleared on wake: ticks do nothing and no dialog shows meanwhile. */
+    virtual void setSuspended (bool) {}
+    /** Set whenever the mixer control was dropped or replaced; reading clears it. */
+    virtual bool takeMixerChangedForUI() { return false; }
+    /** Driver-mode changes are still pending. */
+    virtual bool hasPendingDriverActions() { return false; }
+    /** Closes the missing-device dialog without a report (before the application quits). */
+    virtual void closeMissingDeviceDialog() {}
+};
