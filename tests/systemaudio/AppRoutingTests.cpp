@@ -1,0 +1,505 @@
+// Per-application routing over the device hub and the real plug-in in the simulated audio server:
+// the assignment tables' 'ovnr' and 'oali' as the plug-in's knob report shows them, the process
+// watcher over a fake process table, and the knob activity and its naming chain.
+#include "DeviceHubTestSupport.h"
+
+#include "systemaudio/CFSupport.h"
+#include "systemaudio/MacAppDeviceAssignments.h"
+#include "systemaudio/MacAudioSessionDiscovery.h"
+
+#include <AppEnvironment/DesktopEntries.h>
+#include <AppEnvironment/EnvironmentTesting.h>
+#include <os/log_capture.h>
+
+#include <filesystem>
+#include <fstream>
+
+struct MacAppAssignmentsTestAccess
+{
+    static void reset()
+    {
+        for (MacAppDeviceAssignmentSingletonBase* table :
+             { (MacAppDeviceAssignmentSingletonBase*) &MacMixAppDeviceAssignmentsSingleton::getInstance(),
+               (MacAppDeviceAssignmentSingletonBase*) &MacMixScreenAppDeviceAssignmentsSingleton::getInstance() })
+        {
+            table->table.clear();
+            table->pidSent = false;
+            table->lastPid = 0;
+        }
+        auto& names = MacAppBundleIDNameMap::getInstance();
+        names.namesByBundleID.clear();
+        names.bundleIDsByName.clear();
+    }
+};
+
+struct KnobActivityTestAccess
+{
+    static void reset() { KnobOutputActivityDebounced::getInstance().activity.clear(); }
+};
+
+using namespace olvex::test;
+namespace proto = olvex::mixscreen;
+namespace fs = std::filesystem;
+
+namespace
+{
+const auto kTone = casim::Signal::sine (437.3, 0.5f);
+
+// The tables' watchers are armed once per process: on the system clock, before any test's clock.
+struct ArmTablesFirst : ::testing::Environment
+{
+    void SetUp() override
+    {
+        MacMixAppDeviceAssignmentsSingleton::getInstance();
+        MacMixScreenAppDeviceAssignmentsSingleton::getInstance();
+    }
+};
+const auto* const kArmTables = ::testing::AddGlobalTestEnvironment (new ArmTablesFirst);
+
+class AppRouting : public DeviceHubTest
+{
+protected:
+    void SetUp() override
+    {
+        DeviceHubTest::SetUp();
+        MacAppAssignmentsTestAccess::reset();
+        KnobActivityTestAccess::reset();
+        ASSERT_TRUE (initializeHub());
+        OlvexDeviceHub::useForControls (hub.get());
+    }
+    void TearDown() override
+    {
+        OlvexDeviceHub::useForControls (nullptr);
+        MacAppAssignmentsTestAccess::reset();
+        KnobActivityTestAccess::reset();
+        DeviceHubTest::TearDown();
+    }
+    void mode (OlvexDriverEventManager::VirtualDeviceMode m)
+    {
+        ASSERT_EQ (hub->setVirtualDeviceMode (m), 0);
+        settle();
+    }
+    /** The knobs the plug-in reports for what played over the next buffers (the activity's
+        hold of earlier reports cleared first). */
+    static std::map<std::string, int> playedKnobs()
+    {
+        KnobOutputActivityDebounced::getInstance().get(); // the plug-in sizes its report at a read
+        KnobActivityTestAccess::reset();
+        run (8);
+        return KnobOutputActivityDebounced::getInstance().get();
+    }
+    static int knobOf (const std::map<std::string, int>& knobs, const std::string& bundleID)
+    {
+        auto found = knobs.find (bundleID);
+        return found != knobs.end() ? found->second : -1;
+    }
+    static MacMixScreenAppDeviceAssignmentsSingleton& mixScreenTable() { return MacMixScreenAppDeviceAssignmentsSingleton::getInstance(); }
+    static std::vector<std::pair<std::string, MacAppDeviceAssignmentSingletonBase::Assignment>> sorted (
+        std::vector<std::pair<std::string, MacAppDeviceAssignmentSingletonBase::Assignment>> entries)
+    {
+        std::sort (entries.begin(), entries.end(), [] (auto& a, auto& b) { return std::tie (a.first, a.second.deviceName) < std::tie (b.first, b.second.deviceName); });
+        return entries;
+    }
+    static std::string routingLogged (const olvex::oslog::Capture& log)
+    {
+        for (auto& message : log.messages())
+            if (message.rfind ("ROUTING ", 0) == 0)
+                return message;
+        return {};
+    }
+};
+} // namespace
+
+//==============================================================================
+// Assignments
+
+TEST_F (AppRouting, ChannelAndDeviceNamesAreStoredByTheirTables)
+{
+    struct Case
+    {
+        const char* channel;
+        const char* device;
+        int channelStored;
+        const char* deviceStored;
+    };
+    const Case cases[] = {
+        { "Mic", "OLVEX Mic", 1, "Mic" },
+        { "Chat", "OLVEX Studio", 3, "Studio" },
+        { "Music", "OLVEX Headset", 4, "Mix Screen" },
+        { "Game", "OLVEX Headset Wireless", 5, "Mix Screen" },
+        { "Browser", "", 6, "Mix Screen" },
+        { "System", "OLVEX Mix Screen", 7, "Mix Screen" },
+        { "Aux 1 / Hardware", "OLVEX Mix", 8, "OLVEX Mix" },
+        { "Aux 1", "studioUSB2", 8, "studioUSB2" },
+        { "Aux 2 / Hardware", "Somewhere", 9, "Somewhere" },
+        { "Aux 2", "Mic", 9, "Mic" },
+        { "Link Out", "Studio", 13, "Studio" },
+        { "Link 2 Out", "Studio", 14, "Studio" },
+        { "Link 3 Out", "Studio", 15, "Studio" },
+        { "Link 4 Out", "Studio", 16, "Studio" },
+    };
+    for (auto& c : cases)
+    {
+        MacAppAssignmentsTestAccess::reset();
+        EXPECT_TRUE (mixScreenTable().setApplicationAudioOutputToThisOLVEXDevice ("Player", c.channel, c.device, false)) << c.channel;
+        EXPECT_EQ (mixScreenTable().channelOn ("Player", c.deviceStored), c.channelStored) << c.channel << " on " << c.device;
+    }
+    MacAppAssignmentsTestAccess::reset();
+    for (auto* unknown : { "Link 5 Out", "chat", "", "Hardware" })
+        EXPECT_FALSE (MacAppDeviceAssignments().setApplicationAudioOutputToThisOLVEXDevice ("Player", unknown, "OLVEX Mix Screen", false))
+            << unknown;
+    EXPECT_TRUE (mixScreenTable().entries().empty());
+
+    // Same device: the channel changes; another device: a second entry.
+    mixScreenTable().setApplicationAudioOutputToThisOLVEXDevice ("Player", "Chat", "OLVEX Mix Screen", false);
+    mixScreenTable().setApplicationAudioOutputToThisOLVEXDevice ("Player", "Music", "", false);
+    mixScreenTable().setApplicationAudioOutputToThisOLVEXDevice ("Player", "Game", "OLVEX Mic", false);
+    using A = MacAppDeviceAssignmentSingletonBase::Assignment;
+    const auto entries = sorted (mixScreenTable().entries());
+    ASSERT_EQ (entries.size(), 2u);
+    EXPECT_EQ (entries[0].second.deviceName, "Mic");
+    EXPECT_EQ (entries[0].second.channel, 5);
+    EXPECT_EQ (entries[1].second.deviceName, "Mix Screen");
+    EXPECT_EQ (entries[1].second.channel, 4);
+    (void) A {};
+}
+
+TEST_F (AppRouting, ThePlugInDeviceNameGivesTheChannelOnEveryDeviceTheApplicationIsOn)
+{
+    struct Case
+    {
+        const char* osDevice;
+        int channel;
+    };
+    for (auto c : { Case { "Game (OLVEX)", 5 }, Case { "Chat (olvex Mix Screen)", 3 }, Case { "Speakers", 7 }, Case { "Game", 5 } })
+    {
+        MacAppAssignmentsTestAccess::reset();
+        MacAppDeviceAssignments().setApplicationAudioOutputToThisDevice ("Player", c.osDevice, false);
+        EXPECT_EQ (mixScreenTable().channelOn ("Player", "Mix Screen"), c.channel) << c.osDevice;
+        EXPECT_EQ (mixScreenTable().entries().size(), 1u);
+    }
+
+    MacAppAssignmentsTestAccess::reset();
+    for (auto* device : { "OLVEX Mic", "OLVEX Studio", "studioUSB2" })
+        mixScreenTable().setApplicationAudioOutputToThisOLVEXDevice ("Player", "Chat", device, false);
+    mixScreenTable().setApplicationAudioOutputToThisDevice ("Player", "Browser (OLVEX)", false);
+    EXPECT_EQ (mixScreenTable().channelOn ("Player", "Mic"), 6);
+    EXPECT_EQ (mixScreenTable().channelOn ("Player", "Studio"), 6);
+    EXPECT_EQ (mixScreenTable().channelOn ("Player", "studioUSB2"), 3) << "left out";
+    EXPECT_FALSE (mixScreenTable().channelOn ("Player", "Mix Screen")) << "only the devices it is on";
+}
+
+TEST_F (AppRouting, RoutesGoToThePlugInOnlyForKnownBundleIdentifiersAndKnownDevices)
+{
+    mode (OlvexDriverEventManager::mixScreen);
+    auto assigned = client ("com.example.player");
+    auto other = client ("com.example.other");
+    ASSERT_TRUE (assigned->startIO (proto::kSystemOutUID, { kTone }));
+    ASSERT_TRUE (other->startIO (proto::kSystemOutUID, { kTone }));
+    KnobOutputActivityDebounced::getInstance().get(); // the plug-in's first read sizes its table
+
+    olvex::oslog::Capture log;
+    mixScreenTable().setApplicationAudioOutputToThisOLVEXDevice ("Player", "Chat", "OLVEX Mix Screen", false);
+    EXPECT_EQ (routingLogged (log), "") << "no bundle identifier known for Player: nothing sent";
+    EXPECT_EQ (playedKnobs(), (std::map<std::string, int> { { "com.example.other", 7 }, { "com.example.player", 7 } }));
+
+    MacAppBundleIDNameMap::getInstance().add ("com.example.player", "Player");
+    mixScreenTable().insertOrReplaceAssignment ("Player", { "Nowhere", 4 });
+    mixScreenTable().setApplicationAudioOutputToThisOLVEXDevice ("Player", "Chat", "OLVEX Mix Screen", false);
+    EXPECT_TRUE (log.contains ("unknown olvex hw name: Nowhere"));
+    const auto sent = routingLogged (log);
+    EXPECT_NE (sent.find ("mixScreen"), std::string::npos) << sent;
+    EXPECT_EQ (sent.find ("\"mix\""), std::string::npos) << "modes without entries are left out: " << sent;
+    EXPECT_EQ (playedKnobs(), (std::map<std::string, int> { { "com.example.other", 7 }, { "com.example.player", 3 } }))
+        << "the assigned client reaches Chat, the other stays on System";
+
+    // The Mix table names only "mix": the Mix Screen routes stay.
+    MacMixAppDeviceAssignmentsSingleton::getInstance().insertOrReplaceAssignment ("Player", { "OLVEX Mix", 5 });
+    MacMixAppDeviceAssignmentsSingleton::getInstance().sendAssignmentsToASP();
+    EXPECT_EQ (playedKnobs().at ("com.example.player"), 3);
+    mode (OlvexDriverEventManager::mix);
+    ASSERT_TRUE (assigned->startIO (proto::kMixSystemOutUID, { kTone }));
+    ASSERT_TRUE (other->startIO (proto::kMixSystemOutUID, { kTone }));
+    KnobOutputActivityDebounced::getInstance().get();
+    EXPECT_EQ (playedKnobs(), (std::map<std::string, int> { { "com.example.other", 7 }, { "com.example.player", 5 } }));
+}
+
+TEST_F (AppRouting, EachTableAliasesTheConferencingDaemonAndBothResendAfterTheControlDeviceReturns)
+{
+    mode (OlvexDriverEventManager::mixScreen);
+    auto daemon = client (""); // plays for the conferencing program, with no bundle identifier of its own
+    auto player = client ("com.example.player");
+    ASSERT_TRUE (daemon->startIO (proto::kSystemOutUID, { kTone }));
+    ASSERT_TRUE (player->startIO (proto::kSystemOutUID, { kTone }));
+    KnobOutputActivityDebounced::getInstance().get();
+
+    auto& names = MacAppBundleIDNameMap::getInstance();
+    names.add ("com.apple.FaceTime", "FaceTime");
+    names.add ("com.example.player", "Player");
+    mixScreenTable().setApplicationAudioOutputToThisOLVEXDevice ("FaceTime", "Game", "OLVEX Mix Screen", false);
+    mixScreenTable().setApplicationAudioOutputToThisOLVEXDevice ("Player", "Music", "OLVEX Mix Screen", false);
+
+    olvex::oslog::Capture log;
+    for (MacAppDeviceAssignmentSingletonBase* table :
+         { (MacAppDeviceAssignmentSingletonBase*) &MacMixAppDeviceAssignmentsSingleton::getInstance(),
+           (MacAppDeviceAssignmentSingletonBase*) &mixScreenTable() })
+    {
+        table->PIDChanged (0);
+        mixScreenTable().sendAssignmentsToASP();
+        EXPECT_EQ (playedKnobs().count ("com.apple.FaceTime"), 0u);
+        table->PIDChanged (daemon->pid());
+        mixScreenTable().sendAssignmentsToASP(); // an alias takes effect at the next routes
+        EXPECT_EQ (knobOf (playedKnobs(), "com.apple.FaceTime"), 5) << "the daemon plays on FaceTime's knob";
+    }
+    EXPECT_FALSE (logged (log, "Failed to send routing aliases"));
+
+    // A restarted plug-in forgot routes and aliases; the hub finding it again has both tables resend.
+    casim::restartService();
+    settle();
+    ASSERT_EQ (hub->getControlDevice(), casim::deviceForUID (proto::kControlDeviceUID));
+    ASSERT_TRUE (daemon->startIO (proto::kSystemOutUID, { kTone }));
+    ASSERT_TRUE (player->startIO (proto::kSystemOutUID, { kTone }));
+    KnobOutputActivityDebounced::getInstance().get();
+    EXPECT_EQ (knobOf (playedKnobs(), "com.apple.FaceTime"), 5) << "the daemon plays on FaceTime's knob";
+
+    // Without a control device the alias write fails and says so; routes are silently not sent.
+    OlvexDeviceHub::useForControls (nullptr);
+    auto lost = OlvexDeviceHubTestAccess::make();
+    OlvexDeviceHub::useForControls (lost.get());
+    mixScreenTable().PIDChanged (7);
+    EXPECT_TRUE (logged (log, "Failed to send routing aliases: "));
+    OlvexDeviceHub::useForControls (hub.get());
+}
+
+//==============================================================================
+// Process watcher
+
+namespace
+{
+class RecordingWatcher final : public ProcessWatcher
+{
+public:
+    void PIDChanged (int pid) override { calls.push_back (pid); }
+    std::vector<int> calls;
+};
+constexpr int kGonePid = 99999999; // no process has it: kill (pid, 0) fails
+} // namespace
+
+TEST (ProcessWatcher, ReportsTheDaemonAppearingRestartingAndQuittingOncePerChange)
+{
+    ManualClock clock;
+    olvex::appenv::FakeProcessTable processes;
+    processes.add (4242, "avconferencedX");
+    processes.add (4243, "avconference");
+
+    RecordingWatcher watcher;
+    clock.advance (0); // the first fire is due at once
+    clock.advance (ProcessWatcher::kIntervalMs);
+    EXPECT_TRUE (watcher.calls.empty()) << "names that merely resemble it do not match";
+
+    processes.add (kGonePid, "avconferenced");
+    clock.advance (ProcessWatcher::kIntervalMs);
+    EXPECT_EQ (watcher.calls, (std::vector<int> { kGonePid })) << "appears: one call";
+
+    // Gone at the next fire, back under a new id that is alive.
+    processes.remove (kGonePid);
+    processes.add (getpid(), "avconferenced");
+    clock.advance (ProcessWatcher::kIntervalMs - 1);
+    EXPECT_EQ (watcher.calls.size(), 1u) << "fires every 30 s";
+    clock.advance (1);
+    EXPECT_EQ (watcher.calls, (std::vector<int> { kGonePid, getpid() })) << "restart: one call with the new id";
+    clock.advance (3 * ProcessWatcher::kIntervalMs);
+    EXPECT_EQ (watcher.calls.size(), 2u) << "alive: nothing";
+}
+
+TEST (ProcessWatcher, ADaemonThatQuitsIsReportedAsZeroOnce)
+{
+    ManualClock clock;
+    olvex::appenv::FakeProcessTable processes;
+    processes.add (kGonePid, "avconferenced");
+    RecordingWatcher watcher;
+    clock.advance (0); // the first fire is due at once
+    EXPECT_EQ (watcher.calls, (std::vector<int> { kGonePid })) << "first fire at once";
+    processes.remove (kGonePid);
+    clock.advance (3 * ProcessWatcher::kIntervalMs);
+    EXPECT_EQ (watcher.calls, (std::vector<int> { kGonePid, 0 }));
+    processes.add (getpid(), "avconferenced");
+    clock.advance (ProcessWatcher::kIntervalMs);
+    EXPECT_EQ (watcher.calls, (std::vector<int> { kGonePid, 0, getpid() }));
+}
+
+//==============================================================================
+// Sessions and knob activity
+
+namespace
+{
+/** A private XDG data folder for desktop entries, no system folders. */
+class DesktopEntries
+{
+public:
+    DesktopEntries()
+    {
+        root = fs::temp_directory_path() / ("olvex-desktop-" + std::to_string (getpid()));
+        fs::create_directories (root / "home/applications");
+        fs::create_directories (root / "system/applications");
+        setenv ("XDG_DATA_HOME", (root / "home").c_str(), 1);
+        setenv ("XDG_DATA_DIRS", (root / "system").c_str(), 1);
+    }
+    ~DesktopEntries()
+    {
+        unsetenv ("XDG_DATA_HOME");
+        unsetenv ("XDG_DATA_DIRS");
+        fs::remove_all (root);
+    }
+    void write (const char* folder, const std::string& file, const std::string& text)
+    {
+        std::ofstream (root / folder / "applications" / file) << text;
+    }
+    fs::path root;
+};
+} // namespace
+
+TEST (DesktopEntryNames, IdThenStartupClassOrProgramElseNothing)
+{
+    DesktopEntries entries;
+    entries.write ("system", "org.example.Player.desktop", "[Desktop Entry]\nName=System Player\nExec=player %U\n");
+    entries.write ("home", "org.example.Player.desktop", "[Desktop Entry]\nName=My Player\n");
+    entries.write ("system", "a-chat.desktop", "[Desktop Action new]\nName=Wrong\n[Desktop Entry]\nName=Chatter\nStartupWMClass=chatwin\n");
+    entries.write ("system", "b-editor.desktop", "[Desktop Entry]\nName = Editor\nExec=\"/usr/bin/edit\" --new %F\n");
+    entries.write ("system", "c-noname.desktop", "[Desktop Entry]\nExec=broken\n");
+    fs::create_directories (entries.root / "home/applications/unreadable.desktop"); // cannot be read as a file
+    entries.write ("system", "z-after.desktop", "[Desktop Entry]\nName=After\nExec=unreadable\n");
+
+    struct Case
+    {
+        const char* id;
+        std::optional<std::string> name;
+    };
+    const Case cases[] = {
+        { "org.example.Player", "My Player" }, // the data home first
+        { "chatwin", "Chatter" },
+        { "edit", "Editor" },
+        { "player", "System Player" },
+        { "broken", std::nullopt }, // an entry without a name is skipped
+        { "org.example.Unknown", std::nullopt },
+        { "", std::nullopt },
+        { "unreadable", "After" }, // the unreadable entry skipped
+    };
+    for (auto& c : cases)
+        EXPECT_EQ (olvex::appenv::desktopEntryNameForApplicationID (c.id), c.name) << c.id;
+}
+
+TEST_F (AppRouting, ActivityHoldsEachApplicationTwoSecondsOnTheMonotonicClock)
+{
+    mode (OlvexDriverEventManager::mixScreen);
+    auto music = client ("com.example.music");
+    ASSERT_TRUE (music->startIO (proto::kSystemOutUID, { kTone }));
+    auto& activity = KnobOutputActivityDebounced::getInstance();
+    activity.get();
+    run (8);
+    ASSERT_EQ (activity.get(), (std::map<std::string, int> { { "com.example.music", 7 } }));
+    ASSERT_TRUE (music->stopIO (proto::kSystemOutUID));
+    activity.get();
+
+    clock.advance (500);
+    EXPECT_EQ (activity.get().count ("com.example.music"), 1u) << "0.5 s";
+    clock.advance (1000);
+    ASSERT_TRUE (music->startIO (proto::kSystemOutUID, { kTone }));
+    run (8);
+    EXPECT_EQ (activity.get().count ("com.example.music"), 1u) << "reported again after 1.5 s";
+    ASSERT_TRUE (music->stopIO (proto::kSystemOutUID));
+    activity.get();
+    clock.advance (1999);
+    EXPECT_EQ (activity.get().count ("com.example.music"), 1u) << "held 2 s from the second report";
+    clock.advance (1);
+    EXPECT_TRUE (activity.get().empty()) << "2 s: gone";
+
+    // Without the plug-in the held entries still age out.
+    ASSERT_TRUE (music->startIO (proto::kSystemOutUID, { kTone }));
+    run (8);
+    activity.get();
+    casim::unloadPlugIns();
+    EXPECT_EQ (activity.get().size(), 1u);
+    clock.advance (2000);
+    EXPECT_TRUE (activity.get().empty());
+}
+
+TEST (KnobActivityReply, OnlyTextKeysWithKnobsInRangeCount)
+{
+    std::map<std::string, std::pair<double, int>> into;
+    KnobOutputActivityDebounced::mergeFresh (olvex::cf::makeString ("not a dictionary").get(), 1.0, into);
+    KnobOutputActivityDebounced::mergeFresh (nullptr, 1.0, into);
+    EXPECT_TRUE (into.empty());
+
+    auto n = [] (SInt32 v) { return olvex::cf::makeNumber (v); };
+    auto k0 = n (0), k16 = n (16), k17 = n (17), kMinus = n (-1), keyNumber = n (5);
+    auto text = olvex::cf::makeString ("3");
+    olvex::cf::Owned<CFMutableDictionaryRef> reply (
+        CFDictionaryCreateMutable (nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
+    CFDictionarySetValue (reply.get(), olvex::cf::makeString ("a.zero").get(), k0.get());
+    CFDictionarySetValue (reply.get(), olvex::cf::makeString ("a.sixteen").get(), k16.get());
+    CFDictionarySetValue (reply.get(), olvex::cf::makeString ("a.seventeen").get(), k17.get());
+    CFDictionarySetValue (reply.get(), olvex::cf::makeString ("a.negative").get(), kMinus.get());
+    CFDictionarySetValue (reply.get(), olvex::cf::makeString ("a.text").get(), text.get());
+    CFDictionarySetValue (reply.get(), keyNumber.get(), k16.get());
+    KnobOutputActivityDebounced::mergeFresh (reply.get(), 2.5, into);
+    EXPECT_EQ (into, (std::map<std::string, std::pair<double, int>> { { "a.sixteen", { 2.5, 16 } }, { "a.zero", { 2.5, 0 } } }));
+}
+
+TEST_F (AppRouting, SessionsAreNamedByRunningApplicationBundleDesktopEntryOrTheirId)
+{
+    olvex::appenv::FakeApplications apps;
+    DesktopEntries entries;
+    const auto bundles = entries.root / "bundles";
+    auto makeBundle = [&] (const fs::path& app, const std::string& id, const std::string& keys) {
+        fs::create_directories (app / "Contents");
+        std::ofstream (app / "Contents/Info.plist")
+            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>CFBundleIdentifier</key><string>" << id
+            << "</string>" << keys << "</dict></plist>\n";
+    };
+    makeBundle (bundles / "Outer.app", "com.example.outer", "<key>CFBundleDisplayName</key><string>Outer Shown</string>");
+    makeBundle (bundles / "Outer.app/Contents/Helper.app", "com.example.outer.helper", "<key>CFBundleName</key><string>Helper</string>");
+    makeBundle (bundles / "Named.app", "com.example.named", "<key>CFBundleName</key><string>Named Bundle</string>");
+    apps.addApplicationFolder (bundles.string());
+    apps.addRunning (NSRunningApplication ("com.apple.Safari", "Safari Running", 4100));
+    entries.write ("home", "org.example.Tool.desktop", "[Desktop Entry]\nName=Tool Entry\n");
+
+    struct Case
+    {
+        const char* id;
+        const char* name;
+    };
+    const Case cases[] = {
+        { "com.apple.WebKit.GPU", "Safari Running" },
+        { "com.example.outer.helper", "Outer Shown" }, // nested in another application's bundle
+        { "com.example.named", "Named Bundle" },
+        { "org.example.Tool", "Tool Entry" },
+        { "org.example.bare", "org.example.bare" },
+    };
+    for (auto& c : cases)
+        EXPECT_EQ (displayNameForBundleID (c.id), c.name) << c.id;
+
+    // Through the activity: one name per identifier, remembered both ways.
+    mode (OlvexDriverEventManager::mixScreen);
+    auto tool = client ("org.example.Tool");
+    auto bare = client ("org.example.bare");
+    ASSERT_TRUE (tool->startIO (proto::kSystemOutUID, { kTone }));
+    ASSERT_TRUE (bare->startIO (proto::kChatOutUID, { kTone }));
+    KnobOutputActivityDebounced::getInstance().get();
+    run (8);
+    MacAudioSessionDiscovery sessions;
+    EXPECT_EQ (sessions.getSessions(), (std::vector<juce::String> { "Tool Entry", "org.example.bare" }));
+    EXPECT_EQ (MacAppBundleIDNameMap::getInstance().bundleIDFor ("Tool Entry"), "org.example.Tool");
+    EXPECT_EQ (sessions.getDeviceForAudioSession ("org.example.Tool"), "System");
+    EXPECT_EQ (sessions.getDeviceForAudioSession ("org.example.bare"), "Chat");
+    EXPECT_EQ (sessions.getOlvexDeviceForAudioSession ("H", "org.example.bare"), "Chat(H)");
+    EXPECT_EQ (sessions.getDeviceForAudioSession ("not.playing"), "System");
+    EXPECT_TRUE (sessions.getAudioSessionsForDevice ("3", "H").empty());
+}
+
+TEST (KnobChannelNames, KnobsWithoutAChannelGiveNothing)
+{
+    const std::pair<int, const char*> table[] = { { 0, "System" }, { 3, "Chat" }, { 4, "Music" }, { 5, "Game" }, { 6, "Browser" }, { 7, "System" }, { 8, "Aux 1" }, { 9, "Aux 2" }, { 1, "" }, { 12, "" } };
+    for (auto [knob, name] : table)
+        EXPECT_EQ (channelNameForKnob (knob), name) << knob;
+}
