@@ -1,17 +1,22 @@
 // Per-application routing over the device hub and the real plug-in in the simulated audio server:
 // the assignment tables' 'ovnr' and 'oali' as the plug-in's knob report shows them, the process
-// watcher over a fake process table, and the knob activity and its naming chain.
+// watcher over a fake process table, the knob activity and its naming chain, and the peak meters.
 #include "DeviceHubTestSupport.h"
 
 #include "systemaudio/CFSupport.h"
 #include "systemaudio/MacAppDeviceAssignments.h"
+#include "systemaudio/MacAudioDeviceDiscovery.h"
 #include "systemaudio/MacAudioSessionDiscovery.h"
+#include "systemaudio/MacPeakMeters.h"
 
 #include <AppEnvironment/DesktopEntries.h>
 #include <AppEnvironment/EnvironmentTesting.h>
 #include <os/log_capture.h>
 
+#include <atomic>
+#include <cmath>
 #include <filesystem>
+#include <thread>
 #include <fstream>
 
 struct MacAppAssignmentsTestAccess
@@ -502,4 +507,122 @@ TEST (KnobChannelNames, KnobsWithoutAChannelGiveNothing)
     const std::pair<int, const char*> table[] = { { 0, "System" }, { 3, "Chat" }, { 4, "Music" }, { 5, "Game" }, { 6, "Browser" }, { 7, "System" }, { 8, "Aux 1" }, { 9, "Aux 2" }, { 1, "" }, { 12, "" } };
     for (auto [knob, name] : table)
         EXPECT_EQ (channelNameForKnob (knob), name) << knob;
+}
+
+//==============================================================================
+// Peak meters
+
+namespace
+{
+constexpr const char* kLineIn = "line-in-2c90";
+// Eight whole cycles per 512-frame buffer at 48 kHz: each buffer's average power is level^2 / 2.
+constexpr double kWholeCyclesHz = 750.0;
+
+class Meters : public AppRouting
+{
+protected:
+    /** The line input with a sine of the given average power on its first channel only. */
+    void lineIn (double power, UInt32 bufferFrames = 512)
+    {
+        auto line = casim::stereoDevice ("Line In", kLineIn);
+        line.output.streams = {};
+        line.bufferFrameSize = bufferFrames;
+        ASSERT_TRUE (casim::updateDevice (line));
+        ASSERT_TRUE (casim::setInputSignal (kLineIn, -1, casim::Signal::silence()));
+        ASSERT_TRUE (casim::setInputSignal (kLineIn, 0, casim::Signal::sine (kWholeCyclesHz, (float) std::sqrt (2.0 * power))));
+        MacAudioDeviceDiscovery().getListOfCaptureDevices(); // the pages list the devices, which names them
+    }
+    static void runLine (int buffers) { casim::advanceFrames ((uint64_t) buffers * 512, 48000.0); }
+    MacPeakMeterCollector collector;
+};
+} // namespace
+
+TEST_F (Meters, AnInputMeterReadsItsFirstChannelsPowerTimesAHundredTruncated)
+{
+    struct Case
+    {
+        double power;
+        UInt32 bufferFrames;
+        float reads;
+    };
+    // 4096 frames: more than the usual render buffer holds.
+    for (auto c : { Case { 0.4567, 512, 45.0f }, Case { 0.1, 512, 10.0f }, Case { 0.25, 4096, 25.0f } })
+    {
+        lineIn (c.power, c.bufferFrames);
+        auto meter = collector.getPeakMeterInfoForInputSource ("Line In");
+        ASSERT_NE (meter, nullptr);
+        runLine (16);
+        const auto value = meter->getPeakValue();
+        EXPECT_TRUE (value == c.reads || value == c.reads - 1.0f) << c.power << " reads " << value << " (float rounding may cost one)";
+        EXPECT_EQ (value, std::trunc (value));
+        float left = -1, right = -1;
+        meter->getChannelsPeaks (left, right);
+        EXPECT_EQ (left + right, 0.0f);
+        EXPECT_TRUE (meter->representsThisAudioSource ("Line In"));
+        EXPECT_FALSE (meter->representsThisAudioSource ("line in"));
+    }
+
+    // Only the first channel: a tone on the second alone reads nothing.
+    ASSERT_TRUE (casim::setInputSignal (kLineIn, 0, casim::Signal::silence()));
+    ASSERT_TRUE (casim::setInputSignal (kLineIn, 1, casim::Signal::sine (kWholeCyclesHz, 0.9f)));
+    auto meter = collector.getPeakMeterInfoForInputSource ("Line In");
+    ASSERT_NE (meter, nullptr);
+    runLine (16);
+    EXPECT_EQ (meter->getPeakValue(), 0.0f);
+
+    olvex::oslog::Capture log;
+    EXPECT_EQ (collector.getPeakMeterInfoForInputSource ("No Such Input"), nullptr);
+    EXPECT_TRUE (log.messages().empty());
+}
+
+TEST_F (Meters, MixApplicationAndOutputMetersReadTheMixMixerUnroundedAndZeroWithoutARelayOrEntry)
+{
+    mode (OlvexDriverEventManager::mix);
+    auto player = client ("com.example.player");
+    ASSERT_TRUE (player->startIO (proto::kMixSystemOutUID, { casim::Signal::sine (1500.0, 0.8f), casim::Signal::sine (1500.0, 0.4f) }));
+    MacAppBundleIDNameMap::getInstance().add ("com.example.player", "Player");
+    auto& mixTable = MacMixAppDeviceAssignmentsSingleton::getInstance();
+    mixTable.insertOrReplaceAssignment ("Player", { "OLVEX Mix", 5 });
+    mixTable.insertOrReplaceAssignment ("Elsewhere", { "Mix Screen", 5 });
+    mixTable.sendAssignmentsToASP();
+    KnobOutputActivityDebounced::getInstance().get();
+    hub->getMixProxy().setCrossoverVolume (MixerProxy::mixInputForKnob (olvexMixerKnobTypes::Game), 0, 1.0f);
+    run (16);
+
+    auto app = collector.getPeakMeterInfoForApplicationSource ("Player");
+    auto output = collector.getPeakMeterInfoForRenderSource ("Mix");
+    float left = 0, right = 0;
+    hub->getMixProxy().getInputMeterStereo (MixerProxy::mixInputForKnob (olvexMixerKnobTypes::Game), left, right);
+    ASSERT_GT (left, 0.0f) << "the player reached Game";
+    EXPECT_EQ (app->getPeakValue(), (left + right) * 0.5f * 100.0f) << "unrounded";
+    EXPECT_NEAR (app->getPeakValue(), (0.32f + 0.08f) * 0.5f * 100.0f, 1.0f);
+    hub->getMixProxy().getOutputMeterStereo (0, left, right);
+    EXPECT_GT (output->getPeakValue(), 0.0f);
+    EXPECT_EQ (output->getPeakValue(), (left + right) * 0.5f * 100.0f);
+
+    olvex::oslog::Capture log;
+    EXPECT_EQ (collector.getPeakMeterInfoForApplicationSource ("Elsewhere")->getPeakValue(), 0.0f) << "no OLVEX Mix entry";
+    EXPECT_EQ (collector.getPeakMeterInfoForApplicationSource ("Unknown")->getPeakValue(), 0.0f);
+    mode (OlvexDriverEventManager::mixScreen);
+    EXPECT_EQ (app->getPeakValue(), 0.0f) << "no Mix relay";
+    EXPECT_EQ (output->getPeakValue(), 0.0f);
+    EXPECT_FALSE (logged (log, "error getting"));
+}
+
+TEST_F (Meters, MixMetersReadWhileTheTableGrowsOnAnotherThread)
+{
+    mode (OlvexDriverEventManager::mix);
+    auto& mixTable = MacMixAppDeviceAssignmentsSingleton::getInstance();
+    mixTable.insertOrReplaceAssignment ("Player", { "OLVEX Mix", 4 });
+    auto meter = collector.getPeakMeterInfoForApplicationSource ("Player");
+    std::atomic<bool> done { false };
+    std::thread poll ([&] {
+        while (! done)
+            meter->getPeakValue();
+    });
+    for (int i = 0; i < 5000; ++i) // rehashes many times under the reader
+        mixTable.insertOrReplaceAssignment ("App " + std::to_string (i), { "OLVEX Mix", 3 + i % 5 });
+    done = true;
+    poll.join();
+    EXPECT_EQ (mixTable.channelOn ("Player", "OLVEX Mix"), 4);
 }
