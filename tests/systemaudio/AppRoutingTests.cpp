@@ -1,10 +1,14 @@
 // Per-application routing over the device hub and the real plug-in in the simulated audio server:
 // the assignment tables' 'ovnr' and 'oali' as the plug-in's knob report shows them, the process
-// watcher over a fake process table, the knob activity and its naming chain, and the peak meters.
+// watcher over a fake process table, the knob activity and its naming chain, the peak meters,
+// default devices by display name and the device availability checker on the manual clock.
 #include "DeviceHubTestSupport.h"
+#include "support/MessageLoop.h"
 
 #include "systemaudio/CFSupport.h"
+#include "systemaudio/DeviceAvailabilityChecker.h"
 #include "systemaudio/MacAppDeviceAssignments.h"
+#include "systemaudio/MacDefaultDeviceManagement.h"
 #include "systemaudio/MacAudioDeviceDiscovery.h"
 #include "systemaudio/MacAudioSessionDiscovery.h"
 #include "systemaudio/MacPeakMeters.h"
@@ -625,4 +629,133 @@ TEST_F (Meters, MixMetersReadWhileTheTableGrowsOnAnotherThread)
     done = true;
     poll.join();
     EXPECT_EQ (mixTable.channelOn ("Player", "OLVEX Mix"), 4);
+}
+
+//==============================================================================
+// Default devices
+
+TEST_F (AppRouting, DefaultsAreSetByScannedDisplayNamesWithTheOrdinaryRoleOnly)
+{
+    MacDefaultDeviceManagement defaults;
+    IDefaultDeviceManagement& pages = defaults;
+    EXPECT_EQ (pages.SetDefaultDevice (MacDefaultDeviceManagement::kSystem, IDefaultDeviceManagement::defaultRole,
+                                       IDefaultDeviceManagement::outputFlow),
+               -1)
+        << "no scan has entered it";
+    EXPECT_TRUE (pages.SetAllOlvexDefaults (false)) << "true though both requests failed";
+    EXPECT_EQ (pages.getDefaultPlaybackDevice(), "") << "the default output was never entered in the table";
+    EXPECT_EQ (pages.getDefaultCommsPlaybackDevice(), "Chat (OLVEX)");
+    EXPECT_EQ (pages.getDefaultCommsRecordingDevice(), "Voice Chat Mic (OLVEX)");
+
+    mode (OlvexDriverEventManager::mixScreen);
+    const auto outputs = pages.getPlaybackDevices();
+    const auto inputs = pages.getRecordingDevices();
+    EXPECT_NE (std::find (outputs.begin(), outputs.end(), MacDefaultDeviceManagement::kSystem), outputs.end()) << "the plug-in's included";
+    EXPECT_NE (std::find (inputs.begin(), inputs.end(), MacDefaultDeviceManagement::kVoiceChatMic), inputs.end());
+    const auto speakers = outputs.front() == MacDefaultDeviceManagement::kSystem ? outputs.back() : outputs.front();
+
+    for (auto role : { IDefaultDeviceManagement::communicationsRole, (IDefaultDeviceManagement::Roles) 2 })
+        EXPECT_EQ (pages.SetDefaultDevice (speakers, role, IDefaultDeviceManagement::outputFlow), -1) << role;
+    EXPECT_EQ (pages.SetDefaultDevice (speakers, IDefaultDeviceManagement::defaultRole, (IDefaultDeviceManagement::Flows) 2), -1);
+    EXPECT_EQ (pages.SetDefaultDevice (speakers, IDefaultDeviceManagement::defaultRole, IDefaultDeviceManagement::outputFlow), 0);
+    EXPECT_EQ (pages.getDefaultPlaybackDevice(), speakers);
+
+    EXPECT_TRUE (pages.SetAllOlvexDefaults (true));
+    EXPECT_EQ (pages.getDefaultPlaybackDevice(), MacDefaultDeviceManagement::kSystem);
+    EXPECT_EQ (pages.getDefaultRecordingDevice(), MacDefaultDeviceManagement::kVoiceChatMic);
+    EXPECT_EQ (defaultOutputUID(), proto::kSystemOutUID);
+}
+
+//==============================================================================
+// Device availability checker
+
+struct DeviceAvailabilityCheckerTestAccess
+{
+    static int passesLeft (DeviceAvailabilityChecker& checker) { return checker.passesLeft.load(); }
+};
+
+namespace
+{
+struct Report : DeviceAvailabilityChecker::Listener
+{
+    void deviceAvailabilityCheckComplete (std::vector<juce::String> f, std::vector<juce::String> m) override
+    {
+        found = f;
+        missing = m;
+        ++reports;
+        atMs = olvex::Clock::get().nowMs();
+    }
+    std::vector<juce::String> found, missing;
+    int reports = 0;
+    juce::int64 atMs = 0;
+};
+
+class Availability : public SystemAudioTest
+{
+protected:
+    void SetUp() override
+    {
+        SystemAudioTest::SetUp();
+        loadTable ("computer-audio");
+        MacAudioDeviceDiscovery discovery;
+        playback = discovery.getListOfRenderDevices();
+        recording = discovery.getListOfCaptureDevices();
+        ASSERT_FALSE (playback.empty());
+        ASSERT_FALSE (recording.empty());
+    }
+    /** Lets the checker's thread into the wait with that many passes left, then moves the clock on. */
+    void passWait (DeviceAvailabilityChecker& checker, int passesLeft, int ms)
+    {
+        const auto limit = juce::Time::getMillisecondCounterHiRes() + 5000;
+        while (! (clock.waitingThreads() == 1 && DeviceAvailabilityCheckerTestAccess::passesLeft (checker) == passesLeft))
+            ASSERT_LT (juce::Time::getMillisecondCounterHiRes(), limit) << "waited for the checker's wait with " << passesLeft << " passes left";
+        clock.advance (ms);
+    }
+    ManualClock clock;
+    const juce::int64 start = clock.nowMs();
+    std::vector<juce::String> playback, recording;
+    Report report;
+};
+} // namespace
+
+TEST_F (Availability, NamesPresentAtTheFirstPassAreReportedAfterTheFinalWaitPlaybackFirst)
+{
+    DeviceAvailabilityChecker checker (&report, { recording.front(), playback.front() }, 0, 2000, 0);
+    passWait (checker, 15, 1999);
+    pumpMessageLoop (5);
+    EXPECT_EQ (report.reports, 0) << "the final wait first";
+    clock.advance (1);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return report.reports == 1; })) << "waited for the report";
+    EXPECT_EQ (report.found, (std::vector<juce::String> { playback.front(), recording.front() }));
+    EXPECT_TRUE (report.missing.empty());
+    EXPECT_EQ (report.atMs - start, 2000);
+}
+
+TEST_F (Availability, AMissingNameIsReportedAfterSixteenPassesAndALateOneIsFound)
+{
+    DeviceAvailabilityChecker checker (&report, { "Ghost", "Dock", playback.front(), "System (OLVEX)" }, 500, 3000, 0);
+    clock.advance (499);
+    EXPECT_EQ (clock.waitingThreads(), 0) << "starts after 500 ms";
+    clock.advance (1);
+    passWait (checker, 15, 1000);
+    ASSERT_TRUE (casim::addDevice (casim::stereoDevice ("Dock", "dock-1")));
+    for (int left = 14; left >= 0; --left)
+        passWait (checker, left, 1000);
+    passWait (checker, -1, 3000);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return report.reports == 1; })) << "waited for the report";
+    EXPECT_EQ (report.found, (std::vector<juce::String> { playback.front(), "Dock" }));
+    EXPECT_EQ (report.missing, (std::vector<juce::String> { "Ghost", "System (OLVEX)" }));
+    EXPECT_EQ (report.atMs - start, 500 + 16 * 1000 + 3000);
+}
+
+TEST_F (Availability, DestroyedMidwayItEndsWithoutAReport)
+{
+    {
+        DeviceAvailabilityChecker checker (&report, { "Ghost" }, 0, 2000, 0);
+        passWait (checker, 15, 1000);
+        passWait (checker, 14, 0);
+    }
+    clock.advance (60000);
+    pumpMessageLoop (10);
+    EXPECT_EQ (report.reports, 0);
 }
