@@ -1,7 +1,8 @@
 // Per-application routing over the device hub and the real plug-in in the simulated audio server:
 // the assignment tables' 'ovnr' and 'oali' as the plug-in's knob report shows them, the process
 // watcher over a fake process table, the knob activity and its naming chain, the peak meters,
-// default devices by display name and the device availability checker on the manual clock.
+// default devices by display name, the device availability checker on the manual clock and the
+// system-audio facade.
 #include "DeviceHubTestSupport.h"
 #include "support/MessageLoop.h"
 
@@ -12,6 +13,7 @@
 #include "systemaudio/MacAudioDeviceDiscovery.h"
 #include "systemaudio/MacAudioSessionDiscovery.h"
 #include "systemaudio/MacPeakMeters.h"
+#include "systemaudio/SystemAudioControl.h"
 
 #include <AppEnvironment/DesktopEntries.h>
 #include <AppEnvironment/EnvironmentTesting.h>
@@ -758,4 +760,79 @@ TEST_F (Availability, DestroyedMidwayItEndsWithoutAReport)
     clock.advance (60000);
     pumpMessageLoop (10);
     EXPECT_EQ (report.reports, 0);
+}
+
+//==============================================================================
+// The facade
+
+TEST_F (AppRouting, TheFacadeKeepsOneControlPerNameAndCachesMetersItCanMake)
+{
+    mode (OlvexDriverEventManager::mixScreen);
+    SystemAudioControl facade;
+    auto* first = facade.initializeAudioOutputDeviceControl (nullptr, "Speakers");
+    auto* second = facade.initializeAudioOutputDeviceControl (nullptr, "Speakers");
+    EXPECT_NE (first, nullptr);
+    EXPECT_NE (first, second) << "a new control each time";
+    EXPECT_NE (facade.initializeAudioInputDeviceControl (nullptr, "Speakers"), second) << "inputs are kept apart";
+    for (auto* name : { "Speakers", "Nothing" })
+    {
+        facade.removeAudioOutputDeviceControl (name);
+        facade.removeAudioInputDeviceControl (name);
+        facade.removeSessionControl (L"Nothing");
+    }
+
+    auto mix = facade.getPeakMeterForOutputDevice ("Mix");
+    ASSERT_NE (mix, nullptr);
+    EXPECT_EQ (facade.getPeakMeterForOutputDevice ("Mix"), mix);
+    EXPECT_EQ (facade.cachedMeterCount(), 1u);
+    EXPECT_EQ (facade.getPeakMeterForInputSource ("No Such Input"), nullptr);
+    EXPECT_EQ (facade.cachedMeterCount(), 1u) << "nothing cached for a source that cannot be metered";
+    auto app = facade.getPeakMeterForApplicationSource ("Player");
+    EXPECT_EQ (facade.getPeakMeterForApplicationSource ("Player"), app);
+    facade.removeMeterForSource ("Unknown");
+    EXPECT_EQ (facade.cachedMeterCount(), 2u);
+    facade.removeMeterForSource ("Mix");
+    EXPECT_EQ (facade.cachedMeterCount(), 1u);
+    EXPECT_EQ (facade.getPeakMeterForApplicationSource ("Player"), app) << "the others keep their place";
+
+    // A session control replaced sends the routes again.
+    MacAppBundleIDNameMap::getInstance().add ("com.example.player", "Player");
+    olvex::oslog::Capture log;
+    auto* session = facade.initializeSessionControl (nullptr, L"Player", 1);
+    auto* replaced = facade.initializeSessionControl (nullptr, L"Player", 3);
+    EXPECT_NE (session, replaced);
+    EXPECT_EQ (countLogged (log, "ROUTING "), 2);
+    EXPECT_EQ (countLogged (log, "MacAudioSessionVolumeControl:: ("), 2 + 1) << "two made, the first released";
+    EXPECT_EQ (MacMixAppDeviceAssignmentsSingleton::getInstance().channelOn ("Player", "OLVEX Mix"), 6);
+    facade.removeSessionControl (L"Player");
+    EXPECT_EQ (MacMixAppDeviceAssignmentsSingleton::getInstance().channelOn ("Player", "OLVEX Mix"), 6) << "the assignment stays";
+}
+
+TEST_F (AppRouting, AMixSessionControlRoutesItsApplicationAndSetsItsGainOnTheListeningDevice)
+{
+    mode (OlvexDriverEventManager::mix);
+    hub->getMixListeningRelay().switchListeningDevice (kHeadphones);
+    ASSERT_TRUE (hub->getMixListeningRelay().hasRelay());
+    auto player = client ("com.example.player");
+    ASSERT_TRUE (player->startIO (proto::kMixSystemOutUID, { kTone, kTone }));
+    KnobOutputActivityDebounced::getInstance().get();
+    run (8);
+    MacAudioSessionDiscovery sessions;
+    ASSERT_EQ (sessions.getSessions(), (std::vector<juce::String> { "com.example.player" })) << "the activity has seen it";
+
+    SystemAudioControl facade;
+    olvex::oslog::Capture log;
+    auto* control = facade.initializeSessionControl (nullptr, L"com.example.player", 2);
+    EXPECT_EQ (routingLogged (log), "ROUTING {\n    mix = {\n        com.example.player = 5;\n    };\n}");
+    EXPECT_EQ (knobOf (playedKnobs(), "com.example.player"), 5);
+    control->setVolume (0.5f);
+
+    EXPECT_TRUE (casim::startRecording (kHeadphones, 16 * kServerFrames));
+    run (17);
+    const auto rec = casim::recording (kHeadphones);
+    ASSERT_EQ (rec.channels.size(), 2u);
+    for (auto& channel : rec.channels)
+        EXPECT_TRUE (isDelayed (channel, rec.startSampleTime, 4 * kServerFrames,
+                                [] (double t) { return 0.0625f * kTone.sampleAt (t, kPlugInRate); }))
+            << "Game at 0.5 in the personal mix";
 }
