@@ -12,6 +12,7 @@
 #include <OlvexMixScreenProtocol.h>
 
 #include <cstdio>
+#include <optional>
 
 namespace proto = olvex::mixscreen;
 
@@ -130,11 +131,18 @@ std::map<std::string, int> KnobOutputActivityDebounced::get()
     return knobs;
 }
 
-std::string displayNameForBundleID (const std::string& bundleID)
+namespace
+{
+/** The running applications are read once per refresh, when the first name needs them: reading
+    them walks every process. */
+std::string nameFor (const std::string& bundleID, std::optional<std::vector<NSRunningApplication>>& running)
 {
     const auto owner = ownerOf (bundleID);
-    if (auto running = NSRunningApplication::runningApplicationsWithBundleIdentifier (owner); ! running.empty())
-        return running.front().localizedName();
+    if (! running)
+        running = NSWorkspace::sharedWorkspace().runningApplications();
+    for (auto& app : *running)
+        if (app.bundleIdentifier() == owner)
+            return app.localizedName();
     if (auto paths = applicationPaths (owner); ! paths.empty())
         if (auto bundle = bundleAt (paths.front()))
         {
@@ -148,18 +156,26 @@ std::string displayNameForBundleID (const std::string& bundleID)
         return *name;
     return bundleID;
 }
+} // namespace
+
+std::string displayNameForBundleID (const std::string& bundleID)
+{
+    std::optional<std::vector<NSRunningApplication>> running;
+    return nameFor (bundleID, running);
+}
 
 std::vector<juce::String> getActiveOutputAppDisplayNames()
 {
     auto activity = KnobOutputActivityDebounced::getInstance().get();
     auto& names = MacAppBundleIDNameMap::getInstance();
     std::vector<juce::String> result;
+    std::optional<std::vector<NSRunningApplication>> running;
     for (auto& [bundleID, knob] : activity)
     {
         auto name = names.displayNameFor (bundleID);
         if (! name)
         {
-            name = displayNameForBundleID (bundleID);
+            name = nameFor (bundleID, running);
             names.add (bundleID, *name);
         }
         result.emplace_back (juce::String::fromUTF8 (name->c_str()));
