@@ -165,14 +165,12 @@ TEST_F (AppRouting, ChannelAndDeviceNamesAreStoredByTheirTables)
     mixScreenTable().setApplicationAudioOutputToThisOLVEXDevice ("Player", "Chat", "OLVEX Mix Screen", false);
     mixScreenTable().setApplicationAudioOutputToThisOLVEXDevice ("Player", "Music", "", false);
     mixScreenTable().setApplicationAudioOutputToThisOLVEXDevice ("Player", "Game", "OLVEX Mic", false);
-    using A = MacAppDeviceAssignmentSingletonBase::Assignment;
     const auto entries = sorted (mixScreenTable().entries());
     ASSERT_EQ (entries.size(), 2u);
     EXPECT_EQ (entries[0].second.deviceName, "Mic");
     EXPECT_EQ (entries[0].second.channel, 5);
     EXPECT_EQ (entries[1].second.deviceName, "Mix Screen");
     EXPECT_EQ (entries[1].second.channel, 4);
-    (void) A {};
 }
 
 TEST_F (AppRouting, ThePlugInDeviceNameGivesTheChannelOnEveryDeviceTheApplicationIsOn)
