@@ -258,18 +258,25 @@ TEST_F (AppRouting, EachTableAliasesTheConferencingDaemonAndBothResendAfterTheCo
         EXPECT_EQ (playedKnobs().count ("com.apple.FaceTime"), 0u);
         table->PIDChanged (daemon->pid());
         mixScreenTable().sendAssignmentsToASP(); // an alias takes effect at the next routes
-        EXPECT_EQ (knobOf (playedKnobs(), "com.apple.FaceTime"), 5) << "the daemon plays on FaceTime's knob";
+        // The plug-in sizes its report by the clients registered at the read before; the daemon, with
+        // no bundle identifier, is not one, so of the two players only the first to play is reported.
+        EXPECT_EQ (playedKnobs(), (std::map<std::string, int> { { "com.apple.FaceTime", 5 } })) << "the daemon plays on FaceTime's knob";
     }
     EXPECT_FALSE (logged (log, "Failed to send routing aliases"));
+    auto idle = client ("com.example.idle");
+    ASSERT_TRUE (idle->open (proto::kSystemOutUID)); // registered and silent: one more slot from the next read on
+    EXPECT_EQ (playedKnobs(), (std::map<std::string, int> { { "com.apple.FaceTime", 5 }, { "com.example.player", 4 } }));
 
     // A restarted plug-in forgot routes and aliases; the hub finding it again has both tables resend.
+    // Routes bind to the clients registered when they arrive, so the clients come back first.
     casim::restartService();
-    settle();
-    ASSERT_EQ (hub->getControlDevice(), casim::deviceForUID (proto::kControlDeviceUID));
     ASSERT_TRUE (daemon->startIO (proto::kSystemOutUID, { kTone }));
     ASSERT_TRUE (player->startIO (proto::kSystemOutUID, { kTone }));
+    ASSERT_TRUE (idle->open (proto::kSystemOutUID));
     KnobOutputActivityDebounced::getInstance().get();
-    EXPECT_EQ (knobOf (playedKnobs(), "com.apple.FaceTime"), 5) << "the daemon plays on FaceTime's knob";
+    settle();
+    ASSERT_EQ (hub->getControlDevice(), casim::deviceForUID (proto::kControlDeviceUID));
+    EXPECT_EQ (playedKnobs(), (std::map<std::string, int> { { "com.apple.FaceTime", 5 }, { "com.example.player", 4 } }));
 
     // Without a control device the alias write fails and says so; routes are silently not sent.
     OlvexDeviceHub::useForControls (nullptr);
