@@ -203,8 +203,9 @@ TEST_F (AppRouting, RoutesGoToThePlugInOnlyForKnownBundleIdentifiersAndKnownDevi
     mode (OlvexDriverEventManager::mixScreen);
     auto assigned = client ("com.example.player");
     auto other = client ("com.example.other");
+    const auto otherTone = casim::Signal::sine (311.1, 0.25f);
     ASSERT_TRUE (assigned->startIO (proto::kSystemOutUID, { kTone }));
-    ASSERT_TRUE (other->startIO (proto::kSystemOutUID, { kTone }));
+    ASSERT_TRUE (other->startIO (proto::kSystemOutUID, { otherTone }));
     KnobOutputActivityDebounced::getInstance().get(); // the plug-in's first read sizes its table
 
     olvex::oslog::Capture log;
@@ -221,6 +222,23 @@ TEST_F (AppRouting, RoutesGoToThePlugInOnlyForKnownBundleIdentifiersAndKnownDevi
     EXPECT_EQ (sent.find ("\"mix\""), std::string::npos) << "modes without entries are left out: " << sent;
     EXPECT_EQ (playedKnobs(), (std::map<std::string, int> { { "com.example.other", 7 }, { "com.example.player", 3 } }))
         << "the assigned client reaches Chat, the other stays on System";
+    {
+        auto recorder = client ("com.example.recorder");
+        ASSERT_TRUE (recorder->startIO (proto::kMixScreenMixerUID, {}, 16 * kServerFrames));
+        run (17);
+        const auto heard = recorder->recording (proto::kMixScreenMixerUID);
+        ASSERT_EQ (heard.channels.size(), 24u);
+        // The mixer's input pairs: Mic, Chat, Music, Game, Browser, System.
+        for (size_t c : { 2, 3 })
+            EXPECT_TRUE (isDelayed (heard.channels[c], heard.startSampleTime, 4 * kServerFrames,
+                                    [&] (double t) { return kTone.sampleAt (t, kPlugInRate); }))
+                << "Chat hears only the assigned client, channel " << c;
+        for (size_t c : { 10, 11 })
+            EXPECT_TRUE (isDelayed (heard.channels[c], heard.startSampleTime, 4 * kServerFrames,
+                                    [&] (double t) { return otherTone.sampleAt (t, kPlugInRate); }))
+                << "System hears only the other, channel " << c;
+        recorder->exit();
+    }
 
     // The Mix table names only "mix": the Mix Screen routes stay.
     MacMixAppDeviceAssignmentsSingleton::getInstance().insertOrReplaceAssignment ("Player", { "OLVEX Mix", 5 });
