@@ -251,6 +251,22 @@ TEST_F (AppRouting, RoutesGoToThePlugInOnlyForKnownBundleIdentifiersAndKnownDevi
     EXPECT_EQ (playedKnobs(), (std::map<std::string, int> { { "com.example.other", 7 }, { "com.example.player", 5 } }));
 }
 
+TEST_F (AppRouting, OneRoutesValueNamesItsModesInTheirOrderNonEmptyOnly)
+{
+    MacAppBundleIDNameMap::getInstance().add ("com.example.player", "Player");
+    for (auto* device : { "studioUSB2", "OLVEX Studio", "OLVEX Mix Screen", "OLVEX Mix" }) // inserted backwards, no Mic
+        mixScreenTable().insertOrReplaceAssignment ("Player", { device, 3 });
+
+    olvex::oslog::Capture log;
+    mixScreenTable().sendAssignmentsToASP();
+    const auto sent = routingLogged (log);
+    std::vector<size_t> at;
+    for (auto* mode : { "\n    mix = ", "\n    mixScreen = ", "\n    studio = ", "\n    studioUSB2 = " })
+        at.push_back (sent.find (mode));
+    EXPECT_TRUE (std::is_sorted (at.begin(), at.end()) && at.back() != std::string::npos) << sent;
+    EXPECT_EQ (sent.find ("\n    mic = "), std::string::npos) << sent;
+}
+
 TEST_F (AppRouting, EachTableAliasesTheConferencingDaemonAndBothResendAfterTheControlDeviceReturns)
 {
     mode (OlvexDriverEventManager::mixScreen);
