@@ -2,6 +2,7 @@
 
 #include "CFSupport.h"
 #include "CoreAudioUtilities.h"
+#include "MacAppDeviceAssignments.h"
 
 #include <OlvexMixScreenProtocol.h>
 #include <dispatch/dispatch.h>
@@ -194,6 +195,8 @@ void OlvexDriverEventManager::internalDeviceListChanged()
         resendMode = false;
         sendVirtualDeviceMode (currentMode);
         recreateAudioObjects();
+        // A plug-in that came back has forgotten the per-application routes and aliases.
+        MacAppDeviceAssignmentSingletonBase::resendAllAfterControlDeviceReturned();
     }
 }
 

@@ -1,0 +1,159 @@
+// Sessions, meters and default devices over the plug-in that olvex-audio-server hosts, in a private
+// PipeWire session: a player's application id in the session list, a tone on a null source read by
+// an input meter, the plug-in's nodes made the session's defaults. Real sound runs in real time:
+// waits are bounded and follow the audio; the activity's hold runs on the manual clock.
+#include "DeviceHubTestSupport.h"
+#include "systemaudio/MacAudioDeviceDiscovery.h"
+#include "systemaudio/MacAudioSessionDiscovery.h"
+#include "systemaudio/MacDefaultDeviceManagement.h"
+#include "systemaudio/MacPeakMeters.h"
+
+#include "../platform/coreaudio/pipewire/PipeWireSession.h"
+
+#include <CoreAudioSim/AudioBackend.h>
+
+#include <algorithm>
+
+using pipewire_test::Session;
+using pipewire_test::waitUntil;
+namespace proto = olvex::mixscreen;
+
+namespace
+{
+constexpr unsigned kRate = 48000;
+
+class HostedSessions : public olvex::test::DeviceHubTest
+{
+protected:
+    void SetUp() override
+    {
+        if (const auto why = Session::skipReason (Session::Guest::thePlugInHost); ! why.empty())
+            GTEST_SKIP() << why;
+        SystemAudioTest::SetUp(); // the computer's devices are the session's, the plug-in the host's
+        session = std::make_unique<Session>();
+        ASSERT_TRUE (session->ready()) << "the private PipeWire session did not start: " << session->problem();
+        std::string error;
+        ASSERT_TRUE (casim::startPipeWireBackend (&error, 5000)) << error;
+        ASSERT_TRUE (casim::startPlugInHost (OLVEX_AUDIO_SERVER, OLVEX_PLUGIN_BUNDLE, proto::kCompanionAppBundleID, &error, 10000)) << error;
+        hub = OlvexDeviceHubTestAccess::make();
+        OlvexDeviceHub::useForControls (hub.get());
+        ASSERT_TRUE (initializeHub());
+        ASSERT_EQ (hub->setVirtualDeviceMode (OlvexDriverEventManager::mixScreen), 0);
+        ASSERT_TRUE (waitUntil ([&] {
+            settle();
+            return shown (proto::kSystemOutUID) && shown (proto::kChatMicInUID);
+        })) << "the mode's devices shown";
+        // The pages list the devices, which names them.
+        MacAudioDeviceDiscovery discovery;
+        discovery.getListOfCaptureDevices();
+        discovery.getListOfRenderDevices();
+    }
+
+    void TearDown() override
+    {
+        if (session == nullptr)
+            return;
+        OlvexDeviceHub::useForControls (nullptr);
+        hub.reset();
+        settle();
+        casim::stopAudioBackend();
+        session.reset(); // ends the host with the rest of the session
+        SystemAudioTest::TearDown();
+    }
+
+    static bool shown (const std::string& uid)
+    {
+        casim::waitForPipeWireSync (1000);
+        const auto device = casim::deviceForUID (uid);
+        UInt32 hidden = 2;
+        return device != 0 && hal_test::get (device, hal_test::address (kAudioDevicePropertyIsHidden), hidden) == noErr && hidden == 0;
+    }
+
+    std::string file (const std::string& name) const { return session->folder() + "/" + name; }
+
+    std::string metadata (const char* key) const
+    {
+        std::string out;
+        session->run ({ "pw-metadata", "-n", "default", "0", key }, &out);
+        return out;
+    }
+
+    std::unique_ptr<Session> session;
+};
+
+bool contains (const std::vector<juce::String>& names, const juce::String& name)
+{
+    return std::find (names.begin(), names.end(), name) != names.end();
+}
+} // namespace
+
+TEST_F (HostedSessions, APlayerIsListedByItsApplicationIdAndGoneTwoSecondsAfterItStops)
+{
+    ASSERT_TRUE (pipewire_test::writeFloatWav (file ("tone.wav"), pipewire_test::stereoTestTone (1000.0, 3.0), 2, kRate));
+    MacAudioSessionDiscovery sessions;
+    sessions.getSessions(); // the plug-in reports from one read to the next
+    const pid_t player = session->spawn ({ "pw-cat", "--playback", "--target", proto::kSystemOutUID, "-P",
+                                           "{ application.id = org.example.Player }", "--channels", "2", file ("tone.wav") });
+    bool listed = false;
+    EXPECT_TRUE (waitUntil ([&] {
+        settle();
+        listed = listed || contains (sessions.getSessions(), "org.example.Player");
+        return listed || Session::ended (player, 20);
+    },
+                            15000))
+        << "waited for the player to be listed";
+    EXPECT_TRUE (listed) << "listed while it played";
+    EXPECT_EQ (sessions.getDeviceForAudioSession ("org.example.Player"), "System");
+    EXPECT_TRUE (waitUntil ([&] { return Session::ended (player, 50); }, 15000)) << "the player did not finish";
+
+    // A read after its last sound may still report it: the hold counts from there.
+    sessions.getSessions();
+    clock.advance (1999);
+    EXPECT_TRUE (contains (sessions.getSessions(), "org.example.Player")) << "held for 2 s";
+    clock.advance (1);
+    EXPECT_FALSE (contains (sessions.getSessions(), "org.example.Player")) << "gone 2 s after it stopped";
+}
+
+TEST_F (HostedSessions, AnInputMeterReadsTheLevelOfAToneOnANullSource)
+{
+    MacPeakMeterCollector collector;
+    auto meter = collector.getPeakMeterInfoForInputSource ("Line In");
+    ASSERT_NE (meter, nullptr);
+    ASSERT_TRUE (pipewire_test::writeFloatWav (file ("tone.wav"), pipewire_test::stereoTestTone (1000.0, 3.0), 2, kRate));
+    casim::setRealTimeCheck (true);
+    const pid_t player = session->spawn ({ "pw-cat", "--playback", "-P", "{ node.name=olvex-tone node.autoconnect=false }", "--channels", "2",
+                                           file ("tone.wav") });
+    for (auto [from, to] : { std::pair { "output_FL", "test-line-in:input_FL" }, std::pair { "output_FR", "test-line-in:input_FR" } })
+        EXPECT_TRUE (waitUntil ([&] { return session->run ({ "pw-link", std::string ("olvex-tone:") + from, to }) == 0; }))
+            << "no link to " << to;
+    // The tone's level is 0.5: average power 0.125 reads 12 (a quantum lost under load takes level).
+    float loudest = 0.0f;
+    EXPECT_TRUE (waitUntil ([&] {
+        settle();
+        loudest = std::max (loudest, meter->getPeakValue());
+        return Session::ended (player, 20);
+    },
+                            15000))
+        << "the player did not finish";
+    casim::setRealTimeCheck (false);
+    if (casim::realTimeCheckAvailable())
+    {
+        EXPECT_EQ (casim::realTimeViolations(), 0u) << "the meter's IO path locked or allocated";
+    }
+    EXPECT_GE (loudest, 11.0f);
+    EXPECT_LE (loudest, 12.0f);
+}
+
+TEST_F (HostedSessions, ThePlugInsVoiceChatMicAndSystemBecomeTheSessionsConfiguredDefaults)
+{
+    MacDefaultDeviceManagement defaults;
+    EXPECT_TRUE (defaults.SetAllOlvexDefaults (false));
+    EXPECT_TRUE (waitUntil ([&] {
+        settle();
+        return metadata ("default.configured.audio.source").find (proto::kChatMicInUID) != std::string::npos
+               && metadata ("default.configured.audio.sink").find (proto::kSystemOutUID) != std::string::npos;
+    })) << "waited for the session's configured defaults: "
+        << metadata ("default.configured.audio.source") << " / "
+        << metadata ("default.configured.audio.sink");
+    EXPECT_EQ (defaults.getDefaultRecordingDevice(), MacDefaultDeviceManagement::kVoiceChatMic);
+}
