@@ -8,6 +8,7 @@
 #include "systemaudio/MacAudioDeviceDiscovery.h"
 #include "systemaudio/MacDriverSettings.h"
 
+#include "../platform/coreaudio/pipewire/PipeWireProbe.h"
 #include "../platform/coreaudio/pipewire/PipeWireSession.h"
 
 #include <CoreAudioSim/AudioBackend.h>
@@ -398,26 +399,38 @@ TEST_F (HostedPlugIn, AKilledHostIsStartedAgainAndThePlugInsStateAndSoundComeBac
 
     // Sound again: a tone into "Chat (OLVEX)" reaches its pair of the mixer node (pairs Mic, Chat,
     // Music, ...).
-    ASSERT_TRUE (pipewire_test::writeFloatWav (file ("chat.wav"), pipewire_test::stereoTestTone (1000.0, 6.0), 2, kRate));
-    const pid_t chat = session->spawn ({ "pw-cat", "--playback", "--target", proto::kChatOutUID, file ("chat.wav") });
-    const pid_t recorder = session->spawn ({ "pw-cat", "--record", "--target", std::string (proto::kMixScreenMixerUID) + ":input", "--format", "f32",
-                                             "--rate", "48000", "--channels", "24", file ("mixer.wav") });
+    // A node of this process plays it and records the mixer's Chat and Music pairs in PipeWire's
+    // data thread, from memory: a tool writing a file there starves on a loaded machine.
+    auto tone = pipewire_test::stereoTestTone (1000.0, 6.0);
+    const size_t frames = tone.size() / 2;
+    pipewire_test::Probe probe ("olvex-hosted-test", 2, 4, frames);
+    ASSERT_TRUE (probe.ready()) << "the test's node could not be made";
+    const std::string mixerInput = std::string (proto::kMixScreenMixerUID) + ":input";
+    ASSERT_TRUE (session->link (proto::kChatOutUID, false, 0, probe.name() + ":output_1")
+                 && session->link (proto::kChatOutUID, false, 1, probe.name() + ":output_2"));
+    for (unsigned channel = 0; channel < 4; ++channel) // Chat's pair (2, 3), then Music's (4, 5)
+        ASSERT_TRUE (session->link (mixerInput, true, 2 + channel, probe.name() + ":input_" + std::to_string (channel + 1)));
+    ASSERT_TRUE (waitUntil ([&] { return probe.quantum() > 0; })) << "the test's node did not run";
+    probe.start (std::move (tone));
     EXPECT_TRUE (waitUntil ([&] {
         settle();
-        std::error_code error;
-        return std::filesystem::file_size (file ("mixer.wav"), error) > 3u * 24u * sizeof (float) * kRate && ! error;
+        return probe.frames() >= frames;
     },
-                            20000))
-        << "three seconds of the mixer's inputs";
-    Session::end (recorder);
-    Session::end (chat);
-    const auto mixer = pipewire_test::readFloatWav (file ("mixer.wav"));
-    const auto onChat = pipewire_test::measureTone (mixer, 24, 2, 0.05f);
+                            30000))
+        << "the tone's " << frames << " frames did not play within 30 s (" << probe.frames() << ")";
+    std::vector<float> mixer (4 * std::min (frames, probe.frames()));
+    for (unsigned channel = 0; channel < 4; ++channel)
+    {
+        const auto samples = probe.recorded (channel);
+        for (size_t i = 0; i < mixer.size() / 4; ++i)
+            mixer[4 * i + channel] = samples[i];
+    }
+    const auto onChat = pipewire_test::measureTone (mixer, 4, 0, 0.05f);
     // On its own pair only, at its level at least. Neither its exact level nor its pitch: on a
     // loaded machine the path through the host still slips (the soak counts it), which spoils both.
     ASSERT_TRUE (onChat.heard) << "the tone into Chat did not reach the mixer node";
     EXPECT_GT (onChat.loudestRms, 0.5 / std::sqrt (2.0) - 0.04);
-    EXPECT_FALSE (pipewire_test::measureTone (mixer, 24, 4, 0.05f).heard) << "nothing on Music";
+    EXPECT_FALSE (pipewire_test::measureTone (mixer, 4, 2, 0.05f).heard) << "nothing on Music";
 }
 
 TEST_F (HostedPlugIn, AMicsMixerRequestShowsTheMicModesNodesAndItsNoMixerRequestHidesThem)
