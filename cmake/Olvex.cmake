@@ -156,10 +156,16 @@ function(olvex_add_test_suite name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(test_${name} ${ARG_SOURCES})
     target_link_libraries(test_${name} PRIVATE olvex_test_support olvex_warnings ${ARG_LIBS})
+    # One private PipeWire session at a time: several daemons' graphs on a small machine starve
+    # each other's clients.
+    set(_lock)
+    if(name MATCHES "_pipewire$")
+        set(_lock RESOURCE_LOCK pipewire)
+    endif()
     gtest_discover_tests(test_${name}
         TEST_PREFIX "${name}."
         DISCOVERY_TIMEOUT 60
-        PROPERTIES TIMEOUT 120 LABELS ${name})
+        PROPERTIES TIMEOUT 120 LABELS ${name} ${_lock})
 endfunction()
 
 # --- Floor order --------------------------------------------------------------------------------
