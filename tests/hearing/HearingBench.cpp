@@ -50,9 +50,9 @@ int main (int argc, char** argv)
     }
 
     casim::reset();
-    auto spec = casim::stereoDevice ("Headphones", "bench-headphones");
-    spec.bufferFrameSize = frames;
-    casim::addDevice (spec);
+    auto description = casim::stereoDevice ("Headphones", "bench-headphones");
+    description.bufferFrameSize = frames;
+    casim::addDevice (description);
     olvex::hearing::OutputDeviceManager output;
     if (const auto error = output.initialise (0, 2); error.isNotEmpty())
     {

@@ -49,23 +49,23 @@ namespace ProductId = OlvexUsbAudioDeviceMatching::ProductId;
     USB audio driver publishes it. */
 inline casim::DeviceSpec makersDevice (const std::string& product, unsigned productId, int outputChannels = 2, double rate = 48000.0)
 {
-    casim::DeviceSpec spec;
-    spec.name = product;
-    spec.manufacturer = "OLVEX";
-    spec.uid = casim::usbAudioEngineUID (product, "SN" + std::to_string (productId), productId == ProductId::headset ? "2,1" : "1,2");
-    spec.modelUID = OlvexUsbAudioDeviceMatching::makerModelUID (product.c_str(), productId);
-    spec.input.streams = { 1 };
-    spec.output.streams = { (UInt32) outputChannels };
-    spec.output.volume = casim::VolumeControls::MainOnly;
-    spec.sampleRate = rate;
-    return spec;
+    casim::DeviceSpec description;
+    description.name = product;
+    description.manufacturer = "OLVEX";
+    description.uid = casim::usbAudioEngineUID (product, "SN" + std::to_string (productId), productId == ProductId::headset ? "2,1" : "1,2");
+    description.modelUID = OlvexUsbAudioDeviceMatching::makerModelUID (product.c_str(), productId);
+    description.input.streams = { 1 };
+    description.output.streams = { (UInt32) outputChannels };
+    description.output.volume = casim::VolumeControls::MainOnly;
+    description.sampleRate = rate;
+    return description;
 }
 
 inline casim::DeviceSpec speakers()
 {
-    auto spec = casim::stereoDevice ("Speakers", "speakers-uid");
-    spec.input.streams = {};
-    return spec;
+    auto description = casim::stereoDevice ("Speakers", "speakers-uid");
+    description.input.streams = {};
+    return description;
 }
 
 inline float volumeOf (AudioObjectID device, AudioObjectPropertyElement element = kAudioObjectPropertyElementMain)

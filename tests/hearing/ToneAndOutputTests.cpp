@@ -50,9 +50,9 @@ size_t onsetIn (const std::vector<float>& channel)
 /** Plays a source on a device of the simulation, IO under the real-time check. */
 struct Rig
 {
-    explicit Rig (const casim::DeviceSpec& spec) : uid (spec.uid)
+    explicit Rig (const casim::DeviceSpec& description) : uid (description.uid)
     {
-        const auto id = casim::addDevice (spec);
+        const auto id = casim::addDevice (description);
         EXPECT_EQ (hal_test::set (kAudioObjectSystemObject, hal_test::address (kAudioHardwarePropertyDefaultOutputDevice), id), noErr);
         EXPECT_EQ (output.initialise (0, 2), "");
         player.setSource (&tone);
@@ -378,9 +378,9 @@ TEST_F (HearingOutput, AChannelsOnlyDeviceIsReadOnOneAndWrittenOnOneAndTwo)
         SCOPED_TRACE (c.channels);
         casim::reset();
         MacAudioDeviceDisplayNameUIDMapTestAccess::clear();
-        auto spec = makersDevice ("OLVEX Mic", ProductId::mic, c.channels);
-        spec.output.volume = casim::VolumeControls::PerChannel;
-        const auto id = casim::addDevice (spec);
+        auto description = makersDevice ("OLVEX Mic", ProductId::mic, c.channels);
+        description.output.volume = casim::VolumeControls::PerChannel;
+        const auto id = casim::addDevice (description);
         setVolume (id, 0.4f, 1);
         if (c.channels == 2)
             setVolume (id, 0.6f, 2);
@@ -420,9 +420,9 @@ TEST_F (HearingOutput, WithoutAMatchOrAVolumeTheTestRunsUnheld)
     // A device without volume controls: nothing held, nothing restored.
     casim::reset();
     MacAudioDeviceDisplayNameUIDMapTestAccess::clear();
-    auto spec = makersDevice ("OLVEX Mic", ProductId::mic);
-    spec.output.volume = casim::VolumeControls::None;
-    casim::addDevice (spec);
+    auto description = makersDevice ("OLVEX Mic", ProductId::mic);
+    description.output.volume = casim::VolumeControls::None;
+    casim::addDevice (description);
     auto mic = makeEngine ("OLVEX Mic");
     mic->startTest();
     EXPECT_TRUE (mic->isRunning());

@@ -85,14 +85,14 @@ int main (int argc, char** argv)
     std::vector<std::string> uids;
     for (int i = 1; i <= kInputs; ++i)
     {
-        auto spec = casim::stereoDevice ("Bench Input " + std::to_string (i), "bench-input-" + std::to_string (i));
-        spec.output.streams = {};
-        spec.sampleRate = kRate;
-        spec.bufferFrameSize = kFrames;
-        if (casim::addDevice (spec) == 0)
+        auto description = casim::stereoDevice ("Bench Input " + std::to_string (i), "bench-input-" + std::to_string (i));
+        description.output.streams = {};
+        description.sampleRate = kRate;
+        description.bufferFrameSize = kFrames;
+        if (casim::addDevice (description) == 0)
             fail ("a device could not be added");
-        casim::setInputSignal (spec.uid, -1, casim::Signal::sine (440.0, 0.5f));
-        uids.push_back (spec.uid);
+        casim::setInputSignal (description.uid, -1, casim::Signal::sine (440.0, 0.5f));
+        uids.push_back (description.uid);
     }
     MacAudioDeviceDiscovery().getListOfCaptureDevices(); // names the inputs for the meters
     casim::setRealTimeCheck (true);

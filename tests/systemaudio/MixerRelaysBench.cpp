@@ -51,12 +51,12 @@ double threadCpuSeconds()
 
 void addDevice (const std::string& name, const std::string& uid, UInt32 inputs, UInt32 outputs)
 {
-    auto spec = casim::stereoDevice (name, uid);
-    spec.input.streams = inputs > 0 ? std::vector<UInt32> { inputs } : std::vector<UInt32> {};
-    spec.output.streams = outputs > 0 ? std::vector<UInt32> { outputs } : std::vector<UInt32> {};
-    spec.sampleRate = kRate;
-    spec.bufferFrameSize = kFrames;
-    if (casim::addDevice (spec) == 0)
+    auto description = casim::stereoDevice (name, uid);
+    description.input.streams = inputs > 0 ? std::vector<UInt32> { inputs } : std::vector<UInt32> {};
+    description.output.streams = outputs > 0 ? std::vector<UInt32> { outputs } : std::vector<UInt32> {};
+    description.sampleRate = kRate;
+    description.bufferFrameSize = kFrames;
+    if (casim::addDevice (description) == 0)
         fail ("a device could not be added");
 }
 

@@ -23,11 +23,11 @@ constexpr const char* kPlugInGotLinks = "SetOlvexStudioLinkWrapperState: ";
 /** A device of the maker at the plug-in's rate, so its samples pass the relays unchanged. */
 void addDevice (const std::string& name, const std::string& uid, UInt32 inputs, UInt32 outputs)
 {
-    auto spec = casim::stereoDevice (name, uid);
-    spec.input.streams = { inputs };
-    spec.output.streams = { outputs };
-    spec.sampleRate = kPlugInRate;
-    ASSERT_NE (casim::addDevice (spec), 0u) << uid;
+    auto description = casim::stereoDevice (name, uid);
+    description.input.streams = { inputs };
+    description.output.streams = { outputs };
+    description.sampleRate = kPlugInRate;
+    ASSERT_NE (casim::addDevice (description), 0u) << uid;
 }
 
 class WrapperSlots : public DeviceHubTest
