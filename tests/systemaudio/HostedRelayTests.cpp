@@ -2,16 +2,11 @@
 // hosts, in a private PipeWire session: sound from the session's own sources reaches the plug-in's
 // wrapper node and the headphones. Real sound runs in real time: waits are bounded and follow the
 // audio, and levels are compared, as rates are converted on the way.
-#include "DeviceHubTestSupport.h"
+#include "HostedHubTestSupport.h"
 #include "systemaudio/CorvadineAudioRouter.h"
 #include "systemaudio/CorvadineMixer.h"
-#include "systemaudio/MacAudioDeviceDiscovery.h"
 #include "systemaudio/OlvexDeviceUIDs.h"
 #include "systemaudio/WrapperStateDictionaries.h"
-
-#include "../platform/coreaudio/pipewire/PipeWireSession.h"
-
-#include <CoreAudioSim/AudioBackend.h>
 
 #include <cmath>
 #include <csignal>
@@ -24,54 +19,10 @@ namespace
 {
 constexpr unsigned kRate = 48000;
 
-class HostedRelays : public olvex::test::DeviceHubTest
+class HostedRelays : public HostedHubTest
 {
 protected:
-    void SetUp() override
-    {
-        if (const auto why = Session::skipReason (Session::Guest::thePlugInHost); ! why.empty())
-            GTEST_SKIP() << why;
-        SystemAudioTest::SetUp(); // the computer's devices are the session's, the plug-in the host's
-        session = std::make_unique<Session>();
-        ASSERT_TRUE (session->ready()) << "the private PipeWire session did not start: " << session->problem();
-        std::string error;
-        ASSERT_TRUE (casim::startPipeWireBackend (&error, 5000)) << error;
-        ASSERT_TRUE (casim::startPlugInHost (OLVEX_AUDIO_SERVER, OLVEX_PLUGIN_BUNDLE, proto::kCompanionAppBundleID, &error, 10000)) << error;
-        hub = OlvexDeviceHubTestAccess::make();
-        OlvexDeviceHub::useForControls (hub.get());
-        ASSERT_TRUE (initializeHub());
-        ASSERT_EQ (hub->setVirtualDeviceMode (OlvexDriverEventManager::mixScreen), 0);
-        ASSERT_TRUE (waitUntil ([&] {
-            settle();
-            return shown (proto::kAux1OutUID);
-        })) << "the mode's devices shown";
-        // The pages list the devices, which names them for the routers.
-        MacAudioDeviceDiscovery discovery;
-        discovery.getListOfCaptureDevices();
-        discovery.getListOfRenderDevices();
-    }
-
-    void TearDown() override
-    {
-        if (session == nullptr)
-            return;
-        OlvexDeviceHub::useForControls (nullptr);
-        hub.reset();
-        settle();
-        casim::stopAudioBackend();
-        session.reset(); // ends the host with the rest of the session
-        SystemAudioTest::TearDown();
-    }
-
-    static bool shown (const std::string& uid)
-    {
-        casim::waitForPipeWireSync (1000);
-        const auto device = casim::deviceForUID (uid);
-        UInt32 hidden = 2;
-        return device != 0 && hal_test::get (device, hal_test::address (kAudioDevicePropertyIsHidden), hidden) == noErr && hidden == 0;
-    }
-
-    std::string file (const std::string& name) const { return session->folder() + "/" + name; }
+    HostedRelays() : HostedHubTest ({ proto::kAux1OutUID }) {}
 
     /** Plays the test tone into a source's ports (the player's port, the source's) while a recorder
         records a node; what it heard. */
@@ -112,8 +63,6 @@ protected:
         }
         return pipewire_test::measureStereoTone (pipewire_test::readFloatWav (file ("heard.wav")), 0.02f);
     }
-
-    std::unique_ptr<Session> session;
 };
 } // namespace
 

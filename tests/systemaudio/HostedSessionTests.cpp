@@ -2,15 +2,10 @@
 // PipeWire session: a player's application id in the session list, a tone on a null source read by
 // an input meter, the plug-in's nodes made the session's defaults. Real sound runs in real time:
 // waits are bounded and follow the audio; the activity's hold runs on the manual clock.
-#include "DeviceHubTestSupport.h"
-#include "systemaudio/MacAudioDeviceDiscovery.h"
+#include "HostedHubTestSupport.h"
 #include "systemaudio/MacAudioSessionDiscovery.h"
 #include "systemaudio/MacDefaultDeviceManagement.h"
 #include "systemaudio/MacPeakMeters.h"
-
-#include "../platform/coreaudio/pipewire/PipeWireSession.h"
-
-#include <CoreAudioSim/AudioBackend.h>
 
 #include <algorithm>
 
@@ -22,54 +17,10 @@ namespace
 {
 constexpr unsigned kRate = 48000;
 
-class HostedSessions : public olvex::test::DeviceHubTest
+class HostedSessions : public HostedHubTest
 {
 protected:
-    void SetUp() override
-    {
-        if (const auto why = Session::skipReason (Session::Guest::thePlugInHost); ! why.empty())
-            GTEST_SKIP() << why;
-        SystemAudioTest::SetUp(); // the computer's devices are the session's, the plug-in the host's
-        session = std::make_unique<Session>();
-        ASSERT_TRUE (session->ready()) << "the private PipeWire session did not start: " << session->problem();
-        std::string error;
-        ASSERT_TRUE (casim::startPipeWireBackend (&error, 5000)) << error;
-        ASSERT_TRUE (casim::startPlugInHost (OLVEX_AUDIO_SERVER, OLVEX_PLUGIN_BUNDLE, proto::kCompanionAppBundleID, &error, 10000)) << error;
-        hub = OlvexDeviceHubTestAccess::make();
-        OlvexDeviceHub::useForControls (hub.get());
-        ASSERT_TRUE (initializeHub());
-        ASSERT_EQ (hub->setVirtualDeviceMode (OlvexDriverEventManager::mixScreen), 0);
-        ASSERT_TRUE (waitUntil ([&] {
-            settle();
-            return shown (proto::kSystemOutUID) && shown (proto::kChatMicInUID);
-        })) << "the mode's devices shown";
-        // The pages list the devices, which names them.
-        MacAudioDeviceDiscovery discovery;
-        discovery.getListOfCaptureDevices();
-        discovery.getListOfRenderDevices();
-    }
-
-    void TearDown() override
-    {
-        if (session == nullptr)
-            return;
-        OlvexDeviceHub::useForControls (nullptr);
-        hub.reset();
-        settle();
-        casim::stopAudioBackend();
-        session.reset(); // ends the host with the rest of the session
-        SystemAudioTest::TearDown();
-    }
-
-    static bool shown (const std::string& uid)
-    {
-        casim::waitForPipeWireSync (1000);
-        const auto device = casim::deviceForUID (uid);
-        UInt32 hidden = 2;
-        return device != 0 && hal_test::get (device, hal_test::address (kAudioDevicePropertyIsHidden), hidden) == noErr && hidden == 0;
-    }
-
-    std::string file (const std::string& name) const { return session->folder() + "/" + name; }
+    HostedSessions() : HostedHubTest ({ proto::kSystemOutUID, proto::kChatMicInUID }) {}
 
     std::string metadata (const char* key) const
     {
@@ -77,8 +28,6 @@ protected:
         session->run ({ "pw-metadata", "-n", "default", "0", key }, &out);
         return out;
     }
-
-    std::unique_ptr<Session> session;
 };
 
 bool contains (const std::vector<juce::String>& names, const juce::String& name)

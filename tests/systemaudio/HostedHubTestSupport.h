@@ -1,0 +1,75 @@
+// The device hub over the plug-in that olvex-audio-server hosts, in a private PipeWire session: the
+// session, the backend and the host started, the hub in the Mix Screen mode with the given devices
+// shown, and torn down in the reverse order.
+#pragma once
+
+#include "DeviceHubTestSupport.h"
+#include "systemaudio/MacAudioDeviceDiscovery.h"
+
+#include "../platform/coreaudio/pipewire/PipeWireSession.h"
+
+#include <CoreAudioSim/AudioBackend.h>
+
+#include <string>
+#include <utility>
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+class HostedHubTest : public olvex::test::DeviceHubTest
+{
+protected:
+    explicit HostedHubTest (std::vector<std::string> modeDevicesToWaitFor) : modeDevices (std::move (modeDevicesToWaitFor)) {}
+
+    void SetUp() override
+    {
+        using pipewire_test::Session;
+        if (const auto why = Session::skipReason (Session::Guest::thePlugInHost); ! why.empty())
+            GTEST_SKIP() << why;
+        SystemAudioTest::SetUp(); // the computer's devices are the session's, the plug-in the host's
+        session = std::make_unique<Session>();
+        ASSERT_TRUE (session->ready()) << "the private PipeWire session did not start: " << session->problem();
+        std::string error;
+        ASSERT_TRUE (casim::startPipeWireBackend (&error, 5000)) << error;
+        ASSERT_TRUE (casim::startPlugInHost (OLVEX_AUDIO_SERVER, OLVEX_PLUGIN_BUNDLE, olvex::mixscreen::kCompanionAppBundleID, &error, 10000)) << error;
+        hub = OlvexDeviceHubTestAccess::make();
+        OlvexDeviceHub::useForControls (hub.get());
+        ASSERT_TRUE (initializeHub());
+        ASSERT_EQ (hub->setVirtualDeviceMode (OlvexDriverEventManager::mixScreen), 0);
+        ASSERT_TRUE (pipewire_test::waitUntil ([&] {
+            settle();
+            return std::all_of (modeDevices.begin(), modeDevices.end(), [] (const std::string& uid) { return shown (uid); });
+        })) << "the mode's devices shown";
+        // The pages list the devices, which names them for the routers.
+        MacAudioDeviceDiscovery discovery;
+        discovery.getListOfCaptureDevices();
+        discovery.getListOfRenderDevices();
+    }
+
+    void TearDown() override
+    {
+        if (session == nullptr)
+            return;
+        OlvexDeviceHub::useForControls (nullptr);
+        hub.reset();
+        settle();
+        casim::stopAudioBackend();
+        session.reset(); // ends the host with the rest of the session
+        SystemAudioTest::TearDown();
+    }
+
+    static bool shown (const std::string& uid)
+    {
+        casim::waitForPipeWireSync (1000);
+        const auto device = casim::deviceForUID (uid);
+        UInt32 hidden = 2;
+        return device != 0 && hal_test::get (device, hal_test::address (kAudioDevicePropertyIsHidden), hidden) == noErr && hidden == 0;
+    }
+
+    std::string file (const std::string& name) const { return session->folder() + "/" + name; }
+
+    std::unique_ptr<pipewire_test::Session> session;
+
+private:
+    std::vector<std::string> modeDevices;
+};
