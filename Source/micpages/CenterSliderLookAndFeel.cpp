@@ -30,5 +30,6 @@ void CenterSliderLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y,
     const auto p = (float) proportionOfZero (lo, hi, lo < hi ? slider.valueToProportionOfLength (0.0) : 0.5);
     const auto zeroPos = style == S::LinearHorizontal ? (float) x + p * (float) width
                                                       : (float) y + (1.0f - p) * (float) height;
-    drawTrack (g, x, y, width, height, sliderPos, minSliderPos, maxSliderPos, style, slider, zeroPos);
+    drawLinearSliderTrack (g, x, y, width, height, sliderPos, minSliderPos, maxSliderPos, style, slider, trackWidth,
+                           zeroPos);
 }

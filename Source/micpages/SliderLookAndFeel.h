@@ -4,7 +4,6 @@
 #include "ui/CustomLookAndFeel.h"
 
 #include <memory>
-#include <optional>
 
 /** The one look of the device pages' linear sliders: a dark 8 px track with a teal value fill, a
     light 16 px thumb, and a teal text box that opens for typing on a double-click with its whole
@@ -30,12 +29,6 @@ public:
     static constexpr float trackWidth = 8.0f;
     static constexpr int thumbDiameter = 16;
     static constexpr int selectDelayMs = 30;
-
-protected:
-    /** The drawing shared with the centre-anchored look: `fillStart` is where a single-value
-        fill begins on the slider's axis (the track's start when unset). */
-    void drawTrack (juce::Graphics&, int x, int y, int width, int height, float sliderPos, float minSliderPos,
-                    float maxSliderPos, juce::Slider::SliderStyle, juce::Slider&, std::optional<float> fillStart);
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SliderLookAndFeel)

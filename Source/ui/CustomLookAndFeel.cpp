@@ -325,13 +325,30 @@ void CustomLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& 
 }
 
 //==============================================================================
+namespace
+{
+bool isHorizontalStyle (juce::Slider::SliderStyle style)
+{
+    using S = juce::Slider;
+    return style == S::LinearHorizontal || style == S::LinearBar || style == S::TwoValueHorizontal
+           || style == S::ThreeValueHorizontal;
+}
+} // namespace
+
 void CustomLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
                                           float minSliderPos, float maxSliderPos,
                                           const juce::Slider::SliderStyle style, juce::Slider& slider)
 {
+    const auto thickness = (float) (isHorizontalStyle (style) ? height : width);
+    drawLinearSliderTrack (g, x, y, width, height, sliderPos, minSliderPos, maxSliderPos, style, slider, 0.5f * thickness);
+}
+
+void CustomLookAndFeel::drawLinearSliderTrack (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                                               float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle style,
+                                               juce::Slider& slider, float tw, std::optional<float> fillStart)
+{
     using S = juce::Slider;
-    const bool horizontal = style == S::LinearHorizontal || style == S::LinearBar || style == S::TwoValueHorizontal
-                            || style == S::ThreeValueHorizontal;
+    const bool horizontal = isHorizontalStyle (style);
     const auto fx = (float) x, fy = (float) y, fw = (float) width, fh = (float) height;
 
     if (style == S::LinearBar || style == S::LinearBarVertical)
@@ -346,12 +363,14 @@ void CustomLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int w
 
     const bool twoValue = style == S::TwoValueHorizontal || style == S::TwoValueVertical;
     const bool threeValue = style == S::ThreeValueHorizontal || style == S::ThreeValueVertical;
-    const auto tw = 0.5f * (horizontal ? fh : fw);
 
-    const juce::Point<float> start = horizontal ? juce::Point<float> (fx, fy + fh * 0.5f)
-                                                : juce::Point<float> (fx + fw * 0.5f, fy + fh);
-    const juce::Point<float> end = horizontal ? juce::Point<float> (fx + fw, fy + fh * 0.5f)
-                                              : juce::Point<float> (fx + fw * 0.5f, fy);
+    // A position on the slider's axis, which runs through the middle of the track rectangle.
+    auto along = [&] (float pos) {
+        return horizontal ? juce::Point<float> (pos, fy + fh * 0.5f) : juce::Point<float> (fx + fw * 0.5f, pos);
+    };
+
+    const auto start = horizontal ? juce::Point<float> (fx, fy + fh * 0.5f) : juce::Point<float> (fx + fw * 0.5f, fy + fh);
+    const auto end = horizontal ? juce::Point<float> (fx + fw, start.y) : juce::Point<float> (start.x, fy);
     const juce::PathStrokeType stroke (tw, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
 
     juce::Path background;
@@ -360,52 +379,45 @@ void CustomLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int w
     g.setColour (slider.findColour (S::backgroundColourId));
     g.strokePath (background, stroke);
 
-    auto along = [&] (float pos) {
-        return horizontal ? juce::Point<float> (pos, fh * 0.5f) : juce::Point<float> (fw * 0.5f, pos);
-    };
-
-    juce::Point<float> minPoint, maxPoint, thumbPoint;
-
+    juce::Point<float> fillFrom, fillTo;
     if (twoValue || threeValue)
     {
-        minPoint = along (minSliderPos);
-        maxPoint = along (maxSliderPos);
-        thumbPoint = along (sliderPos);
+        fillFrom = along (minSliderPos);
+        fillTo = threeValue ? along (sliderPos) : along (maxSliderPos);
     }
     else
     {
-        minPoint = start;
-        maxPoint = horizontal ? juce::Point<float> (sliderPos, fy + fh * 0.5f)
-                              : juce::Point<float> (fx + fw * 0.5f, sliderPos);
+        fillFrom = fillStart ? along (*fillStart) : start;
+        fillTo = along (sliderPos);
     }
 
     juce::Path value;
-    value.startNewSubPath (minPoint);
-    value.lineTo (threeValue ? thumbPoint : maxPoint);
+    value.startNewSubPath (fillFrom);
+    value.lineTo (fillTo);
     g.setColour (slider.findColour (S::trackColourId));
     g.strokePath (value, stroke);
 
+    const auto thumbColour = slider.findColour (S::thumbColourId);
     if (! twoValue)
     {
         const auto d = (float) getSliderThumbRadius (slider);
-        g.setColour (slider.findColour (S::thumbColourId));
-        g.fillEllipse (juce::Rectangle<float> (d, d).withCentre (threeValue ? thumbPoint : maxPoint));
+        g.setColour (thumbColour);
+        g.fillEllipse (juce::Rectangle<float> (d, d).withCentre (fillTo));
     }
 
     if (twoValue || threeValue)
     {
         const auto sr = juce::jmin (tw, 0.4f * (horizontal ? fh : fw));
-        const auto colour = slider.findColour (S::thumbColourId);
-
+        const auto size = 2.0f * tw;
         if (horizontal)
         {
-            drawPointer (g, minSliderPos - sr, juce::jmax (0.0f, fy + fh * 0.5f - 2.0f * tw), 2.0f * tw, colour, 2);
-            drawPointer (g, maxSliderPos - tw, juce::jmin (fy + fh - 2.0f * tw, fy + fh * 0.5f), 2.0f * tw, colour, 4);
+            drawPointer (g, minSliderPos - sr, juce::jmax (0.0f, fy + fh * 0.5f - size), size, thumbColour, 2);
+            drawPointer (g, maxSliderPos - tw, juce::jmin (fy + fh - size, fy + fh * 0.5f), size, thumbColour, 4);
         }
         else
         {
-            drawPointer (g, juce::jmax (0.0f, fx + fw * 0.5f - 2.0f * tw), minSliderPos - tw, 2.0f * tw, colour, 1);
-            drawPointer (g, juce::jmin (fx + fw - 2.0f * tw, fx + fw * 0.5f), maxSliderPos - sr, 2.0f * tw, colour, 3);
+            drawPointer (g, juce::jmax (0.0f, fx + fw * 0.5f - size), minSliderPos - tw, size, thumbColour, 1);
+            drawPointer (g, juce::jmin (fx + fw - size, fx + fw * 0.5f), maxSliderPos - sr, size, thumbColour, 3);
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include <JuceHeader.h>
 #include <memory>
+#include <optional>
 
 /** The application's look and feel: its built-in typefaces, its colour schemes and the drawing of
     the framework controls. One shared instance is the default look and feel; pages receive it as a
@@ -96,6 +97,15 @@ public:
     private:
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OLVEX_DocumentWindowButton)
     };
+
+protected:
+    /** The linear slider drawing this look shares with the pages' looks: bars as one filled
+        rectangle; other styles a track `trackWidth` thick with pointers twice that, the value
+        fill of a single-value style starting at `fillStart` on the axis (the track's start when
+        unset). */
+    void drawLinearSliderTrack (juce::Graphics&, int x, int y, int width, int height, float sliderPos,
+                                float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle, juce::Slider&,
+                                float trackWidth, std::optional<float> fillStart = std::nullopt);
 
 private:
     /** A copy of `font` at the given pixel height. */

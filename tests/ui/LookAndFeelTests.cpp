@@ -242,6 +242,39 @@ TEST (CustomLookAndFeelDrawing, BarSliderShowsOnlyTheBar)
     EXPECT_EQ (image.getPixelAt (100, 0).getAlpha(), 0) << "no outline";
 }
 
+TEST (CustomLookAndFeelDrawing, TwoValueFillRunsOnTheAxisOfATrackAwayFromTheOrigin)
+{
+    CustomLookAndFeel lnf;
+    const juce::Colour fill (0xff00ff00);
+    struct Case
+    {
+        juce::Slider::SliderStyle style;
+        juce::Rectangle<int> track;
+        juce::Point<int> onAxis, atOrigin;
+    };
+    // Thumbs at 50 and 150 along the axis; the axis runs through the middle of the track.
+    const Case cases[] = {
+        { juce::Slider::TwoValueHorizontal, { 0, 100, 200, 20 }, { 100, 110 }, { 100, 10 } },
+        { juce::Slider::TwoValueVertical, { 100, 0, 20, 200 }, { 110, 100 }, { 10, 100 } },
+    };
+    for (const auto& c : cases)
+    {
+        juce::Slider slider (c.style, juce::Slider::NoTextBox);
+        slider.setColour (juce::Slider::backgroundColourId, juce::Colour (0xffff0000));
+        slider.setColour (juce::Slider::trackColourId, fill);
+        juce::Image image (juce::Image::ARGB, 240, 240, true);
+        {
+            juce::Graphics g (image);
+            const auto [minPos, maxPos] = c.style == juce::Slider::TwoValueHorizontal ? std::pair (50.0f, 150.0f)
+                                                                                      : std::pair (150.0f, 50.0f);
+            lnf.drawLinearSlider (g, c.track.getX(), c.track.getY(), c.track.getWidth(), c.track.getHeight(), 100.0f,
+                                  minPos, maxPos, c.style, slider);
+        }
+        EXPECT_TRUE (pixelIs (image, c.onAxis.x, c.onAxis.y, fill)) << (int) c.style;
+        EXPECT_EQ (image.getPixelAt (c.atOrigin.x, c.atOrigin.y).getAlpha(), 0) << (int) c.style;
+    }
+}
+
 TEST (CustomLookAndFeelDrawing, AlertShowsNoIcon)
 {
     SharedLookAndFeel shared;
