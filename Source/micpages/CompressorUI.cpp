@@ -29,15 +29,6 @@ void tick (CompressorUI::Meter& m, float raw, float fall, float peakRate, Higher
 } // namespace
 
 //==============================================================================
-CompressorUI::ThresholdControl::ThresholdControl (CompressorUI& p) : ThresholdStrip (p.overlay, p.thresholdSlider), panel (p) {}
-
-void CompressorUI::ThresholdControl::thresholdDragged()
-{
-    panel.report (Control::threshold);
-    panel.repaint();
-}
-
-//==============================================================================
 CompressorUI::CompressorUI (CustomLookAndFeel* lookAndFeel)
     : DynamicsPanel (lookAndFeel, { -50.0, 16.0, "Compress Amount", "Compressor" })
 {

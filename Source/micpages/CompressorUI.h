@@ -2,7 +2,7 @@
 
 #include "micpages/DynamicsPanel.h"
 #include "micpages/MagnitudeOverlay.h"
-#include "micpages/ThresholdStrip.h"
+#include "micpages/ThresholdControl.h"
 
 #include "common/OrderedListenerList.h"
 
@@ -32,17 +32,6 @@ public:
     public:
         virtual ~Listener() = default;
         virtual void compressorParameterChanged (ParameterIds id) = 0;
-    };
-
-    /** The strip over the input meter through which the marker is dragged. */
-    class ThresholdControl : public olvex::micpages::ThresholdStrip
-    {
-    public:
-        explicit ThresholdControl (CompressorUI& panel);
-
-    private:
-        void thresholdDragged() override;
-        CompressorUI& panel;
     };
 
     /** A meter's smoothed value, its peak and the ticks the peak is still held. */
@@ -85,7 +74,7 @@ protected:
 
 private:
     MagnitudeOverlay overlay { -50.0f, 0.0f };
-    ThresholdControl thresholdControl { *this };
+    ThresholdControl thresholdControl { *this, overlay };
     juce::Rectangle<float> inputArea, attenuationArea, outputArea;
     juce::Path thresholdMarkerPath;
     Meter input { -50.0f, -50.0f }, output { -50.0f, -50.0f }, attenuation { 0.0f, 0.0f };

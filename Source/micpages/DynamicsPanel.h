@@ -31,6 +31,9 @@ public:
         release
     };
 
+    /** The strip over the level display through which the threshold marker is dragged. */
+    class ThresholdControl;
+
     struct Ranges
     {
         double thresholdMinimum, ratioMaximum;

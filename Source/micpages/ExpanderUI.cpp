@@ -71,15 +71,6 @@ void ExpanderUI::Plot::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-ExpanderUI::ThresholdControl::ThresholdControl (ExpanderUI& p) : ThresholdStrip (p.overlay, p.thresholdSlider), panel (p) {}
-
-void ExpanderUI::ThresholdControl::thresholdDragged()
-{
-    panel.report (Control::threshold);
-    panel.repaint();
-}
-
-//==============================================================================
 ExpanderUI::ExpanderUI (CustomLookAndFeel* lookAndFeel)
     : DynamicsPanel (lookAndFeel, { -90.0, 10.0, "Expand Amount", "Expander" })
 {

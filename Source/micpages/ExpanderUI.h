@@ -3,7 +3,7 @@
 #include "micpages/DynamicsPanel.h"
 #include "micpages/MagnitudeOverlay.h"
 #include "micpages/PanelKit.h"
-#include "micpages/ThresholdStrip.h"
+#include "micpages/ThresholdControl.h"
 #include "ui/ExpanderTutorialInterface.h"
 
 #include "common/OrderedListenerList.h"
@@ -55,17 +55,6 @@ public:
         bool gradientOn = true;
     };
 
-    /** The strip over the plot through which the marker is dragged. */
-    class ThresholdControl : public olvex::micpages::ThresholdStrip
-    {
-    public:
-        explicit ThresholdControl (ExpanderUI& panel);
-
-    private:
-        void thresholdDragged() override;
-        ExpanderUI& panel;
-    };
-
     explicit ExpanderUI (CustomLookAndFeel* lookAndFeel);
     ~ExpanderUI() override;
 
@@ -99,7 +88,7 @@ protected:
 private:
     MagnitudeOverlay overlay { -100.0f, 0.0f };
     Plot plot { overlay };
-    ThresholdControl thresholdControl { *this };
+    ThresholdControl thresholdControl { *this, overlay };
     juce::Component tutorialThresholdComponent;
     juce::Rectangle<float> plotArea;
     juce::Path gridPath, thresholdMarkerPath, tutorialArrowsPath;
