@@ -1,11 +1,11 @@
 #pragma once
 
 #include "micpages/CompressorUI.h"
-#include "micpages/MicProcessingTab.h"
+#include "micpages/DynamicsTab.h"
 
 /** The compressor tab of a Mic or Studio; each write goes to the parameter set of the mode the
     device is in at that moment. */
-class CompressorTab : public olvex::micpages::MicProcessingTab, private CompressorUI::Listener
+class CompressorTab : public olvex::micpages::DynamicsTab, private CompressorUI::Listener
 {
 public:
     CompressorTab (std::shared_ptr<MicParameterInterface>& deviceSlot, CustomLookAndFeel* lookAndFeel);
@@ -14,7 +14,7 @@ public:
     CompressorUI& getPanel() { return panel; }
 
 private:
-    void reloadFrom (MicParameterInterface& device) override;
+    void reloadSet (MicParameterInterface& device, unsigned set) override;
     void compressorParameterChanged (CompressorUI::ParameterIds id) override;
 
     CompressorUI panel;

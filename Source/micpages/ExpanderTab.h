@@ -1,11 +1,11 @@
 #pragma once
 
 #include "micpages/ExpanderUI.h"
-#include "micpages/MicProcessingTab.h"
+#include "micpages/DynamicsTab.h"
 
 /** The expander tab of a Mic or Studio; each write goes to the parameter set of the mode the
     device is in at that moment. */
-class ExpanderTab : public olvex::micpages::MicProcessingTab, private ExpanderUI::Listener
+class ExpanderTab : public olvex::micpages::DynamicsTab, private ExpanderUI::Listener
 {
 public:
     ExpanderTab (std::shared_ptr<MicParameterInterface>& deviceSlot, CustomLookAndFeel* lookAndFeel);
@@ -14,7 +14,7 @@ public:
     ExpanderUI& getPanel() { return panel; }
 
 private:
-    void reloadFrom (MicParameterInterface& device) override;
+    void reloadSet (MicParameterInterface& device, unsigned set) override;
     void expanderParameterChanged (ExpanderUI::ParameterIds id) override;
 
     ExpanderUI panel;
