@@ -14,7 +14,8 @@ constexpr int workerStopMs = 2000;
 
 bool isEnumeration (Codes::driverAction code)
 {
-    return code == Codes::mixScreenToMixerMode || code == Codes::micToMixerMode || code == Codes::headsetToMixerMode
+    return code == Codes::mixScreenToMixerMode || code == Codes::micToMixerMode || code == Codes::studioToMixerModeOneStereoUsb
+           || code == Codes::studioToMixerModeFourStereoUsb || code == Codes::headsetToMixerMode
            || code == Codes::dongleToMixerMode;
 }
 } // namespace
@@ -183,29 +184,10 @@ void DriverProfileChangeActionQueue::perform (DriverProfileChangeAction& action)
         default: action.complete(); return;
     }
 
-    const auto family = DriverProfileChangeAction::familyOf (code);
-    bool settled = false;
-    if (family == HardwareType::Studio)
-    {
-        const bool oneStereo = code == Codes::studioToNoMixerModeOneStereoUsb || code == Codes::studioToMixerModeOneStereoUsb;
-        const bool mixer = code == Codes::studioToMixerModeOneStereoUsb || code == Codes::studioToMixerModeFourStereoUsb;
-        settled = action.getProgress().isDeviceEnumerationAsExpected (HardwareType::Studio, oneStereo, mixer);
-    }
-    else
-    {
-        auto& watch = *action.getProgress().getThread (family);
-        watch.resetProgress();
-        watch.setEnumerating (isEnumeration (code));
-        if (isEnumeration (code))
-        {
-            // A change to mixer mode needs no dialog: its watch is done at its first update.
-            watch.updateMapsForEnumeration();
-            watch.setProgress (1.0);
-        }
-        else
-            watch.updateDeEnumerationProgress();
-        settled = watch.getProgress() >= 1.0;
-    }
+    // A change to mixer mode needs no dialog: its watch is done at its first update.
+    const bool oneStereo = code == Codes::studioToNoMixerModeOneStereoUsb || code == Codes::studioToMixerModeOneStereoUsb;
+    const bool settled = action.getProgress().isDeviceEnumerationAsExpected (DriverProfileChangeAction::familyOf (code),
+                                                                             oneStereo, isEnumeration (code));
     if (settled)
         action.complete();
     else
