@@ -1,12 +1,14 @@
 #pragma once
 
-// What the Mic and Studio link managements share: the diff of their lists, the wrapper teardown of
-// a departed device and the check that a serial has an audio device at all.
+// What the link managements share: the diff of their lists with the departure of each device that
+// left; for the Mic and Studio also the wrapper teardown of a departed device and the check that a
+// serial has an audio device at all.
 
 #include "ConnectedSerialListDiff.h"
 #include "MacDriverSettings.h"
 #include "OlvexDeviceUIDs.h"
 #include "WrapperStateDictionaries.h"
+#include "shell/DeviceNameListeners.h"
 
 #include <dispatch/dispatch.h>
 #include <os/log.h>
@@ -35,18 +37,29 @@ inline std::string nameFor (const SerialNumberToNameMap& names, const juce::Stri
 }
 
 /** Diffs a new list against the stored one and lets every departed device go: the plug-in leaves
-    its mode first (when it mixed), then its wrapper goes, then whatever else the family had
-    (alsoDisable, for a device that held a slot), then its slot. Returns the new sorted list. */
-template <typename AlsoDisable>
+    its mode first (when it mixed with the device), then `alsoDepart` of the serial. Returns the
+    new sorted list. */
+template <typename AlsoDepart>
 std::vector<juce::String> departAndDiff (const std::vector<juce::String>& stored, const std::vector<juce::String>& current, HardwareType type,
-                                         std::vector<juce::String>& arrived, AlsoDisable&& alsoDisable)
+                                         std::vector<juce::String>& arrived, AlsoDepart&& alsoDepart)
 {
     std::vector<juce::String> departed;
     auto sorted = ConnectedSerialListDiff::compute (stored, current, departed, arrived);
     for (auto& serial : departed)
     {
         MacDriverSettings::DeviceDeparted (serial, type);
-        const auto sn = serial.toStdString();
+        alsoDepart (serial.toStdString());
+    }
+    return sorted;
+}
+
+/** departAndDiff for a Mic or Studio: after the mode its wrapper goes, then whatever else the
+    family had (alsoDisable, for a device that held a slot), then its slot. */
+template <typename AlsoDisable>
+std::vector<juce::String> departMicOrStudioAndDiff (const std::vector<juce::String>& stored, const std::vector<juce::String>& current,
+                                                    HardwareType type, std::vector<juce::String>& arrived, AlsoDisable&& alsoDisable)
+{
+    return departAndDiff (stored, current, type, arrived, [&alsoDisable] (const std::string& sn) {
         if (std::string slug; MacDriverSettings::MicOrStudioMicSerialNumberToSlug (sn, slug))
         {
             const auto state = createMicAndStudioWrapperDriverStateDictionary (false, slug, std::nullopt);
@@ -54,8 +67,7 @@ std::vector<juce::String> departAndDiff (const std::vector<juce::String>& stored
             alsoDisable (sn);
         }
         MacDriverSettings::MicOrStudioMicDeparted (sn);
-    }
-    return sorted;
+    });
 }
 
 } // namespace olvex::systemaudio

@@ -1,20 +1,17 @@
 #include "ThesyconASIOHeadsetLinkManagement.h"
 
-#include "ConnectedSerialListDiff.h"
-#include "MacDriverSettings.h"
-#include "OlvexDeviceUIDs.h"
+#include "LinkManagementSupport.h"
 
 #include <algorithm>
+
+using namespace olvex::systemaudio;
 
 namespace
 {
 std::vector<juce::String> departAll (const std::vector<juce::String>& previous, const std::vector<juce::String>& current, HardwareType type)
 {
-    std::vector<juce::String> removed, added;
-    auto sorted = ConnectedSerialListDiff::compute (previous, current, removed, added);
-    for (auto& serial : removed)
-        MacDriverSettings::DeviceDeparted (serial, type);
-    return sorted;
+    std::vector<juce::String> arrived; // an arrival needs nothing here
+    return departAndDiff (previous, current, type, arrived, [] (const std::string&) {});
 }
 } // namespace
 

@@ -7,7 +7,7 @@ using namespace olvex::systemaudio;
 void ThesyconASIOMicLinkManagement::setNewConnectedMicrophoneList (std::vector<juce::String> serials)
 {
     std::vector<juce::String> arrived;
-    auto sorted = departAndDiff (connected, serials, HardwareType::Mic, arrived, [] (const std::string&) {});
+    auto sorted = departMicOrStudioAndDiff (connected, serials, HardwareType::Mic, arrived, [] (const std::string&) {});
     const auto names = nameHandler != nullptr ? nameHandler->getMicSerialNumberToNameMap() : SerialNumberToNameMap();
     for (auto& serial : arrived)
     {

@@ -7,7 +7,7 @@ using namespace olvex::systemaudio;
 void ThesyconASIOMicStudioLinkManagement::setNewConnectedMicStudioList (std::vector<juce::String> serials)
 {
     std::vector<juce::String> arrived;
-    auto sorted = departAndDiff (connected, serials, HardwareType::Studio, arrived, [] (const std::string& sn) {
+    auto sorted = departMicOrStudioAndDiff (connected, serials, HardwareType::Studio, arrived, [] (const std::string& sn) {
         const auto state = createStudioLinkWrapperStateDictionary (0, kFirstPortLinkSetCode, std::nullopt, MacAudioDeviceDiscovery::USB1);
         MacDriverSettings::wrapperHub().OlvexStudioLinkRelayWrapperDisable (
             state.get(), MacAudioDeviceDiscovery::USB1, olvex::cf::makeString (studioLinkRelayUID (MacAudioDeviceDiscovery::USB1, sn)).get());
