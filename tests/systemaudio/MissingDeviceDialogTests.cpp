@@ -10,16 +10,6 @@ namespace olvex::test
 {
 namespace
 {
-std::vector<juce::DialogWindow*> missingWindows()
-{
-    std::vector<juce::DialogWindow*> found;
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* w = dynamic_cast<juce::DialogWindow*> (desktop.getComponent (i)); w != nullptr && w->getName() == "Mixer Device Missing")
-            found.push_back (w);
-    return found;
-}
-
 bool windowsGone()
 {
     return runMessageLoopUntil ([] { return missingWindows().empty(); });
