@@ -9,6 +9,9 @@
 #include "shell/Main.h"
 #include "systemaudio/MacMicSerialNumberAndDeviceNameProvider.h"
 #include "systemaudio/OlvexDriverEventManager.h"
+#include "systemaudio/ThesyconASIOHeadsetLinkManagement.h"
+#include "systemaudio/ThesyconASIOMicLinkManagement.h"
+#include "systemaudio/ThesyconASIOMicStudioLinkManagement.h"
 #include "systemaudio/WindowsHeadsetSerialNumberAndDeviceNameProvider.h"
 #include "usb/ILegacyMicFlash.h"
 #include "usb/IReplugPrompt.h"
@@ -41,14 +44,34 @@ std::shared_ptr<IHeadsetSerialNumberAndOSDeviceNameProvider> ApplicationParts::c
     return std::make_shared<WindowsHeadsetSerialNumberAndDeviceNameProvider>();
 }
 
-MixingServices ApplicationParts::createMixingServices (juce::Component& parent, std::shared_ptr<LinkMixingAndMonitorManagement>* linkMixing)
+AudioDriverServices ApplicationParts::createAudioDriverServices (const DeviceNameHandlers& names)
+{
+    AudioDriverServices services;
+    auto handles = std::make_shared<ThesyconDllAndDeviceHandleManagement>();
+    auto* h = handles.get();
+    services.handleLists = { h, h, h, h, h };
+    auto mic = std::make_unique<ThesyconASIOMicLinkManagement> (handles);
+    mic->attachNameHandler (names.mic);
+    auto studio = std::make_unique<ThesyconASIOMicStudioLinkManagement> (handles);
+    studio->attachNameHandler (names.studio);
+    auto headset = std::make_unique<ThesyconASIOHeadsetLinkManagement> (handles);
+    services.linkLists = { mic.get(), nullptr, studio.get(), headset.get(), headset.get() };
+    services.deviceHandles = std::move (handles);
+    services.micLinks = std::move (mic);
+    services.studioLinks = std::move (studio);
+    services.headsetLinks = std::move (headset);
+    return services;
+}
+
+MixingServices ApplicationParts::createMixingServices (juce::Component& parent, std::shared_ptr<LinkMixingAndMonitorManagement>* linkMixing,
+                                                       std::shared_ptr<ThesyconDllAndDeviceHandleManagement> deviceHandles)
 {
     MixingServices services;
     auto reset = std::make_shared<DefaultDeviceResetThreadManager> (upkeepThreads);
     services.resetLists = { reset.get(), reset.get(), reset.get(), reset.get(), reset.get() };
     services.resetThreads = reset;
 
-    auto manager = std::make_shared<MixerAndDriverManagement> (std::make_shared<ThesyconDllAndDeviceHandleManagement>(), &parent, linkMixing);
+    auto manager = std::make_shared<MixerAndDriverManagement> (std::move (deviceHandles), &parent, linkMixing);
     services.managementLists = { manager.get(), manager.get(), manager.get(), manager.get(), manager.get() };
     services.clockSource = manager.get();
     services.mixerState = manager.get();
@@ -59,7 +82,7 @@ MixingServices ApplicationParts::createMixingServices (juce::Component& parent, 
 std::unique_ptr<WinUsbMultiDeviceConnectionManagement> ApplicationParts::createDeviceRegistry (const DeviceRegistryArguments& a)
 {
     return FirmwareBatch::makeRegistry (a.firstHardwareCheckListener, a.enumerationChecker, a.parent, a.studioOutgoingActions,
-                                        a.dongleWithoutHeadsetListener, &driverSettings);
+                                        a.dongleWithoutHeadsetListener, &driverSettings.emplace_back (a.deviceHandles));
 }
 
 void installApplicationCollaborators()

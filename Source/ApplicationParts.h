@@ -7,6 +7,8 @@
 #include "systemaudio/DefaultDeviceResetThreadManager.h"
 #include "systemaudio/MacDriverSettings.h"
 
+#include <deque>
+
 namespace olvex
 {
 
@@ -19,16 +21,19 @@ public:
     std::shared_ptr<IMicSerialNumberAndOSDeviceNameProvider> createMicOSDeviceNameProvider() override;
     std::shared_ptr<IHeadsetSerialNumberAndOSDeviceNameProvider> createHeadsetOSDeviceNameProvider() override;
     std::unique_ptr<WinUsbMultiDeviceConnectionManagement> createDeviceRegistry (const DeviceRegistryArguments& arguments) override;
+    /** A fresh device-handle record and the three audio-link managements on it. */
+    AudioDriverServices createAudioDriverServices (const DeviceNameHandlers& names) override;
     /** The mixer and driver management over its driver-profile queue, and the default-device
         reset threads (no family has an upkeep thread yet). */
-    MixingServices createMixingServices (juce::Component& parent, std::shared_ptr<LinkMixingAndMonitorManagement>* linkMixing) override;
+    MixingServices createMixingServices (juce::Component& parent, std::shared_ptr<LinkMixingAndMonitorManagement>* linkMixing,
+                                         std::shared_ptr<ThesyconDllAndDeviceHandleManagement> deviceHandles) override;
 
 private:
     friend struct ApplicationPartsTestAccess;
 
-    // The registry's system-audio side: departures, Studio channel modes and the plug-in's mode.
-    // It never changes a Mix Screen's mode, so it needs no device-handle record.
-    MacDriverSettings driverSettings { nullptr };
+    // The registry's system-audio side (departures, Studio channel modes and the plug-in's mode),
+    // one on each registry's record; a registry refers to its own as long as it lives.
+    std::deque<MacDriverSettings> driverSettings;
     IDefaultDeviceSettingThreadFactory upkeepThreads;
 };
 

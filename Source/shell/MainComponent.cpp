@@ -13,6 +13,7 @@
 #include "registry/WinUsbMultiDeviceConnectionManagement.h"
 #include "shell/CustomToolbarDrawableButton.h"
 #include "shell/IMainWindowVisibility.h"
+#include "shell/LinkMixingAndMonitorManagement.h"
 #include "shell/MainToolbarComponent.h"
 #include "shell/MixScreenSettingsContainer.h"
 #include "shell/SystemSettingsContainerComponent.h"
@@ -114,6 +115,8 @@ MainComponent::MainComponent (IMainWindowVisibility* visibility, IMainComponentP
     if (profilesContainer != nullptr)
         profilesContainer->setUsbAccess (deviceConnectionManagement->getMicUsbAccess(), deviceConnectionManagement->getStudioUsbAccess(),
                                          deviceConnectionManagement->getHeadsetUsbAccess());
+    // The mixing-device manager holds this member and reads it only once a Studio mixes.
+    linkMixingAndMonitorManagement = std::make_shared<LinkMixingAndMonitorManagement> (deviceConnectionManagement.get(), juce::String());
 
     micOSDeviceNameProvider = parts.createMicOSDeviceNameProvider();
     headsetOSDeviceNameProvider = parts.createHeadsetOSDeviceNameProvider();
@@ -143,6 +146,7 @@ MainComponent::MainComponent (IMainWindowVisibility* visibility, IMainComponentP
 void MainComponent::AddChildComponents()
 {
     addNameHandlers();
+    addAudioDriverServices();
     pageArea = std::make_unique<juce::Component>();
     addMultiDeviceProfileComponent();
 
@@ -167,6 +171,11 @@ void MainComponent::addNameHandlers()
     mixScreenNameHandler = std::move (handlers.mixScreen);
     studioNameHandler = std::move (handlers.studio);
     headsetNameHandler = std::move (handlers.headset);
+}
+
+void MainComponent::addAudioDriverServices()
+{
+    audioDriver = parts.createAudioDriverServices ({ micNameHandler, mixNameHandler, mixScreenNameHandler, studioNameHandler, headsetNameHandler });
 }
 
 void MainComponent::addMultiDeviceProfileComponent()
@@ -231,7 +240,7 @@ void MainComponent::addSystemSettingsPage()
 
 void MainComponent::addMixScreenSettingsPage()
 {
-    mixScreenSettingsContainer = std::make_shared<MixScreenSettingsContainer> (lookAndFeel.get(), nullptr);
+    mixScreenSettingsContainer = std::make_shared<MixScreenSettingsContainer> (lookAndFeel.get(), audioDriver.deviceHandles);
     mainButtonBar->addMixScreenSerialNumberNameViewer (mixScreenSettingsContainer);
     pageArea->addChildComponent (*mixScreenSettingsContainer);
     mixScreenSettingsContainer->setBounds (mainButtonBar->getRight(), 0, getWidth() - mainButtonBar->getRight(), getHeight());
@@ -302,12 +311,12 @@ void MainComponent::addUSBClasses()
     OlvexHeadsetHidDevice::registerWithFactory();
     OlvexDongleHidDevice::registerWithFactory();
 
-    deviceConnectionManagement = parts.createDeviceRegistry ({ this, this, this, &studioEncoderActions, mainButtonBar.get() });
+    deviceConnectionManagement = parts.createDeviceRegistry ({ this, this, this, audioDriver.deviceHandles, &studioEncoderActions, mainButtonBar.get() });
 }
 
 void MainComponent::addMixingServices()
 {
-    mixing = parts.createMixingServices (*this, &linkMixingAndMonitorManagement);
+    mixing = parts.createMixingServices (*this, &linkMixingAndMonitorManagement, audioDriver.deviceHandles);
     if (mixing.management != nullptr)
     {
         mixing.management->setMixingPostponement (this);
@@ -326,30 +335,39 @@ void MainComponent::addRegistryListeners()
             (registry.*addListener) (listener);
     };
     using R = WinUsbMultiDeviceConnectionManagement;
-    // The mixer and driver management hears each list first, the reset threads after the names.
-    const auto& manager = mixing.managementLists;
+    // The driver layer's record hears each list first, then the mixer and driver management; the
+    // reset threads come after the names, the links last.
+    const auto addFive = [&add] (const ConnectedListListeners& l) {
+        add (&R::addConnectedMicListChangeListener, l.mic);
+        add (&R::addConnectedMixScreenListChangeListener, l.mixScreen);
+        add (&R::addConnectedMicStudioListChangeListener, l.studio);
+        add (&R::addConnectedHeadsetListChangedListener, l.headset);
+        add (&R::addConnectedDongleListChangedListener, l.dongle);
+    };
+    addFive (audioDriver.handleLists);
+    addFive (mixing.managementLists);
     const auto& reset = mixing.resetLists;
-    add (&R::addConnectedMicListChangeListener, manager.mic);
-    add (&R::addConnectedMixScreenListChangeListener, manager.mixScreen);
-    add (&R::addConnectedMicStudioListChangeListener, manager.studio);
-    add (&R::addConnectedHeadsetListChangedListener, manager.headset);
-    add (&R::addConnectedDongleListChangedListener, manager.dongle);
+    const auto& links = audioDriver.linkLists;
 
     add (&R::addConnectedMicListChangeListener, static_cast<IConnectedMicListChangeListener*> (this));
     add (&R::addConnectedMicListChangeListener, micNameHandler.get());
     add (&R::addConnectedMicListChangeListener, reset.mic);
+    add (&R::addConnectedMicListChangeListener, links.mic);
 
     add (&R::addConnectedMicStudioListChangeListener, static_cast<IConnectedMicStudioListChangeListener*> (this));
     add (&R::addConnectedMicStudioListChangeListener, studioNameHandler.get());
     add (&R::addConnectedMicStudioListChangeListener, reset.studio);
+    add (&R::addConnectedMicStudioListChangeListener, links.studio);
 
     add (&R::addConnectedHeadsetListChangedListener, static_cast<IConnectedHeadsetListChangedListener*> (this));
     add (&R::addConnectedHeadsetListChangedListener, headsetNameHandler.get());
     add (&R::addConnectedHeadsetListChangedListener, reset.headset);
+    add (&R::addConnectedHeadsetListChangedListener, links.headset);
 
     add (&R::addConnectedDongleListChangedListener, static_cast<IConnectedDongleListChangedListener*> (this));
     add (&R::addConnectedDongleListChangedListener, static_cast<IConnectedDongleListChangedListener*> (headsetNameHandler.get()));
     add (&R::addConnectedDongleListChangedListener, reset.dongle);
+    add (&R::addConnectedDongleListChangedListener, links.dongle);
 
     add (&R::addConnectedMixListChangeListener, mixNameHandler.get());
     add (&R::addConnectedMixListChangeListener, static_cast<IConnectedMixListChangeListener*> (this));

@@ -192,6 +192,7 @@ private:
     // Construction steps
     void AddChildComponents();
     void addNameHandlers();
+    void addAudioDriverServices();
     void addMultiDeviceProfileComponent();
     void addDrawerTab();
     void addMixingServices();
@@ -265,6 +266,7 @@ private:
     std::shared_ptr<SoftwareManager> softwareManager;
     std::shared_ptr<IMicSerialNumberAndOSDeviceNameProvider> micOSDeviceNameProvider;
     std::shared_ptr<IHeadsetSerialNumberAndOSDeviceNameProvider> headsetOSDeviceNameProvider;
+    AudioDriverServices audioDriver;
     std::unique_ptr<juce::SplashScreen> splashScreen;
     StudioOutgoingEncoderActionManager studioEncoderActions;
     std::unique_ptr<MainToolbarComponent> mainToolbar;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <JuceHeader.h>
+#include "common/DriverProfileChanges.h"
 #include "common/IHeadsetSerialNumberAndOSDeviceNameProvider.h"
 #include "common/IMicSerialNumberAndOSDeviceNameProvider.h"
 #include "shell/DefaultDeviceUpkeep.h"
@@ -27,6 +28,7 @@ class IStudioCompanionAudio;
 class IStudioIntParameterAccess;
 class IStudioOutgoingActions;
 class OlvexSidePanel;
+class ThesyconDllAndDeviceHandleManagement;
 class WinUsbMultiDeviceConnectionManagement;
 
 /** Told when the hotkey table has changed (the settings page's key-mapping editor shows it). */
@@ -99,6 +101,18 @@ struct ConnectedListListeners
     IConnectedDongleListChangedListener* dongle = nullptr;
 };
 
+/** The audio driver layer's bookkeeping, made right after the name handlers: the one device-handle
+    record the driver layer shares (it hears all five lists), and the Mic's, the Studio's and the
+    Headset's audio links (the Headset's also hears the dongles), each naming a serial's own audio
+    device. Null members are gone without. */
+struct AudioDriverServices
+{
+    std::shared_ptr<ThesyconDllAndDeviceHandleManagement> deviceHandles;
+    ConnectedListListeners handleLists;
+    std::unique_ptr<IASIODeviceNameProvider> micLinks, studioLinks, headsetLinks;
+    ConnectedListListeners linkLists;
+};
+
 /** The system audio's mixing services: the mixing-device manager and the default-device reset
     threads, each with its list listeners. Null members are gone without. */
 struct MixingServices
@@ -111,12 +125,13 @@ struct MixingServices
     ConnectedListListeners resetLists;
 };
 
-/** What the registry is built with (all but the collaborators never null). */
+/** What the registry is built with (all but the record and the collaborators never null). */
 struct DeviceRegistryArguments
 {
     IFirstHardwareCheckCompleteListener* firstHardwareCheckListener;
     IDeviceEnumerationChecker* enumerationChecker;
     juce::Component* parent;
+    std::shared_ptr<ThesyconDllAndDeviceHandleManagement> deviceHandles;
     IStudioOutgoingActions* studioOutgoingActions;
     IDongleWithoutHeadsetListener* dongleWithoutHeadsetListener;
 };
@@ -163,11 +178,20 @@ public:
     /** What the Studio's companion on a second computer plays through (null: nothing). */
     virtual std::shared_ptr<IStudioCompanionAudio> getStudioCompanionAudio() { return nullptr; }
 
-    /** The mixing services, their dialogs over `parent`; `linkMixing` is the main component's
-        link-mixing management, filled later. Nothing by default. */
-    virtual MixingServices createMixingServices (juce::Component& parent, std::shared_ptr<LinkMixingAndMonitorManagement>* linkMixing)
+    /** The driver layer's record and links; the Mic's and the Studio's links take their family's
+        names from `names`. Nothing by default. */
+    virtual AudioDriverServices createAudioDriverServices (const DeviceNameHandlers& names)
     {
-        juce::ignoreUnused (parent, linkMixing);
+        juce::ignoreUnused (names);
+        return {};
+    }
+
+    /** The mixing services on the driver layer's record, their dialogs over `parent`; `linkMixing`
+        is the main component's link-mixing management, filled later. Nothing by default. */
+    virtual MixingServices createMixingServices (juce::Component& parent, std::shared_ptr<LinkMixingAndMonitorManagement>* linkMixing,
+                                                 std::shared_ptr<ThesyconDllAndDeviceHandleManagement> deviceHandles)
+    {
+        juce::ignoreUnused (parent, linkMixing, deviceHandles);
         return {};
     }
     /** The registry; by default the real one with no firmware or system-audio collaborator. */

@@ -98,6 +98,7 @@ public:
     static IWrapperRelayHub& wrapperHub();
 
 private:
+    friend struct MacDriverSettingsTestAccess;
     std::shared_ptr<ThesyconDllAndDeviceHandleManagement> deviceHandles;
 };
 
@@ -105,4 +106,5 @@ private:
 struct MacDriverSettingsTestAccess
 {
     static void reset();
+    static const ThesyconDllAndDeviceHandleManagement* deviceHandles (const MacDriverSettings& s) { return s.deviceHandles.get(); }
 };

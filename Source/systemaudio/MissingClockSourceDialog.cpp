@@ -78,17 +78,34 @@ void MissingClockSourceDialogComponent::paint (juce::Graphics& g)
 void MissingClockSourceDialogComponent::resized()
 {
     const int w = getWidth(), h = getHeight();
+    const int buttonTop = 4 * h / 10;
     juce::Font font;
     if (auto* custom = dynamic_cast<CustomLookAndFeel*> (&getLookAndFeel()); custom != nullptr && custom->regularFont != nullptr)
         font = *custom->regularFont;
     font.setHeight (0.1f * (float) h);
+
+    // The message breaks its own lines and a label wraps any line wider than itself, which would
+    // run the text into the button: the font shrinks until the widest line fits.
+    const auto room = (float) messageLabel->getBorderSize().subtractedFrom (juce::Rectangle<int> (w, h)).getWidth();
+    const auto widest = [&font, this] {
+        float width = 0.0f;
+        for (auto& line : juce::StringArray::fromLines (messageLabel->getText()))
+            width = juce::jmax (width, font.getStringWidthFloat (line));
+        return width;
+    };
+    if (const auto width = widest(); width > room && room > 0.0f)
+        font.setHeight (std::floor (font.getHeight() * room / width));
+    while (widest() > room && font.getHeight() > 1.0f)
+        font.setHeight (font.getHeight() - 1.0f);
+
     for (auto* label : { messageLabel.get(), connectedLabel.get() })
     {
         if (label->getFont() != font)
             label->setFont (font);
-        label->setBounds (0, h / 6, w, w / 6);
+        // From a sixth of the height down to the button, so the text never runs under it.
+        label->setBounds (0, h / 6, w, juce::jmax (0, buttonTop - h / 6));
     }
-    proceedButton->setBounds (w / 2 - w / 3, 4 * h / 10, 2 * (w / 3), w / 15);
+    proceedButton->setBounds (w / 2 - w / 3, buttonTop, 2 * (w / 3), w / 15);
 }
 
 void MissingClockSourceDialogComponent::buttonClicked (juce::Button*)

@@ -207,4 +207,5 @@ struct MixerAndDriverManagementTestAccess
     static bool dialogShowing (const MixerAndDriverManagement& m) { return m.missingDialogShowing; }
     static int timerInterval (const MixerAndDriverManagement& m) { return m.getTimerInterval(); }
     static const std::vector<juce::String>& headsetOrder (const MixerAndDriverManagement& m) { return m.headsetOrder; }
+    static const ThesyconDllAndDeviceHandleManagement* deviceHandles (const MixerAndDriverManagement& m) { return m.deviceHandles.get(); }
 };

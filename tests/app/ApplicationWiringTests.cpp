@@ -23,6 +23,7 @@
 #include "registry/SplashScreenUpdateManager.h"
 #include "shell/ApplicationFixture.h"
 #include "shell/DisableVoiceIsolationDialog.h"
+#include "shell/LinkMixingAndMonitorManagement.h"
 #include "shell/MainComponent.h"
 #include "shell/SystemSettingsContainerComponent.h"
 #include "shell/SystemSettingsViewedComponent.h"
@@ -31,6 +32,10 @@
 #include "support/ManualClock.h"
 #include "systemaudio/MacDriverSettings.h"
 #include "systemaudio/MacMicSerialNumberAndDeviceNameProvider.h"
+#include "systemaudio/MixerAndDriverManagement.h"
+#include "systemaudio/ThesyconASIOHeadsetLinkManagement.h"
+#include "systemaudio/ThesyconASIOMicLinkManagement.h"
+#include "systemaudio/ThesyconASIOMicStudioLinkManagement.h"
 #include "systemaudio/OlvexDriverEventManager.h"
 #include "systemaudio/WindowsHeadsetSerialNumberAndDeviceNameProvider.h"
 
@@ -45,6 +50,8 @@ struct MainComponentTestAccess
     }
     static IMicSerialNumberAndOSDeviceNameProvider* micNames (const MainComponent& m) { return m.micOSDeviceNameProvider.get(); }
     static IHeadsetSerialNumberAndOSDeviceNameProvider* headsetNames (const MainComponent& m) { return m.headsetOSDeviceNameProvider.get(); }
+    static const AudioDriverServices& audioDriver (const MainComponent& m) { return m.audioDriver; }
+    static LinkMixingAndMonitorManagement* linkMixing (const MainComponent& m) { return m.linkMixingAndMonitorManagement.get(); }
 };
 
 struct WinUsbMultiDeviceConnectionManagementTestAccess
@@ -101,6 +108,7 @@ protected:
         NSApplication::sharedApplication().unhide();
         sim::withdrawAllDeviceConstructors();
         uninstallApplicationCollaborators();
+        MacDriverSettingsTestAccess::reset();
     }
 
     MainComponent& start()
@@ -193,6 +201,34 @@ TEST_F (ApplicationWiring, EveryCollaboratorThatHasLandedIsTheRealOne)
     EXPECT_TRUE (Registry::suspended (registry));
     clock.advance (1);
     EXPECT_FALSE (Registry::suspended (registry));
+}
+
+TEST_F (ApplicationWiring, TheDriverLayersOneRecordAndItsLinksServeTheRegistryAndTheMixingManager)
+{
+    auto& m = start();
+    using Main = MainComponentTestAccess;
+    const auto& driver = Main::audioDriver (m);
+    const auto* record = driver.deviceHandles.get();
+    ASSERT_NE (record, nullptr);
+    EXPECT_NE (dynamic_cast<ThesyconASIOMicLinkManagement*> (driver.micLinks.get()), nullptr);
+    EXPECT_NE (dynamic_cast<ThesyconASIOMicStudioLinkManagement*> (driver.studioLinks.get()), nullptr);
+    EXPECT_NE (dynamic_cast<ThesyconASIOHeadsetLinkManagement*> (driver.headsetLinks.get()), nullptr);
+
+    // One record: the registry's driver settings and the mixing manager hold the same.
+    auto* settings = dynamic_cast<MacDriverSettings*> (&WinUsbMultiDeviceConnectionManagementTestAccess::systemAudio (*m.getDeviceRegistry()));
+    ASSERT_NE (settings, nullptr);
+    EXPECT_EQ (MacDriverSettingsTestAccess::deviceHandles (*settings), record);
+    auto* manager = dynamic_cast<MixerAndDriverManagement*> (m.getMixingDeviceManagement());
+    ASSERT_NE (manager, nullptr);
+    EXPECT_EQ (MixerAndDriverManagementTestAccess::deviceHandles (*manager), record);
+    ASSERT_NE (Main::linkMixing (m), nullptr);
+    EXPECT_TRUE (Main::linkMixing (m)->getStudioSerialNumber().isEmpty());
+
+    // The Mic's links hear the registry: the Mic on the bus takes a wrapper slot.
+    ASSERT_NE (waitForMicPanel (m), nullptr);
+    std::string slug;
+    EXPECT_TRUE (MacDriverSettings::MicOrStudioMicSerialNumberToSlug (micSerial.toStdString(), slug));
+    EXPECT_EQ (slug, "MIC1");
 }
 
 TEST_F (ApplicationWiring, QuittingWritesAMicSettingChangedJustBefore)

@@ -8,6 +8,7 @@
 #include "registry/WinUsbMultiDeviceConnectionManagement.h"
 #include "shell/CustomToolbarDrawableButton.h"
 #include "shell/IMainWindowVisibility.h"
+#include "shell/LinkMixingAndMonitorManagement.h"
 #include "shell/MainComponent.h"
 #include "shell/MainToolbarComponent.h"
 #include "shell/MixScreenSettingsContainer.h"
@@ -265,6 +266,16 @@ struct FakeResetThreads : IDefaultDeviceResetThreadManager, IConnectedMicListCha
     std::vector<HardwareType> changes;
 };
 
+/** The driver layer's record or one of its audio links: hears the lists it is registered for. */
+struct FakeDriverListener : IASIODeviceNameProvider, IConnectedMicListChangeListener, IConnectedMixScreenListChangedListener, IConnectedMicStudioListChangeListener, IConnectedHeadsetListChangedListener, IConnectedDongleListChangedListener
+{
+    void setNewConnectedMicrophoneList (std::vector<juce::String>) override {}
+    void setNewConnectedMixScreen (const juce::String&) override {}
+    void setNewConnectedMicStudioList (std::vector<juce::String>) override {}
+    void setNewConnectedHeadsetList (std::vector<juce::String>) override {}
+    void setNewConnectedDongleList (std::map<juce::String, juce::String>) override {}
+};
+
 struct TestParts : IMainComponentParts
 {
     explicit TestParts (Wiring& w) : wiring (w) {}
@@ -302,10 +313,31 @@ struct TestParts : IMainComponentParts
         return r;
     }
 
-    MixingServices createMixingServices (juce::Component&, std::shared_ptr<LinkMixingAndMonitorManagement>*) override
+    AudioDriverServices createAudioDriverServices (const DeviceNameHandlers&) override
     {
         if (! withMixing)
             return {};
+        AudioDriverServices services;
+        const auto make = [this] (std::unique_ptr<IASIODeviceNameProvider>& held, const char* name) {
+            held = std::make_unique<FakeDriverListener>();
+            wiring.names[held.get()] = name;
+            return static_cast<FakeDriverListener*> (held.get());
+        };
+        auto* h = make (handles, "dllAndDeviceHandleManagement");
+        services.handleLists = { h, h, h, h, h };
+        auto* headsetLinks = make (services.headsetLinks, "headsetLinkManagement");
+        services.linkLists = { make (services.micLinks, "micLinkManagement"), nullptr, make (services.studioLinks, "studioLinkManagement"),
+                               headsetLinks, headsetLinks };
+        return services;
+    }
+
+    MixingServices createMixingServices (juce::Component&, std::shared_ptr<LinkMixingAndMonitorManagement>* linkMixing,
+                                         std::shared_ptr<ThesyconDllAndDeviceHandleManagement>) override
+    {
+        if (! withMixing)
+            return {};
+        linkMixingAtCreation = linkMixing;
+        linkMixingWasEmpty = *linkMixing == nullptr;
         mixingManager = std::make_shared<FakeMixingManager>();
         resetThreads = std::make_shared<FakeResetThreads>();
         wiring.names[mixingManager.get()] = "mixerAndDriverManagement";
@@ -320,6 +352,9 @@ struct TestParts : IMainComponentParts
     bool withMixing = false;
     std::shared_ptr<FakeMixingManager> mixingManager;
     std::shared_ptr<FakeResetThreads> resetThreads;
+    std::unique_ptr<IASIODeviceNameProvider> handles; // the record stands in the shell's tests
+    std::shared_ptr<LinkMixingAndMonitorManagement>* linkMixingAtCreation = nullptr;
+    bool linkMixingWasEmpty = false;
     CheckGate gate;
     FakeDrawer* drawer = nullptr;
     RecordingRegistry* registry = nullptr;
@@ -481,17 +516,29 @@ TEST_F (MainComponentTest, MixingServicesJoinTheListsInTheirPlacesAndFollowTheMa
     auto& main = start();
     auto& manager = *parts.mixingManager;
     auto& drawer = *parts.drawer;
-    EXPECT_EQ (wiring.take ("registry mic"), (Lines { "mixerAndDriverManagement", "main", "micNameHandler", "defaultDeviceResetThreadManager" }));
-    EXPECT_EQ (wiring.take ("registry studio"), (Lines { "mixerAndDriverManagement", "main", "studioNameHandler", "defaultDeviceResetThreadManager" }));
-    EXPECT_EQ (wiring.take ("registry headset"), (Lines { "mixerAndDriverManagement", "main", "headsetNameHandler", "defaultDeviceResetThreadManager" }));
-    EXPECT_EQ (wiring.take ("registry dongle"), (Lines { "mixerAndDriverManagement", "main", "headsetNameHandler", "defaultDeviceResetThreadManager" }));
+    const Lines familyRow { "dllAndDeviceHandleManagement", "mixerAndDriverManagement", "main" };
+    const auto row = [&familyRow] (Lines names) {
+        names.insert (names.begin(), familyRow.begin(), familyRow.end());
+        return names;
+    };
+    EXPECT_EQ (wiring.take ("registry mic"), row ({ "micNameHandler", "defaultDeviceResetThreadManager", "micLinkManagement" }));
+    EXPECT_EQ (wiring.take ("registry studio"), row ({ "studioNameHandler", "defaultDeviceResetThreadManager", "studioLinkManagement" }));
+    EXPECT_EQ (wiring.take ("registry headset"), row ({ "headsetNameHandler", "defaultDeviceResetThreadManager", "headsetLinkManagement" }));
+    EXPECT_EQ (wiring.take ("registry dongle"), row ({ "headsetNameHandler", "defaultDeviceResetThreadManager", "headsetLinkManagement" }));
     EXPECT_EQ (wiring.take ("registry mix"), (Lines { "mixNameHandler", "main" }));
-    EXPECT_EQ (wiring.take ("registry screen"), (Lines { "mixerAndDriverManagement", "mixScreenNameHandler", "defaultDeviceResetThreadManager", "main" }));
-    Lines firstFive;
-    for (size_t i = 0; i < 5; ++i)
-        firstFive.push_back (wiring.lines[i].first);
-    EXPECT_EQ (firstFive, (Lines { "registry mic", "registry screen", "registry studio", "registry headset", "registry dongle" }))
-        << "the manager's five lists come first";
+    EXPECT_EQ (wiring.take ("registry screen"), (Lines { "dllAndDeviceHandleManagement", "mixerAndDriverManagement", "mixScreenNameHandler", "defaultDeviceResetThreadManager", "main" }));
+    Lines firstTen;
+    for (size_t i = 0; i < 10; ++i)
+        firstTen.push_back (wiring.lines[i].first + ": " + wiring.nameOf (wiring.lines[i].second));
+    const Lines five { "registry mic", "registry screen", "registry studio", "registry headset", "registry dongle" };
+    for (size_t i = 0; i < 10; ++i)
+        EXPECT_EQ (firstTen[i], five[i % 5] + ": " + (i < 5 ? "dllAndDeviceHandleManagement" : "mixerAndDriverManagement"))
+            << "the record's five lists come first, then the manager's";
+    // The manager keeps the main component's link-mixing member, filled once the registry exists.
+    ASSERT_NE (parts.linkMixingAtCreation, nullptr);
+    EXPECT_TRUE (parts.linkMixingWasEmpty);
+    ASSERT_NE (*parts.linkMixingAtCreation, nullptr);
+    EXPECT_TRUE ((*parts.linkMixingAtCreation)->getStudioSerialNumber().isEmpty());
     EXPECT_EQ (manager.listener, static_cast<IMixingDeviceListener*> (&main));
     EXPECT_EQ (manager.provider, static_cast<IWinUsbDeviceInterfaceProvider*> (main.getDeviceRegistry()));
     ASSERT_NE (manager.postponement, nullptr);

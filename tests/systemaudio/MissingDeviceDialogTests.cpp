@@ -4,23 +4,29 @@
 #include "support/ComponentImages.h"
 #include "support/MessageLoop.h"
 
+#include <set>
+
 namespace olvex::test
 {
 namespace
 {
-std::vector<juce::DialogWindow*> missingWindows()
-{
-    std::vector<juce::DialogWindow*> found;
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* w = dynamic_cast<juce::DialogWindow*> (desktop.getComponent (i)); w != nullptr && w->getName() == "Mixer Device Missing")
-            found.push_back (w);
-    return found;
-}
-
 bool windowsGone()
 {
     return runMessageLoopUntil ([] { return missingWindows().empty(); });
+}
+
+/** Where a label's text lands as the look and feel draws it (in its parent), and on how many lines. */
+std::pair<juce::Rectangle<float>, int> drawnText (const juce::Label& label)
+{
+    const auto font = label.getFont();
+    const auto area = label.getBorderSize().subtractedFrom (label.getBounds()).toFloat();
+    juce::GlyphArrangement glyphs;
+    glyphs.addFittedText (font, label.getText(), area.getX(), area.getY(), area.getWidth(), area.getHeight(), label.getJustificationType(),
+                          juce::jmax (1, (int) (area.getHeight() / font.getHeight())), label.getMinimumHorizontalScale());
+    std::set<float> baselines;
+    for (auto& glyph : glyphs)
+        baselines.insert (glyph.getBaselineY());
+    return { glyphs.getBoundingBox (0, -1, true), (int) baselines.size() };
 }
 } // namespace
 
@@ -77,6 +83,17 @@ TEST_F (MissingDeviceDialogTest, LossShowsTheWindowAndTheReturnClosesItThreeSeco
     EXPECT_EQ (proceed.findColour (juce::TextButton::buttonOnColourId), juce::Colour (0xff23bcba));
     EXPECT_EQ (proceed.findColour (juce::TextButton::textColourOffId), juce::Colour (0xff74717a));
     EXPECT_EQ (proceed.getBounds(), juce::Rectangle<int> (270 - 180, 108, 360, 36));
+    // Both lines of the message, each on one line, between the top and the button.
+    for (auto* label : { &message, &connected })
+    {
+        const auto [text, lines] = drawnText (*label);
+        EXPECT_EQ (lines, label == &message ? 2 : 1) << label->getText();
+        EXPECT_GE (text.getY(), 0.0f) << label->getText();
+        EXPECT_LE (text.getBottom(), (float) proceed.getY()) << label->getText();
+        EXPECT_LE (text.getBottom(), (float) label->getBottom()) << label->getText();
+        EXPECT_GE (text.getX(), 0.0f) << label->getText();
+        EXPECT_LE (text.getRight(), (float) dialog.getWidth()) << label->getText();
+    }
     saveSnapshot (renderComponent (dialog, dialog.getWidth(), dialog.getHeight()), "systemaudio_missing_mixer_device");
 
     manager->setNewConnectedMicrophoneList ({ "M1" });

@@ -1,7 +1,15 @@
-// The mixing-device manager over its own driver-profile queue and the real plug-in.
+// The mixing-device manager over its own driver-profile queue and the real plug-in; with the
+// registry over the simulated bus, as the settings page turns mixing on and the device leaves.
 #include "DriverModesTestSupport.h"
 #include "MixingManagerTestSupport.h"
+#include "../registry/EveryFamily.h"
 
+#include "diagnostics/OlvexLog.h"
+#include "registry/WinUsbMultiDeviceConnectionManagement.h"
+#include "shell/SystemSettingsContainerComponent.h"
+#include "sim/mic/SimMic.h"
+#include "sim/mix/SimMix.h"
+#include "systemaudio/ThesyconASIOMicLinkManagement.h"
 #include "ui/CustomLookAndFeel.h"
 
 namespace olvex::test
@@ -52,6 +60,111 @@ TEST_F (MixingOverThePlugIn, TurningMixingOnWithAMicPutsThePlugInInMicModeAndOff
     EXPECT_TRUE (runMessageLoopUntil ([&] { return pluginMode() == "off" && record().first == HardwareType::None; }))
         << "waited for the plug-in to switch off";
     EXPECT_TRUE (runMessageLoopUntil ([&] { return manager->getActiveMixerControl() == nullptr; })) << "the mixer is dropped";
+}
+
+namespace
+{
+/** The registry on the simulated bus feeding the device-handle record, the manager (over the real
+    queue and plug-in) and the Mic's links as the main component wires them; the registry's first
+    check reaches the manager. */
+class MixingFromTheSettingsPage : public MixingOverThePlugIn, private IFirstHardwareCheckCompleteListener, private IDeviceEnumerationChecker
+{
+protected:
+    void SetUp() override
+    {
+        MixingOverThePlugIn::SetUp();
+        OlvexLog::start();
+        registerEveryFamily();
+        registry = std::make_unique<WinUsbMultiDeviceConnectionManagement> (static_cast<IFirstHardwareCheckCompleteListener*> (this),
+                                                                            static_cast<IDeviceEnumerationChecker*> (this), &parent, nullptr,
+                                                                            nullptr, nullptr, &settings);
+        manager->setDeviceInterfaceProvider (registry.get());
+        listen (*handles);
+        listen (*manager);
+        // The Mic's links end a departed Mic's mode, as in the program.
+        registry->addConnectedMicListChangeListener (&micLinks);
+    }
+    void TearDown() override
+    {
+        registry.reset();
+        manager.reset();
+        EXPECT_TRUE (runMessageLoopUntil ([] { return missingWindows().empty(); })) << "waited for the dialog windows to close";
+        sim::withdrawAllDeviceConstructors();
+        OlvexLog::shutdown();
+        MixingOverThePlugIn::TearDown();
+    }
+
+    template <typename Listener>
+    void listen (Listener& l)
+    {
+        registry->addConnectedMicListChangeListener (&l);
+        registry->addConnectedMixScreenListChangeListener (&l);
+        registry->addConnectedMicStudioListChangeListener (&l);
+        registry->addConnectedHeadsetListChangedListener (&l);
+        registry->addConnectedDongleListChangedListener (&l);
+    }
+
+    std::shared_ptr<sim::SimMic> plugMic (const std::string& serial)
+    {
+        sim::SimMic::Options options;
+        options.serial = serial;
+        auto mic = std::make_shared<sim::SimMic> (options);
+        bus.plug (mic);
+        return mic;
+    }
+    void plugMix (const std::string& serial)
+    {
+        sim::SimMix::Options options;
+        options.serial = serial;
+        options.firmwareVersion = 0x12050000u | (uint32_t) WinUsbMultiDeviceConnectionManagement::expectedMixBuild;
+        bus.plug (std::make_shared<sim::SimMix> (options));
+    }
+
+    sim::SimUsbBus bus;
+    ThesyconASIOMicLinkManagement micLinks { handles };
+    std::unique_ptr<WinUsbMultiDeviceConnectionManagement> registry;
+
+private:
+    void firstHardwareCheckComplete() override { manager->mixingFirstHardwareCheckComplete(); }
+    void resetFirstHardwareCheck() override { manager->mixingResetFirstHardwareCheck(); }
+    bool isVirtualDeviceEnumerationComplete (HardwareType, bool) override { return true; }
+};
+} // namespace
+
+TEST_F (MixingFromTheSettingsPage, TurnedOnWithAMicTheMicMixesAndUnpluggingItWithAMixStayingShowsTheMissingDialog)
+{
+    auto mic = plugMic ("0000000012345");
+    plugMix ("11");
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return manager->isMixingFirstHardwareCheckDone() && manager->isMicPresent(); }))
+        << "waited for the registry to file the Mic and the Mix";
+
+    SystemSettingsContainerComponent page (&lookAndFeel, nullptr, manager.get(), manager.get(), std::make_shared<juce::ApplicationCommandManager>());
+    page.setBounds (0, 0, 1240, 720);
+    page.setVisible (true);
+    auto* suite = page.getSettingsPage().getMixingSuiteGroup();
+    ASSERT_TRUE (suite->isVisible()) << "a Mic offers the mixing suite";
+    suite->findToggleItem (SystemToggles::mixingSuite)->getToggleButton().triggerClick();
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return pluginMode() == "mic" && record() == std::pair (HardwareType::Mic, juce::String ("0000000012345")); }))
+        << "waited for the plug-in to take the Mic's mode";
+    EXPECT_TRUE (manager->isMixingForMicOrStudioOrHeadsetEnabled());
+    EXPECT_TRUE (missingWindows().empty());
+
+    bus.unplug (mic);
+    ASSERT_TRUE (runMessageLoopUntil ([] { return missingWindows().size() == 1; })) << "waited for the missing dialog";
+    auto* dialog = MixerAndDriverManagementTestAccess::dialog (*manager);
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (MissingClockSourceDialogTestAccess::proceed (*dialog).getButtonText(), "Proceed without OLVEX Mic");
+    EXPECT_EQ (listener.events, (std::vector<std::string> { "removed" }));
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return pluginMode() == "off"; })) << "waited for the departed Mic's mode to end";
+    EXPECT_TRUE (manager->isMixingFirstHardwareCheckDone()) << "the Mix keeps the first check";
+
+    // Plugged in again: the dialog says so and closes itself 3000 ms later with the reconnection.
+    plugMic ("0000000012345");
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return MissingClockSourceDialogTestAccess::connected (*dialog).isVisible(); }))
+        << "waited for the dialog to see the Mic back";
+    clock.advance (MissingClockSourceDialogComponent::connectedCloseDelayMs);
+    EXPECT_EQ (listener.events, (std::vector<std::string> { "removed", "reconnected" }));
+    EXPECT_TRUE (runMessageLoopUntil ([] { return missingWindows().empty(); })) << "waited for the dialog to close";
 }
 
 } // namespace olvex::test

@@ -111,6 +111,17 @@ struct FakeMixerFactory : AudioMixerFactory
     std::vector<juce::String> made;
 };
 
+/** The "Mixer Device Missing" windows on the desktop. */
+inline std::vector<juce::DialogWindow*> missingWindows()
+{
+    std::vector<juce::DialogWindow*> found;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* w = dynamic_cast<juce::DialogWindow*> (desktop.getComponent (i)); w != nullptr && w->getName() == "Mixer Device Missing")
+            found.push_back (w);
+    return found;
+}
+
 struct RecordingMixingListener : IMixingDeviceListener
 {
     void mixerClockSourceDeviceUpdated() override { ++updates; }

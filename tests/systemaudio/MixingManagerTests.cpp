@@ -1,6 +1,7 @@
 // The mixing-device manager: which device clocks the mixer, the settle tick, enforcement and the
 // saved choice, over a recording queue.
 #include "MixingManagerTestSupport.h"
+#include "../devices/StudioTestSupport.h"
 
 #include "support/MessageLoop.h"
 
@@ -204,6 +205,71 @@ TEST_F (MixingManagerTest, SetThisDeviceOnlyForAConnectedMic)
     m.setThisDeviceAsActiveMixerClockSource (HT::Studio, "ST1");
     m.setThisDeviceAsActiveMixerClockSource (HT::Mic, "M9");
     EXPECT_EQ (active(), before);
+}
+
+/** The manager over a recording queue and a simulated Studio on the bus, its device object opened
+    and filed as the registry would. */
+class StudioOnTheBusWhileMixing : public ::testing::Test, private IWinUsbDeviceInterfaceProvider
+{
+protected:
+    void SetUp() override
+    {
+        MacDriverSettingsTestAccess::reset();
+        for (auto key : { "micOrStudioMixingEnabledByUser", "lastActiveHWTypeForMixing", "lastActiveMicOrStudioForMixingSN" })
+            SettingsFile::remove (key);
+        studio.open();
+        studio.file();
+        auto q = std::make_unique<RecordingActionQueue>();
+        queue = q.get();
+        manager = std::make_unique<MixerAndDriverManagement> (nullptr, nullptr, nullptr, std::move (q), std::make_unique<FakeMixerFactory>());
+        manager->setDeviceInterfaceProvider (this);
+    }
+    void TearDown() override
+    {
+        manager.reset();
+        MacDriverSettingsTestAccess::reset();
+    }
+
+    /** Row 13 as the device holds it once the device thread's writes went out. */
+    unsigned rowThirteenOnTheDevice()
+    {
+        EXPECT_TRUE (studio.tick (8));
+        return studio.studio->deviceValue (StudioDeviceAccess::row (*studio.device, 13).address);
+    }
+
+    StudioOnBus studio;
+    RecordingActionQueue* queue = nullptr;
+    std::unique_ptr<MixerAndDriverManagement> manager;
+
+private:
+    std::shared_ptr<MicParameterInterface> getMicParameterInterfaceForSN (const juce::String&) override { return nullptr; }
+    std::shared_ptr<MicParameterInterface> getMicStudioParameterInterfaceForSN (const juce::String& serial) override
+    {
+        return serial == "STU0001" ? studio.device : nullptr;
+    }
+    std::shared_ptr<HeadsetParameterInterface> getHeadsetParameterInterfaceForSN (const juce::String&) override { return nullptr; }
+    std::shared_ptr<HeadsetParameterInterface> getDongleParameterInterfaceForHeadsetSN (const juce::String&) override { return nullptr; }
+    std::shared_ptr<MixParameterInterface> getMixParameterInterfaceForSN (const juce::String&) override { return nullptr; }
+    std::shared_ptr<MixParameterInterface> getMixScreenParameterInterface() override { return nullptr; }
+};
+
+TEST_F (StudioOnTheBusWhileMixing, RowThirteenIsOneWhileItMixesAndZeroOnceMixingIsOff)
+{
+    ASSERT_NE (StudioDeviceAccess::row (*studio.device, 13).address, 0u);
+    EXPECT_EQ (rowThirteenOnTheDevice(), 0u);
+    manager->setNewConnectedMicStudioList ({ "STU0001" });
+    manager->firstHardwareCheckComplete();
+    manager->enableMixingForMicOrStudioOrDongleOrHeadset();
+    EXPECT_EQ (queue->actions.back().second, "STU0001");
+    // The plug-in takes the Studio's mode and the queue completes.
+    gCurrentMixerHardwareType = HardwareType::Studio;
+    gCurrentMixerDeviceSN = "STU0001";
+    queue->pending = false;
+    manager->allDriverProfileActionsComplete();
+    EXPECT_EQ (rowThirteenOnTheDevice(), 1u);
+
+    manager->disableMixingForMicAndStudioAndHeadsetAndDongle();
+    EXPECT_EQ (rowThirteenOnTheDevice(), 0u);
 }
 
 } // namespace olvex::test
