@@ -6,6 +6,7 @@
 #include "OlvexDeviceHub.h"
 
 #include <Foundation/NSLog.h>
+#include <dispatch/dispatch.h>
 #include <OlvexMixScreenProtocol.h>
 #include <os/log.h>
 
@@ -70,6 +71,15 @@ const char* modeForDevice (const std::string& deviceName)
             return entry.mode;
     return nullptr;
 }
+
+size_t modeIndex (const char* mode)
+{
+    return (size_t) (std::find_if (kModeKeys.begin(), kModeKeys.end(), [mode] (const char* key) { return std::string (key) == mode; })
+                     - kModeKeys.begin());
+}
+
+constexpr int kSystemKnob = (int) olvexMixerKnobTypes::System;
+constexpr int kNoKnob = (int) olvexMixerKnobTypes::NotApplicable; // the plug-in keeps the device's knob
 
 std::vector<MacAppDeviceAssignmentSingletonBase*>& liveTables()
 {
@@ -147,12 +157,9 @@ std::vector<std::pair<std::string, MacAppDeviceAssignmentSingletonBase::Assignme
     return { table.begin(), table.end() };
 }
 
-void MacAppDeviceAssignmentSingletonBase::sendAssignmentsToASP()
+MacAppDeviceAssignmentSingletonBase::ModeRoutes MacAppDeviceAssignmentSingletonBase::routesByMode (bool logUnknownDevices) const
 {
-    std::array<olvex::cf::Owned<CFMutableDictionaryRef>, kModeKeys.size()> modes;
-    for (auto& mode : modes)
-        mode.reset (CFDictionaryCreateMutable (nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
-
+    ModeRoutes routes;
     auto& names = MacAppBundleIDNameMap::getInstance();
     for (auto& [application, assignment] : entries())
     {
@@ -162,22 +169,30 @@ void MacAppDeviceAssignmentSingletonBase::sendAssignmentsToASP()
         const char* mode = modeForDevice (assignment.deviceName);
         if (mode == nullptr)
         {
-            os_log (OS_LOG_DEFAULT, "unknown olvex hw name: %s", assignment.deviceName.c_str());
+            if (logUnknownDevices)
+                os_log (OS_LOG_DEFAULT, "unknown olvex hw name: %s", assignment.deviceName.c_str());
             continue;
         }
-        const auto index = (size_t) (std::find_if (kModeKeys.begin(), kModeKeys.end(),
-                                                   [mode] (const char* key) { return std::string (key) == mode; })
-                                     - kModeKeys.begin());
-        auto key = olvex::cf::makeString (*bundleID);
-        auto channel = olvex::cf::makeNumber ((SInt32) assignment.channel);
-        CFDictionarySetValue (modes[index].get(), key.get(), channel.get());
+        routes[modeIndex (mode)][*bundleID] = assignment.channel;
     }
+    return routes;
+}
 
+void MacAppDeviceAssignmentSingletonBase::sendAssignmentsToASP()
+{
+    const auto routes = routesByMode (true);
     olvex::cf::Owned<CFMutableDictionaryRef> value (
         CFDictionaryCreateMutable (nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
     for (size_t i = 0; i < kModeKeys.size(); ++i)
-        if (CFDictionaryGetCount (modes[i].get()) > 0)
-            CFDictionarySetValue (value.get(), olvex::cf::makeString (kModeKeys[i]).get(), modes[i].get());
+    {
+        if (routes[i].empty())
+            continue;
+        olvex::cf::Owned<CFMutableDictionaryRef> mode (
+            CFDictionaryCreateMutable (nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
+        for (auto& [bundleID, channel] : routes[i])
+            CFDictionarySetValue (mode.get(), olvex::cf::makeString (bundleID).get(), olvex::cf::makeNumber ((SInt32) channel).get());
+        CFDictionarySetValue (value.get(), olvex::cf::makeString (kModeKeys[i]).get(), mode.get());
+    }
     if (CFDictionaryGetCount (value.get()) == 0)
         return;
 
@@ -189,6 +204,62 @@ void MacAppDeviceAssignmentSingletonBase::sendAssignmentsToASP()
     NSLog ("ROUTING %@", value.get());
     CFDictionaryRef written = value.get();
     AudioObjectSetPropertyData (control, &kRoutesAddress, 0, nullptr, sizeof (written), &written);
+    armRouteCheck();
+}
+
+std::map<std::string, int> MacAppDeviceAssignmentSingletonBase::routesAwayFromSystemInCurrentMode() const
+{
+    auto routes = routesByMode (false);
+    for (auto& mode : routes)
+        std::erase_if (mode, [] (auto& route) { return route.second == kSystemKnob || route.second == kNoKnob; });
+    // Only a table with such routes asks the hub: without one nothing needs it.
+    if (std::all_of (routes.begin(), routes.end(), [] (auto& mode) { return mode.empty(); }))
+        return {};
+    const char* current = OlvexDriverEventManager::modeName (OlvexDeviceHub::current().getCurrentMode());
+    const auto index = current != nullptr ? modeIndex (current) : kModeKeys.size();
+    return index < kModeKeys.size() ? routes[index] : std::map<std::string, int>();
+}
+
+void MacAppDeviceAssignmentSingletonBase::resendWhereRoutesAreNotInEffect (const std::map<std::string, int>& reported)
+{
+    for (auto* table : liveTables())
+    {
+        const auto routes = table->routesAwayFromSystemInCurrentMode();
+        for (auto& [bundleID, knob] : reported)
+            if (knob == kSystemKnob && routes.count (bundleID) > 0)
+            {
+                os_log (OS_LOG_DEFAULT, "%s plays unrouted: routes sent again", bundleID.c_str());
+                table->sendAssignmentsToASP();
+                break;
+            }
+    }
+}
+
+void MacAppDeviceAssignmentSingletonBase::armRouteCheck()
+{
+    struct Timer
+    {
+        Timer() : source (dispatch_source_create (DISPATCH_SOURCE_TYPE_TIMER, 0, 0, dispatch_get_main_queue()))
+        {
+            dispatch_source_set_event_handler (source, [] {
+                // Reading the activity is what looks at the routes (resendWhereRoutesAreNotInEffect).
+                const auto& tables = liveTables();
+                if (std::any_of (tables.begin(), tables.end(), [] (auto* table) { return ! table->routesAwayFromSystemInCurrentMode().empty(); }))
+                    KnobOutputActivityDebounced::getInstance().get();
+            });
+            dispatch_resume (source);
+        }
+        ~Timer()
+        {
+            dispatch_source_cancel (source);
+            dispatch_release (source);
+        }
+        dispatch_source_t source;
+    };
+    static Timer timer;
+    // From each send on, on the clock in use then.
+    const auto interval = (uint64_t) kRouteCheckIntervalMs * NSEC_PER_MSEC;
+    dispatch_source_set_timer (timer.source, dispatch_time (DISPATCH_TIME_NOW, (int64_t) interval), interval, 0);
 }
 
 void MacAppDeviceAssignmentSingletonBase::PIDChanged (int pid)

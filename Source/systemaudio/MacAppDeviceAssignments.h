@@ -3,9 +3,15 @@
 // family's) from application display name to the knob it plays on per device, sent to the plug-in
 // as 'ovnr' whenever one changes. Each table also tells the plug-in the conferencing daemon's
 // process id as an alias of the conferencing program ('oali').
+//
+// The plug-in binds routes to the processes it knows when they arrive, so a routed application's
+// process that starts later (a new one, or one coming back after the audio server restarted) would
+// play unrouted. The plug-in's activity shows such a process on the System knob: the tables then
+// send their routes again, and while routes could need it they look at the activity every second.
 #include "IAppDeviceAssignments.h"
 #include "ProcessWatcher.h"
 
+#include <array>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -56,6 +62,15 @@ public:
         and the last process id anew, since a restarted plug-in forgot them. */
     static void resendAllAfterControlDeviceReturned();
 
+    /** The plug-in's fresh activity (bundle identifier -> knob played on): a table that routes an
+        application reported on the System knob elsewhere in the current mode sends its routes again,
+        since that process became a client after they were sent. */
+    static void resendWhereRoutesAreNotInEffect (const std::map<std::string, int>& reported);
+
+    /** How often the activity is looked at while the current mode routes an application away from
+        System (message thread, the application's clock). */
+    static constexpr int kRouteCheckIntervalMs = 1000;
+
     static constexpr const char* kAliasedBundleID = "com.apple.FaceTime";
 
 protected:
@@ -63,6 +78,15 @@ protected:
 
 private:
     friend struct MacAppAssignmentsTestAccess;
+
+    /** bundle identifier -> channel for each mode, in the order of the modes in 'ovnr'. */
+    using ModeRoutes = std::array<std::map<std::string, int>, 5>;
+    ModeRoutes routesByMode (bool logUnknownDevices) const;
+    /** The current mode's routes that move an application off the System knob. */
+    std::map<std::string, int> routesAwayFromSystemInCurrentMode() const;
+    /** Looks at the activity one interval after each send and then every interval. */
+    static void armRouteCheck();
+
     mutable std::mutex lock; // guards the table against the meters' readers
     std::unordered_multimap<std::string, Assignment> table;
     int lastPid = 0;

@@ -116,6 +116,10 @@ std::map<std::string, int> KnobOutputActivityDebounced::get()
     std::map<std::string, std::pair<double, int>> fresh;
     auto reply = readKnobClients();
     mergeFresh (reply.get(), now, fresh);
+    std::map<std::string, int> reported;
+    for (auto& [bundleID, seen] : fresh)
+        reported[bundleID] = seen.second;
+    MacAppDeviceAssignmentSingletonBase::resendWhereRoutesAreNotInEffect (reported);
 
     std::map<std::string, Seen> merged;
     for (auto& [bundleID, seen] : fresh)

@@ -3,6 +3,7 @@
 // watcher over a fake process table, the knob activity and its naming chain, the peak meters,
 // default devices by display name, the device availability checker on the manual clock and the
 // system-audio facade.
+#include "AppRoutingTestSupport.h"
 #include "DeviceHubTestSupport.h"
 #include "support/MessageLoop.h"
 
@@ -24,29 +25,6 @@
 #include <filesystem>
 #include <thread>
 #include <fstream>
-
-struct MacAppAssignmentsTestAccess
-{
-    static void reset()
-    {
-        for (MacAppDeviceAssignmentSingletonBase* table :
-             { (MacAppDeviceAssignmentSingletonBase*) &MacMixAppDeviceAssignmentsSingleton::getInstance(),
-               (MacAppDeviceAssignmentSingletonBase*) &MacMixScreenAppDeviceAssignmentsSingleton::getInstance() })
-        {
-            table->table.clear();
-            table->pidSent = false;
-            table->lastPid = 0;
-        }
-        auto& names = MacAppBundleIDNameMap::getInstance();
-        names.namesByBundleID.clear();
-        names.bundleIDsByName.clear();
-    }
-};
-
-struct KnobActivityTestAccess
-{
-    static void reset() { KnobOutputActivityDebounced::getInstance().activity.clear(); }
-};
 
 using namespace olvex::test;
 namespace proto = olvex::mixscreen;
@@ -301,15 +279,20 @@ TEST_F (AppRouting, EachTableAliasesTheConferencingDaemonAndBothResendAfterTheCo
     ASSERT_TRUE (idle->open (proto::kSystemOutUID)); // registered and silent: one more slot from the next read on
     EXPECT_EQ (playedKnobs(), (std::map<std::string, int> { { "com.apple.FaceTime", 5 }, { "com.example.player", 4 } }));
 
-    // A restarted plug-in forgot routes and aliases; the hub finding it again has both tables resend.
-    // Routes bind to the clients registered when they arrive, so the clients come back first.
+    // A restarted plug-in forgot routes and aliases; the hub finding it again has both tables resend,
+    // before any application is back. Routes bind to the clients registered when they arrive: the
+    // clients that come back later are routed once the tables' check of the activity finds them.
     casim::restartService();
+    settle();
+    ASSERT_EQ (hub->getControlDevice(), casim::deviceForUID (proto::kControlDeviceUID));
     ASSERT_TRUE (daemon->startIO (proto::kSystemOutUID, { kTone }));
     ASSERT_TRUE (player->startIO (proto::kSystemOutUID, { kTone }));
     ASSERT_TRUE (idle->open (proto::kSystemOutUID));
-    KnobOutputActivityDebounced::getInstance().get();
-    settle();
-    ASSERT_EQ (hub->getControlDevice(), casim::deviceForUID (proto::kControlDeviceUID));
+    for (int check = 0; check < 3; ++check) // the first read sizes the plug-in's report, the second finds them
+    {
+        run (8);
+        clock.advance (MacAppDeviceAssignmentSingletonBase::kRouteCheckIntervalMs);
+    }
     EXPECT_EQ (playedKnobs(), (std::map<std::string, int> { { "com.apple.FaceTime", 5 }, { "com.example.player", 4 } }));
 
     // Without a control device the alias write fails and says so; routes are silently not sent.
@@ -319,6 +302,50 @@ TEST_F (AppRouting, EachTableAliasesTheConferencingDaemonAndBothResendAfterTheCo
     mixScreenTable().PIDChanged (7);
     EXPECT_TRUE (logged (log, "Failed to send routing aliases: "));
     OlvexDeviceHub::useForControls (hub.get());
+}
+
+TEST_F (AppRouting, AProcessOfARoutedApplicationThatStartsAfterItsRouteWasSentIsRoutedAtTheNextCheck)
+{
+    mode (OlvexDriverEventManager::mixScreen);
+    auto& names = MacAppBundleIDNameMap::getInstance();
+    names.add ("com.example.player", "Player");
+    names.add ("com.example.plain", "Plain");
+    names.add ("com.example.elsewhere", "Elsewhere");
+    // Routes that leave an application on System in this mode need no check of the activity.
+    mixScreenTable().setApplicationAudioOutputToThisOLVEXDevice ("Plain", "System", "OLVEX Mix Screen", false);
+    mixScreenTable().setApplicationAudioOutputToThisOLVEXDevice ("Elsewhere", "Game", "OLVEX Studio", false);
+    auto player = client ("com.example.player");
+    auto plain = client ("com.example.plain");
+    auto elsewhere = client ("com.example.elsewhere");
+    for (auto* process : { player.get(), plain.get(), elsewhere.get() })
+        ASSERT_TRUE (process->startIO (proto::kSystemOutUID, { kTone }));
+    auto checks = [&] (int n) {
+        for (int i = 0; i < n; ++i)
+        {
+            run (8);
+            clock.advance (MacAppDeviceAssignmentSingletonBase::kRouteCheckIntervalMs);
+        }
+    };
+    checks (3);
+    EXPECT_TRUE (KnobActivityTestAccess::seen().empty()) << "the activity was read without a route to keep";
+
+    // The player's process was a client before its route was sent: bound at once. A second process
+    // of it that starts afterwards plays on System until the check finds it and sends the routes again.
+    olvex::oslog::Capture log;
+    mixScreenTable().setApplicationAudioOutputToThisOLVEXDevice ("Player", "Chat", "OLVEX Mix Screen", false);
+    auto later = client ("com.example.player");
+    ASSERT_TRUE (later->startIO (proto::kSystemOutUID, { kTone }));
+    player->exit();
+    checks (3); // the first read sizes the plug-in's report, the second finds it
+    EXPECT_TRUE (logged (log, "com.example.player plays unrouted: routes sent again"));
+    EXPECT_EQ (countLogged (log, "ROUTING "), 2) << "the assignment's send and one more";
+    EXPECT_EQ (playedKnobs(),
+               (std::map<std::string, int> { { "com.example.elsewhere", 7 }, { "com.example.plain", 7 }, { "com.example.player", 3 } }));
+
+    // Routes in effect: nothing more is sent.
+    checks (4);
+    EXPECT_EQ (countLogged (log, "ROUTING "), 2);
+    EXPECT_EQ (KnobActivityTestAccess::seen().at ("com.example.player"), 3);
 }
 
 //==============================================================================

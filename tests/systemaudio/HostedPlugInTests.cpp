@@ -3,8 +3,10 @@
 // metadata both ways, the host outlives the application, and a player's tone reaches the headphones
 // through the application's relays and matrix mixer. Real sound runs in real time: waits are
 // bounded and follow the audio.
+#include "AppRoutingTestSupport.h"
 #include "DeviceHubTestSupport.h"
 #include "registry/CurrentMixingDevice.h"
+#include "systemaudio/MacAppDeviceAssignments.h"
 #include "systemaudio/MacAudioDeviceDiscovery.h"
 #include "systemaudio/MacDriverSettings.h"
 
@@ -156,6 +158,26 @@ protected:
     }
 
     std::string file (const std::string& name) const { return session->folder() + "/" + name; }
+
+    /** The process-wide assignment tables on this test's hub, empty before and after. */
+    struct AssignmentTables
+    {
+        explicit AssignmentTables (OlvexDeviceHub& hub)
+        {
+            clear();
+            OlvexDeviceHub::useForControls (&hub);
+        }
+        ~AssignmentTables()
+        {
+            OlvexDeviceHub::useForControls (nullptr);
+            clear();
+        }
+        static void clear()
+        {
+            MacAppAssignmentsTestAccess::reset();
+            KnobActivityTestAccess::reset();
+        }
+    };
 
     std::unique_ptr<Session> session;
     pid_t host = 0;
@@ -349,10 +371,14 @@ TEST_F (HostedPlugIn, AToneIntoChatReachesTheHeadphonesThroughTheRelaysAndTheMat
 // devices or the tone do not come back. Run it with --gtest_also_run_disabled_tests.
 TEST_F (HostedPlugIn, DISABLED_AKilledHostIsStartedAgainAndThePlugInsStateAndSoundComeBack)
 {
-    // The application's state in the plug-in: a mode with its mixer relay, and a microphone wrapper.
+    // The application's state in the plug-in: a mode with its mixer relay, a microphone wrapper and
+    // an application's route (its assignment table's, to Game).
     ASSERT_NO_FATAL_FAILURE (enterMixScreenMode());
     ASSERT_EQ (writeControl (proto::kMicWrapperStateProperty, wrapperState ("MIC2")), noErr);
     ASSERT_TRUE (shows ("_OLVEX_micWrapper:MIC2_IN", false));
+    const AssignmentTables tables (*hub);
+    MacAppBundleIDNameMap::getInstance().add ("com.example.routed", "Routed");
+    ASSERT_TRUE (MacAppDeviceAssignments().setApplicationAudioOutputToThisOLVEXDevice ("Routed", "Game", "OLVEX Mix Screen", false));
 
     olvex::oslog::Capture applicationLog;
     testing::internal::CaptureStderr();
@@ -434,6 +460,23 @@ TEST_F (HostedPlugIn, DISABLED_AKilledHostIsStartedAgainAndThePlugInsStateAndSou
     ASSERT_TRUE (onChat.heard) << "the tone into Chat did not reach the mixer node";
     EXPECT_GT (onChat.loudestRms, 0.5 / std::sqrt (2.0) - 0.04);
     EXPECT_FALSE (pipewire_test::measureTone (mixer, 4, 2, 0.05f).heard) << "nothing on Music";
+
+    // The routed application plays into System after the restart, a client the new host never knew:
+    // its route is in place once the application's check of the plug-in's activity has found it.
+    ASSERT_TRUE (waitUntil ([&] { return shows (proto::kSystemOutUID, false); })) << "System shown";
+    pipewire_test::StreamPlayer routed ({ "--target", proto::kSystemOutUID, "-P", "{ application.id = com.example.routed }" });
+    routed.play (pipewire_test::stereoToneSecond (600), true);
+    int knob = -1;
+    EXPECT_TRUE (waitUntil ([&] {
+        settle();
+        clock.advance (MacAppDeviceAssignmentSingletonBase::kRouteCheckIntervalMs);
+        const auto seen = KnobActivityTestAccess::seen();
+        const auto found = seen.find ("com.example.routed");
+        knob = found != seen.end() ? found->second : -1;
+        return knob == 5;
+    },
+                            20000))
+        << "the routed application's route to Game (knob 5) was not in effect within 20 s; last reported on knob " << knob;
 }
 
 TEST_F (HostedPlugIn, AMicsMixerRequestShowsTheMicModesNodesAndItsNoMixerRequestHidesThem)
