@@ -4,6 +4,7 @@
 // default devices by display name, the device availability checker on the manual clock and the
 // system-audio facade.
 #include "DeviceHubTestSupport.h"
+#include "MacAppAssignmentsTestAccess.h"
 #include "support/MessageLoop.h"
 
 #include "systemaudio/CFSupport.h"
@@ -24,24 +25,6 @@
 #include <filesystem>
 #include <thread>
 #include <fstream>
-
-struct MacAppAssignmentsTestAccess
-{
-    static void reset()
-    {
-        for (MacAppDeviceAssignmentSingletonBase* table :
-             { (MacAppDeviceAssignmentSingletonBase*) &MacMixAppDeviceAssignmentsSingleton::getInstance(),
-               (MacAppDeviceAssignmentSingletonBase*) &MacMixScreenAppDeviceAssignmentsSingleton::getInstance() })
-        {
-            table->table.clear();
-            table->pidSent = false;
-            table->lastPid = 0;
-        }
-        auto& names = MacAppBundleIDNameMap::getInstance();
-        names.namesByBundleID.clear();
-        names.bundleIDsByName.clear();
-    }
-};
 
 struct KnobActivityTestAccess
 {
