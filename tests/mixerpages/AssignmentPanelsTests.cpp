@@ -52,7 +52,9 @@ protected:
                 ASSERT_LT (juce::Time::getMillisecondCounterHiRes(), limit) << "waited for the checker's wait with " << left << " passes left";
             clock.advance (left == lastPass ? StudioOutgoingLinkAssignments::resumeFinalWaitMs : DeviceAvailabilityChecker::kPassIntervalMs);
         }
-        pumpMessageLoop (20);
+        // The report is posted before the checker's thread ends.
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! checker->isThreadRunning() && ! checker->isUpdatePending(); }))
+            << "waited for the checker's report";
     }
 
     static juce::String stored (const char* key) { return SettingsFile::getString (key, "NF"); }
