@@ -304,3 +304,20 @@ TEST_F (AssignmentsManager, TheCheckMovesBackOnlyApplicationsThatJustStartedElse
     ASSERT_TRUE (check());
     EXPECT_EQ (assignmentService().channelOn ("Spotify", "Mix Screen"), 4);
 }
+
+TEST_F (AssignmentsManager, TwoManagersKeepTheirOwnMapsAndTheFileHoldsTheLastSave)
+{
+    make().initializeManager();
+    MixerAppAssignmentsManager mic (HardwareType::Mic, std::make_shared<SourceNameList>(), nullptr, std::make_shared<SoftwareManager>());
+    MixerAppAssignmentsManagerTestAccess::useDiscovery (mic, sessions);
+    mic.initializeManager();
+    EXPECT_EQ (mic.getMixerTypeString(), "OLVEX Mic");
+
+    manager->setAssignment ("Spotify", K::Game);
+    EXPECT_TRUE (fileText().contains ("App=\"Spotify\" Assignment=\"Game\""));
+    mic.setAssignment ("Recorder", K::Chat);
+    EXPECT_TRUE (fileText().contains ("App=\"Spotify\" Assignment=\"Music\"")) << "the Mic's map, saved last";
+    EXPECT_EQ (manager->getAssignment ("Spotify"), K::Game);
+    EXPECT_EQ (mic.getAssignment ("Spotify"), K::Music);
+    EXPECT_EQ (assignmentService().channelOn ("Spotify", "Mic"), 4) << "each applies its own on its device";
+}
