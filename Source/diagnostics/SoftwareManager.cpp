@@ -10,6 +10,7 @@
 #include <aws/core/auth/AWSCredentialsProvider.h>
 #include <aws/s3/S3Client.h>
 
+#include <algorithm>
 #include <string>
 
 namespace
@@ -82,6 +83,12 @@ void SoftwareManager::addListener (Listener* listener)
     listeners.push_back (listener);
 }
 
+void SoftwareManager::removeListener (Listener* listener)
+{
+    if (auto it = std::find (listeners.begin(), listeners.end(), listener); it != listeners.end())
+        listeners.erase (it);
+}
+
 void SoftwareManager::run()
 {
     Aws::InitAPI (*sdkOptions);
@@ -136,8 +143,10 @@ void SoftwareManager::run()
 
 void SoftwareManager::handleAsyncUpdate()
 {
-    for (auto* l : listeners)
-        l->SWManagerAWSInitComplete();
+    // A listener may leave while it is told.
+    for (auto* l : std::vector<Listener*> (listeners))
+        if (std::find (listeners.begin(), listeners.end(), l) != listeners.end())
+            l->SWManagerAWSInitComplete();
 }
 
 bool SoftwareManager::readManifestFile (juce::String& error)

@@ -42,6 +42,8 @@ public:
 
     /** Message thread; a listener added after the notice is never called. */
     void addListener (Listener* listener);
+    /** Takes away the first registration of that listener. Message thread. */
+    void removeListener (Listener* listener);
 
     /** Message thread, after the notice. */
     AppInfo getOlvexAppInfo (Release channel) const;

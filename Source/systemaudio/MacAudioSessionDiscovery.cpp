@@ -207,6 +207,10 @@ juce::String getDeviceNameForSession (const juce::String& session)
 {
     auto activity = KnobOutputActivityDebounced::getInstance().get();
     auto found = activity.find (session.toStdString());
+    // Sessions are known by their display names; the activity by bundle identifier.
+    if (found == activity.end())
+        if (auto bundleID = MacAppBundleIDNameMap::getInstance().bundleIDFor (session.toStdString()))
+            found = activity.find (*bundleID);
     return channelNameForKnob (found != activity.end() ? found->second : 0);
 }
 

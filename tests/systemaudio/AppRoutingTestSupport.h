@@ -1,26 +1,8 @@
 #pragma once
 // Test access to the process-wide assignment tables, their bundle-identifier names and the knob
 // activity: each test starts and ends with them empty.
-#include "systemaudio/MacAppDeviceAssignments.h"
+#include "MacAppAssignmentsTestAccess.h"
 #include "systemaudio/MacAudioSessionDiscovery.h"
-
-struct MacAppAssignmentsTestAccess
-{
-    static void reset()
-    {
-        for (MacAppDeviceAssignmentSingletonBase* table :
-             { (MacAppDeviceAssignmentSingletonBase*) &MacMixAppDeviceAssignmentsSingleton::getInstance(),
-               (MacAppDeviceAssignmentSingletonBase*) &MacMixScreenAppDeviceAssignmentsSingleton::getInstance() })
-        {
-            table->table.clear();
-            table->pidSent = false;
-            table->lastPid = 0;
-        }
-        auto& names = MacAppBundleIDNameMap::getInstance();
-        names.namesByBundleID.clear();
-        names.bundleIDsByName.clear();
-    }
-};
 
 struct KnobActivityTestAccess
 {

@@ -5,6 +5,7 @@
 // system-audio facade.
 #include "AppRoutingTestSupport.h"
 #include "DeviceHubTestSupport.h"
+#include "MacAppAssignmentsTestAccess.h"
 #include "support/MessageLoop.h"
 
 #include "systemaudio/CFSupport.h"

@@ -124,6 +124,24 @@ protected:
     /** Runs the timeline for a number of server buffers at the plug-in's rate. */
     static void run (int buffers) { casim::advanceFrames ((uint64_t) buffers * kServerFrames, kPlugInRate); }
 
+    /** What a device of the computer plays over that many server buffers. */
+    static casim::Recording record (const std::string& uid, int buffers)
+    {
+        EXPECT_TRUE (casim::startRecording (uid, (uint32_t) buffers * kServerFrames));
+        run (buffers + 1);
+        return casim::recording (uid);
+    }
+
+    /** Nothing but zeros after the first buffers (a relay's start). */
+    static bool isSilent (const casim::Recording& rec)
+    {
+        for (auto& channel : rec.channels)
+            for (size_t i = 4 * kServerFrames; i < channel.size(); ++i)
+                if (channel[i] != 0.0f)
+                    return false;
+        return ! rec.channels.empty();
+    }
+
     ManualClock clock;
     std::unique_ptr<OlvexDeviceHub> hub;
     pid_t nextPid = 6000;

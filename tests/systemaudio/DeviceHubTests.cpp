@@ -26,14 +26,6 @@ bool isListed (const std::string& uid)
 class DeviceHub : public DeviceHubTest
 {
 protected:
-    /** What reaches a device's outputs over the next buffers. */
-    static casim::Recording record (const std::string& uid, int buffers)
-    {
-        EXPECT_TRUE (casim::startRecording (uid, (uint32_t) buffers * kServerFrames));
-        run (buffers + 1);
-        return casim::recording (uid);
-    }
-
     /** Both channels are the tone at the gain, sample-exact, after the path's delay. */
     static void expectTone (const casim::Recording& rec, float gain, const char* what)
     {

@@ -1,8 +1,12 @@
 // Sessions, meters and default devices over the plug-in that olvex-audio-server hosts, in a private
 // PipeWire session: a player's application id in the session list, a tone on a null source read by
-// an input meter, the plug-in's nodes made the session's defaults. Real sound runs in real time:
+// an input meter, the plug-in's nodes made the session's defaults, a player's row in the application
+// list and its assignment to Music. Real sound runs in real time:
 // waits are bounded and follow the audio; the activity's hold runs on the manual clock.
 #include "HostedHubTestSupport.h"
+#include "mixerpages/MixScreenAppAssignmentsUI.h"
+#include "support/MessageLoop.h"
+#include "systemaudio/MixerProxy.h"
 #include "systemaudio/MacAudioSessionDiscovery.h"
 #include "systemaudio/MacDefaultDeviceManagement.h"
 #include "systemaudio/MacPeakMeters.h"
@@ -105,4 +109,64 @@ TEST_F (HostedSessions, ThePlugInsVoiceChatMicAndSystemBecomeTheSessionsConfigur
         << metadata ("default.configured.audio.source") << " / "
         << metadata ("default.configured.audio.sink");
     EXPECT_EQ (defaults.getDefaultRecordingDevice(), MacDefaultDeviceManagement::kVoiceChatMic);
+}
+
+//==============================================================================
+// The application list over the hosted plug-in
+
+struct AudioApplicationDetectionTestAccess
+{
+    static bool polling (AudioApplicationDetectionThread& detection) { return detection.isTimerRunning(); }
+};
+
+TEST_F (HostedSessions, APlayerGetsARowWithinTwoDetectionCyclesAndAssignedToMusicItsToneReachesTheMusicInput)
+{
+    auto names = std::make_shared<SourceNameList>();
+    auto manager = std::make_shared<MixerAppAssignmentsManager> (HardwareType::MixScreen, names, nullptr, std::make_shared<SoftwareManager>());
+    manager->initializeManager();
+    struct Page : IVisibleMixerKnobListProvider
+    {
+        std::vector<olvexMixerKnobTypes> getListOfAvailableKnobs() override { return { olvexMixerKnobTypes::Chat, olvexMixerKnobTypes::Music }; }
+    } page;
+    MixScreenAppAssignmentsUI list (nullptr, nullptr, names, nullptr, manager, std::make_shared<SystemAudioControl>(), &page);
+
+    pipewire_test::StreamPlayer player ({ "--target", proto::kSystemOutUID, "-P", "{ application.id = org.example.Player }" });
+    player.play (pipewire_test::stereoToneSecond (440), true);
+    MacAudioSessionDiscovery sessions;
+    EXPECT_TRUE (waitUntil ([&] {
+        settle();
+        return contains (sessions.getSessions(), "org.example.Player");
+    })) << "waited for the plug-in to report the player";
+
+    auto armed = [&] {
+        return waitUntil ([&] {
+            settle();
+            olvex::test::pumpMessageLoop (5);
+            return AudioApplicationDetectionTestAccess::polling (list.getDetection());
+        });
+    };
+    for (int cycle = 0; cycle < 2 && list.getRows().empty(); ++cycle)
+    {
+        ASSERT_TRUE (armed()) << "waited for the detection to arm its poll, cycle " << cycle;
+        clock.advance (AudioApplicationDetectionThread::pollIntervalMs);
+        ASSERT_TRUE (armed()) << "waited for the detection's poll and delivery, cycle " << cycle;
+    }
+    ASSERT_EQ (list.getRows().size(), 1u) << "a row within two detection cycles";
+    auto& row = *list.getRows().front();
+    EXPECT_EQ (row.getItemName(), "org.example.Player") << "the name the facade gives it";
+    EXPECT_EQ (row.getKnobLabel().getText(), "System") << "unassigned: where it plays";
+
+    row.menuResult ((int) olvexMixerKnobTypes::Music); // "ASSIGN TO:" Music
+    EXPECT_EQ (manager->getAssignment ("org.example.Player"), olvexMixerKnobTypes::Music);
+    EXPECT_EQ (row.getKnobLabel().getText(), "Music");
+    const int music = MixerProxy::mixScreenInputForKnob (olvexMixerKnobTypes::Music);
+    float left = 0.0f, right = 0.0f;
+    EXPECT_TRUE (waitUntil ([&] {
+        settle();
+        hub->getMixScreenProxy().getInputMeterStereo (music, left, right);
+        return sessions.getDeviceForAudioSession ("org.example.Player") == "Music" && left > 0.0f && right > 0.0f;
+    },
+                            15000))
+        << "waited for the player on Music and its tone on the mixer's Music input: " << sessions.getDeviceForAudioSession ("org.example.Player") << ", meter " << left << " / " << right;
+    player.end();
 }

@@ -73,13 +73,6 @@ protected:
         return gains;
     }
 
-    static casim::Recording record (const std::string& uid, int buffers)
-    {
-        EXPECT_TRUE (casim::startRecording (uid, (uint32_t) buffers * kServerFrames));
-        run (buffers + 1);
-        return casim::recording (uid);
-    }
-
     static ::testing::AssertionResult isTone (const std::vector<std::vector<float>>& channels, double start, float gain,
                                               const casim::Signal& tone = kTone)
     {
@@ -90,15 +83,6 @@ protected:
                 ! result)
                 return result << " (channel " << c << ")";
         return ::testing::AssertionSuccess();
-    }
-
-    static bool isSilent (const casim::Recording& rec)
-    {
-        for (auto& channel : rec.channels)
-            for (size_t i = 4 * kServerFrames; i < channel.size(); ++i)
-                if (channel[i] != 0.0f)
-                    return false;
-        return ! rec.channels.empty();
     }
 };
 

@@ -1,0 +1,20 @@
+#pragma once
+// The vector icons of the assignment panels, drawn here in black or white so that callers recolour
+// them as the panels' artwork is recoloured.
+#include <JuceHeader.h>
+
+#include <memory>
+
+namespace olvex::icons
+{
+/** A plus sign on a 24 x 24 view box, white. */
+std::unique_ptr<juce::Drawable> plus();
+/** A filled circle with a tick cut out, black. */
+std::unique_ptr<juce::Drawable> routedTick();
+/** A circle with a diagonal bar, black. */
+std::unique_ptr<juce::Drawable> prohibition();
+/** A downward chevron, white. */
+std::unique_ptr<juce::Drawable> chevronDown();
+/** A red disc with an exclamation mark cut out. */
+std::unique_ptr<juce::Drawable> warningDisc();
+} // namespace olvex::icons
