@@ -228,7 +228,12 @@ void HearingAssessmentDialog::showTestMode()
 
 void HearingAssessmentDialog::centreDialogOverApp (int width, int height)
 {
-    auto* window = findParentComponentOfClass<juce::DialogWindow>();
+    centreWindowOverApp (*this, width, height);
+}
+
+void HearingAssessmentDialog::centreWindowOverApp (juce::Component& content, int width, int height)
+{
+    auto* window = content.findParentComponentOfClass<juce::DialogWindow>();
     if (window == nullptr)
         return;
     window->setSize (width, height);
