@@ -622,15 +622,17 @@ void HearingAssessmentSetup::workerCompleted (Completion completion)
         return;
     }
 
+    // A Play Example that waited on this worker gets its button back whatever happened, or it
+    // would stay at "Loading..." (the next press retries a failed opening).
+    const bool exampleWaited = playExampleWhenReady;
+    if (exampleWaited)
+    {
+        playExampleWhenReady = false;
+        setTextIfChanged (playExampleButton, playExampleText);
+        playExampleButton.setEnabled (true);
+    }
     if (! open)
     {
-        // The output did not open: give the buttons that wait on it back (the next press retries).
-        if (playExampleWhenReady)
-        {
-            playExampleWhenReady = false;
-            setTextIfChanged (playExampleButton, playExampleText);
-            playExampleButton.setEnabled (true);
-        }
         if (currentPage == Page::setLevel && musicRequested)
             updateLevelStepUI();
         return;
@@ -642,13 +644,8 @@ void HearingAssessmentSetup::workerCompleted (Completion completion)
         updateLevelStepUI();
         startMusicSoon();
     }
-    else if (currentPage == Page::howItWorks && playExampleWhenReady)
-    {
-        playExampleWhenReady = false;
-        setTextIfChanged (playExampleButton, playExampleText);
-        playExampleButton.setEnabled (true);
+    else if (currentPage == Page::howItWorks && exampleWaited)
         playLoadedSample();
-    }
 }
 
 //==============================================================================
@@ -831,6 +828,12 @@ void HearingAssessmentSetup::onStartCalibrationClicked()
 //==============================================================================
 void HearingAssessmentSetup::resized()
 {
+    layOutControls();
+    layOutPictures ((float) getWidth() / 600.0f);
+}
+
+void HearingAssessmentSetup::layOutControls()
+{
     const int width = getWidth();
     const float s = (float) width / 600.0f;
     const int m = px (24.0f, s);
@@ -924,28 +927,71 @@ void HearingAssessmentSetup::paintFrame (juce::Graphics& g, float s) const
     }
 }
 
-void HearingAssessmentSetup::paintPicture (juce::Graphics& g, const juce::Image& picture, float s) const
+const juce::Image* HearingAssessmentSetup::pictureOf (Page page) const
 {
-    if (! picture.isValid())
-        return;
-    const int m = px (24.0f, s);
-    const juce::Rectangle<int> area (m, px (52.0f, s), getWidth() - 2 * m, px (225.0f, s));
-    const double a = (double) picture.getWidth() / picture.getHeight();
-    int w = area.getWidth();
-    int h = (int) (area.getWidth() / a);
-    if (h > area.getHeight())
+    switch (page)
     {
-        h = area.getHeight();
-        w = (int) (area.getHeight() * a);
+        case Page::welcome: return &welcomeImage;
+        case Page::fit: return &fitImage;
+        case Page::quietSpace:
+        case Page::setLevel: return &headsetDeskImage;
+        case Page::howItWorks: return &howItWorksImage;
+        case Page::ready:
+        case Page::roomCheck: break;
     }
-    const juce::Rectangle<float> frame ((float) (area.getX() + (area.getWidth() - w) / 2), (float) (area.getY() + (area.getHeight() - h) / 2),
-                                        (float) w, (float) h);
+    return nullptr;
+}
+
+void HearingAssessmentSetup::layOutPictures (float s)
+{
+    scaledPicture = {};
+    readyBackdrop = {};
+    pictureFrame = {};
+    const auto* picture = pictureOf (currentPage);
+    if (picture != nullptr && picture->isValid())
+    {
+        const int m = px (24.0f, s);
+        const juce::Rectangle<int> area (m, px (52.0f, s), getWidth() - 2 * m, px (225.0f, s));
+        const double a = (double) picture->getWidth() / picture->getHeight();
+        int w = area.getWidth();
+        int h = (int) (area.getWidth() / a);
+        if (h > area.getHeight())
+        {
+            h = area.getHeight();
+            w = (int) (area.getHeight() * a);
+        }
+        pictureFrame = { area.getX() + (area.getWidth() - w) / 2, area.getY() + (area.getHeight() - h) / 2, w, h };
+        if (w > 0 && h > 0)
+            scaledPicture = picture->rescaled (w, h, juce::Graphics::highResamplingQuality);
+    }
+
+    if (currentPage == Page::ready && ! readyPanelBounds.isEmpty())
+    {
+        const float pw = (float) readyPanelBounds.getWidth(), ph = (float) readyPanelBounds.getHeight();
+        readyBackdrop = juce::Image (juce::Image::ARGB, readyPanelBounds.getWidth(), readyPanelBounds.getHeight(), true);
+        juce::Graphics g (readyBackdrop);
+        g.setColour (juce::Colours::black);
+        g.fillRoundedRectangle ({ pw, ph }, 8.0f * s);
+        if (headsetRenderImage.isValid())
+        {
+            const float a = (float) headsetRenderImage.getWidth() / (float) headsetRenderImage.getHeight();
+            const auto size = 1.1f * pw / a < ph ? juce::Point<float> (a * ph, ph) : juce::Point<float> (1.1f * pw, 1.1f * pw / a);
+            g.drawImage (headsetRenderImage, juce::Rectangle<float> (size.x, size.y).withCentre ({ pw / 2.0f, ph / 2.0f - 0.25f * ph }));
+        }
+    }
+}
+
+void HearingAssessmentSetup::paintPicture (juce::Graphics& g, float s) const
+{
+    if (! scaledPicture.isValid())
+        return;
     juce::Path rounded;
-    rounded.addRoundedRectangle (frame, 8.0f * s);
+    rounded.addRoundedRectangle (pictureFrame.toFloat(), 8.0f * s);
     {
         const juce::Graphics::ScopedSaveState clip (g);
         g.reduceClipRegion (rounded);
-        g.drawImage (picture, frame);
+        g.setOpacity (1.0f);
+        g.drawImageAt (scaledPicture, pictureFrame.getX(), pictureFrame.getY());
     }
     g.setColour (colours::outline);
     g.strokePath (rounded, juce::PathStrokeType (1.0f));
@@ -971,7 +1017,7 @@ void HearingAssessmentSetup::paint (juce::Graphics& g)
     switch (currentPage)
     {
         case Page::welcome:
-            paintPicture (g, welcomeImage, s);
+            paintPicture (g, s);
             paintTitle (g, "Preference EQ Creator", s);
             drawParagraph (g,
                            { { "Create a ", colours::body },
@@ -982,7 +1028,7 @@ void HearingAssessmentSetup::paint (juce::Graphics& g)
             break;
         case Page::fit:
         {
-            paintPicture (g, fitImage, s);
+            paintPicture (g, s);
             paintTitle (g, "Adjust Your Fit", s);
             const bool headset = parameterInterface != nullptr && parameterInterface->getHeadphoneEQHost() == HeadphoneEQHost::Headset;
             drawText (g,
@@ -992,18 +1038,18 @@ void HearingAssessmentSetup::paint (juce::Graphics& g)
             break;
         }
         case Page::quietSpace:
-            paintPicture (g, headsetDeskImage, s);
+            paintPicture (g, s);
             paintTitle (g, "Find a Quiet Space", s);
             drawText (g, "Background noise can affect your results.\nClose other audio applications before continuing.", colours::body,
                       19.0f * s, textBox, 4);
             break;
         case Page::setLevel:
-            paintPicture (g, headsetDeskImage, s);
+            paintPicture (g, s);
             paintTitle (g, "Set Your Level", s);
             paintLevelGuide (g, s);
             break;
         case Page::howItWorks:
-            paintPicture (g, howItWorksImage, s);
+            paintPicture (g, s);
             paintTitle (g, "How It Works", s);
             drawParagraph (g,
                            { { "You'll hear soft tones, one ear at a time, at different volumes.\nTap \"", colours::body },
@@ -1120,19 +1166,10 @@ void HearingAssessmentSetup::paintReadyPanel (juce::Graphics& g, float s) const
         return;
     const auto panel = readyPanelBounds.toFloat();
     const float px0 = panel.getX(), py0 = panel.getY(), pw = panel.getWidth(), ph = panel.getHeight();
-    g.setColour (juce::Colours::black);
-    g.fillRoundedRectangle (panel, 8.0f * s);
+    g.setOpacity (1.0f);
+    g.drawImageAt (readyBackdrop, readyPanelBounds.getX(), readyPanelBounds.getY());
     g.setColour (colours::outline);
     g.drawRoundedRectangle (panel, 8.0f * s, 1.0f);
-
-    if (headsetRenderImage.isValid())
-    {
-        const float a = (float) headsetRenderImage.getWidth() / (float) headsetRenderImage.getHeight();
-        const auto size = 1.1f * pw / a < ph ? juce::Point<float> (a * ph, ph) : juce::Point<float> (1.1f * pw, 1.1f * pw / a);
-        const juce::Graphics::ScopedSaveState clip (g);
-        g.reduceClipRegion (readyPanelBounds);
-        g.drawImage (headsetRenderImage, juce::Rectangle<float> (size.x, size.y).withCentre ({ px0 + pw / 2.0f, py0 + ph / 2.0f - 0.25f * ph }));
-    }
 
     const float t = readyAnimationPhase;
     const bool leftEar = t < 5.5f;

@@ -147,8 +147,11 @@ private:
     void next();
     void back();
 
+    void layOutControls();
     void paintFrame (juce::Graphics& g, float s) const;
-    void paintPicture (juce::Graphics& g, const juce::Image& picture, float s) const;
+    const juce::Image* pictureOf (Page page) const;
+    void layOutPictures (float s);
+    void paintPicture (juce::Graphics& g, float s) const;
     void paintTitle (juce::Graphics& g, const juce::String& title, float s) const;
     void paintLevelGuide (juce::Graphics& g, float s) const;
     void paintReadyPanel (juce::Graphics& g, float s) const;
@@ -162,6 +165,10 @@ private:
     juce::Slider levelSlider { juce::Slider::LinearHorizontal, juce::Slider::NoTextBox };
 
     juce::Image welcomeImage, fitImage, headsetDeskImage, howItWorksImage, headsetRenderImage;
+    // The page's picture at its drawn size, and the ready page's panel with the render, made when
+    // the layout changes so that the repaints of each tick only copy them.
+    juce::Image scaledPicture, readyBackdrop;
+    juce::Rectangle<int> pictureFrame;
 
     int levelStep = 0;
     float comfortLevel = 50.0f;

@@ -5,6 +5,8 @@
 #include "hearing/HearingAssessmentSetup.h"
 #include "support/MessageLoop.h"
 
+#include <gtest/gtest.h>
+
 #include <vector>
 
 struct HearingAssessmentSetupTestAccess
@@ -34,6 +36,7 @@ struct HearingAssessmentSetupTestAccess
                         : page == Setup::Page::howItWorks ? w.howItWorksImage
                                                           : w.headsetDeskImage;
         picture = {};
+        w.resized();
     }
 
     static std::shared_ptr<Output> output (const Setup& w) { return w.output; }

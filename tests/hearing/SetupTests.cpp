@@ -547,6 +547,33 @@ TEST_F (HearingSetup, ACompletionActsOnThePageShownWhenItArrives)
     EXPECT_TRUE (SetupAccess::clip (*wizard).looping) << "the music of the page shown, not the example";
 }
 
+TEST_F (HearingSetup, AnExampleThatWaitedGetsItsButtonBackWhereverTheWarmUpEnds)
+{
+    struct Case
+    {
+        const char* name;
+        bool outputs;
+        Page leaveFor;
+    };
+    for (const auto& c : { Case { "opened, on another page", true, Page::ready }, Case { "failed, on its page", false, Page::howItWorks } })
+    {
+        SCOPED_TRACE (c.name);
+        if (! c.outputs)
+            onlyDevices ({});
+        SetupAccess::Gate gate;
+        auto wizard = makeWizard (std::make_shared<RecordingHost> (HeadphoneEQHost::Headset));
+        wizard->goToPage (Page::howItWorks);
+        ASSERT_TRUE (click (SetupAccess::playExample (*wizard)));
+        wizard->goToPage (c.leaveFor);
+        gate.release();
+        ASSERT_TRUE (workerReported (*wizard));
+        EXPECT_FALSE (SetupAccess::clip (*wizard).playing) << "nothing plays away from its page or without an output";
+        wizard->goToPage (Page::howItWorks);
+        EXPECT_EQ (SetupAccess::playExample (*wizard).getButtonText(), "Play Example");
+        EXPECT_TRUE (SetupAccess::playExample (*wizard).isEnabled());
+    }
+}
+
 //==============================================================================
 TEST_F (HearingSetup, TheHeadphoneOutputIsChosenByBothWords)
 {
