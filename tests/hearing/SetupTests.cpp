@@ -598,6 +598,8 @@ TEST_F (HearingSetup, TheOutputsVolumeIsHeldWhileTheWizardIsOpenAndTheLevelPinRe
     auto plainHeadset = wirelessHeadset ("OLVEX Headset Wireless");
     auto channelsOnly = makersDevice ("OLVEX Mic", ProductId::mic);
     channelsOnly.output.volume = casim::VolumeControls::PerChannel;
+    auto monoChannel = makersDevice ("OLVEX Mic", ProductId::mic, 1);
+    monoChannel.output.volume = casim::VolumeControls::PerChannel;
     const Case cases[] = {
         { "headset", wirelessHeadset(), HeadphoneEQHost::Headset,
           "Headphones (OLVEX Headset Wireless)", "Headphones (OLVEX Headset Wireless)", 0.5f },
@@ -606,6 +608,8 @@ TEST_F (HearingSetup, TheOutputsVolumeIsHeldWhileTheWizardIsOpenAndTheLevelPinRe
           "Headphones (OLVEX Headset Wireless)", "Headphones (OLVEX Headset Wireless)", 0.5f },
         { "Mic", makersDevice ("OLVEX Mic", ProductId::mic), HeadphoneEQHost::Mic, "Headphones (OLVEX Mic)", "Headphones (OLVEX Mic)", 1.0f },
         { "Mic, channel volumes only", channelsOnly, HeadphoneEQHost::Mic, "Headphones (OLVEX Mic)", "Headphones (OLVEX Mic)", 1.0f },
+        // Channel 2's write fails on a single channel: channel 1's holds the volume all the same.
+        { "Mic, one channel with its own volume", monoChannel, HeadphoneEQHost::Mic, "Headphones (OLVEX Mic)", "Headphones (OLVEX Mic)", 1.0f },
     };
     for (const auto& c : cases)
     {
