@@ -5,6 +5,7 @@
 #include "hearing/HeadphoneVolume.h"
 #include "hearing/HearingAssessment.h"
 #include "hearing/HearingAssessmentDialog.h"
+#include "hearing/HearingPalette.h"
 
 #include <HearingAssessmentImages.h>
 #include <os/log.h>
@@ -18,22 +19,14 @@ namespace
 {
 namespace colours
 {
-const juce::Colour background (0xff272629);
-const juce::Colour accent (0xff23bcba);
-const juce::Colour accentOn (0xff0c8279);
-const juce::Colour title (0xffe4e0eb);
-const juce::Colour body (0xffa5a2a9);
-const juce::Colour secondary (0xff74717a);
-const juce::Colour outline (0x4c74717a);
-const juce::Colour meterTrack (0xff1e1d1f);
+using namespace olvex::hearing::palette;
+const juce::Colour meterTrack = panelFace;
 const juce::Colour tooLoud (0xffe05050);
-const juce::Colour comfortMarker (0xffffca14);
+const juce::Colour comfortMarker = rightEar;
 const juce::Colour quietMarker (0x80ffca14);
 const juce::Colour bandStart (0x2effca14);
-const juce::Colour glow (0xffffca14);
-const juce::Colour check (0xff6cc16d);
-const juce::Colour plainButton (0xff1c1a1f);
-const juce::Colour plainButtonOn (0xff1e1d1f);
+const juce::Colour glow = rightEar;
+const juce::Colour plainButtonOn = panelFace;
 } // namespace colours
 
 constexpr int levelSendIntervalMs = 60;
