@@ -225,7 +225,7 @@ HearingAssessmentSetup::~HearingAssessmentSetup()
     {
         if (! handedOff)
             closeSampleOutput (*output);
-        restoreOutputVolume (*output);
+        output->volumePin.release();
     }
     if (! handedOff && levelPinnedOnDevice && parameterInterface != nullptr)
         parameterInterface->pinHeadphoneLevelForHearingTest (false);
@@ -493,7 +493,7 @@ void HearingAssessmentSetup::startWorker (Completion completion)
         {
             // The wizard has gone without waiting for us: undo what this worker did.
             closeSampleOutput (*shared);
-            restoreOutputVolume (*shared);
+            shared->volumePin.release();
             return;
         }
         juce::MessageManager::callAsync ([wizard, completion] {
@@ -538,7 +538,7 @@ void HearingAssessmentSetup::openSampleAudioDevice (SampleOutput& out)
 
 void HearingAssessmentSetup::pinOutputVolume (SampleOutput& out)
 {
-    if (out.outputVolumePinned)
+    if (out.volumePin.isHeld())
         return;
     auto& manager = *out.sampleDeviceManager;
     auto name = findTargetSampleOutputName (manager.getOutputDeviceNames(), out.hostOutputName);
@@ -549,36 +549,13 @@ void HearingAssessmentSetup::pinOutputVolume (SampleOutput& out)
         os_log (OS_LOG_DEFAULT, "HearingAssessmentSetup: no headphone output to pin");
         return;
     }
-    const auto device = olvex::hearing::audioDeviceFromDisplayName (name);
-    if (device == kAudioObjectUnknown)
-    {
+    using Outcome = olvex::hearing::OutputVolumeHold::Outcome;
+    const auto outcome = out.volumePin.hold (name, out.hostOutputName.isNotEmpty() ? 1.0f : 0.5f);
+    if (outcome == Outcome::unresolved)
         os_log (OS_LOG_DEFAULT, "HearingAssessmentSetup: failed to resolve Core Audio device for %{public}s", name.toRawUTF8());
-        return;
-    }
-    float volume = 0.0f;
-    if (! olvex::hearing::readOutputVolume (device, volume))
-        return;
-    out.savedOutputVolume = volume;
-    const float pin = out.hostOutputName.isNotEmpty() ? 1.0f : 0.5f;
-    out.pinnedOutputName = name;
-    // Held (and undone later) when any element took the value.
-    if (! olvex::hearing::writeOutputVolume (device, pin))
-        return;
-    out.outputVolumePinned = true;
-    os_log (OS_LOG_DEFAULT, "HearingAssessmentSetup: pinned %{public}s to %.2f (saved %.2f)", name.toRawUTF8(), (double) pin,
-            (double) out.savedOutputVolume);
-}
-
-void HearingAssessmentSetup::restoreOutputVolume (SampleOutput& out)
-{
-    if (! out.outputVolumePinned)
-        return;
-    if (out.pinnedOutputName.isNotEmpty() && out.savedOutputVolume >= 0.0f)
-        if (const auto device = olvex::hearing::audioDeviceFromDisplayName (out.pinnedOutputName); device != kAudioObjectUnknown)
-            olvex::hearing::writeOutputVolume (device, out.savedOutputVolume);
-    out.outputVolumePinned = false;
-    out.savedOutputVolume = -1.0f;
-    out.pinnedOutputName.clear();
+    else if (outcome == Outcome::held)
+        os_log (OS_LOG_DEFAULT, "HearingAssessmentSetup: pinned %{public}s to %.2f (saved %.2f)", name.toRawUTF8(),
+                (double) out.volumePin.getValue(), (double) out.volumePin.getSavedVolume());
 }
 
 void HearingAssessmentSetup::closeSampleOutput (SampleOutput& out)

@@ -2,6 +2,7 @@
 
 #include "common/ClockTimer.h"
 #include "hearing/HeadphoneOutput.h"
+#include "hearing/HeadphoneVolume.h"
 #include "headset/HeadsetParameterInterface.h"
 
 #include <JuceHeader.h>
@@ -101,10 +102,8 @@ private:
         std::atomic<bool> sampleDeviceOpen { false };
         std::atomic<bool> warmingUp { false };
 
-        // Written by the worker, read by the message thread only once no worker runs.
-        bool outputVolumePinned = false;
-        float savedOutputVolume = -1.0f;
-        juce::String pinnedOutputName;
+        // Written by the worker, used by the message thread only once no worker runs.
+        olvex::hearing::OutputVolumeHold volumePin;
         juce::String hostOutputName; // set before each worker starts
 
         std::mutex handOver; // the worker's end against the wizard's leaving
@@ -132,7 +131,6 @@ private:
     void startWorker (Completion completion);
     static void openSampleAudioDevice (SampleOutput& output);
     static void pinOutputVolume (SampleOutput& output);
-    static void restoreOutputVolume (SampleOutput& output);
     static void closeSampleOutput (SampleOutput& output);
     void workerCompleted (Completion completion);
     void finishWorker();

@@ -24,10 +24,10 @@ struct HearingAssessmentTestAccess
     static int frequency (const Engine& e) { return e.currentFrequencyHz; }
     static int level (const Engine& e) { return e.currentLevelDb; }
     static int phase (const Engine& e, int ear) { return e.phase[(size_t) ear]; }
-    static bool pinned (const Engine& e) { return e.pinned; }
-    static float savedVolume (const Engine& e) { return e.savedVolume; }
-    static float pinVolume (const Engine& e) { return e.pinVolume; }
-    static juce::String pinnedOutputName (const Engine& e) { return e.pinnedOutputName; }
+    static bool pinned (const Engine& e) { return e.volumeHold.isHeld(); }
+    static float savedVolume (const Engine& e) { return e.volumeHold.getSavedVolume(); }
+    static float pinVolume (const Engine& e) { return e.volumeHold.getValue(); }
+    static juce::String pinnedOutputName (const Engine& e) { return e.volumeHold.getOutputName(); }
     static olvex::hearing::OutputDeviceManager* active (const Engine& e) { return e.activeDeviceManager; }
     static const olvex::hearing::OutputDeviceManager& own (const Engine& e) { return e.deviceManager; }
     static TonePlaybackSource& tone (Engine& e) { return e.toneSource; }

@@ -43,8 +43,8 @@ struct HearingAssessmentSetupTestAccess
     static bool deviceOpen (const Setup& w) { return w.output->sampleDeviceOpen.load(); }
     static bool warmingUp (const Setup& w) { return w.output->warmingUp.load(); }
     static olvex::hearing::OutputDeviceManager* device (const Setup& w) { return w.output->sampleDeviceManager.get(); }
-    static bool volumePinned (const Setup& w) { return w.output->outputVolumePinned; }
-    static juce::String pinnedOutput (const Setup& w) { return w.output->pinnedOutputName; }
+    static bool volumePinned (const Setup& w) { return w.output->volumePin.isHeld(); }
+    static juce::String pinnedOutput (const Setup& w) { return w.output->volumePin.getOutputName(); }
     static bool workerFinished (Output& o)
     {
         const std::lock_guard hold (o.handOver);
