@@ -1,6 +1,9 @@
 #pragma once
 
+#include "headset/HeadsetParameterInterface.h"
+
 #include <JuceHeader.h>
+#include <memory>
 
 /** What the headphone EQ page's hearing-profile picker asks of the hearing assessment, a higher
     floor: the application hands the real one down; the defaults do nothing. Message thread. */
@@ -9,8 +12,8 @@ class HearingProfileDialogs
 public:
     virtual ~HearingProfileDialogs() = default;
 
-    /** "New": the setup wizard for the host's headphones. */
-    virtual void startNewProfile (const juce::String& deviceName) { juce::ignoreUnused (deviceName); }
+    /** "New": the setup wizard for the headphones of the page's host (null: no device). */
+    virtual void startNewProfile (std::shared_ptr<HeadsetParameterInterface> host) { juce::ignoreUnused (host); }
 
     /** "View": the saved profile file in the results window, read only. False when the file
         holds no thresholds (or nothing opened), so the page can say so itself. */

@@ -122,7 +122,6 @@ juce::String OutputDeviceManager::open (AudioObjectID id, const juce::String& na
 
 void OutputDeviceManager::closeAudioDevice()
 {
-    JUCE_ASSERT_MESSAGE_THREAD
     if (attached != nullptr)
         removeAudioCallback (attached);
     if (! isOpen())
@@ -139,7 +138,6 @@ void OutputDeviceManager::closeAudioDevice()
 
 void OutputDeviceManager::addAudioCallback (OutputCallback* callback)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
     if (callback == attached)
         return;
     if (attached != nullptr)
@@ -153,7 +151,6 @@ void OutputDeviceManager::addAudioCallback (OutputCallback* callback)
 
 void OutputDeviceManager::removeAudioCallback (OutputCallback* callback)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
     if (callback == nullptr || callback != attached)
         return;
     slot.exchange (nullptr);

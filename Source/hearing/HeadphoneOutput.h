@@ -58,7 +58,8 @@ public:
 /** One output device of the audio HAL played from an IO proc of this process, named as the
     device lists name it ("Headphones (OLVEX Mic)"). Opening the device starts its IO proc, which
     plays silence until a callback is added; the callback is exchanged without a lock.
-    Message thread, except the IO proc. */
+    One thread at a time: the message thread, or a worker opening it while the message thread
+    leaves it alone (the setup wizard's); the IO proc runs on the device's thread. */
 class OutputDeviceManager
 {
 public:

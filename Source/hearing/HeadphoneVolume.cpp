@@ -4,6 +4,8 @@
 #include "systemaudio/CoreAudioUtilities.h"
 #include "systemaudio/MacAudioDeviceManager.h"
 
+#include <cmath>
+
 namespace olvex::hearing
 {
 namespace
@@ -63,6 +65,46 @@ bool writeOutputVolume (AudioObjectID device, float volume)
     const bool first = writeElement (device, 1, volume) == kAudioHardwareNoError;
     const bool second = writeElement (device, 2, volume) == kAudioHardwareNoError;
     return first || second;
+}
+
+OutputVolumeHold::Outcome OutputVolumeHold::hold (const juce::String& name, float newValue)
+{
+    const auto device = audioDeviceFromDisplayName (name);
+    if (device == kAudioObjectUnknown)
+        return Outcome::unresolved;
+    float volume = 0.0f;
+    if (! readOutputVolume (device, volume))
+        return Outcome::unreadable;
+    savedVolume = volume;
+    value = newValue;
+    outputName = name;
+    held = writeOutputVolume (device, newValue);
+    return held ? Outcome::held : Outcome::unwritten;
+}
+
+void OutputVolumeHold::reassert()
+{
+    if (! held || outputName.isEmpty() || value < 0.0f)
+        return;
+    const auto device = audioDeviceFromDisplayName (outputName);
+    float volume = 0.0f;
+    if (device == kAudioObjectUnknown || ! readOutputVolume (device, volume))
+        return;
+    if (std::abs (volume - value) > 0.01f)
+        writeOutputVolume (device, value);
+}
+
+void OutputVolumeHold::release()
+{
+    if (! held)
+        return;
+    if (outputName.isNotEmpty() && savedVolume >= 0.0f)
+        if (const auto device = audioDeviceFromDisplayName (outputName); device != kAudioObjectUnknown)
+            writeOutputVolume (device, savedVolume);
+    held = false;
+    savedVolume = -1.0f;
+    value = -1.0f;
+    outputName.clear();
 }
 
 } // namespace olvex::hearing

@@ -19,4 +19,36 @@ bool readOutputVolume (AudioObjectID device, float& volume);
     any element took it. */
 bool writeOutputVolume (AudioObjectID device, float volume);
 
+/** Holds one output's volume at a value and gives back the volume it had. The hold counts when
+    any element took the value, and only then is the volume given back. One thread at a time. */
+class OutputVolumeHold
+{
+public:
+    enum class Outcome
+    {
+        held,
+        unresolved, // the name names no device
+        unreadable, // its volume cannot be read: nothing kept
+        unwritten   // read and kept, but no element took the value
+    };
+
+    /** Reads and keeps the named output's volume, then writes value to it. */
+    Outcome hold (const juce::String& outputName, float value);
+    /** Writes the held value again where the volume has moved away from it. */
+    void reassert();
+    /** Gives the kept volume back when held, and forgets everything. */
+    void release();
+
+    bool isHeld() const noexcept { return held; }
+    float getSavedVolume() const noexcept { return savedVolume; }
+    float getValue() const noexcept { return value; }
+    const juce::String& getOutputName() const noexcept { return outputName; }
+
+private:
+    juce::String outputName;
+    float savedVolume = -1.0f;
+    float value = -1.0f;
+    bool held = false;
+};
+
 } // namespace olvex::hearing

@@ -131,7 +131,7 @@ void HearingAssessment::startTest()
         listeners.call (&Listener::hearingTestStatusChanged, juce::String (outputUnavailableText));
         return;
     }
-    if (! pinned)
+    if (! volumeHold.isHeld())
         pinHeadphoneLevel();
     attachToneSource();
 
@@ -212,50 +212,24 @@ void HearingAssessment::pinHeadphoneLevel()
         os_log (OS_LOG_DEFAULT, "HearingAssessment: no headphone output to pin for prefix=%{public}s", targetPrefix.toRawUTF8());
         return;
     }
-    const auto device = olvex::hearing::audioDeviceFromDisplayName (name);
-    if (device == kAudioObjectUnknown)
-    {
+    const auto outcome = volumeHold.hold (name, targetPrefix.isEmpty() ? 0.5f : 1.0f);
+    if (outcome == olvex::hearing::OutputVolumeHold::Outcome::unresolved)
         os_log (OS_LOG_DEFAULT, "HearingAssessment: failed to resolve Core Audio device for %{public}s", name.toRawUTF8());
+    if (outcome != olvex::hearing::OutputVolumeHold::Outcome::held)
         return;
-    }
-    float volume = 0.0f;
-    if (! olvex::hearing::readOutputVolume (device, volume))
-        return;
-    savedVolume = volume;
-    pinVolume = targetPrefix.isEmpty() ? 0.5f : 1.0f;
-    pinnedOutputName = name;
-    if (! olvex::hearing::writeOutputVolume (device, pinVolume))
-        return;
-    pinned = true;
     startTimer (repinTimer, repinIntervalMs);
-    os_log (OS_LOG_DEFAULT, "HearingAssessment: pinned %{public}s to %.2f (saved %.2f)", name.toRawUTF8(), (double) pinVolume,
-            (double) savedVolume);
+    os_log (OS_LOG_DEFAULT, "HearingAssessment: pinned %{public}s to %.2f (saved %.2f)", name.toRawUTF8(), (double) volumeHold.getValue(),
+            (double) volumeHold.getSavedVolume());
 }
 
-void HearingAssessment::repinHeadphoneLevel()
-{
-    if (! pinned || pinnedOutputName.isEmpty() || pinVolume < 0.0f)
-        return;
-    const auto device = olvex::hearing::audioDeviceFromDisplayName (pinnedOutputName);
-    float volume = 0.0f;
-    if (device == kAudioObjectUnknown || ! olvex::hearing::readOutputVolume (device, volume))
-        return;
-    if (std::abs (volume - pinVolume) > 0.01f)
-        olvex::hearing::writeOutputVolume (device, pinVolume);
-}
+void HearingAssessment::repinHeadphoneLevel() { volumeHold.reassert(); }
 
 void HearingAssessment::restoreHeadphoneLevel()
 {
-    if (! pinned)
+    if (! volumeHold.isHeld())
         return;
     stopTimer (repinTimer);
-    if (pinnedOutputName.isNotEmpty() && savedVolume >= 0.0f)
-        if (const auto device = olvex::hearing::audioDeviceFromDisplayName (pinnedOutputName); device != kAudioObjectUnknown)
-            olvex::hearing::writeOutputVolume (device, savedVolume);
-    pinned = false;
-    savedVolume = -1.0f;
-    pinVolume = -1.0f;
-    pinnedOutputName.clear();
+    volumeHold.release();
 }
 
 //==============================================================================

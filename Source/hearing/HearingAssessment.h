@@ -3,6 +3,7 @@
 #include "common/ClockTimer.h"
 #include "common/HearingAssessmentResults.h"
 #include "hearing/HeadphoneOutput.h"
+#include "hearing/HeadphoneVolume.h"
 #include "hearing/TonePlaybackSource.h"
 
 #include <array>
@@ -158,10 +159,7 @@ private:
     TonePlaybackSource toneSource;
     olvex::hearing::OutputDeviceManager* activeDeviceManager = &deviceManager;
 
-    float savedVolume = -1.0f;
-    bool pinned = false;
-    juce::String pinnedOutputName;
-    float pinVolume = -1.0f;
+    olvex::hearing::OutputVolumeHold volumeHold;
 
     bool running = false;
     bool finished = false;

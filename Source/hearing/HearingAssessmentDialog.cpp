@@ -1,4 +1,5 @@
 #include "hearing/HearingAssessmentDialog.h"
+#include "hearing/HearingPalette.h"
 
 #include "common/HearingTestState.h"
 
@@ -8,20 +9,10 @@ namespace
 {
 namespace colours
 {
-const juce::Colour window (0xff272629);
-const juce::Colour accent (0xff23bcba);
-const juce::Colour accentOn (0xff0c8279);
-const juce::Colour heading (0xffe4e0eb);
-const juce::Colour text (0xffa5a2a9);
-const juce::Colour dim (0xff74717a);
-const juce::Colour right (0xffffca14);
+using namespace olvex::hearing::palette;
 const juce::Colour barBackground (0xff0e0e11);
-const juce::Colour plain (0xff1c1a1f);
 const juce::Colour plainOn (0xff282934);
-const juce::Colour frame (0x4c74717a);
 const juce::Colour card (0xff19191c);
-const juce::Colour panelFace (0xff1e1d1f);
-const juce::Colour check (0xff6cc16d);
 } // namespace colours
 
 const juce::String headsetName ("OLVEX Headset");
@@ -38,9 +29,9 @@ int px (float v, float s) { return (int) (v * s); }
 
 void styleButton (juce::TextButton& b, bool accentButton)
 {
-    b.setColour (juce::TextButton::buttonColourId, accentButton ? colours::accent : colours::plain);
+    b.setColour (juce::TextButton::buttonColourId, accentButton ? colours::accent : colours::plainButton);
     b.setColour (juce::TextButton::buttonOnColourId, accentButton ? colours::accentOn : colours::plainOn);
-    const auto textColour = accentButton ? juce::Colours::white : colours::heading;
+    const auto textColour = accentButton ? juce::Colours::white : colours::title;
     b.setColour (juce::TextButton::textColourOffId, textColour);
     b.setColour (juce::TextButton::textColourOnId, textColour);
 }
@@ -101,12 +92,12 @@ HearingAssessmentDialog::HearingAssessmentDialog (bool testMode, const juce::Str
     thresholdDisplay->skipLowestTestFrequency = ! isHeadsetOrUnnamed (deviceName);
     addChildComponent (*thresholdDisplay);
 
-    styleLabel (titleLabel, colours::heading, juce::Justification::centred);
-    styleLabel (statusLabel, colours::text, juce::Justification::centred);
-    styleLabel (instructionsLabel, colours::text, juce::Justification::centred);
-    styleLabel (disclaimerLabel, colours::dim, juce::Justification::centredTop);
-    styleLabel (lowZoneLabel, colours::text, juce::Justification::centred);
-    styleLabel (highZoneLabel, colours::text, juce::Justification::centred);
+    styleLabel (titleLabel, colours::title, juce::Justification::centred);
+    styleLabel (statusLabel, colours::body, juce::Justification::centred);
+    styleLabel (instructionsLabel, colours::body, juce::Justification::centred);
+    styleLabel (disclaimerLabel, colours::secondary, juce::Justification::centredTop);
+    styleLabel (lowZoneLabel, colours::body, juce::Justification::centred);
+    styleLabel (highZoneLabel, colours::body, juce::Justification::centred);
     lowZoneLabel.setText ("Low Zone", juce::dontSendNotification);
     highZoneLabel.setText ("High Zone", juce::dontSendNotification);
     const struct
@@ -116,8 +107,8 @@ HearingAssessmentDialog::HearingAssessmentDialog (bool testMode, const juce::Str
         const char* text;
         juce::Colour labelColour, barColour;
     } ears[] = { { leftEarLabel, leftProgressBar, "Left Ear", colours::accent, colours::accent },
-                 { rightEarLabel, rightProgressBar, "Right Ear", colours::right, colours::right },
-                 { overallLabel, overallProgressBar, "Overall", colours::heading, colours::accent } };
+                 { rightEarLabel, rightProgressBar, "Right Ear", colours::rightEar, colours::rightEar },
+                 { overallLabel, overallProgressBar, "Overall", colours::title, colours::accent } };
     for (const auto& e : ears)
     {
         e.label.setText (e.text, juce::dontSendNotification);
@@ -212,7 +203,7 @@ void HearingAssessmentDialog::showTestMode()
         c->setVisible (true);
     instructionsLabel.setText ("Tap \"I Heard It\" each time you hear a tone. Tones play one ear at a time at different volumes -- some are meant to be hard to hear.",
                                juce::dontSendNotification);
-    styleLabel (instructionsLabel, colours::text, juce::Justification::centred);
+    styleLabel (instructionsLabel, colours::body, juce::Justification::centred);
     instructionsLabel.setVisible (true);
 
     const auto k = displayScale();
@@ -228,7 +219,12 @@ void HearingAssessmentDialog::showTestMode()
 
 void HearingAssessmentDialog::centreDialogOverApp (int width, int height)
 {
-    auto* window = findParentComponentOfClass<juce::DialogWindow>();
+    centreWindowOverApp (*this, width, height);
+}
+
+void HearingAssessmentDialog::centreWindowOverApp (juce::Component& content, int width, int height)
+{
+    auto* window = content.findParentComponentOfClass<juce::DialogWindow>();
     if (window == nullptr)
         return;
     window->setSize (width, height);
@@ -307,7 +303,7 @@ void HearingAssessmentDialog::layOutTestMode (float s)
 void HearingAssessmentDialog::paint (juce::Graphics& g)
 {
     const auto s = (float) getWidth() / 725.0f;
-    g.fillAll (colours::window);
+    g.fillAll (colours::background);
     g.setColour (colours::accent);
     g.fillRect (0, 0, getWidth(), 2);
 
@@ -468,7 +464,7 @@ HearingAssessmentDialog* HearingAssessmentDialog::launch (std::unique_ptr<Hearin
     auto* raw = dialog.release();
     juce::DialogWindow::LaunchOptions options;
     options.dialogTitle = "Binaural Personalization Calibration";
-    options.dialogBackgroundColour = colours::window;
+    options.dialogBackgroundColour = colours::background;
     options.content.setOwned (raw);
     options.escapeKeyTriggersCloseButton = true;
     options.useNativeTitleBar = false;
@@ -517,17 +513,17 @@ void HearingAssessmentDialog::showResultsMode()
     thresholdDisplay->setVisible (true);
     thresholdDisplay->results = results;
     thresholdDisplay->repaint();
-    styleLabel (titleLabel, colours::heading, juce::Justification::centred);
+    styleLabel (titleLabel, colours::title, juce::Justification::centred);
     titleLabel.setVisible (true);
     statusText = {};
     statusLabel.setText ({}, juce::dontSendNotification);
-    styleLabel (statusLabel, colours::text, juce::Justification::centred);
-    styleLabel (instructionsLabel, colours::text, juce::Justification::centred);
+    styleLabel (statusLabel, colours::body, juce::Justification::centred);
+    styleLabel (instructionsLabel, colours::body, juce::Justification::centred);
     instructionsLabel.setVisible (! reviewOnly);
     disclaimerLabel.setText ("This is not a medical hearing test and should not be used for any diagnosis. Please see a Medical Doctor or Hearing "
                              "Professional to have your hearing assessed or if you have any concerns about your hearing health.",
                              juce::dontSendNotification);
-    styleLabel (disclaimerLabel, colours::dim, juce::Justification::centredTop);
+    styleLabel (disclaimerLabel, colours::secondary, juce::Justification::centredTop);
     resultsPage = chartPage;
     applyResultsPage();
 }
@@ -692,14 +688,14 @@ void HearingAssessmentDialog::paintPreferencePage (juce::Graphics& g, float s)
     const auto c = (float) getWidth() / 600.0f * 8.0f;
     if (thresholdDisplay->isVisible())
     {
-        g.setColour (colours::frame);
+        g.setColour (colours::outline);
         g.drawRoundedRectangle (thresholdDisplay->getBounds().toFloat(), c, 1.0f);
     }
     if (cardBounds.isEmpty())
         return;
     g.setColour (colours::card);
     g.fillRoundedRectangle (cardBounds.toFloat(), c);
-    g.setColour (colours::frame);
+    g.setColour (colours::outline);
     g.drawRoundedRectangle (cardBounds.toFloat(), c, 1.0f);
 
     if (! curvePreviewBounds.isEmpty())
@@ -772,7 +768,7 @@ void HearingAssessmentDialog::paintPreferencePage (juce::Graphics& g, float s)
         g.fillRoundedRectangle (area, 6.0f);
         g.setColour (colours::barBackground);
         g.drawRoundedRectangle (area, 6.0f, 1.0f);
-        g.setColour (colours::text);
+        g.setColour (colours::body);
         g.setFont (plainFont (11.0f * s));
         g.drawText ("Binaural Personalization", juce::Rectangle<float> (x + 4.0f * s, y + 2.0f * s, std::max (0.0f, P - 8.0f * s), std::max (0.0f, 16.0f * s)),
                     juce::Justification::centred, true);
@@ -797,7 +793,7 @@ void HearingAssessmentDialog::paintPreferencePage (juce::Graphics& g, float s)
         g.fillRoundedRectangle (field, 4.0f);
         g.setColour (colours::barBackground);
         g.drawRoundedRectangle (field, 4.0f, 1.0f);
-        g.setColour (colours::text);
+        g.setColour (colours::body);
         g.drawText ("Your Profile", field.reduced (6.0f * s, 0.0f), juce::Justification::centredLeft, true);
         const auto ex = field.getX() + pw - 9.0f * s;
         const auto cy = field.getCentreY();
@@ -851,14 +847,14 @@ void HearingAssessmentDialog::onSaveButtonClicked()
     if (results.leftThresholds.isEmpty() && results.rightThresholds.isEmpty())
         return;
     auto* prompt = new juce::AlertWindow ("Save Tuning Profile", {}, juce::MessageBoxIconType::NoIcon);
-    prompt->setColour (juce::AlertWindow::backgroundColourId, colours::window);
-    prompt->setColour (juce::AlertWindow::textColourId, colours::heading);
+    prompt->setColour (juce::AlertWindow::backgroundColourId, colours::background);
+    prompt->setColour (juce::AlertWindow::textColourId, colours::title);
     prompt->setColour (juce::AlertWindow::outlineColourId, colours::accent);
     prompt->addTextEditor ("profileName", {}, {});
     if (auto* editor = prompt->getTextEditor ("profileName"))
     {
         editor->setColour (juce::TextEditor::backgroundColourId, colours::panelFace);
-        editor->setColour (juce::TextEditor::textColourId, colours::heading);
+        editor->setColour (juce::TextEditor::textColourId, colours::title);
         editor->setColour (juce::TextEditor::outlineColourId, juce::Colour (0x8023bcba));
         editor->setColour (juce::TextEditor::focusedOutlineColourId, colours::accent);
         editor->setFont (plainFont (13.0f));

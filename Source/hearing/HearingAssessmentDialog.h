@@ -37,6 +37,9 @@ public:
     void showResultsMode();
     void applyResultsPage();
     void centreDialogOverApp (int width, int height);
+    /** Gives the dialog window holding content that size and centres it on the application's
+        other top-level window (on the screen without one). */
+    static void centreWindowOverApp (juce::Component& content, int width, int height);
 
     void parentHierarchyChanged() override;
     void paint (juce::Graphics& g) override;

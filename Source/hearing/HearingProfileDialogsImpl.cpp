@@ -1,6 +1,12 @@
 #include "hearing/HearingProfileDialogsImpl.h"
 
 #include "hearing/HearingAssessmentDialog.h"
+#include "hearing/HearingAssessmentSetup.h"
+
+void HearingProfileDialogsImpl::startNewProfile (std::shared_ptr<HeadsetParameterInterface> host)
+{
+    HearingAssessmentSetup::showSetupAsync (std::move (host));
+}
 
 bool HearingProfileDialogsImpl::viewProfile (const juce::String& deviceName, const juce::String& fileName)
 {

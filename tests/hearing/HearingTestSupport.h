@@ -7,6 +7,8 @@
 #include "systemaudio/OlvexUsbAudioDeviceMatching.h"
 #include "systemaudio/SystemAudioTestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <vector>
 
@@ -22,10 +24,10 @@ struct HearingAssessmentTestAccess
     static int frequency (const Engine& e) { return e.currentFrequencyHz; }
     static int level (const Engine& e) { return e.currentLevelDb; }
     static int phase (const Engine& e, int ear) { return e.phase[(size_t) ear]; }
-    static bool pinned (const Engine& e) { return e.pinned; }
-    static float savedVolume (const Engine& e) { return e.savedVolume; }
-    static float pinVolume (const Engine& e) { return e.pinVolume; }
-    static juce::String pinnedOutputName (const Engine& e) { return e.pinnedOutputName; }
+    static bool pinned (const Engine& e) { return e.volumeHold.isHeld(); }
+    static float savedVolume (const Engine& e) { return e.volumeHold.getSavedVolume(); }
+    static float pinVolume (const Engine& e) { return e.volumeHold.getValue(); }
+    static juce::String pinnedOutputName (const Engine& e) { return e.volumeHold.getOutputName(); }
     static olvex::hearing::OutputDeviceManager* active (const Engine& e) { return e.activeDeviceManager; }
     static const olvex::hearing::OutputDeviceManager& own (const Engine& e) { return e.deviceManager; }
     static TonePlaybackSource& tone (Engine& e) { return e.toneSource; }
@@ -80,6 +82,36 @@ inline void setVolume (AudioObjectID device, float volume, AudioObjectPropertyEl
     ASSERT_EQ (hal_test::set (device, hal_test::address (kAudioDevicePropertyVolumeScalar, kAudioDevicePropertyScopeOutput, element),
                               (Float32) volume),
                noErr);
+}
+
+/** Where the first pip begins in a channel: its first frame is 0, its second is not. */
+inline size_t onsetIn (const std::vector<float>& channel)
+{
+    for (size_t i = 0; i < channel.size(); ++i)
+        if (channel[i] != 0.0f)
+            return i == 0 ? channel.size() : i - 1;
+    return channel.size();
+}
+
+inline ::testing::AssertionResult plays (const std::vector<float>& channel, size_t onset, const float* expected, size_t length)
+{
+    if (onset + length > channel.size())
+        return ::testing::AssertionFailure() << "no whole tone in " << channel.size() << " frames (onset " << onset << ")";
+    for (size_t i = 0; i < channel.size(); ++i)
+    {
+        const float want = i >= onset && i < onset + length ? expected[i - onset] : 0.0f;
+        if (channel[i] != want)
+            return ::testing::AssertionFailure() << "frame " << i << " is " << channel[i] << " instead of " << want;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+inline ::testing::AssertionResult silent (const std::vector<float>& channel)
+{
+    for (size_t i = 0; i < channel.size(); ++i)
+        if (channel[i] != 0.0f)
+            return ::testing::AssertionFailure() << "frame " << i << " is " << channel[i];
+    return ::testing::AssertionSuccess();
 }
 
 /** Everything the engine told its listener. */

@@ -1,6 +1,7 @@
-// A Mic's hearing test on the machine's devices: a private PipeWire session whose null sink carries
-// the Mic's vendor and product ids stands for its headphones.
+// A Mic's hearing test and its setup wizard on the machine's devices: a private PipeWire session
+// whose null sink carries the Mic's vendor and product ids stands for its headphones.
 #include "HearingTestSupport.h"
+#include "SetupTestAccess.h"
 
 #include "../platform/coreaudio/pipewire/PipeWireSession.h"
 
@@ -68,6 +69,36 @@ protected:
 
     std::string file (const std::string& name) const { return session->folder() + "/" + name; }
 
+    /** Plays (under the real-time check) while the recorder records, then ends it once it has
+        recorded the sound's frames and half a second more; what it recorded, interleaved. */
+    std::vector<float> recordWhile (pid_t recorder, const std::string& name, size_t soundFrames, const std::function<void()>& play)
+    {
+        casim::setRealTimeCheck (true);
+        const auto before = pipewire_test::fileSize (file (name));
+        play();
+        constexpr size_t frameBytes = 2 * sizeof (float);
+        EXPECT_TRUE (waitUntil ([&] { return pipewire_test::fileSize (file (name)) > before + frameBytes * (soundFrames + 24000); }, 15000))
+            << "the recorder's frames through the sound and half a second after";
+        Session::end (recorder);
+        casim::setRealTimeCheck (false);
+        if (casim::realTimeCheckAvailable())
+        {
+            EXPECT_EQ (casim::realTimeViolations(), 0u) << "the IO proc locked or allocated";
+        }
+        return pipewire_test::readFloatWav (file (name));
+    }
+
+    /** Records what reaches the Mic's headphones into a file of the session's folder; 0 when the
+        recorder wrote no first frames. */
+    pid_t startRecorder (const std::string& name)
+    {
+        const pid_t recorder = session->spawn ({ "pw-cat", "--record", "--target", micHeadphonesNode, "-P", "{ stream.capture.sink=true }",
+                                                 "--format", "f32", "--rate", "48000", "--channels", "2", file (name) });
+        const bool recording = waitUntil ([&] { return pipewire_test::fileSize (file (name)) > 4096; });
+        EXPECT_TRUE (recording) << "the recorder's first frames";
+        return recording ? recorder : 0;
+    }
+
     /** The HAL's volume of the Mic's headphones once the daemon has answered everything sent. */
     float settledVolume()
     {
@@ -84,10 +115,8 @@ TEST_F (HearingOnPipeWire, AMicsTestPlaysOnItsHeadphonesAndHoldsTheirVolume)
 {
     setVolume (mic, 0.3f);
     ASSERT_TRUE (waitUntil ([&] { return std::abs (settledVolume() - 0.3f) < 1e-3f; })) << "the user's volume on the node";
-
-    const pid_t recorder = session->spawn ({ "pw-cat", "--record", "--target", micHeadphonesNode, "-P", "{ stream.capture.sink=true }",
-                                             "--format", "f32", "--rate", "48000", "--channels", "2", file ("heard.wav") });
-    ASSERT_TRUE (waitUntil ([&] { return pipewire_test::fileSize (file ("heard.wav")) > 4096; })) << "the recorder's first frames";
+    const pid_t recorder = startRecorder ("heard.wav");
+    ASSERT_GT (recorder, 0);
 
     auto engine = makeEngine ("OLVEX Mic");
     engine->startTest();
@@ -96,23 +125,11 @@ TEST_F (HearingOnPipeWire, AMicsTestPlaysOnItsHeadphonesAndHoldsTheirVolume)
     ASSERT_TRUE (Access::pinned (*engine));
     EXPECT_TRUE (waitUntil ([&] { return settledVolume() == 1.0f; })) << "the held volume on the node";
 
-    casim::setRealTimeCheck (true);
-    const auto before = pipewire_test::fileSize (file ("heard.wav"));
-    clock.advance (1000); // the screening tone, left ear
-    constexpr size_t frameBytes = 2 * sizeof (float);
-    EXPECT_TRUE (waitUntil ([&] { return pipewire_test::fileSize (file ("heard.wav")) > before + frameBytes * (30715 + 24000); }, 15000))
-        << "the recorder's frames through the tone and half a second after";
-    Session::end (recorder);
-    casim::setRealTimeCheck (false);
-    if (casim::realTimeCheckAvailable())
-    {
-        EXPECT_EQ (casim::realTimeViolations(), 0u) << "the tone's IO proc locked or allocated";
-    }
+    const auto heard = recordWhile (recorder, "heard.wav", 30715, [&] { clock.advance (1000); }); // the screening tone, left ear
 
     // The pips of 1000 Hz at level 0 (peak 0.2) on the left channel only, none longer than a pip and
     // all within one presentation. Sample-exact lengths are the simulation's tests' business: on a
     // loaded machine the graph or the recorder loses quanta, which shortens pips and gaps.
-    const auto heard = pipewire_test::readFloatWav (file ("heard.wav"));
     float leftPeak = 0.0f, rightPeak = 0.0f;
     std::vector<std::pair<size_t, size_t>> bursts; // first and last loud frame
     for (size_t i = 0; i + 1 < heard.size(); i += 2)
@@ -137,6 +154,49 @@ TEST_F (HearingOnPipeWire, AMicsTestPlaysOnItsHeadphonesAndHoldsTheirVolume)
     // The user's volume comes back with the audio path's teardown.
     engine->stopTest();
     EXPECT_FALSE (Access::pinned (*engine));
+    EXPECT_TRUE (waitUntil ([&] { return std::abs (settledVolume() - 0.3f) < 1e-3f; })) << "the user's volume back on the node";
+    EXPECT_EQ (casim::ioProcCount (mic), 0u);
+}
+
+TEST_F (HearingOnPipeWire, TheSetupWizardPlaysItsExampleOnTheMicsHeadphonesAndHoldsTheirVolume)
+{
+    setVolume (mic, 0.3f);
+    ASSERT_TRUE (waitUntil ([&] { return std::abs (settledVolume() - 0.3f) < 1e-3f; })) << "the user's volume on the node";
+    const pid_t recorder = startRecorder ("example.wav");
+    ASSERT_GT (recorder, 0);
+
+    auto wizard = std::make_unique<HearingAssessmentSetup> (std::make_shared<RecordingHost> (HeadphoneEQHost::Mic));
+    wizard->setSize (600, 525);
+    wizard->goToPage (Page::welcome);
+    wizard->prewarmAudioDevice();
+    ASSERT_TRUE (workerReported (*wizard));
+    ASSERT_TRUE (SetupAccess::deviceOpen (*wizard));
+    EXPECT_EQ (SetupAccess::device (*wizard)->getCurrentDeviceName(), "Headphones (OLVEX Mic)");
+    EXPECT_TRUE (waitUntil ([&] { return settledVolume() == 1.0f; })) << "the held volume on the node";
+
+    wizard->goToPage (Page::howItWorks);
+    const auto heard = recordWhile (recorder, "example.wav", 90'230, [&] { ASSERT_TRUE (click (SetupAccess::playExample (*wizard))); });
+
+    // Pips of 1000 Hz at a peak of 0.2, first on the left, then on the right. Sample-exact lengths
+    // are the simulation's tests' business.
+    size_t firstLeft = heard.size(), firstRight = heard.size();
+    float leftPeak = 0.0f, rightPeak = 0.0f;
+    for (size_t i = 0; i + 1 < heard.size(); i += 2)
+    {
+        leftPeak = std::max (leftPeak, std::abs (heard[i]));
+        rightPeak = std::max (rightPeak, std::abs (heard[i + 1]));
+        if (std::abs (heard[i]) > 0.01f)
+            firstLeft = std::min (firstLeft, i / 2);
+        if (std::abs (heard[i + 1]) > 0.01f)
+            firstRight = std::min (firstRight, i / 2);
+    }
+    EXPECT_NEAR (leftPeak, 0.2f, 0.005f);
+    EXPECT_NEAR (rightPeak, 0.2f, 0.005f);
+    ASSERT_LT (firstLeft, heard.size());
+    ASSERT_LT (firstRight, heard.size());
+    EXPECT_GT (firstRight, firstLeft + 30'715) << "the right ear after the left one's pips and the pause";
+
+    wizard.reset();
     EXPECT_TRUE (waitUntil ([&] { return std::abs (settledVolume() - 0.3f) < 1e-3f; })) << "the user's volume back on the node";
     EXPECT_EQ (casim::ioProcCount (mic), 0u);
 }

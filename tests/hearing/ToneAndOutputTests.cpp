@@ -17,36 +17,6 @@ using olvex::hearing::SourcePlayer;
 
 namespace
 {
-/** Where the first pip begins in a channel: its first frame is 0, its second is not. */
-size_t onsetIn (const std::vector<float>& channel)
-{
-    for (size_t i = 0; i < channel.size(); ++i)
-        if (channel[i] != 0.0f)
-            return i == 0 ? channel.size() : i - 1;
-    return channel.size();
-}
-
-::testing::AssertionResult plays (const std::vector<float>& channel, size_t onset, const float* expected, size_t length)
-{
-    if (onset + length > channel.size())
-        return ::testing::AssertionFailure() << "no whole tone in " << channel.size() << " frames (onset " << onset << ")";
-    for (size_t i = 0; i < channel.size(); ++i)
-    {
-        const float want = i >= onset && i < onset + length ? expected[i - onset] : 0.0f;
-        if (channel[i] != want)
-            return ::testing::AssertionFailure() << "frame " << i << " is " << channel[i] << " instead of " << want;
-    }
-    return ::testing::AssertionSuccess();
-}
-
-::testing::AssertionResult silent (const std::vector<float>& channel)
-{
-    for (size_t i = 0; i < channel.size(); ++i)
-        if (channel[i] != 0.0f)
-            return ::testing::AssertionFailure() << "frame " << i << " is " << channel[i];
-    return ::testing::AssertionSuccess();
-}
-
 /** Plays a source on a device of the simulation, IO under the real-time check. */
 struct Rig
 {
