@@ -33,7 +33,6 @@ namespace proto = olvex::mixscreen;
 namespace
 {
 constexpr unsigned kRate = 48000;
-constexpr size_t kRecordingStarted = 4096; // a recording's header and its first frames
 
 std::string plist (const std::string& body)
 {
@@ -361,22 +360,29 @@ TEST_F (PipeWireHostTest, AToneIntoAWrapperOutputComesBackFromItsInputThroughThe
     ASSERT_TRUE (waitUntil ([&] { return published (out, "Audio/Sink/Internal", "MIC1 output (Stereo)") && published (in, "Audio/Source", "MIC1 (Stereo)"); }))
         << "the wrapper's nodes";
 
-    ASSERT_TRUE (pipewire_test::writeFloatWav (file ("tone.wav"), pipewire_test::stereoTestTone(), 2, kRate));
-
-    // The recorder records once it is linked to the input: the tone starts after that.
-    const pid_t recorder = session->spawn ({ "pw-cat", "--record", "--target", in, "--format", "f32", "--rate", "48000", "--channels", "2",
-                                             file ("heard.wav") });
-    ASSERT_TRUE (waitUntil ([&] { return pipewire_test::fileSize (file ("heard.wav")) > kRecordingStarted; })) << "the recorder's first frames";
-    const pid_t player = session->spawn ({ "pw-cat", "--playback", "--target", out, "--channels", "2", file ("tone.wav") });
-    EXPECT_TRUE (Session::ended (player, 15000)) << "the player did not finish";
-    // The path's last buffers: the recorder goes on for a fifth of a second of the graph's time.
-    const auto played = pipewire_test::fileSize (file ("heard.wav"));
-    EXPECT_TRUE (waitUntil ([&] { return pipewire_test::fileSize (file ("heard.wav")) > played + 2 * sizeof (float) * kRate / 5; }))
-        << "the recorder's frames after the player ended";
-    Session::end (recorder);
+    // A node of this process plays the tone into the output and records the input in PipeWire's
+    // data thread, from memory (a tool writing a file there starves on a loaded machine).
+    auto tone = pipewire_test::stereoTestTone();
+    const size_t frames = tone.size() / 2, recorded = frames + kRate / 5; // and the path's last buffers
+    pipewire_test::Probe probe ("olvex-host-test-wrapper", 2, 2, recorded);
+    ASSERT_TRUE (probe.ready()) << "the test's node could not be made";
+    ASSERT_TRUE (session->link (out, false, 0, probe.name() + ":output_1") && session->link (out, false, 1, probe.name() + ":output_2")
+                 && session->link (in, true, 0, probe.name() + ":input_1") && session->link (in, true, 1, probe.name() + ":input_2"));
+    ASSERT_TRUE (waitUntil ([&] { return probe.quantum() > 0 && logged ("reading " + in + "'s input"); }))
+        << "the test's node did not run, or the host did not read the wrapper's input\n"
+        << serverLog();
+    probe.start (std::move (tone));
+    ASSERT_TRUE (waitUntil ([&] { return probe.frames() >= recorded; }, 15000)) << "the tone and what follows it did not play within 15 s";
+    std::vector<float> stereo (2 * recorded);
+    for (unsigned c = 0; c < 2; ++c)
+    {
+        const auto samples = probe.recorded (c);
+        for (size_t i = 0; i < recorded; ++i)
+            stereo[2 * i + c] = samples[i];
+    }
 
     // The tone comes back at its level and frequency (rates are converted on the way: not sample-exact).
-    const auto heard = pipewire_test::measureStereoTone (pipewire_test::readFloatWav (file ("heard.wav")), 0.05f);
+    const auto heard = pipewire_test::measureStereoTone (stereo, 0.05f);
     ASSERT_TRUE (heard.heard) << "the tone did not come back";
     EXPECT_NEAR (heard.rms, 0.5 / std::sqrt (2.0), 0.04);
     EXPECT_NEAR (heard.risingCrossings, 200, 3);
@@ -386,6 +392,10 @@ TEST_F (PipeWireHostTest, EachApplicationIsAClientOfItsOwnRoutedByItsIdAndReport
 {
     control ("ovmm", "<string>mixScreen</string>");
     ASSERT_TRUE (waitUntil ([&] { return published (proto::kSystemOutUID, "Audio/Sink", "System (OLVEX)"); })) << "System's node shown";
+    // The graph at the plug-in's rate: this is about what is routed where. (With every core
+    // saturated, a player's tap that converts 48 to 96 kHz left short holes now and then.)
+    ASSERT_EQ (session->run ({ "pw-metadata", "-n", "settings", "0", "clock.force-rate", std::to_string (kPlugInRate) }), 0);
+    ASSERT_EQ (session->run ({ "pw-metadata", "-n", "settings", "0", "clock.force-quantum", std::to_string (kQuantum) }), 0);
     // They play until they are ended, however long the steps below take on a loaded machine.
     StreamPlayer music ({ "--target", proto::kSystemOutUID, "-P", "{ application.id = com.example.music }" });
     StreamPlayer voice ({ "--target", proto::kSystemOutUID, "-P", "{ application.id = com.example.voice }" });
@@ -405,14 +415,26 @@ TEST_F (PipeWireHostTest, EachApplicationIsAClientOfItsOwnRoutedByItsIdAndReport
         return music != clients.end() && music->second == 4;
     })) << "the route of com.example.music to knob 4 in effect\n"
         << serverLog();
-    const pid_t recorder = session->spawn ({ "pw-cat", "--record", "--target", std::string (proto::kMixScreenMixerUID) + ":input", "--format", "f32",
-                                             "--rate", "48000", "--channels", "24", file ("mixer.wav") });
-    ASSERT_TRUE (waitUntil ([&] { return pipewire_test::fileSize (file ("mixer.wav")) > 2u * 24u * sizeof (float) * kRate; }, 15000))
-        << "two seconds of the mixer's inputs";
-    Session::end (recorder);
+    // A node of this process records the mixer's inputs in PipeWire's data thread, from memory.
+    const size_t frames = 2 * kPlugInRate;
+    pipewire_test::Probe probe ("olvex-host-test-mixer", 0, 24, frames);
+    ASSERT_TRUE (probe.ready()) << "the test's node could not be made";
+    const std::string mixerInput = std::string (proto::kMixScreenMixerUID) + ":input";
+    for (unsigned c = 0; c < 24; ++c)
+        ASSERT_TRUE (session->link (mixerInput, true, c, probe.name() + ":input_" + std::to_string (c + 1))) << "the mixer's channel " << c;
+    ASSERT_TRUE (waitUntil ([&] { return probe.quantum() > 0; })) << "the test's node did not run";
+    probe.start ({});
+    ASSERT_TRUE (waitUntil ([&] { return probe.frames() >= frames; }, 15000)) << "two seconds of the mixer's inputs";
+    // Every other frame: the tones' measure reads 48 kHz.
+    std::vector<float> mixer (24 * (frames / 2));
+    for (unsigned c = 0; c < 24; ++c)
+    {
+        const auto samples = probe.recorded (c);
+        for (size_t i = 0; i < frames / 2; ++i)
+            mixer[24 * i + c] = samples[2 * i];
+    }
 
     // The mixer's input pairs: Mic, Chat, Music, Game, Browser, System, ...
-    const auto mixer = pipewire_test::readFloatWav (file ("mixer.wav"));
     const auto onMusic = pipewire_test::measureTone (mixer, 24, 4, 0.05f), onSystem = pipewire_test::measureTone (mixer, 24, 10, 0.05f);
     ASSERT_TRUE (onMusic.heard) << "the routed application is not on its knob's channels";
     ASSERT_TRUE (onSystem.heard) << "the other one is not on the default";
@@ -438,9 +460,11 @@ TEST_F (PipeWireHostTest, ADeviceRunsItsInputOnlyWhileSomethingLinksToItsSourceN
     ASSERT_TRUE (waitUntil ([&] { return published (mixer, "Audio/Source/Internal"); }));
     EXPECT_FALSE (logged ("reading")) << "no device's input runs while nothing links to it";
 
-    const pid_t recorder = session->spawn ({ "pw-cat", "--record", "--target", mixer, "--channels", "24", file ("mixer.wav") });
+    auto probe = std::make_unique<pipewire_test::Probe> ("olvex-host-test-reader", 0, 1, 0);
+    ASSERT_TRUE (probe->ready()) << "the test's node could not be made";
+    ASSERT_TRUE (session->link (mixer, true, 0, probe->name() + ":input_1"));
     EXPECT_TRUE (waitUntil ([&] { return logged ("reading " + std::string (proto::kMixScreenMixerUID) + "'s input"); })) << serverLog();
-    Session::end (recorder);
+    probe.reset(); // its node and link go
     EXPECT_TRUE (waitUntil ([&] { return logged ("stopped reading " + std::string (proto::kMixScreenMixerUID) + "'s input"); })) << serverLog();
     const auto log = serverLog();
     EXPECT_EQ (log.find ("reading"), log.find ("reading " + std::string (proto::kMixScreenMixerUID))) << "only the linked device's input ran";

@@ -333,6 +333,8 @@ void GraphClients::sync (pw_thread_loop* loop, pw_core* core, const std::map<uin
         tap->stream = std::make_unique<NodeStream> (NodeStream::Role::tap, io, device.outputChannels, device.sampleRate, time);
         pw_thread_loop_lock (loop);
         const bool connected = io != nullptr && tap->stream->connect (core, device, device.uid + ":client-" + std::to_string (key.first), nullptr);
+        if (connected)
+            listener.roundTripLocked (2000); // one new node's descriptors at a time (see NodePublisher::sync)
         pw_thread_loop_unlock (loop);
         if (! connected || ! client->second.process->startHostedIO (key.second))
         {
@@ -346,6 +348,8 @@ void GraphClients::sync (pw_thread_loop* loop, pw_core* core, const std::map<uin
     }
 
     // Each tap's links follow the client's links into the sink.
+    constexpr size_t kLinksPerRound = 8;
+    size_t made = 0;
     pw_thread_loop_lock (loop);
     for (auto& [key, tap] : taps)
     {
@@ -374,6 +378,9 @@ void GraphClients::sync (pw_thread_loop* loop, pw_core* core, const std::map<uin
             pw_properties_free (props);
             if (proxy != nullptr)
                 tap->mirrors[mirror] = std::make_unique<MirrorLink> (proxy);
+            // A few links at a time: the daemon's answers carry descriptors (buffers, activations).
+            if (++made % kLinksPerRound == 0)
+                listener.roundTripLocked (2000);
         }
     }
     pw_thread_loop_unlock (loop);

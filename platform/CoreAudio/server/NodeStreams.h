@@ -70,6 +70,9 @@ class GraphListener
 public:
     virtual ~GraphListener() = default;
     virtual void graphChanged() {}
+    /** Loop lock held, not on the loop thread: the daemon has answered everything asked before,
+        or timeoutMs passed (false). */
+    virtual bool roundTripLocked (int /*timeoutMs*/) { return true; }
 };
 
 /** What a device needs published in the graph. */

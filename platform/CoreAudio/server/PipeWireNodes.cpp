@@ -170,7 +170,7 @@ std::vector<PublishedDevice> plugInDevices (AudioServerPlugInDriverRef driver)
 
 //==============================================================================
 NodePublisher::NodePublisher (AudioServerPlugInDriverRef plugIn)
-    : driver (plugIn), control (plugIn, *this), clients (std::make_unique<GraphClients> (*this, time))
+    : driver (plugIn), control (plugIn, *this), doneHook (std::make_unique<spa_hook>()), clients (std::make_unique<GraphClients> (*this, time))
 {
 }
 
@@ -191,6 +191,8 @@ NodePublisher::~NodePublisher()
         clients->unwatch();
         for (auto& [uid, node] : nodes)
             node->disconnect();
+        if (core != nullptr)
+            spa_hook_remove (doneHook.get());
         control.destroy();
         if (core != nullptr)
             pw_core_disconnect (core);
@@ -217,6 +219,16 @@ bool NodePublisher::connect (std::string& error)
 
     pw_thread_loop_lock (loop);
     core = pw_context_connect (context, nullptr, 0);
+    if (core != nullptr)
+    {
+        static const pw_core_events events = [] {
+            pw_core_events e {};
+            e.version = PW_VERSION_CORE_EVENTS;
+            e.done = &NodePublisher::onCoreDone;
+            return e;
+        }();
+        pw_core_add_listener (core, doneHook.get(), &events, this);
+    }
     const bool controlMade = core != nullptr && control.create (context, core);
     pw_thread_loop_unlock (loop);
     if (core == nullptr)
@@ -292,6 +304,8 @@ void NodePublisher::sync()
         setExternalClockDomain (externalDomain);
     }
 
+    constexpr size_t kNodesPerRound = 4;
+    size_t unanswered = 0;
     for (auto& d : devices)
     {
         auto existing = nodes.find (d.uid);
@@ -314,6 +328,17 @@ void NodePublisher::sync()
         auto node = std::make_unique<Node> (d, time, input, *this);
         pw_thread_loop_lock (loop);
         const bool made = (d.inputChannels == 0 || input != nullptr) && node->connect (core);
+        // A few nodes at a time: the daemon's answers to many new nodes at once carry more
+        // descriptors (three a node) than one write of its connection takes (28), and the library
+        // (0.3.65) can then pair a message with a stale descriptor: an activation that cannot be
+        // mapped, the node silent for good.
+        unanswered += made ? (d.inputChannels > 0) + (d.outputChannels > 0) : 0;
+        if (unanswered >= kNodesPerRound)
+        {
+            unanswered = 0;
+            if (! roundTripLocked (2000))
+                std::fprintf (stderr, "olvex-audio-server: the daemon did not answer within 2 s after publishing %s\n", d.uid.c_str());
+        }
         pw_thread_loop_unlock (loop);
         if (! made)
         {
@@ -360,6 +385,28 @@ void NodePublisher::sync()
         if (wanted == node->reading)
             std::fprintf (stderr, "olvex-audio-server: %s %s's input\n", wanted ? "reading" : "stopped reading", uid.c_str());
     }
+}
+
+bool NodePublisher::roundTripLocked (int timeoutMs)
+{
+    const int seq = pw_core_sync (core, PW_ID_CORE, 0);
+    if (seq < 0)
+        return false;
+    timespec deadline {};
+    pw_thread_loop_get_time (loop, &deadline, (int64_t) timeoutMs * SPA_NSEC_PER_MSEC);
+    while (lastDone < seq)
+        if (control.lost() || pw_thread_loop_timed_wait_full (loop, &deadline) != 0)
+            return false;
+    return true;
+}
+
+void NodePublisher::onCoreDone (void* data, uint32_t id, int seq)
+{
+    auto& self = *static_cast<NodePublisher*> (data);
+    if (id != PW_ID_CORE)
+        return;
+    self.lastDone = seq;
+    pw_thread_loop_signal (self.loop, false);
 }
 
 GraphTime::Counts NodePublisher::graphCounts() const

@@ -19,6 +19,7 @@
 struct pw_thread_loop;
 struct pw_context;
 struct pw_core;
+struct spa_hook;
 
 namespace casim::server
 {
@@ -66,6 +67,11 @@ private:
     pw_context* context = nullptr;
     pw_core* core = nullptr;
     ControlMetadata control;
+
+    bool roundTripLocked (int timeoutMs) override;
+    static void onCoreDone (void* data, uint32_t id, int seq);
+    std::unique_ptr<spa_hook> doneHook;
+    int lastDone = -1; // the loop thread's, read under its lock
 
     void graphChanged() override;
     GraphTime time;

@@ -470,7 +470,10 @@ public:
         if (! answered)
             return fail (error, "the PipeWire daemon does not answer");
 
-        procs = std::make_unique<ProcNodes> (connection, *this);
+        auto made = std::make_unique<ProcNodes> (connection, *this);
+        pw_thread_loop_lock (context.loop); // the loop thread reads it
+        procs = std::move (made);
+        pw_thread_loop_unlock (context.loop);
         engine().setGraphDomain (kPipeWireClockDomain, procs.get());
         publisher = std::thread ([this] { publish(); });
         System::get().defaultObserver.store (this);
@@ -922,6 +925,8 @@ private:
         if (id == PW_ID_CORE)
         {
             self.lastDone = seq;
+            if (self.procs != nullptr)
+                self.procs->coreDoneLocked (seq);
             for (auto& [uid, written] : self.settingWrites)
                 if (written.sync != 0 && written.sync <= seq)
                 {

@@ -145,7 +145,8 @@ struct ProcNodes::Node
         sink's monitor read by the node that plays into the sink closes a loop, and PipeWire lets the
         link that closes it carry the previous cycle, so the tap hears what the sink took in the
         cycle before while the playback itself loses nothing. */
-    void link (pw_core* core, const PortDirectory& directory)
+    /** Makes at most `budget` new links (counting it down). */
+    void link (pw_core* core, const PortDirectory& directory, size_t& budget)
     {
         for (auto it = links.begin(); it != links.end();)
             it = it->second->gone ? links.erase (it) : std::next (it);
@@ -186,6 +187,9 @@ struct ProcNodes::Node
         {
             if (links.count (key) != 0)
                 continue;
+            if (budget == 0)
+                return;
+            --budget;
             const auto text = [] (uint32_t n) { return std::to_string (n); };
             auto* props = pw_properties_new (PW_KEY_LINK_OUTPUT_NODE, text (key[0]).c_str(), PW_KEY_LINK_OUTPUT_PORT, text (key[1]).c_str(),
                                              PW_KEY_LINK_INPUT_NODE, text (key[2]).c_str(), PW_KEY_LINK_INPUT_PORT, text (key[3]).c_str(),
@@ -274,10 +278,24 @@ void ProcNodes::plansChanged (const std::vector<GraphPlan>& plans)
 
 void ProcNodes::graphChangedLocked()
 {
-    if (! connection->open)
-        return;
+    if (! connection->open || linkRound != 0)
+        return; // the daemon's answer to the last links re-runs this
+    // A few links at a time, then a round trip: the daemon's answers to many new links at once
+    // (buffers, activations) carry more descriptors than one write of its connection takes, and
+    // the library (0.3.65) can then hand a port a descriptor that is not its own.
+    size_t budget = kLinksPerRound;
     for (auto& [device, node] : nodes)
-        node->link (connection->core, directory);
+        node->link (connection->core, directory, budget);
+    if (budget < kLinksPerRound)
+        linkRound = std::max (pw_core_sync (connection->core, PW_ID_CORE, 0), 1);
+}
+
+void ProcNodes::coreDoneLocked (int seq)
+{
+    if (linkRound == 0 || seq < linkRound)
+        return;
+    linkRound = 0;
+    graphChangedLocked();
 }
 
 void ProcNodes::closeAll()

@@ -51,6 +51,8 @@ public:
     void plansChanged (const std::vector<GraphPlan>& plans) override;
     /** Loop lock held: the registry changed; links follow the ports that are there. */
     void graphChangedLocked();
+    /** Loop lock held: the daemon answered the core sync with this sequence number. */
+    void coreDoneLocked (int seq);
     /** Every node goes (the backend stops). */
     void closeAll();
 
@@ -60,6 +62,8 @@ private:
     std::shared_ptr<Connection> connection;
     const PortDirectory& directory;
     std::map<AudioObjectID, std::unique_ptr<Node>> nodes; // under the loop lock
+    static constexpr size_t kLinksPerRound = 8;
+    int linkRound = 0; // the core sync the last links wait on; 0: none. Under the loop lock
 };
 
 } // namespace casim::detail::pw
