@@ -366,10 +366,7 @@ TEST_F (HostedPlugIn, AToneIntoChatReachesTheHeadphonesThroughTheRelaysAndTheMat
     EXPECT_NEAR (heard.loudestRms, std::pow (0.8, 4.0) * 0.5 / std::sqrt (2.0), 0.02);
 }
 
-// Disabled until the fault it shows is found: in about one parallel run in three, after the kill
-// the daemon refuses client nodes' memory ("invalid mem id", "node_set_io failed") and the mode's
-// devices or the tone do not come back. Run it with --gtest_also_run_disabled_tests.
-TEST_F (HostedPlugIn, DISABLED_AKilledHostIsStartedAgainAndThePlugInsStateAndSoundComeBack)
+TEST_F (HostedPlugIn, AKilledHostIsStartedAgainAndThePlugInsStateAndSoundComeBack)
 {
     // The application's state in the plug-in: a mode with its mixer relay, a microphone wrapper and
     // an application's route (its assignment table's, to Game).
