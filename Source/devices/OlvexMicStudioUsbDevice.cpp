@@ -27,8 +27,6 @@ juce::String site (int n) { return juce::String (n); }
 constexpr unsigned headphoneRow = (unsigned) MicAudioParameters::HeadphoneLevel;
 constexpr int appInfoReplyBytes = 4 + (int) sizeof (app_info_olvex_mic_studio);
 
-unsigned rowIndex (MicAudioParameters i) { return (unsigned) i; }
-unsigned rowIndex (LightingTabParameters i) { return (unsigned) i; }
 } // namespace
 
 OlvexMicStudioUsbDevice::OlvexMicStudioUsbDevice (juce::String path, juce::String serial, IUsbDeviceReconnect* owner)
@@ -930,24 +928,9 @@ void OlvexMicStudioUsbDevice::pressAndHoldTimerExpired()
 }
 
 //==============================================================================
-float OlvexMicStudioUsbDevice::getParameterF (MicAudioParameters index)
+unsigned OlvexMicStudioUsbDevice::readRow (unsigned row)
 {
-    return std::bit_cast<float> (getParameterU (index));
-}
-
-unsigned OlvexMicStudioUsbDevice::getParameterU (MicAudioParameters index)
-{
-    return getRowValue (rowIndex (index));
-}
-
-float OlvexMicStudioUsbDevice::getParameterF (LightingTabParameters index)
-{
-    return std::bit_cast<float> (getParameterU (index));
-}
-
-unsigned OlvexMicStudioUsbDevice::getParameterU (LightingTabParameters index)
-{
-    return getRowValue (rowIndex (index));
+    return getRowValue (row);
 }
 
 void OlvexMicStudioUsbDevice::storeAndMirror (unsigned index, unsigned word, bool isFloatAudioSetter)
@@ -967,26 +950,6 @@ void OlvexMicStudioUsbDevice::storeAndMirror (unsigned index, unsigned word, boo
 
     if (micTreeData != nullptr && address != 0)
         micTreeData->updateValue (address, std::bit_cast<int> (word));
-}
-
-void OlvexMicStudioUsbDevice::setParameterF (MicAudioParameters index, float value)
-{
-    storeAndMirror (rowIndex (index), std::bit_cast<unsigned> (value), true);
-}
-
-void OlvexMicStudioUsbDevice::setParameterU (MicAudioParameters index, unsigned value)
-{
-    storeAndMirror (rowIndex (index), value, false);
-}
-
-void OlvexMicStudioUsbDevice::setParameterF (LightingTabParameters index, float value)
-{
-    storeAndMirror (rowIndex (index), std::bit_cast<unsigned> (value), false);
-}
-
-void OlvexMicStudioUsbDevice::setParameterU (LightingTabParameters index, unsigned value)
-{
-    storeAndMirror (rowIndex (index), value, false);
 }
 
 void OlvexMicStudioUsbDevice::performCommand (MicAudioCommands command)

@@ -23,8 +23,6 @@ namespace
 const juce::String sourceName ("OlvexMicWinUsbDevice");
 juce::String site (int n) { return juce::String (n); }
 
-unsigned rowIndex (MicAudioParameters i) { return (unsigned) i; }
-unsigned rowIndex (LightingTabParameters i) { return (unsigned) i; }
 } // namespace
 
 OlvexMicWinUsbDevice::OlvexMicWinUsbDevice (juce::String path, juce::String serial, IUsbDeviceReconnect* owner, bool isCompliant)
@@ -535,24 +533,9 @@ bool OlvexMicWinUsbDevice::reopenHandlesAfterResume()
 }
 
 //==============================================================================
-float OlvexMicWinUsbDevice::getParameterF (MicAudioParameters index)
+unsigned OlvexMicWinUsbDevice::readRow (unsigned row)
 {
-    return std::bit_cast<float> (getParameterU (index));
-}
-
-unsigned OlvexMicWinUsbDevice::getParameterU (MicAudioParameters index)
-{
-    return parameterData.read (rowIndex (index)).value;
-}
-
-float OlvexMicWinUsbDevice::getParameterF (LightingTabParameters index)
-{
-    return std::bit_cast<float> (getParameterU (index));
-}
-
-unsigned OlvexMicWinUsbDevice::getParameterU (LightingTabParameters index)
-{
-    return parameterData.read (rowIndex (index)).value;
+    return parameterData.read (row).value;
 }
 
 void OlvexMicWinUsbDevice::storeAndMirror (unsigned index, unsigned word, bool isFloatAudioSetter)
@@ -582,26 +565,6 @@ void OlvexMicWinUsbDevice::mirrorIntoModel (unsigned address, unsigned word)
 {
     if (micTreeData != nullptr)
         micTreeData->updateValue (address, std::bit_cast<ParameterWord> (word));
-}
-
-void OlvexMicWinUsbDevice::setParameterF (MicAudioParameters index, float value)
-{
-    storeAndMirror (rowIndex (index), std::bit_cast<unsigned> (value), true);
-}
-
-void OlvexMicWinUsbDevice::setParameterU (MicAudioParameters index, unsigned value)
-{
-    storeAndMirror (rowIndex (index), value, false);
-}
-
-void OlvexMicWinUsbDevice::setParameterF (LightingTabParameters index, float value)
-{
-    storeAndMirror (rowIndex (index), std::bit_cast<unsigned> (value), false);
-}
-
-void OlvexMicWinUsbDevice::setParameterU (LightingTabParameters index, unsigned value)
-{
-    storeAndMirror (rowIndex (index), value, false);
 }
 
 void OlvexMicWinUsbDevice::setParameterUWithoutDelay (MicAudioParameters index, unsigned value)

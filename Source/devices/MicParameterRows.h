@@ -1,0 +1,37 @@
+#pragma once
+
+#include "devices/MicParameterInterface.h"
+
+#include <bit>
+
+/** The typed getters and setters of a Mic or Studio whose parameters are one table of 32-bit words,
+    row index = the enum's value: a float travels as its bit pattern, so every call comes down to
+    reading one row or storing one. */
+class MicParameterRows : public MicParameterInterface
+{
+public:
+    float getParameterF (MicAudioParameters index) final { return std::bit_cast<float> (readRow (rowIndex (index))); }
+    unsigned getParameterU (MicAudioParameters index) final { return readRow (rowIndex (index)); }
+    void setParameterF (MicAudioParameters index, float value) final
+    {
+        storeAndMirror (rowIndex (index), std::bit_cast<unsigned> (value), true);
+    }
+    void setParameterU (MicAudioParameters index, unsigned value) final { storeAndMirror (rowIndex (index), value, false); }
+
+    float getParameterF (LightingTabParameters index) final { return std::bit_cast<float> (readRow (rowIndex (index))); }
+    unsigned getParameterU (LightingTabParameters index) final { return readRow (rowIndex (index)); }
+    void setParameterF (LightingTabParameters index, float value) final
+    {
+        storeAndMirror (rowIndex (index), std::bit_cast<unsigned> (value), false);
+    }
+    void setParameterU (LightingTabParameters index, unsigned value) final { storeAndMirror (rowIndex (index), value, false); }
+
+protected:
+    static unsigned rowIndex (MicAudioParameters i) { return static_cast<unsigned> (i); }
+    static unsigned rowIndex (LightingTabParameters i) { return static_cast<unsigned> (i); }
+
+    virtual unsigned readRow (unsigned row) = 0;
+    /** Stores the word and marks the row for the device; `isFloatAudioSetter` when it came through
+        setParameterF with an audio row (the headphone and monitor levels follow up on those). */
+    virtual void storeAndMirror (unsigned row, unsigned word, bool isFloatAudioSetter) = 0;
+};
