@@ -3,10 +3,12 @@
 #include "devices/MicParameterInterface.h"
 
 #include <bit>
+#include <memory>
 
 /** The typed getters and setters of a Mic or Studio whose parameters are one table of 32-bit words,
     row index = the enum's value: a float travels as its bit pattern, so every call comes down to
-    reading one row or storing one. */
+    reading one row or storing one. Also holds the attached model and the listener, both set on the
+    message thread. */
 class MicParameterRows : public MicParameterInterface
 {
 public:
@@ -26,6 +28,22 @@ public:
     }
     void setParameterU (LightingTabParameters index, unsigned value) final { storeAndMirror (rowIndex (index), value, false); }
 
+    void setMicTreeData (std::shared_ptr<MicTreeData> model) final
+    {
+        JUCE_ASSERT_MESSAGE_THREAD
+        micTreeData = std::move (model);
+    }
+    void addListener (MicParameterInterface::Listener* l) final
+    {
+        JUCE_ASSERT_MESSAGE_THREAD
+        listener = l;
+    }
+    void removeListener() final
+    {
+        JUCE_ASSERT_MESSAGE_THREAD
+        listener = nullptr;
+    }
+
 protected:
     static unsigned rowIndex (MicAudioParameters i) { return static_cast<unsigned> (i); }
     static unsigned rowIndex (LightingTabParameters i) { return static_cast<unsigned> (i); }
@@ -34,4 +52,11 @@ protected:
     /** Stores the word and marks the row for the device; `isFloatAudioSetter` when it came through
         setParameterF with an audio row (the headphone and monitor levels follow up on those). */
     virtual void storeAndMirror (unsigned row, unsigned word, bool isFloatAudioSetter) = 0;
+
+    const std::shared_ptr<MicTreeData>& getMicTreeData() const { return micTreeData; }
+    MicParameterInterface::Listener* getListener() const { return listener; }
+
+private:
+    std::shared_ptr<MicTreeData> micTreeData;
+    MicParameterInterface::Listener* listener = nullptr;
 };

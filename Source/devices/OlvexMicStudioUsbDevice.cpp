@@ -867,8 +867,8 @@ void OlvexMicStudioUsbDevice::handleAsyncUpdate()
 
     for (const auto& report : reports)
         handleEncoderReport (report);
-    if (volatileChange && listener != nullptr)
-        listener->updateFromVolatile();
+    if (volatileChange && getListener() != nullptr)
+        getListener()->updateFromVolatile();
     if (headphoneLevel && outgoingActions != nullptr)
         outgoingActions->studioHPVolumeChangeFromOutsideApp (*headphoneLevel);
     for (const bool muted : presses)
@@ -895,8 +895,8 @@ void OlvexMicStudioUsbDevice::handleEncoderReport (const EncoderReport& report)
         const bool taken = outgoingActions != nullptr && outgoingActions->encoderTurnOccurred (steps);
         if (! taken)
             setParameterF (MicAudioParameters::HeadphoneLevel, getParameterF (MicAudioParameters::HeadphoneLevel) + steps);
-        if (outgoingActions != nullptr && listener != nullptr)
-            listener->updateFromVolatile();
+        if (outgoingActions != nullptr && getListener() != nullptr)
+            getListener()->updateFromVolatile();
     }
 
     if (report.buttonHeld)
@@ -948,8 +948,8 @@ void OlvexMicStudioUsbDevice::storeAndMirror (unsigned index, unsigned word, boo
     if (isFloatAudioSetter && index == headphoneRow && pollBack && outgoingActions != nullptr)
         outgoingActions->updateListeningDeviceSlider (std::bit_cast<float> (word));
 
-    if (micTreeData != nullptr && address != 0)
-        micTreeData->updateValue (address, std::bit_cast<int> (word));
+    if (getMicTreeData() != nullptr && address != 0)
+        getMicTreeData()->updateValue (address, std::bit_cast<int> (word));
 }
 
 void OlvexMicStudioUsbDevice::performCommand (MicAudioCommands command)
@@ -981,26 +981,9 @@ MicSpectrum OlvexMicStudioUsbDevice::getNoiseSpectrum()
     return records.noiseSpectrum;
 }
 
-void OlvexMicStudioUsbDevice::setMicTreeData (std::shared_ptr<MicTreeData> model)
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-    micTreeData = std::move (model);
-}
-
 juce::String OlvexMicStudioUsbDevice::getFirmwareString()
 {
     return firmwareText (appInfo.version);
-}
-
-void OlvexMicStudioUsbDevice::addListener (MicParameterInterface::Listener* l)
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-    listener = l;
-}
-
-void OlvexMicStudioUsbDevice::removeListener()
-{
-    listener = nullptr;
 }
 
 //==============================================================================

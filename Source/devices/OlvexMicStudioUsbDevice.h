@@ -79,10 +79,10 @@ public:
     MicMeterRecord getMeterData() override;
     MicSpectrum getInputSpectrum() override;
     MicSpectrum getNoiseSpectrum() override;
-    void setMicTreeData (std::shared_ptr<MicTreeData> model) override;
     juce::String getFirmwareString() override;
-    void addListener (MicParameterInterface::Listener* listener) override;
-    void removeListener() override;
+    // The thread has listeners of its own.
+    using MicParameterRows::addListener;
+    using MicParameterRows::removeListener;
     /** Queues the write of the mute word (0 or 1); a write that fails is tried again. */
     void setMuteStateFromAppUI (bool const& muted) override;
     bool isMicCompliant() override { return false; }
@@ -227,10 +227,8 @@ private:
     olvex::studio::StatusRecords records;
 
     // Message thread.
-    MicParameterInterface::Listener* listener = nullptr;
     LinkCoordinationListener* linkListener = nullptr;
     IStudioOutgoingActions* outgoingActions = nullptr;
-    std::shared_ptr<MicTreeData> micTreeData;
     bool encoderPressed = false;
     bool longPressFired = false;
     std::unique_ptr<olvex::ScheduledCall> pressAndHoldCall;

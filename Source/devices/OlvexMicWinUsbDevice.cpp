@@ -487,8 +487,8 @@ void OlvexMicWinUsbDevice::handleAsyncUpdate()
     JUCE_ASSERT_MESSAGE_THREAD
     if (initialReadCallbackPending.exchange (false) && initialReadCallback)
         initialReadCallback();
-    if (volatileChangePending.exchange (false) && listener != nullptr)
-        listener->updateFromVolatile();
+    if (volatileChangePending.exchange (false) && getListener() != nullptr)
+        getListener()->updateFromVolatile();
     if (headphoneChangePending.exchange (false) && outgoingActions != nullptr)
         outgoingActions->studioHPVolumeChangeFromOutsideApp (headphoneLevelForSink.load());
 }
@@ -563,8 +563,8 @@ void OlvexMicWinUsbDevice::storeAndMirror (unsigned index, unsigned word, bool i
 
 void OlvexMicWinUsbDevice::mirrorIntoModel (unsigned address, unsigned word)
 {
-    if (micTreeData != nullptr)
-        micTreeData->updateValue (address, std::bit_cast<ParameterWord> (word));
+    if (getMicTreeData() != nullptr)
+        getMicTreeData()->updateValue (address, std::bit_cast<ParameterWord> (word));
 }
 
 void OlvexMicWinUsbDevice::setParameterUWithoutDelay (MicAudioParameters index, unsigned value)
@@ -611,27 +611,9 @@ MicSpectrum OlvexMicWinUsbDevice::getNoiseSpectrum()
     return noiseSpectrum;
 }
 
-void OlvexMicWinUsbDevice::setMicTreeData (std::shared_ptr<MicTreeData> model)
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-    micTreeData = std::move (model);
-}
-
 juce::String OlvexMicWinUsbDevice::getFirmwareString()
 {
     return firmwareText (appInfo.version);
-}
-
-void OlvexMicWinUsbDevice::addListener (MicParameterInterface::Listener* l)
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-    listener = l;
-}
-
-void OlvexMicWinUsbDevice::removeListener()
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-    listener = nullptr;
 }
 
 void OlvexMicWinUsbDevice::restoreUsbModeAfterPendingWrites (unsigned mode)

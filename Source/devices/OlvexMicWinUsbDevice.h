@@ -66,10 +66,10 @@ public:
     MicMeterRecord getMeterData() override;
     MicSpectrum getInputSpectrum() override;
     MicSpectrum getNoiseSpectrum() override;
-    void setMicTreeData (std::shared_ptr<MicTreeData> model) override;
     juce::String getFirmwareString() override;
-    void addListener (MicParameterInterface::Listener* listener) override;
-    void removeListener() override;
+    // The thread has listeners of its own.
+    using MicParameterRows::addListener;
+    using MicParameterRows::removeListener;
     void restoreUsbModeAfterPendingWrites (unsigned mode) override;
     bool isMicCompliant() override { return compliant; }
 
@@ -153,8 +153,6 @@ private:
     MicSpectrum inputSpectrum {};
     MicSpectrum noiseSpectrum {};
 
-    std::shared_ptr<MicTreeData> micTreeData;
-    MicParameterInterface::Listener* listener = nullptr;
 
     std::atomic<bool> volatileChangePending { false };
     std::atomic<bool> headphoneChangePending { false };
