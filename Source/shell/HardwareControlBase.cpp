@@ -313,8 +313,9 @@ MixScreenMixControls::MixScreenMixControls (const juce::String& serial, const ju
 }
 
 //==============================================================================
-HeadsetControls::HeadsetControls (const juce::String& serial, const juce::String& name, Listener* l)
-    : HardwareControlBase (HardwareType::Headset, serial, name, l)
+HeadsetFamilyControls::HeadsetFamilyControls (HardwareType type, const juce::String& serial, const juce::String& name,
+                                              Listener* l, Headset h)
+    : HardwareControlBase (type, serial, name, l), headset (h)
 {
     buildHeadsetButton();
     buildHeadsetAudioButton();
@@ -322,51 +323,50 @@ HeadsetControls::HeadsetControls (const juce::String& serial, const juce::String
     BuildSettingsButton();
 }
 
-void HeadsetControls::buildHeadsetButton() { buildDeviceButton ("headset", ShellGlyph::headset, false, true); }
-void HeadsetControls::buildHeadsetAudioButton()
+void HeadsetFamilyControls::buildHeadsetButton()
 {
-    addPageButton ("headsetAudioComponent", juce::translate ("Headset Mic Chain"), ShellGlyph::headsetMic);
-}
-void HeadsetControls::buildHeadsetHeadphoneButton()
-{
-    addPageButton ("headsetHeadphones", juce::translate ("Headset Headphones"), ShellGlyph::headphones);
-}
-void HeadsetControls::BuildSettingsButton()
-{
-    addPageButton ("headset settings", juce::translate ("Settings"), ShellGlyph::settings);
-}
-
-//==============================================================================
-DisconnectedDongleControl::DisconnectedDongleControl (const juce::String& serial, const juce::String& name, Listener* l)
-    : HardwareControlBase (HardwareType::Dongle, serial, name, l)
-{
-    buildHeadsetButton();
-    buildHeadsetAudioButton();
-    buildHeadsetHeadphoneButton();
-    BuildSettingsButton();
-}
-
-DisconnectedDongleControl::~DisconnectedDongleControl() = default;
-
-void DisconnectedDongleControl::buildHeadsetButton()
-{
-    buildDeviceButton ("headset", ShellGlyph::headset, true, false);
+    const bool present = headset == Headset::present;
+    buildDeviceButton ("headset", ShellGlyph::headset, ! present, present);
+    if (present)
+        return;
     getDeviceButton().setTooltip (notConnectedNotice);
     getDeviceButton().setDisconnectedTint (true);
     getDeviceButton().setBadge (HardwareIconBadge::notLinked);
 }
-void DisconnectedDongleControl::buildHeadsetAudioButton()
+
+void HeadsetFamilyControls::buildHeadsetAudioButton()
 {
-    addPageButton ("Headset Mic (Disconnected)", juce::translate (notConnectedNotice), ShellGlyph::headsetMic, true);
+    if (headset == Headset::present)
+        addPageButton ("headsetAudioComponent", juce::translate ("Headset Mic Chain"), ShellGlyph::headsetMic);
+    else
+        addPageButton ("Headset Mic (Disconnected)", juce::translate (notConnectedNotice), ShellGlyph::headsetMic, true);
 }
-void DisconnectedDongleControl::buildHeadsetHeadphoneButton()
+
+void HeadsetFamilyControls::buildHeadsetHeadphoneButton()
 {
-    addPageButton ("Headset Headphones (disconnected)", juce::translate (notConnectedNotice), ShellGlyph::headphones, true);
+    if (headset == Headset::present)
+        addPageButton ("headsetHeadphones", juce::translate ("Headset Headphones"), ShellGlyph::headphones);
+    else
+        addPageButton ("Headset Headphones (disconnected)", juce::translate (notConnectedNotice), ShellGlyph::headphones, true);
 }
-void DisconnectedDongleControl::BuildSettingsButton()
+
+void HeadsetFamilyControls::BuildSettingsButton()
 {
-    addPageButton (settingsPageId, juce::translate ("Settings"), ShellGlyph::settings, true);
+    addPageButton ("headset settings", juce::translate ("Settings"), ShellGlyph::settings, headset == Headset::notLinked);
 }
+
+HeadsetControls::HeadsetControls (const juce::String& serial, const juce::String& name, Listener* l)
+    : HeadsetFamilyControls (HardwareType::Headset, serial, name, l, Headset::present)
+{
+}
+
+//==============================================================================
+DisconnectedDongleControl::DisconnectedDongleControl (const juce::String& serial, const juce::String& name, Listener* l)
+    : HeadsetFamilyControls (HardwareType::Dongle, serial, name, l, Headset::notLinked)
+{
+}
+
+DisconnectedDongleControl::~DisconnectedDongleControl() = default;
 
 void DisconnectedDongleControl::buttonClicked (juce::Button* b)
 {

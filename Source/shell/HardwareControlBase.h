@@ -174,22 +174,39 @@ public:
     MixScreenMixControls (const juce::String& serialNumber, const juce::String& displayName, Listener* listener);
 };
 
-/** A headset, on its cable or linked through a dongle. */
-class HeadsetControls : public HardwareControlBase
+/** What a headset's entry and an unlinked dongle's share: the same icon and page buttons, named
+    and styled by whether a headset is there. Builds them at construction. */
+class HeadsetFamilyControls : public HardwareControlBase
 {
-public:
-    HeadsetControls (const juce::String& serialNumber, const juce::String& displayName, Listener* listener);
+protected:
+    enum class Headset
+    {
+        present,
+        notLinked
+    };
 
-private:
+    HeadsetFamilyControls (HardwareType type, const juce::String& serialNumber, const juce::String& displayName,
+                           Listener* listener, Headset headset);
+
     void buildHeadsetButton();
     void buildHeadsetAudioButton();
     void buildHeadsetHeadphoneButton();
     void BuildSettingsButton();
+
+private:
+    const Headset headset;
+};
+
+/** A headset, on its cable or linked through a dongle. */
+class HeadsetControls : public HeadsetFamilyControls
+{
+public:
+    HeadsetControls (const juce::String& serialNumber, const juce::String& displayName, Listener* listener);
 };
 
 /** A wireless dongle whose headset is not linked: red buttons, and only the device icon and the
     settings page react. Shows whether the headset is in Bluetooth mode. */
-class DisconnectedDongleControl : public HardwareControlBase
+class DisconnectedDongleControl : public HeadsetFamilyControls
 {
 public:
     DisconnectedDongleControl (const juce::String& serialNumber, const juce::String& displayName, Listener* listener);
@@ -206,10 +223,6 @@ public:
     static inline const juce::String settingsPageId { "headset settings" };
 
 private:
-    void buildHeadsetButton();
-    void buildHeadsetAudioButton();
-    void buildHeadsetHeadphoneButton();
-    void BuildSettingsButton();
     void setNoticeTooltips (const juce::String& text);
 
     bool bluetoothMode = false;
