@@ -53,6 +53,23 @@ protected:
         setParameterF with an audio row (the headphone and monitor levels follow up on those). */
     virtual void storeAndMirror (unsigned row, unsigned word, bool isFloatAudioSetter) = 0;
 
+    struct StoredRow
+    {
+        unsigned address = 0;
+        bool pollBack = false; // the device may change the row itself
+    };
+
+    /** Stores a page's word in a row of the table and marks it pending for the device. */
+    template <typename Table>
+    static StoredRow storePending (Table& table, unsigned row, unsigned word)
+    {
+        return table.update (row, [word] (auto& r) {
+            r.value = word;
+            r.pending = true;
+            return StoredRow { r.address, r.pollBack };
+        });
+    }
+
     const std::shared_ptr<MicTreeData>& getMicTreeData() const { return micTreeData; }
     MicParameterInterface::Listener* getListener() const { return listener; }
 

@@ -936,20 +936,13 @@ unsigned OlvexMicStudioUsbDevice::readRow (unsigned row)
 void OlvexMicStudioUsbDevice::storeAndMirror (unsigned index, unsigned word, bool isFloatAudioSetter)
 {
     JUCE_ASSERT_MESSAGE_THREAD // the model and the outgoing actions are the message thread's
-    unsigned address = 0;
-    bool pollBack = false;
-    parameterData.update (index, [&] (ParameterDataStudio& row) {
-        row.value = word;
-        row.pending = true;
-        address = row.address;
-        pollBack = row.pollBack;
-    });
+    const auto stored = storePending (parameterData, index, word);
 
-    if (isFloatAudioSetter && index == headphoneRow && pollBack && outgoingActions != nullptr)
+    if (isFloatAudioSetter && index == headphoneRow && stored.pollBack && outgoingActions != nullptr)
         outgoingActions->updateListeningDeviceSlider (std::bit_cast<float> (word));
 
-    if (getMicTreeData() != nullptr && address != 0)
-        getMicTreeData()->updateValue (address, std::bit_cast<int> (word));
+    if (getMicTreeData() != nullptr && stored.address != 0)
+        getMicTreeData()->updateValue (stored.address, std::bit_cast<int> (word));
 }
 
 void OlvexMicStudioUsbDevice::performCommand (MicAudioCommands command)

@@ -541,24 +541,17 @@ unsigned OlvexMicWinUsbDevice::readRow (unsigned row)
 void OlvexMicWinUsbDevice::storeAndMirror (unsigned index, unsigned word, bool isFloatAudioSetter)
 {
     JUCE_ASSERT_MESSAGE_THREAD // the model and the outgoing actions are the message thread's
-    unsigned address = 0;
-    bool pollBack = false;
-    parameterData.update (index, [&] (ParameterData& row) {
-        row.value = word;
-        row.pending = true;
-        address = row.address;
-        pollBack = row.pollBack;
-    });
+    const auto stored = storePending (parameterData, index, word);
 
     if (isFloatAudioSetter)
     {
         if (index == rowIndex (MicAudioParameters::MonitorLevel))
             headphoneFollowUp = true;
-        if (index == rowIndex (MicAudioParameters::HeadphoneLevel) && pollBack && outgoingActions != nullptr)
+        if (index == rowIndex (MicAudioParameters::HeadphoneLevel) && stored.pollBack && outgoingActions != nullptr)
             outgoingActions->updateListeningDeviceSlider (std::bit_cast<float> (word));
     }
 
-    mirrorIntoModel (address, word);
+    mirrorIntoModel (stored.address, word);
 }
 
 void OlvexMicWinUsbDevice::mirrorIntoModel (unsigned address, unsigned word)
