@@ -27,8 +27,6 @@ juce::String site (int n) { return juce::String (n); }
 constexpr unsigned headphoneRow = (unsigned) MicAudioParameters::HeadphoneLevel;
 constexpr int appInfoReplyBytes = 4 + (int) sizeof (app_info_olvex_mic_studio);
 
-unsigned rowIndex (MicAudioParameters i) { return (unsigned) i; }
-unsigned rowIndex (LightingTabParameters i) { return (unsigned) i; }
 } // namespace
 
 OlvexMicStudioUsbDevice::OlvexMicStudioUsbDevice (juce::String path, juce::String serial, IUsbDeviceReconnect* owner)
@@ -869,8 +867,8 @@ void OlvexMicStudioUsbDevice::handleAsyncUpdate()
 
     for (const auto& report : reports)
         handleEncoderReport (report);
-    if (volatileChange && listener != nullptr)
-        listener->updateFromVolatile();
+    if (volatileChange && getListener() != nullptr)
+        getListener()->updateFromVolatile();
     if (headphoneLevel && outgoingActions != nullptr)
         outgoingActions->studioHPVolumeChangeFromOutsideApp (*headphoneLevel);
     for (const bool muted : presses)
@@ -897,8 +895,8 @@ void OlvexMicStudioUsbDevice::handleEncoderReport (const EncoderReport& report)
         const bool taken = outgoingActions != nullptr && outgoingActions->encoderTurnOccurred (steps);
         if (! taken)
             setParameterF (MicAudioParameters::HeadphoneLevel, getParameterF (MicAudioParameters::HeadphoneLevel) + steps);
-        if (outgoingActions != nullptr && listener != nullptr)
-            listener->updateFromVolatile();
+        if (outgoingActions != nullptr && getListener() != nullptr)
+            getListener()->updateFromVolatile();
     }
 
     if (report.buttonHeld)
@@ -930,63 +928,21 @@ void OlvexMicStudioUsbDevice::pressAndHoldTimerExpired()
 }
 
 //==============================================================================
-float OlvexMicStudioUsbDevice::getParameterF (MicAudioParameters index)
+unsigned OlvexMicStudioUsbDevice::readRow (unsigned row)
 {
-    return std::bit_cast<float> (getParameterU (index));
-}
-
-unsigned OlvexMicStudioUsbDevice::getParameterU (MicAudioParameters index)
-{
-    return getRowValue (rowIndex (index));
-}
-
-float OlvexMicStudioUsbDevice::getParameterF (LightingTabParameters index)
-{
-    return std::bit_cast<float> (getParameterU (index));
-}
-
-unsigned OlvexMicStudioUsbDevice::getParameterU (LightingTabParameters index)
-{
-    return getRowValue (rowIndex (index));
+    return getRowValue (row);
 }
 
 void OlvexMicStudioUsbDevice::storeAndMirror (unsigned index, unsigned word, bool isFloatAudioSetter)
 {
     JUCE_ASSERT_MESSAGE_THREAD // the model and the outgoing actions are the message thread's
-    unsigned address = 0;
-    bool pollBack = false;
-    parameterData.update (index, [&] (ParameterDataStudio& row) {
-        row.value = word;
-        row.pending = true;
-        address = row.address;
-        pollBack = row.pollBack;
-    });
+    const auto stored = storePending (parameterData, index, word);
 
-    if (isFloatAudioSetter && index == headphoneRow && pollBack && outgoingActions != nullptr)
+    if (isFloatAudioSetter && index == headphoneRow && stored.pollBack && outgoingActions != nullptr)
         outgoingActions->updateListeningDeviceSlider (std::bit_cast<float> (word));
 
-    if (micTreeData != nullptr && address != 0)
-        micTreeData->updateValue (address, std::bit_cast<int> (word));
-}
-
-void OlvexMicStudioUsbDevice::setParameterF (MicAudioParameters index, float value)
-{
-    storeAndMirror (rowIndex (index), std::bit_cast<unsigned> (value), true);
-}
-
-void OlvexMicStudioUsbDevice::setParameterU (MicAudioParameters index, unsigned value)
-{
-    storeAndMirror (rowIndex (index), value, false);
-}
-
-void OlvexMicStudioUsbDevice::setParameterF (LightingTabParameters index, float value)
-{
-    storeAndMirror (rowIndex (index), std::bit_cast<unsigned> (value), false);
-}
-
-void OlvexMicStudioUsbDevice::setParameterU (LightingTabParameters index, unsigned value)
-{
-    storeAndMirror (rowIndex (index), value, false);
+    if (getMicTreeData() != nullptr && stored.address != 0)
+        getMicTreeData()->updateValue (stored.address, std::bit_cast<int> (word));
 }
 
 void OlvexMicStudioUsbDevice::performCommand (MicAudioCommands command)
@@ -1018,26 +974,9 @@ MicSpectrum OlvexMicStudioUsbDevice::getNoiseSpectrum()
     return records.noiseSpectrum;
 }
 
-void OlvexMicStudioUsbDevice::setMicTreeData (std::shared_ptr<MicTreeData> model)
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-    micTreeData = std::move (model);
-}
-
 juce::String OlvexMicStudioUsbDevice::getFirmwareString()
 {
     return firmwareText (appInfo.version);
-}
-
-void OlvexMicStudioUsbDevice::addListener (MicParameterInterface::Listener* l)
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-    listener = l;
-}
-
-void OlvexMicStudioUsbDevice::removeListener()
-{
-    listener = nullptr;
 }
 
 //==============================================================================

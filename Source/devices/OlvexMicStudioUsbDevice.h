@@ -2,7 +2,7 @@
 
 #include "devices/IStudioDeviceLinkCoordination.h"
 #include "devices/IStudioOutgoingActions.h"
-#include "devices/MicParameterInterface.h"
+#include "devices/MicParameterRows.h"
 #include "devices/PriorityRecursiveMutex.h"
 #include "devices/StudioParameterData.h"
 #include "devices/StudioUsbProtocol.h"
@@ -48,7 +48,7 @@ struct StudioDeviceAccess;
     link payloads and link silence reach the message thread through the AsyncUpdater, where the
     listener, the outgoing actions and the link listener are called. */
 class OlvexMicStudioUsbDevice : public MacWinUsbDevice,
-                                public MicParameterInterface,
+                                public MicParameterRows,
                                 public IRegistryStudioDevice,
                                 public IStudioDeviceLinkCoordination,
                                 public juce::AsyncUpdater,
@@ -74,23 +74,15 @@ public:
     bool resetPipesOnTransferError() override { return false; }
     bool recoverOnFirstFailure() override { return true; }
 
-    // MicParameterInterface (message thread)
-    float getParameterF (MicAudioParameters index) override;
-    unsigned getParameterU (MicAudioParameters index) override;
-    void setParameterF (MicAudioParameters index, float value) override;
-    void setParameterU (MicAudioParameters index, unsigned value) override;
+    // MicParameterInterface (message thread); the parameter getters and setters are MicParameterRows'
     void performCommand (MicAudioCommands command) override;
-    float getParameterF (LightingTabParameters index) override;
-    unsigned getParameterU (LightingTabParameters index) override;
-    void setParameterF (LightingTabParameters index, float value) override;
-    void setParameterU (LightingTabParameters index, unsigned value) override;
     MicMeterRecord getMeterData() override;
     MicSpectrum getInputSpectrum() override;
     MicSpectrum getNoiseSpectrum() override;
-    void setMicTreeData (std::shared_ptr<MicTreeData> model) override;
     juce::String getFirmwareString() override;
-    void addListener (MicParameterInterface::Listener* listener) override;
-    void removeListener() override;
+    // The thread has listeners of its own.
+    using MicParameterRows::addListener;
+    using MicParameterRows::removeListener;
     /** Queues the write of the mute word (0 or 1); a write that fails is tried again. */
     void setMuteStateFromAppUI (bool const& muted) override;
     bool isMicCompliant() override { return false; }
@@ -210,7 +202,8 @@ private:
     // Message thread.
     void handleEncoderReport (const olvex::studio::EncoderReport& report);
     void pressAndHoldTimerExpired();
-    void storeAndMirror (unsigned index, unsigned word, bool isFloatAudioSetter);
+    unsigned readRow (unsigned row) override;
+    void storeAndMirror (unsigned row, unsigned word, bool isFloatAudioSetter) override;
     void queue (Command command);
     bool onDeviceThread() const;
     bool stopDeviceThread (int limitMs);
@@ -234,10 +227,8 @@ private:
     olvex::studio::StatusRecords records;
 
     // Message thread.
-    MicParameterInterface::Listener* listener = nullptr;
     LinkCoordinationListener* linkListener = nullptr;
     IStudioOutgoingActions* outgoingActions = nullptr;
-    std::shared_ptr<MicTreeData> micTreeData;
     bool encoderPressed = false;
     bool longPressFired = false;
     std::unique_ptr<olvex::ScheduledCall> pressAndHoldCall;

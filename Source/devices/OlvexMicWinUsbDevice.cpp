@@ -23,8 +23,6 @@ namespace
 const juce::String sourceName ("OlvexMicWinUsbDevice");
 juce::String site (int n) { return juce::String (n); }
 
-unsigned rowIndex (MicAudioParameters i) { return (unsigned) i; }
-unsigned rowIndex (LightingTabParameters i) { return (unsigned) i; }
 } // namespace
 
 OlvexMicWinUsbDevice::OlvexMicWinUsbDevice (juce::String path, juce::String serial, IUsbDeviceReconnect* owner, bool isCompliant)
@@ -489,8 +487,8 @@ void OlvexMicWinUsbDevice::handleAsyncUpdate()
     JUCE_ASSERT_MESSAGE_THREAD
     if (initialReadCallbackPending.exchange (false) && initialReadCallback)
         initialReadCallback();
-    if (volatileChangePending.exchange (false) && listener != nullptr)
-        listener->updateFromVolatile();
+    if (volatileChangePending.exchange (false) && getListener() != nullptr)
+        getListener()->updateFromVolatile();
     if (headphoneChangePending.exchange (false) && outgoingActions != nullptr)
         outgoingActions->studioHPVolumeChangeFromOutsideApp (headphoneLevelForSink.load());
 }
@@ -535,73 +533,31 @@ bool OlvexMicWinUsbDevice::reopenHandlesAfterResume()
 }
 
 //==============================================================================
-float OlvexMicWinUsbDevice::getParameterF (MicAudioParameters index)
+unsigned OlvexMicWinUsbDevice::readRow (unsigned row)
 {
-    return std::bit_cast<float> (getParameterU (index));
-}
-
-unsigned OlvexMicWinUsbDevice::getParameterU (MicAudioParameters index)
-{
-    return parameterData.read (rowIndex (index)).value;
-}
-
-float OlvexMicWinUsbDevice::getParameterF (LightingTabParameters index)
-{
-    return std::bit_cast<float> (getParameterU (index));
-}
-
-unsigned OlvexMicWinUsbDevice::getParameterU (LightingTabParameters index)
-{
-    return parameterData.read (rowIndex (index)).value;
+    return parameterData.read (row).value;
 }
 
 void OlvexMicWinUsbDevice::storeAndMirror (unsigned index, unsigned word, bool isFloatAudioSetter)
 {
     JUCE_ASSERT_MESSAGE_THREAD // the model and the outgoing actions are the message thread's
-    unsigned address = 0;
-    bool pollBack = false;
-    parameterData.update (index, [&] (ParameterData& row) {
-        row.value = word;
-        row.pending = true;
-        address = row.address;
-        pollBack = row.pollBack;
-    });
+    const auto stored = storePending (parameterData, index, word);
 
     if (isFloatAudioSetter)
     {
         if (index == rowIndex (MicAudioParameters::MonitorLevel))
             headphoneFollowUp = true;
-        if (index == rowIndex (MicAudioParameters::HeadphoneLevel) && pollBack && outgoingActions != nullptr)
+        if (index == rowIndex (MicAudioParameters::HeadphoneLevel) && stored.pollBack && outgoingActions != nullptr)
             outgoingActions->updateListeningDeviceSlider (std::bit_cast<float> (word));
     }
 
-    mirrorIntoModel (address, word);
+    mirrorIntoModel (stored.address, word);
 }
 
 void OlvexMicWinUsbDevice::mirrorIntoModel (unsigned address, unsigned word)
 {
-    if (micTreeData != nullptr)
-        micTreeData->updateValue (address, std::bit_cast<ParameterWord> (word));
-}
-
-void OlvexMicWinUsbDevice::setParameterF (MicAudioParameters index, float value)
-{
-    storeAndMirror (rowIndex (index), std::bit_cast<unsigned> (value), true);
-}
-
-void OlvexMicWinUsbDevice::setParameterU (MicAudioParameters index, unsigned value)
-{
-    storeAndMirror (rowIndex (index), value, false);
-}
-
-void OlvexMicWinUsbDevice::setParameterF (LightingTabParameters index, float value)
-{
-    storeAndMirror (rowIndex (index), std::bit_cast<unsigned> (value), false);
-}
-
-void OlvexMicWinUsbDevice::setParameterU (LightingTabParameters index, unsigned value)
-{
-    storeAndMirror (rowIndex (index), value, false);
+    if (getMicTreeData() != nullptr)
+        getMicTreeData()->updateValue (address, std::bit_cast<ParameterWord> (word));
 }
 
 void OlvexMicWinUsbDevice::setParameterUWithoutDelay (MicAudioParameters index, unsigned value)
@@ -648,27 +604,9 @@ MicSpectrum OlvexMicWinUsbDevice::getNoiseSpectrum()
     return noiseSpectrum;
 }
 
-void OlvexMicWinUsbDevice::setMicTreeData (std::shared_ptr<MicTreeData> model)
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-    micTreeData = std::move (model);
-}
-
 juce::String OlvexMicWinUsbDevice::getFirmwareString()
 {
     return firmwareText (appInfo.version);
-}
-
-void OlvexMicWinUsbDevice::addListener (MicParameterInterface::Listener* l)
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-    listener = l;
-}
-
-void OlvexMicWinUsbDevice::removeListener()
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-    listener = nullptr;
 }
 
 void OlvexMicWinUsbDevice::restoreUsbModeAfterPendingWrites (unsigned mode)

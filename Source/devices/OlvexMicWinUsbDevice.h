@@ -2,7 +2,7 @@
 
 #include "devices/IStudioOutgoingActions.h"
 #include "devices/MicParameterData.h"
-#include "devices/MicParameterInterface.h"
+#include "devices/MicParameterRows.h"
 #include "devices/MicUsbProtocol.h"
 #include "devices/PriorityRecursiveMutex.h"
 #include "usb/MacWinUsbDevice.h"
@@ -37,7 +37,7 @@ struct MicDeviceAccess;
     queued behind it. Device-side changes reach the listener through the AsyncUpdater, on the
     message thread. */
 class OlvexMicWinUsbDevice : public MacWinUsbDevice,
-                             public MicParameterInterface,
+                             public MicParameterRows,
                              public IRegistryMicDevice,
                              public juce::AsyncUpdater,
                              public juce::Thread
@@ -61,23 +61,15 @@ public:
     bool readTimeoutIsFailure() override { return true; }
     bool resetPipesOnTransferError() override { return false; }
 
-    // MicParameterInterface
-    float getParameterF (MicAudioParameters index) override;
-    unsigned getParameterU (MicAudioParameters index) override;
-    void setParameterF (MicAudioParameters index, float value) override;
-    void setParameterU (MicAudioParameters index, unsigned value) override;
+    // MicParameterInterface; the parameter getters and setters are MicParameterRows'
     void performCommand (MicAudioCommands command) override;
-    float getParameterF (LightingTabParameters index) override;
-    unsigned getParameterU (LightingTabParameters index) override;
-    void setParameterF (LightingTabParameters index, float value) override;
-    void setParameterU (LightingTabParameters index, unsigned value) override;
     MicMeterRecord getMeterData() override;
     MicSpectrum getInputSpectrum() override;
     MicSpectrum getNoiseSpectrum() override;
-    void setMicTreeData (std::shared_ptr<MicTreeData> model) override;
     juce::String getFirmwareString() override;
-    void addListener (MicParameterInterface::Listener* listener) override;
-    void removeListener() override;
+    // The thread has listeners of its own.
+    using MicParameterRows::addListener;
+    using MicParameterRows::removeListener;
     void restoreUsbModeAfterPendingWrites (unsigned mode) override;
     bool isMicCompliant() override { return compliant; }
 
@@ -134,7 +126,8 @@ private:
     unsigned loadReader (unsigned address);
     void statusPass();
     void restoreUsbModeIfSettled();
-    void storeAndMirror (unsigned index, unsigned word, bool isFloatSetter);
+    unsigned readRow (unsigned row) override;
+    void storeAndMirror (unsigned row, unsigned word, bool isFloatAudioSetter) override;
     void mirrorIntoModel (unsigned address, unsigned word);
     bool onPollThread() const;
     uint8_t* bufferBytes() { return reinterpret_cast<uint8_t*> (transferBuffer); }
@@ -160,8 +153,6 @@ private:
     MicSpectrum inputSpectrum {};
     MicSpectrum noiseSpectrum {};
 
-    std::shared_ptr<MicTreeData> micTreeData;
-    MicParameterInterface::Listener* listener = nullptr;
 
     std::atomic<bool> volatileChangePending { false };
     std::atomic<bool> headphoneChangePending { false };

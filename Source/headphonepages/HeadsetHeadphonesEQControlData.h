@@ -1,8 +1,6 @@
 #pragma once
 
-#include "headset/HeadsetParameterInterface.h"
-#include "micpages/EQPlotCalculator.h"
-#include "micpages/IControlData.h"
+#include "micpages/HeadsetBandControlData.h"
 
 #include <JuceHeader.h>
 #include <memory>
@@ -15,7 +13,7 @@
 
     It refers to the editor's device variable itself, so a device assigned there (or none) is
     used from the next call on; that variable must outlive the band. */
-class HeadsetHeadphonesEQControlData : public IControlData
+class HeadsetHeadphonesEQControlData : public HeadsetBandControlData
 {
 public:
     enum class Ear
@@ -26,22 +24,11 @@ public:
 
     ~HeadsetHeadphonesEQControlData() override;
 
-    unsigned int getEnable() override;
-    void setEnable (unsigned int enable) override;
-    void setFrequency (float hz) override;
-    void setGain (float db) override;
-    void setQ (float q) override;
-    void setType (unsigned int type) override;
-    float getFrequency() override;
-    float getGain() override;
-    float getQ() override;
-    unsigned int getType() override;
     juce::Colour getColour() override { return colour; }
     /** Without a device type, frequency and Q are read-only; gain never is. */
-    bool isTypeReadOnly() override { return device == nullptr; }
-    bool isFrequencyReadOnly() override { return device == nullptr; }
-    bool isGainReadOnly() override { return false; }
-    bool isQReadOnly() override { return device == nullptr; }
+    bool isTypeReadOnly() override { return ! hasDevice(); }
+    bool isFrequencyReadOnly() override { return ! hasDevice(); }
+    bool isQReadOnly() override { return ! hasDevice(); }
 
     /** What a drag writes: the gain first, then the frequency where editable, each only when
         changed; the biquad is recomputed and marked changed in any case. Nothing without a device. */
@@ -51,7 +38,6 @@ public:
         changed, as after a write. */
     void recomputeCoefficients();
 
-    const EQPlotCalculator::Coefficients& getCoefficients() const { return coefficients; }
     /** The band's response at the calculator's 400 frequencies; the plot fills it. */
     float* getMagnitudes() { return magnitudes.get(); }
     juce::Path& getBandPath() { return bandPath; }
@@ -63,22 +49,17 @@ public:
     void setColour (juce::Colour c) { colour = c; }
 
     /** The id of one field of this band. */
-    HeadsetAudioParameters idOf (HeadsetEqField field) const;
+    HeadsetAudioParameters idOf (HeadsetEqField field) const override;
 
 protected:
     HeadsetHeadphonesEQControlData (std::shared_ptr<HeadsetParameterInterface>& device, EQPlotCalculator* calculator,
                                     int bandIndex, Ear ear);
 
 private:
-    void computeCoefficients();
-    void writeU (HeadsetEqField field, unsigned value);
-    void writeF (HeadsetEqField field, float value);
+    void bandChanged() override { recomputeCoefficients(); }
 
-    EQPlotCalculator::Coefficients coefficients;
     std::unique_ptr<float[]> magnitudes;
     juce::Path bandPath;
-    std::shared_ptr<HeadsetParameterInterface>& device;
-    EQPlotCalculator* calculator;
     int bandIndex;
     Ear ear;
     juce::Colour colour { 0xffa5a2a9 };

@@ -220,64 +220,6 @@ void MicHeadphoneEQParameterAdapter::setHearingTestHpLevelDb (float db)
 }
 
 //==============================================================================
-juce::var MicHeadphoneEQParameterAdapter::systemProperty (const char* key) const
-{
-    return treeData != nullptr ? treeData->getSystemProperty (key) : juce::var();
-}
-
-void MicHeadphoneEQParameterAdapter::setSystemProperty (const char* key, const juce::var& value)
-{
-    if (treeData != nullptr)
-        treeData->setSystemProperty (key, value);
-}
-
-juce::String MicHeadphoneEQParameterAdapter::getPersistedHearingProfile() const
-{
-    return systemProperty ("systemHearingProfile").toString();
-}
-
-void MicHeadphoneEQParameterAdapter::setPersistedHearingProfile (juce::String const& fileName)
-{
-    setSystemProperty ("systemHearingProfile", fileName);
-}
-
-float MicHeadphoneEQParameterAdapter::getPersistedHearingZone1() const
-{
-    return (float) (double) systemProperty ("systemHearingZone1");
-}
-
-float MicHeadphoneEQParameterAdapter::getPersistedHearingZone2() const
-{
-    return (float) (double) systemProperty ("systemHearingZone2");
-}
-
-void MicHeadphoneEQParameterAdapter::setPersistedHearingZones (float zone1, float zone2)
-{
-    setSystemProperty ("systemHearingZone1", (double) zone1);
-    setSystemProperty ("systemHearingZone2", (double) zone2);
-}
-
-int MicHeadphoneEQParameterAdapter::getPersistedHpEqLink() const
-{
-    const auto link = systemProperty ("systemHpEqLink");
-    return link.isVoid() ? -1 : (int) link;
-}
-
-void MicHeadphoneEQParameterAdapter::setPersistedHpEqLink (int link)
-{
-    setSystemProperty ("systemHpEqLink", link);
-}
-
-juce::String MicHeadphoneEQParameterAdapter::getPersistedHearingPersonalizationSlots() const
-{
-    return systemProperty ("systemHearingPcSlots").toString();
-}
-
-void MicHeadphoneEQParameterAdapter::setPersistedHearingPersonalizationSlots (juce::String const& slots)
-{
-    setSystemProperty ("systemHearingPcSlots", slots);
-}
-
 //==============================================================================
 MeterRecord MicHeadphoneEQParameterAdapter::getMeterData()
 {

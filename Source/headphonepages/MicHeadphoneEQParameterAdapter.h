@@ -1,7 +1,7 @@
 #pragma once
 
 #include "devices/MicParameterInterface.h"
-#include "headset/HeadsetParameterInterface.h"
+#include "headset/HearingSettingsInModel.h"
 
 #include <memory>
 #include <unordered_map>
@@ -14,7 +14,7 @@ class MicTreeData;
     converted, and the hearing settings are kept in "systemTree" of the device's model so they
     travel with its profile. While no device is bound everything but 241 reads and writes the
     local tables. Message thread. */
-class MicHeadphoneEQParameterAdapter : public HeadsetParameterInterface
+class MicHeadphoneEQParameterAdapter : public HearingSettingsInModel
 {
 public:
     explicit MicHeadphoneEQParameterAdapter (HeadphoneEQHost host);
@@ -42,16 +42,6 @@ public:
     void setHearingTestHpLevelDb (float db) override;
     float getHearingTestHpLevelDb() const { return hearingTestLevel; }
 
-    juce::String getPersistedHearingProfile() const override;
-    void setPersistedHearingProfile (juce::String const& fileName) override;
-    float getPersistedHearingZone1() const override;
-    float getPersistedHearingZone2() const override;
-    void setPersistedHearingZones (float zone1, float zone2) override;
-    int getPersistedHpEqLink() const override;
-    void setPersistedHpEqLink (int link) override;
-    juce::String getPersistedHearingPersonalizationSlots() const override;
-    void setPersistedHearingPersonalizationSlots (juce::String const& slots) override;
-
     /** The device's ten meter words over the first ten of the record; all zero unbound. */
     MeterRecord getMeterData() override;
 
@@ -67,8 +57,7 @@ public:
     void removeSubwooferChangeListener() override { subwooferListener = nullptr; }
 
 private:
-    juce::var systemProperty (const char* key) const;
-    void setSystemProperty (const char* key, const juce::var& value);
+    MicTreeData* hearingSettingsModel() const override { return treeData.get(); }
 
     std::shared_ptr<MicParameterInterface> micInterface;
     std::shared_ptr<MicTreeData> treeData;

@@ -11,12 +11,6 @@ using namespace olvex::headset;
 
 namespace
 {
-const juce::Identifier hearingProfileKey ("systemHearingProfile");
-const juce::Identifier hearingZone1Key ("systemHearingZone1");
-const juce::Identifier hearingZone2Key ("systemHearingZone2");
-const juce::Identifier hpEqLinkKey ("systemHpEqLink");
-const juce::Identifier hearingSlotsKey ("systemHearingPcSlots");
-
 unsigned idOf (HeadsetAudioParameters id) { return (unsigned) id; }
 unsigned idOf (HeadsetSystemParameters id) { return (unsigned) id + HeadsetParameterData::systemIdOffset; }
 } // namespace
@@ -125,60 +119,6 @@ void HeadsetDeviceCommon::muteMicForHearingTest (bool mute)
         writeForHearingTest (micMonitorAddress, savedMonitorLevel);
     }
     mutedForHearingTest = mute;
-}
-
-juce::String HeadsetDeviceCommon::getPersistedHearingProfile() const
-{
-    return micTreeData != nullptr ? micTreeData->getSystemProperty (hearingProfileKey).toString() : juce::String();
-}
-
-void HeadsetDeviceCommon::setPersistedHearingProfile (juce::String const& profile)
-{
-    if (micTreeData != nullptr)
-        micTreeData->setSystemProperty (hearingProfileKey, profile);
-}
-
-float HeadsetDeviceCommon::getPersistedHearingZone1() const
-{
-    return micTreeData != nullptr ? (float) (double) micTreeData->getSystemProperty (hearingZone1Key) : 0.0f;
-}
-
-float HeadsetDeviceCommon::getPersistedHearingZone2() const
-{
-    return micTreeData != nullptr ? (float) (double) micTreeData->getSystemProperty (hearingZone2Key) : 0.0f;
-}
-
-void HeadsetDeviceCommon::setPersistedHearingZones (float zone1, float zone2)
-{
-    if (micTreeData == nullptr)
-        return;
-    micTreeData->setSystemProperty (hearingZone1Key, (double) zone1);
-    micTreeData->setSystemProperty (hearingZone2Key, (double) zone2);
-}
-
-int HeadsetDeviceCommon::getPersistedHpEqLink() const
-{
-    if (micTreeData == nullptr)
-        return -1;
-    const auto link = micTreeData->getSystemProperty (hpEqLinkKey);
-    return link.isVoid() ? -1 : (int) link;
-}
-
-void HeadsetDeviceCommon::setPersistedHpEqLink (int link)
-{
-    if (micTreeData != nullptr)
-        micTreeData->setSystemProperty (hpEqLinkKey, link);
-}
-
-juce::String HeadsetDeviceCommon::getPersistedHearingPersonalizationSlots() const
-{
-    return micTreeData != nullptr ? micTreeData->getSystemProperty (hearingSlotsKey).toString() : juce::String();
-}
-
-void HeadsetDeviceCommon::setPersistedHearingPersonalizationSlots (juce::String const& slots)
-{
-    if (micTreeData != nullptr)
-        micTreeData->setSystemProperty (hearingSlotsKey, slots);
 }
 
 void HeadsetDeviceCommon::setMicTreeData (std::shared_ptr<MicTreeData> model)

@@ -3,7 +3,7 @@
 #include "devices/PriorityRecursiveMutex.h"
 #include "headset/HeadsetHidProtocol.h"
 #include "headset/HeadsetParameterData.h"
-#include "headset/HeadsetParameterInterface.h"
+#include "headset/HearingSettingsInModel.h"
 #include "headset/PostedWorkAnchor.h"
 
 #include <JuceHeader.h>
@@ -29,7 +29,7 @@ struct HeadsetCommonAccess;
 
     Pages use it on the message thread. The poll threads take the store's mutex only inside the
     store's own operations, after their device lock, never the other way round. */
-class HeadsetDeviceCommon : public HeadsetParameterInterface, public HeadsetSystemParameterInterface
+class HeadsetDeviceCommon : public HearingSettingsInModel, public HeadsetSystemParameterInterface
 {
 public:
     using AddressValue = std::pair<unsigned, unsigned>;
@@ -47,15 +47,6 @@ public:
     void setParameterU (HeadsetAudioParameters id, unsigned value) override;
     void setParameterI (HeadsetAudioParameters id, int value) override;
     void muteMicForHearingTest (bool mute) override;
-    juce::String getPersistedHearingProfile() const override;
-    void setPersistedHearingProfile (juce::String const& profile) override;
-    float getPersistedHearingZone1() const override;
-    float getPersistedHearingZone2() const override;
-    void setPersistedHearingZones (float zone1, float zone2) override;
-    int getPersistedHpEqLink() const override;
-    void setPersistedHpEqLink (int link) override;
-    juce::String getPersistedHearingPersonalizationSlots() const override;
-    void setPersistedHearingPersonalizationSlots (juce::String const& slots) override;
     void setMicTreeData (std::shared_ptr<MicTreeData> model) override;
     void addListener (Listener* l) override;
     void removeListener() override;
@@ -114,6 +105,8 @@ protected:
     olvex::PostedWorkAnchor<HeadsetDeviceCommon> anchor { *this };
 
 private:
+    MicTreeData* hearingSettingsModel() const override { return micTreeData.get(); }
+
     bool mutedForHearingTest = false;
     unsigned savedMute = 0, savedMonitorLevel = 0;
 

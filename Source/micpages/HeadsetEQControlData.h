@@ -1,8 +1,6 @@
 #pragma once
 
-#include "headset/HeadsetParameterInterface.h"
-#include "micpages/EQPlotCalculator.h"
-#include "micpages/IControlData.h"
+#include "micpages/HeadsetBandControlData.h"
 
 #include <JuceHeader.h>
 #include <array>
@@ -15,27 +13,16 @@
 
     It refers to the page's device variable itself, so assigning another device (or none) to it
     retargets every band at once; that variable must outlive the band. */
-class HeadsetEQControlData : public IControlData
+class HeadsetEQControlData : public HeadsetBandControlData
 {
 public:
     HeadsetEQControlData (std::shared_ptr<HeadsetParameterInterface>& device, EQPlotCalculator* calculator, int band);
     ~HeadsetEQControlData() override;
 
-    unsigned int getEnable() override;
-    void setEnable (unsigned int enable) override;
-    void setFrequency (float hz) override;
-    void setGain (float db) override;
-    void setQ (float q) override;
-    void setType (unsigned int type) override;
-    float getFrequency() override;
-    float getGain() override;
-    float getQ() override;
-    unsigned int getType() override;
     juce::Colour getColour() override { return colour; }
     /** Type, frequency and Q are editable only in the advanced mode; without a device, never. */
     bool isTypeReadOnly() override { return ! advancedMode(); }
     bool isFrequencyReadOnly() override { return ! advancedMode(); }
-    bool isGainReadOnly() override { return false; }
     bool isQReadOnly() override { return ! advancedMode(); }
 
     /** What a drag writes: both values unless both equal the stored ones, each only where it is
@@ -46,11 +33,9 @@ public:
         band dirty. */
     void refresh();
 
-    bool hasDevice() const { return device != nullptr; }
     int getBand() const { return band; }
     void setBandColour (juce::Colour c) { colour = c; }
 
-    const EQPlotCalculator::Coefficients& getCoefficients() const { return coefficients; }
     const std::array<float, EQPlotCalculator::numPoints>& getMagnitudes() const { return magnitudes; }
     const juce::Path& getFillPath() const { return fillPath; }
 
@@ -59,7 +44,7 @@ public:
     template <typename PointOf>
     void recalculate (PointOf&& pointOf)
     {
-        calculator->calculateMagnitude (&coefficients, magnitudes.data());
+        getCalculator().calculateMagnitude (&getCoefficients(), magnitudes.data());
         fillPath.clear();
         fillPath.startNewSubPath (pointOf (0, 0.0f));
         for (int i = 0; i < EQPlotCalculator::numPoints; ++i)
@@ -79,17 +64,11 @@ public:
 
 private:
     bool advancedMode() const;
-    HeadsetAudioParameters idOf (HeadsetEqField field) const;
-    unsigned readU (HeadsetEqField field) const;
-    float readF (HeadsetEqField field) const;
-    /** Writes a float field unless it already holds exactly that value. */
-    void writeF (HeadsetEqField field, float value);
+    HeadsetAudioParameters idOf (HeadsetEqField field) const override;
+    void bandChanged() override { refresh(); }
 
-    EQPlotCalculator::Coefficients coefficients;
     std::array<float, EQPlotCalculator::numPoints> magnitudes {};
     juce::Path fillPath;
-    std::shared_ptr<HeadsetParameterInterface>& device;
-    EQPlotCalculator* calculator;
     int band;
     juce::Colour colour { 0xffa5a2a9 };
     bool dirty = true;

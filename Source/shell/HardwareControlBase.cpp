@@ -230,8 +230,25 @@ void HardwareControlBase::toggleThisControlOff()
 }
 
 //==============================================================================
+MicFamilyControls::MicFamilyControls (HardwareType type, const juce::String& serial, const juce::String& name,
+                                      Listener* l, PageIds ids)
+    : HardwareControlBase (type, serial, name, l), pageIds (std::move (ids))
+{
+}
+
+void MicFamilyControls::buildMicAudioButton()
+{
+    addPageButton (pageIds.audio, juce::translate ("Mic Chain"), ShellGlyph::micChain, ShellGlyph::micChainActive);
+}
+void MicFamilyControls::buildMicHeadphoneButton()
+{
+    addPageButton (pageIds.headphones, juce::translate ("Headphones"), ShellGlyph::headphones);
+}
+void MicFamilyControls::BuildLightingButton() { addPageButton (pageIds.lighting, juce::translate ("Lighting"), ShellGlyph::lighting); }
+void MicFamilyControls::BuildSettingsButton() { addPageButton (pageIds.settings, juce::translate ("Settings"), ShellGlyph::settings); }
+
 MicrophoneControls::MicrophoneControls (const juce::String& serial, const juce::String& name, Listener* l)
-    : HardwareControlBase (HardwareType::Mic, serial, name, l)
+    : MicFamilyControls (HardwareType::Mic, serial, name, l, { "micAudioComponent", "micHeadphones", "lighting", "mic settings" })
 {
     buildMicrophoneButton();
     buildMicAudioButton();
@@ -241,66 +258,10 @@ MicrophoneControls::MicrophoneControls (const juce::String& serial, const juce::
 }
 
 void MicrophoneControls::buildMicrophoneButton() { buildDeviceButton ("microphone", ShellGlyph::mic, false, true); }
-void MicrophoneControls::buildMicAudioButton()
-{
-    addPageButton ("micAudioComponent", juce::translate ("Mic Chain"), ShellGlyph::micChain, ShellGlyph::micChainActive);
-}
-void MicrophoneControls::buildMicHeadphoneButton()
-{
-    addPageButton ("micHeadphones", juce::translate ("Headphones"), ShellGlyph::headphones);
-}
-void MicrophoneControls::BuildLightingButton() { addPageButton ("lighting", juce::translate ("Lighting"), ShellGlyph::lighting); }
-void MicrophoneControls::BuildSettingsButton()
-{
-    addPageButton ("mic settings", juce::translate ("Settings"), ShellGlyph::settings);
-}
 
-//==============================================================================
-MixMixControls::MixMixControls (const juce::String& serial, const juce::String& name, Listener* l)
-    : HardwareControlBase (HardwareType::Mix, serial, name, l)
-{
-    buildMixerButton();
-    buildMixerAssignmentsButton();
-    buildMixerThemesAndLightingButton();
-    buildMixerSettingsButton();
-}
-
-void MixMixControls::buildMixerButton() { buildDeviceButton ("mixmixer", ShellGlyph::mix, false, true); }
-void MixMixControls::buildMixerAssignmentsButton()
-{
-    addPageButton ("mixerAssignments", juce::translate ("OLVEX Mix assignments"), ShellGlyph::fader, ShellGlyph::faderActive);
-}
-void MixMixControls::buildMixerThemesAndLightingButton()
-{
-    addPageButton ("mixerThemesLighting", juce::translate ("Mixer Themes And Lighting"), ShellGlyph::themes);
-}
-void MixMixControls::buildMixerSettingsButton()
-{
-    addPageButton ("OLVEXMixsettings", juce::translate (" Settings"), ShellGlyph::settings);
-}
-
-//==============================================================================
-MixScreenMixControls::MixScreenMixControls (const juce::String& serial, const juce::String& name, Listener* l)
-    : HardwareControlBase (HardwareType::MixScreen, serial, name, l)
-{
-    buildMixerButton();
-    buildMixerThemesAndLightingButton();
-    buildMixerSettingsButton();
-}
-
-void MixScreenMixControls::buildMixerButton() { buildDeviceButton ("mixScreenmixer", ShellGlyph::mixScreen, false, true); }
-void MixScreenMixControls::buildMixerThemesAndLightingButton()
-{
-    addPageButton ("mixerThemesLighting", juce::translate ("Mixer Themes And Lighting"), ShellGlyph::themes);
-}
-void MixScreenMixControls::buildMixerSettingsButton()
-{
-    addPageButton ("OLVEXMixScreensettings", juce::translate (" Settings"), ShellGlyph::settings);
-}
-
-//==============================================================================
 MicStudioControls::MicStudioControls (const juce::String& serial, const juce::String& name, Listener* l)
-    : HardwareControlBase (HardwareType::Studio, serial, name, l)
+    : MicFamilyControls (HardwareType::Studio, serial, name, l,
+                         { "StudioAudioComponent", "studioHeadphones", "StudioLighting", "StudioSettings" })
 {
     buildMicStudioButton();
     buildMicAudioButton();
@@ -310,26 +271,51 @@ MicStudioControls::MicStudioControls (const juce::String& serial, const juce::St
 }
 
 void MicStudioControls::buildMicStudioButton() { buildDeviceButton ("Studio", ShellGlyph::studio, false, true); }
-void MicStudioControls::buildMicAudioButton()
+
+//==============================================================================
+MixFamilyControls::MixFamilyControls (HardwareType type, const juce::String& serial, const juce::String& name,
+                                      Listener* l, Names n)
+    : HardwareControlBase (type, serial, name, l), names (std::move (n))
 {
-    addPageButton ("StudioAudioComponent", juce::translate ("Mic Chain"), ShellGlyph::micChain, ShellGlyph::micChainActive);
 }
-void MicStudioControls::buildMicHeadphoneButton()
+
+void MixFamilyControls::buildMixerButton() { buildDeviceButton (names.deviceButton, names.deviceGlyph, false, true); }
+void MixFamilyControls::buildMixerThemesAndLightingButton()
 {
-    addPageButton ("studioHeadphones", juce::translate ("Headphones"), ShellGlyph::headphones);
+    addPageButton ("mixerThemesLighting", juce::translate ("Mixer Themes And Lighting"), ShellGlyph::themes);
 }
-void MicStudioControls::BuildLightingButton()
+void MixFamilyControls::buildMixerSettingsButton()
 {
-    addPageButton ("StudioLighting", juce::translate ("Lighting"), ShellGlyph::lighting);
+    addPageButton (names.settingsPage, juce::translate (" Settings"), ShellGlyph::settings);
 }
-void MicStudioControls::BuildSettingsButton()
+
+MixMixControls::MixMixControls (const juce::String& serial, const juce::String& name, Listener* l)
+    : MixFamilyControls (HardwareType::Mix, serial, name, l, { "mixmixer", ShellGlyph::mix, "OLVEXMixsettings" })
 {
-    addPageButton ("StudioSettings", juce::translate ("Settings"), ShellGlyph::settings);
+    buildMixerButton();
+    buildMixerAssignmentsButton();
+    buildMixerThemesAndLightingButton();
+    buildMixerSettingsButton();
+}
+
+void MixMixControls::buildMixerAssignmentsButton()
+{
+    addPageButton ("mixerAssignments", juce::translate ("OLVEX Mix assignments"), ShellGlyph::fader, ShellGlyph::faderActive);
+}
+
+MixScreenMixControls::MixScreenMixControls (const juce::String& serial, const juce::String& name, Listener* l)
+    : MixFamilyControls (HardwareType::MixScreen, serial, name, l,
+                         { "mixScreenmixer", ShellGlyph::mixScreen, "OLVEXMixScreensettings" })
+{
+    buildMixerButton();
+    buildMixerThemesAndLightingButton();
+    buildMixerSettingsButton();
 }
 
 //==============================================================================
-HeadsetControls::HeadsetControls (const juce::String& serial, const juce::String& name, Listener* l)
-    : HardwareControlBase (HardwareType::Headset, serial, name, l)
+HeadsetFamilyControls::HeadsetFamilyControls (HardwareType type, const juce::String& serial, const juce::String& name,
+                                              Listener* l, Headset h)
+    : HardwareControlBase (type, serial, name, l), headset (h)
 {
     buildHeadsetButton();
     buildHeadsetAudioButton();
@@ -337,51 +323,50 @@ HeadsetControls::HeadsetControls (const juce::String& serial, const juce::String
     BuildSettingsButton();
 }
 
-void HeadsetControls::buildHeadsetButton() { buildDeviceButton ("headset", ShellGlyph::headset, false, true); }
-void HeadsetControls::buildHeadsetAudioButton()
+void HeadsetFamilyControls::buildHeadsetButton()
 {
-    addPageButton ("headsetAudioComponent", juce::translate ("Headset Mic Chain"), ShellGlyph::headsetMic);
-}
-void HeadsetControls::buildHeadsetHeadphoneButton()
-{
-    addPageButton ("headsetHeadphones", juce::translate ("Headset Headphones"), ShellGlyph::headphones);
-}
-void HeadsetControls::BuildSettingsButton()
-{
-    addPageButton ("headset settings", juce::translate ("Settings"), ShellGlyph::settings);
-}
-
-//==============================================================================
-DisconnectedDongleControl::DisconnectedDongleControl (const juce::String& serial, const juce::String& name, Listener* l)
-    : HardwareControlBase (HardwareType::Dongle, serial, name, l)
-{
-    buildHeadsetButton();
-    buildHeadsetAudioButton();
-    buildHeadsetHeadphoneButton();
-    BuildSettingsButton();
-}
-
-DisconnectedDongleControl::~DisconnectedDongleControl() = default;
-
-void DisconnectedDongleControl::buildHeadsetButton()
-{
-    buildDeviceButton ("headset", ShellGlyph::headset, true, false);
+    const bool present = headset == Headset::present;
+    buildDeviceButton ("headset", ShellGlyph::headset, ! present, present);
+    if (present)
+        return;
     getDeviceButton().setTooltip (notConnectedNotice);
     getDeviceButton().setDisconnectedTint (true);
     getDeviceButton().setBadge (HardwareIconBadge::notLinked);
 }
-void DisconnectedDongleControl::buildHeadsetAudioButton()
+
+void HeadsetFamilyControls::buildHeadsetAudioButton()
 {
-    addPageButton ("Headset Mic (Disconnected)", juce::translate (notConnectedNotice), ShellGlyph::headsetMic, true);
+    if (headset == Headset::present)
+        addPageButton ("headsetAudioComponent", juce::translate ("Headset Mic Chain"), ShellGlyph::headsetMic);
+    else
+        addPageButton ("Headset Mic (Disconnected)", juce::translate (notConnectedNotice), ShellGlyph::headsetMic, true);
 }
-void DisconnectedDongleControl::buildHeadsetHeadphoneButton()
+
+void HeadsetFamilyControls::buildHeadsetHeadphoneButton()
 {
-    addPageButton ("Headset Headphones (disconnected)", juce::translate (notConnectedNotice), ShellGlyph::headphones, true);
+    if (headset == Headset::present)
+        addPageButton ("headsetHeadphones", juce::translate ("Headset Headphones"), ShellGlyph::headphones);
+    else
+        addPageButton ("Headset Headphones (disconnected)", juce::translate (notConnectedNotice), ShellGlyph::headphones, true);
 }
-void DisconnectedDongleControl::BuildSettingsButton()
+
+void HeadsetFamilyControls::BuildSettingsButton()
 {
-    addPageButton (settingsPageId, juce::translate ("Settings"), ShellGlyph::settings, true);
+    addPageButton ("headset settings", juce::translate ("Settings"), ShellGlyph::settings, headset == Headset::notLinked);
 }
+
+HeadsetControls::HeadsetControls (const juce::String& serial, const juce::String& name, Listener* l)
+    : HeadsetFamilyControls (HardwareType::Headset, serial, name, l, Headset::present)
+{
+}
+
+//==============================================================================
+DisconnectedDongleControl::DisconnectedDongleControl (const juce::String& serial, const juce::String& name, Listener* l)
+    : HeadsetFamilyControls (HardwareType::Dongle, serial, name, l, Headset::notLinked)
+{
+}
+
+DisconnectedDongleControl::~DisconnectedDongleControl() = default;
 
 void DisconnectedDongleControl::buttonClicked (juce::Button* b)
 {

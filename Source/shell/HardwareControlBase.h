@@ -93,75 +93,120 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HardwareControlBase)
 };
 
+/** What the Mic and the Studio share: the same four page buttons under each family's own page ids. */
+class MicFamilyControls : public HardwareControlBase
+{
+protected:
+    struct PageIds
+    {
+        juce::String audio, headphones, lighting, settings;
+    };
+
+    MicFamilyControls (HardwareType type, const juce::String& serialNumber, const juce::String& displayName,
+                       Listener* listener, PageIds pageIds);
+
+    void buildMicAudioButton();
+    void buildMicHeadphoneButton();
+    void BuildLightingButton();
+    void BuildSettingsButton();
+
+private:
+    const PageIds pageIds;
+};
+
 /** A Mic: audio, headphones, lighting and settings pages. */
-class MicrophoneControls : public HardwareControlBase
+class MicrophoneControls : public MicFamilyControls
 {
 public:
     MicrophoneControls (const juce::String& serialNumber, const juce::String& displayName, Listener* listener);
 
 private:
     void buildMicrophoneButton();
-    void buildMicAudioButton();
-    void buildMicHeadphoneButton();
-    void BuildLightingButton();
-    void BuildSettingsButton();
-};
-
-/** A Mix: assignments, themes and lighting, settings. */
-class MixMixControls : public HardwareControlBase
-{
-public:
-    MixMixControls (const juce::String& serialNumber, const juce::String& displayName, Listener* listener);
-
-private:
-    void buildMixerButton();
-    void buildMixerAssignmentsButton();
-    void buildMixerThemesAndLightingButton();
-    void buildMixerSettingsButton();
-};
-
-/** A Mix Screen: themes and lighting, settings (its mixing page is the stand-alone Mixer). */
-class MixScreenMixControls : public HardwareControlBase
-{
-public:
-    MixScreenMixControls (const juce::String& serialNumber, const juce::String& displayName, Listener* listener);
-
-private:
-    void buildMixerButton();
-    void buildMixerThemesAndLightingButton();
-    void buildMixerSettingsButton();
 };
 
 /** A Studio: audio, headphones, lighting and settings pages. */
-class MicStudioControls : public HardwareControlBase
+class MicStudioControls : public MicFamilyControls
 {
 public:
     MicStudioControls (const juce::String& serialNumber, const juce::String& displayName, Listener* listener);
 
 private:
     void buildMicStudioButton();
-    void buildMicAudioButton();
-    void buildMicHeadphoneButton();
-    void BuildLightingButton();
-    void BuildSettingsButton();
 };
 
-/** A headset, on its cable or linked through a dongle. */
-class HeadsetControls : public HardwareControlBase
+/** What the Mix and the Mix Screen share: the device icon, the themes and lighting page and the settings
+    page, under each device's own names. */
+class MixFamilyControls : public HardwareControlBase
 {
-public:
-    HeadsetControls (const juce::String& serialNumber, const juce::String& displayName, Listener* listener);
+protected:
+    struct Names
+    {
+        juce::String deviceButton;
+        olvex::ShellGlyph deviceGlyph;
+        juce::String settingsPage;
+    };
+
+    MixFamilyControls (HardwareType type, const juce::String& serialNumber, const juce::String& displayName,
+                       Listener* listener, Names names);
+
+    void buildMixerButton();
+    void buildMixerThemesAndLightingButton();
+    void buildMixerSettingsButton();
 
 private:
+    const Names names;
+};
+
+/** A Mix: assignments, themes and lighting, settings. */
+class MixMixControls : public MixFamilyControls
+{
+public:
+    MixMixControls (const juce::String& serialNumber, const juce::String& displayName, Listener* listener);
+
+private:
+    void buildMixerAssignmentsButton();
+};
+
+/** A Mix Screen: themes and lighting, settings (its mixing page is the stand-alone Mixer). */
+class MixScreenMixControls : public MixFamilyControls
+{
+public:
+    MixScreenMixControls (const juce::String& serialNumber, const juce::String& displayName, Listener* listener);
+};
+
+/** What a headset's entry and an unlinked dongle's share: the same icon and page buttons, named
+    and styled by whether a headset is there. Builds them at construction. */
+class HeadsetFamilyControls : public HardwareControlBase
+{
+protected:
+    enum class Headset
+    {
+        present,
+        notLinked
+    };
+
+    HeadsetFamilyControls (HardwareType type, const juce::String& serialNumber, const juce::String& displayName,
+                           Listener* listener, Headset headset);
+
     void buildHeadsetButton();
     void buildHeadsetAudioButton();
     void buildHeadsetHeadphoneButton();
     void BuildSettingsButton();
+
+private:
+    const Headset headset;
+};
+
+/** A headset, on its cable or linked through a dongle. */
+class HeadsetControls : public HeadsetFamilyControls
+{
+public:
+    HeadsetControls (const juce::String& serialNumber, const juce::String& displayName, Listener* listener);
 };
 
 /** A wireless dongle whose headset is not linked: red buttons, and only the device icon and the
     settings page react. Shows whether the headset is in Bluetooth mode. */
-class DisconnectedDongleControl : public HardwareControlBase
+class DisconnectedDongleControl : public HeadsetFamilyControls
 {
 public:
     DisconnectedDongleControl (const juce::String& serialNumber, const juce::String& displayName, Listener* listener);
@@ -178,10 +223,6 @@ public:
     static inline const juce::String settingsPageId { "headset settings" };
 
 private:
-    void buildHeadsetButton();
-    void buildHeadsetAudioButton();
-    void buildHeadsetHeadphoneButton();
-    void BuildSettingsButton();
     void setNoticeTooltips (const juce::String& text);
 
     bool bluetoothMode = false;

@@ -7,6 +7,8 @@
 #include "support/ManualClock.h"
 #include "sim/mic/SimMic.h"
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <memory>
 
@@ -46,6 +48,32 @@ struct MicOnBus
 /** Options whose info block carries its own serial bytes beside the USB serial. */
 sim::SimMic::Options withInfoSerial (sim::SimMic::Options base, const char* usbSerial, std::initializer_list<uint8_t> infoSerial);
 
+/** A USB serial, the serial bytes of the info block, and the serial the device should end with. */
+struct InfoSerialCase
+{
+    const char* usbSerial;
+    std::initializer_list<uint8_t> infoSerial;
+    const char* expected;
+};
+
+/** What a Mic's or a Studio's handshake leaves when it succeeds: the info block's firmware and
+    serial, alternate setting 1 of interface 3, the transport's 1 s limit, and nothing written
+    but the info request and the alternate-setting notice. */
+template <typename Device>
+void expectCompletedHandshake (Device& device, sim::SimMic& simulated, const char* firmware, int build, const char* serial)
+{
+    ASSERT_FALSE (device.connectionFailed) << device.lastErrorText;
+    EXPECT_EQ (device.getFirmwareString(), firmware);
+    EXPECT_EQ (device.getFirmwareBuild(), build);
+    EXPECT_EQ (device.getSerialNumber(), serial);
+    EXPECT_FALSE (device.isMicCompliant());
+    EXPECT_EQ (simulated.alternateSetting (3), 1);
+    EXPECT_EQ (device.transferTimeoutMs, 1000u);
+    const auto written = simulated.written();
+    ASSERT_EQ (written.size(), 2u);
+    EXPECT_EQ (sim::wordAt (written[0], 0), 0xA0000000u);
+    EXPECT_EQ (sim::wordAt (written[1], 0), 0xA1000000u);
+}
 
 /** The device and USB report lists collect for the guard's life and are emptied after. */
 struct ReportsOn

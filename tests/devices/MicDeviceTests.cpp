@@ -27,30 +27,14 @@ TEST (MicHandshake, ReadsTheInfoBlockAndSelectsTheAlternateSetting)
     MicOnBus rig;
     auto& mic = rig.open();
 
-    ASSERT_FALSE (mic.connectionFailed) << mic.lastErrorText;
-    EXPECT_EQ (mic.getFirmwareString(), "1.1.2 BUILD 199");
-    EXPECT_EQ (mic.getFirmwareBuild(), 199);
-    EXPECT_EQ (mic.getSerialNumber(), "MIC0001");
-    EXPECT_FALSE (mic.isMicCompliant());
-    EXPECT_EQ (rig.mic->alternateSetting (3), 1);
-    EXPECT_EQ (mic.transferTimeoutMs, 1000u);
-    const auto written = rig.mic->written();
-    ASSERT_EQ (written.size(), 2u);
-    EXPECT_EQ (sim::wordAt (written[0], 0), 0xA0000000u);
-    EXPECT_EQ (sim::wordAt (written[1], 0), 0xA1000000u);
+    ASSERT_NO_FATAL_FAILURE (test::expectCompletedHandshake (mic, *rig.mic, "1.1.2 BUILD 199", 199, "MIC0001"));
     EXPECT_FALSE (mic.isThreadRunning()) << "the registry starts the thread";
 }
 
 TEST (MicHandshake, PlaceholderSerialIsReplacedOnlyByAUsableInfoSerial)
 {
-    struct Case
-    {
-        const char* usbSerial;
-        std::initializer_list<uint8_t> infoSerial;
-        const char* expected;
-    };
     // The info block is outside input: only a serial the scanner would take from a descriptor.
-    const Case cases[] = {
+    const test::InfoSerialCase cases[] = {
         { "####", { 'R', 'E', 'A', 'L', '1' }, "REAL1" },
         { "####", { 'R', 0x90, 'X' }, "####" },
         { "####", { 'A', ':', 'B' }, "####" },

@@ -44,30 +44,14 @@ TEST (StudioHandshake, ReadsTheInfoBlockAndSelectsTheAlternateSetting)
     StudioOnBus rig;
     auto& studio = rig.open();
 
-    ASSERT_FALSE (studio.connectionFailed) << studio.lastErrorText;
-    EXPECT_EQ (studio.getFirmwareString(), "1.2.3 BUILD 125");
-    EXPECT_EQ (studio.getFirmwareBuild(), 125);
-    EXPECT_EQ (studio.getSerialNumber(), "STU0001");
-    EXPECT_FALSE (studio.isMicCompliant());
+    ASSERT_NO_FATAL_FAILURE (test::expectCompletedHandshake (studio, *rig.studio, "1.2.3 BUILD 125", 125, "STU0001"));
     EXPECT_FALSE (studio.firmwareUpdateRequestedByDevice());
-    EXPECT_EQ (rig.studio->alternateSetting (3), 1);
-    EXPECT_EQ (studio.transferTimeoutMs, 1000u);
-    const auto written = rig.studio->written();
-    ASSERT_EQ (written.size(), 2u);
-    EXPECT_EQ (sim::wordAt (written[0], 0), 0xA0000000u);
-    EXPECT_EQ (sim::wordAt (written[1], 0), 0xA1000000u);
     EXPECT_FALSE (StudioDeviceAccess::threadRunning (studio)) << "the registry starts it";
 }
 
 TEST (StudioHandshake, PlaceholderSerialIsReplacedOnlyByAUsableInfoSerial)
 {
-    struct Case
-    {
-        const char* usbSerial;
-        std::initializer_list<uint8_t> infoSerial;
-        const char* expected;
-    };
-    const Case cases[] = {
+    const test::InfoSerialCase cases[] = {
         { "####", { 'R', 'E', 'A', 'L', '1' }, "REAL1" },
         { "####", { 'R', 0x90, 'X' }, "####" },    // not ASCII: both serials stay
         { "####", { 'a', '/', 'b' }, "####" },     // not a serial the scanner would take

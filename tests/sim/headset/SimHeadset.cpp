@@ -37,6 +37,19 @@ Bytes payloadOf (const Bytes& out)
 
 std::vector<SimReply> reply (Bytes report) { return { SimReply::bytes (std::move (report)) }; }
 
+// The headset on its cable and the dongle differ on the bus only in their product ids.
+constexpr uint16_t release = 0x0100;
+
+SimUsbDevice::Identity hidIdentity (uint16_t productId, const std::string& serial)
+{
+    return { usb::makerVendorId, productId, release, serial, true, 1 };
+}
+
+std::string hidPath (UsbDeviceId family, const std::string& serial, uint16_t productId)
+{
+    return usb::makeDevicePath (family, serial, usb::makerVendorId, productId, release);
+}
+
 /** The serial bytes of an information block, zero-padded to the field's length. */
 Bytes serialField (const SimHeadsetState::Info& info, size_t length)
 {
@@ -148,17 +161,9 @@ void SimHeadsetState::noteSnapshot()
 }
 
 //==============================================================================
-SimHeadset::SimHeadset (Options o)
-    : SimUsbDevice ({ usb::makerVendorId, productId, 0x0100, o.usbSerial, true, 1 }),
-      options (o),
-      state (o.info)
-{
-}
+SimHeadset::SimHeadset (Options o) : SimUsbDevice (hidIdentity (productId, o.usbSerial)), options (o), state (o.info) {}
 
-std::string SimHeadset::devicePath() const
-{
-    return usb::makeDevicePath (UsbDeviceId::Headset, options.usbSerial, usb::makerVendorId, productId, 0x0100);
-}
+std::string SimHeadset::devicePath() const { return hidPath (UsbDeviceId::Headset, options.usbSerial, productId); }
 
 void SimHeadset::silenceStatus (bool s) { std::lock_guard<std::mutex> g (stateLock); statusSilent = s; }
 void SimHeadset::silenceGets (bool s) { std::lock_guard<std::mutex> g (stateLock); getsSilent = s; }
@@ -216,17 +221,9 @@ std::vector<SimReply> SimHeadset::respond (const Bytes& out)
 }
 
 //==============================================================================
-SimDongle::SimDongle (Options o)
-    : SimUsbDevice ({ usb::makerVendorId, productId, 0x0100, o.usbSerial, true, 1 }),
-      options (o),
-      state (o.headset)
-{
-}
+SimDongle::SimDongle (Options o) : SimUsbDevice (hidIdentity (productId, o.usbSerial)), options (o), state (o.headset) {}
 
-std::string SimDongle::devicePath() const
-{
-    return usb::makeDevicePath (UsbDeviceId::Dongle, options.usbSerial, usb::makerVendorId, productId, 0x0100);
-}
+std::string SimDongle::devicePath() const { return hidPath (UsbDeviceId::Dongle, options.usbSerial, productId); }
 
 void SimDongle::setLink (Link l) { std::lock_guard<std::mutex> g (stateLock); linkNow = l; }
 SimDongle::Link SimDongle::link() const { std::lock_guard<std::mutex> g (stateLock); return linkNow; }
