@@ -34,7 +34,9 @@ std::unique_ptr<juce::Drawable> badgeFor (int assignedFader)
         number->setFill (digitColour);
         badge->addAndMakeVisible (number.release());
     }
-    badge->setBoundingBox (juce::Rectangle<float> (0.0f, 0.0f, 300.0f, 300.0f));
+    const juce::Rectangle<float> area (0.0f, 0.0f, 300.0f, 300.0f);
+    badge->setContentArea (area);
+    badge->setBoundingBox (area);
     return badge;
 }
 } // namespace
