@@ -72,12 +72,12 @@ TEST (PeakMeterPollThread, OnePollAfterStartAndNoneWithoutANotify)
     p.thread.addAudioSourcePeakMeter (&meter);
     p.thread.startThread();
     ASSERT_TRUE (meter.waitForCalls (1)) << "waited for the first poll";
-    EXPECT_EQ (p.thread.leftPeak.load(), 3.0f);
-    EXPECT_EQ (p.thread.rightPeak.load(), 4.0f);
     // Stopping wakes the wait and the thread ends without polling again.
     EXPECT_TRUE (p.thread.stopThread (1000));
     EXPECT_FALSE (p.thread.isThreadRunning());
     EXPECT_EQ (meter.calls.load(), 1);
+    EXPECT_EQ (p.thread.leftPeak.load(), 3.0f); // read once the thread has ended: the poll stored them
+    EXPECT_EQ (p.thread.rightPeak.load(), 4.0f);
 }
 
 TEST (PeakMeterPollThread, PublishesTheLoudestOfEachChannelAndTheScaledLoudestPeak)
