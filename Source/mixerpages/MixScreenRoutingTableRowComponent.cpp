@@ -1,5 +1,6 @@
 #include "MixScreenRoutingTableRowComponent.h"
 
+#include "ColumnOrder.h"
 #include "MixerPageIcons.h"
 #include "systemaudio/CorvadineAudioRouter.h"
 #include "ui/CustomLookAndFeel.h"
@@ -139,12 +140,7 @@ void MixScreenRoutingTableRowComponent::removeColumn (olvexMixerKnobTypes const&
 
 void MixScreenRoutingTableRowComponent::reorderColumns (const std::vector<olvexMixerKnobTypes>& order)
 {
-    std::vector<Column> reordered;
-    for (auto kind : order)
-        if (auto it = std::find_if (columns.begin(), columns.end(), [&] (auto& column) { return column.first == kind && column.second != nullptr; });
-            it != columns.end())
-            reordered.push_back (std::exchange (*it, { kind, nullptr }));
-    columns = std::move (reordered);
+    columns = olvex::mixerpages::reorderedColumns (columns, order);
     resized();
     repaint();
 }

@@ -1,9 +1,10 @@
 // Sessions, meters and default devices over the plug-in that olvex-audio-server hosts, in a private
 // PipeWire session: a player's application id in the session list, a tone on a null source read by
 // an input meter, the plug-in's nodes made the session's defaults, a player's row in the application
-// list and its assignment to Music. Real sound runs in real time:
+// list and its assignment to Music, and the source panel listing the session's null devices. Real sound runs in real time:
 // waits are bounded and follow the audio; the activity's hold runs on the manual clock.
 #include "HostedHubTestSupport.h"
+#include "mixerpages/AudioSourceListComponent.h"
 #include "mixerpages/MixScreenAppAssignmentsUI.h"
 #include "support/MessageLoop.h"
 #include "systemaudio/MixerProxy.h"
@@ -169,4 +170,29 @@ TEST_F (HostedSessions, APlayerGetsARowWithinTwoDetectionCyclesAndAssignedToMusi
                             15000))
         << "waited for the player on Music and its tone on the mixer's Music input: " << sessions.getDeviceForAudioSession ("org.example.Player") << ", meter " << left << " / " << right;
     player.end();
+}
+
+TEST_F (HostedSessions, TheSourcePanelListsTheSessionsNullDevicesByTheirDisplayNames)
+{
+    auto names = std::make_shared<SourceNameList>();
+    AudioSourceListComponent panel (nullptr, { std::make_shared<SystemAudioControl>() }, nullptr, nullptr, names, nullptr);
+    auto shownIn = [&] (AudioSourceType type) {
+        std::vector<juce::String> shown;
+        for (auto& row : panel.getRows (type))
+            shown.push_back (row->getNameLabel().getText());
+        return shown;
+    };
+    EXPECT_TRUE (waitUntil ([&] {
+        settle();
+        clock.advance (1000);
+        return contains (shownIn (AudioSourceType::InputDevice), "Line In") && contains (shownIn (AudioSourceType::OutputDevice), "Headphones");
+    }))
+        << "waited for the panel's refresh to list the line-in and the headphones";
+    const auto inputs = shownIn (AudioSourceType::InputDevice);
+    EXPECT_FALSE (contains (inputs, "Headphones"));
+    // The maker's headset is labelled by the discovery; the plug-in's own devices stay out.
+    auto outputs = shownIn (AudioSourceType::OutputDevice);
+    std::sort (outputs.begin(), outputs.end());
+    EXPECT_EQ (outputs, (std::vector<juce::String> { "Headphones", "Headphones (OLVEX Headset)" }));
+    EXPECT_EQ (shownIn (AudioSourceType::Other), std::vector<juce::String> { "Listening Device" });
 }
