@@ -373,13 +373,7 @@ TEST_F (PipeWireHostTest, AToneIntoAWrapperOutputComesBackFromItsInputThroughThe
         << serverLog();
     probe.start (std::move (tone));
     ASSERT_TRUE (waitUntil ([&] { return probe.frames() >= recorded; }, 15000)) << "the tone and what follows it did not play within 15 s";
-    std::vector<float> stereo (2 * recorded);
-    for (unsigned c = 0; c < 2; ++c)
-    {
-        const auto samples = probe.recorded (c);
-        for (size_t i = 0; i < recorded; ++i)
-            stereo[2 * i + c] = samples[i];
-    }
+    const auto stereo = probe.interleaved (recorded);
 
     // The tone comes back at its level and frequency (rates are converted on the way: not sample-exact).
     const auto heard = pipewire_test::measureStereoTone (stereo, 0.05f);
@@ -425,14 +419,7 @@ TEST_F (PipeWireHostTest, EachApplicationIsAClientOfItsOwnRoutedByItsIdAndReport
     ASSERT_TRUE (waitUntil ([&] { return probe.quantum() > 0; })) << "the test's node did not run";
     probe.start ({});
     ASSERT_TRUE (waitUntil ([&] { return probe.frames() >= frames; }, 15000)) << "two seconds of the mixer's inputs";
-    // Every other frame: the tones' measure reads 48 kHz.
-    std::vector<float> mixer (24 * (frames / 2));
-    for (unsigned c = 0; c < 24; ++c)
-    {
-        const auto samples = probe.recorded (c);
-        for (size_t i = 0; i < frames / 2; ++i)
-            mixer[24 * i + c] = samples[2 * i];
-    }
+    const auto mixer = probe.interleaved (frames, 2); // every other frame: the tones' measure reads 48 kHz
 
     // The mixer's input pairs: Mic, Chat, Music, Game, Browser, System, ...
     const auto onMusic = pipewire_test::measureTone (mixer, 24, 4, 0.05f), onSystem = pipewire_test::measureTone (mixer, 24, 10, 0.05f);

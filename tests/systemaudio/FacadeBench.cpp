@@ -11,6 +11,8 @@
 #include "systemaudio/MacPeakMeters.h"
 #include "systemaudio/OlvexDeviceHub.h"
 
+#include "BenchCycles.h"
+
 #include <CoreAudioSim/PlugInServer.h>
 #include <OlvexMixScreenProtocol.h>
 #include <dispatch/dispatch_testing.h>
@@ -25,6 +27,8 @@
 #include <memory>
 #include <vector>
 
+using olvex::test::bench::settle;
+
 namespace
 {
 constexpr double kRate = 48000.0;
@@ -32,43 +36,15 @@ constexpr UInt32 kFrames = 512;
 constexpr int kInputs = 8;
 constexpr int kApplications = 50;
 
-double threadCpuSeconds()
-{
-    timespec ts {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &ts);
-    return (double) ts.tv_sec + (double) ts.tv_nsec / 1e9;
-}
-
 [[noreturn]] void fail (const char* what)
 {
     std::fprintf (stderr, "facade_bench: %s\n", what);
     std::exit (1);
 }
 
-void settle()
-{
-    for (int round = 0; round < 8; ++round)
-    {
-        casim::waitForNotifications();
-        if (olvex::dispatch::drainMainQueue() == 0)
-            return;
-    }
-}
-
-/** CPU seconds of this (the IO) thread per cycle: the least over runs of 500 cycles, as the machine
-    is shared and other work only ever adds. */
 double perCycle (int cycles)
 {
-    constexpr int kRun = 500;
-    casim::advanceFrames ((uint64_t) kFrames * 50, kRate); // warm up
-    double least = 1.0;
-    for (int done = 0; done < cycles; done += kRun)
-    {
-        const double before = threadCpuSeconds();
-        casim::advanceFrames ((uint64_t) kFrames * kRun, kRate);
-        least = std::min (least, (threadCpuSeconds() - before) / kRun);
-    }
-    return least;
+    return olvex::test::bench::perCycle (cycles, kFrames, kRate);
 }
 
 double milliseconds (std::chrono::steady_clock::time_point since)

@@ -444,13 +444,7 @@ TEST_F (HostedPlugIn, AKilledHostIsStartedAgainAndThePlugInsStateAndSoundComeBac
     },
                             30000))
         << "the tone's " << frames << " frames did not play within 30 s (" << probe.frames() << ")";
-    std::vector<float> mixer (4 * std::min (frames, probe.frames()));
-    for (unsigned channel = 0; channel < 4; ++channel)
-    {
-        const auto samples = probe.recorded (channel);
-        for (size_t i = 0; i < mixer.size() / 4; ++i)
-            mixer[4 * i + channel] = samples[i];
-    }
+    const auto mixer = probe.interleaved (frames);
     const auto onChat = pipewire_test::measureTone (mixer, 4, 0, 0.05f);
     // On its own pair only, at its level at least. Neither its exact level nor its pitch: on a
     // loaded machine the path through the host still slips (the soak counts it), which spoils both.

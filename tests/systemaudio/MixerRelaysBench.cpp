@@ -17,6 +17,8 @@
 #include "systemaudio/RelayAggregateDescriptions.h"
 #include "systemaudio/WrapperStateDictionaries.h"
 
+#include "BenchCycles.h"
+
 #include <CoreAudioSim/PlugInServer.h>
 #include <OlvexMixScreenProtocol.h>
 #include <dispatch/dispatch_testing.h>
@@ -30,18 +32,13 @@
 #include <memory>
 #include <vector>
 
+using olvex::test::bench::settle;
+
 namespace
 {
 constexpr double kRate = 96000.0;
 constexpr UInt32 kFrames = 512;
 constexpr const char* kStudio = "AppleUSBAudioEngine:OLVEX:OLVEX Studio:BENCH01C:1,2";
-
-double threadCpuSeconds()
-{
-    timespec ts {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &ts);
-    return (double) ts.tv_sec + (double) ts.tv_nsec / 1e9;
-}
 
 [[noreturn]] void fail (const char* what)
 {
@@ -84,30 +81,9 @@ struct IdleAggregate
     AudioDeviceIOProcID proc = nullptr;
 };
 
-void settle()
-{
-    for (int round = 0; round < 8; ++round)
-    {
-        casim::waitForNotifications();
-        if (olvex::dispatch::drainMainQueue() == 0)
-            return;
-    }
-}
-
-/** CPU seconds of this (the IO) thread per server cycle: the least over runs of 500 cycles, as the
-    machine is shared and other work only ever adds (cache misses, a preempted cycle). */
 double perCycle (int cycles)
 {
-    constexpr int kRun = 500;
-    casim::advanceFrames ((uint64_t) kFrames * 50, kRate); // warm up
-    double least = 1.0;
-    for (int done = 0; done < cycles; done += kRun)
-    {
-        const double before = threadCpuSeconds();
-        casim::advanceFrames ((uint64_t) kFrames * kRun, kRate);
-        least = std::min (least, (threadCpuSeconds() - before) / kRun);
-    }
-    return least;
+    return olvex::test::bench::perCycle (cycles, kFrames, kRate);
 }
 
 void report (const char* label, double seconds)

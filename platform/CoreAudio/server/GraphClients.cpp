@@ -1,4 +1,5 @@
 #include "GraphClients.h"
+#include "../src/pipewire/PipeWireRequests.h"
 
 #include <pipewire/pipewire.h>
 
@@ -370,13 +371,7 @@ void GraphClients::sync (pw_thread_loop* loop, pw_core* core, const std::map<uin
             const auto port = ports.find (std::get<2> (mirror));
             if (tap->mirrors.count (mirror) != 0 || port == ports.end() || tapNode == 0)
                 continue; // made already, or the tap's ports are not there yet
-            const auto text = [] (uint32_t n) { return std::to_string (n); };
-            auto* props = pw_properties_new (PW_KEY_LINK_OUTPUT_NODE, text (std::get<0> (mirror)).c_str(), PW_KEY_LINK_OUTPUT_PORT,
-                                             text (std::get<1> (mirror)).c_str(), PW_KEY_LINK_INPUT_NODE, text (tapNode).c_str(),
-                                             PW_KEY_LINK_INPUT_PORT, text (port->second).c_str(), PW_KEY_OBJECT_LINGER, "false", nullptr);
-            auto* proxy = static_cast<pw_proxy*> (pw_core_create_object (core, "link-factory", PW_TYPE_INTERFACE_Link, PW_VERSION_LINK, &props->dict, 0));
-            pw_properties_free (props);
-            if (proxy != nullptr)
+            if (auto* proxy = casim::detail::pw::makeLink (core, std::get<0> (mirror), std::get<1> (mirror), tapNode, port->second))
                 tap->mirrors[mirror] = std::make_unique<MirrorLink> (proxy);
             // A few links at a time: the daemon's answers carry descriptors (buffers, activations).
             if (++made % kLinksPerRound == 0)

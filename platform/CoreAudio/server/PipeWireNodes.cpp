@@ -1,4 +1,5 @@
 #include "PipeWireNodes.h"
+#include "../src/pipewire/PipeWireRequests.h"
 
 #include <CoreAudio/CoreAudio.h>
 #include <pipewire/pipewire.h>
@@ -389,15 +390,7 @@ void NodePublisher::sync()
 
 bool NodePublisher::roundTripLocked (int timeoutMs)
 {
-    const int seq = pw_core_sync (core, PW_ID_CORE, 0);
-    if (seq < 0)
-        return false;
-    timespec deadline {};
-    pw_thread_loop_get_time (loop, &deadline, (int64_t) timeoutMs * SPA_NSEC_PER_MSEC);
-    while (lastDone < seq)
-        if (control.lost() || pw_thread_loop_timed_wait_full (loop, &deadline) != 0)
-            return false;
-    return true;
+    return casim::detail::pw::roundTripLocked (loop, core, lastDone, timeoutMs, [this] { return control.lost(); });
 }
 
 void NodePublisher::onCoreDone (void* data, uint32_t id, int seq)

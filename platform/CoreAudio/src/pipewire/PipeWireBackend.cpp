@@ -8,6 +8,7 @@
 #include "PipeWireEndpoint.h"
 #include "PlugInControl.h"
 #include "PlugInHostSupervisor.h"
+#include "PipeWireRequests.h"
 #include "ProcNodes.h"
 #include "UsbAudioUID.h"
 
@@ -902,13 +903,7 @@ private:
     /** Loop lock held: a core sync and its answer. */
     bool roundTripLocked (int timeoutMs)
     {
-        const int seq = pw_core_sync (context.core, PW_ID_CORE, 0);
-        timespec deadline {};
-        pw_thread_loop_get_time (context.loop, &deadline, (int64_t) timeoutMs * SPA_NSEC_PER_MSEC);
-        while (lastDone < seq && ! coreFailed)
-            if (pw_thread_loop_timed_wait_full (context.loop, &deadline) != 0)
-                return false;
-        return ! coreFailed;
+        return pw::roundTripLocked (context.loop, context.core, lastDone, timeoutMs, [this] { return coreFailed; });
     }
 
     void changed()

@@ -1,6 +1,7 @@
 #include "ProcNodes.h"
 #include "PipeWireCounters.h"
 #include "PipeWireEndpoint.h"
+#include "PipeWireRequests.h"
 
 #include <pipewire/filter.h>
 #include <pipewire/pipewire.h>
@@ -190,13 +191,7 @@ struct ProcNodes::Node
             if (budget == 0)
                 return;
             --budget;
-            const auto text = [] (uint32_t n) { return std::to_string (n); };
-            auto* props = pw_properties_new (PW_KEY_LINK_OUTPUT_NODE, text (key[0]).c_str(), PW_KEY_LINK_OUTPUT_PORT, text (key[1]).c_str(),
-                                             PW_KEY_LINK_INPUT_NODE, text (key[2]).c_str(), PW_KEY_LINK_INPUT_PORT, text (key[3]).c_str(),
-                                             PW_KEY_OBJECT_LINGER, "false", nullptr);
-            auto* proxy = static_cast<pw_proxy*> (pw_core_create_object (core, "link-factory", PW_TYPE_INTERFACE_Link, PW_VERSION_LINK, &props->dict, 0));
-            pw_properties_free (props);
-            if (proxy != nullptr)
+            if (auto* proxy = makeLink (core, key[0], key[1], key[2], key[3]))
                 links.emplace (key, std::make_unique<Link> (proxy));
         }
     }

@@ -184,4 +184,16 @@ std::vector<float> Probe::recorded (unsigned channel) const
     return std::vector<float> (recording[channel].begin(), recording[channel].begin() + (std::ptrdiff_t) n);
 }
 
+std::vector<float> Probe::interleaved (size_t count, size_t step) const
+{
+    step = std::max<size_t> (step, 1);
+    const size_t channels = recording.size();
+    const size_t kept = channels == 0 ? 0 : std::min ({ count, frames(), recording.front().size() });
+    std::vector<float> result ((kept / step) * channels);
+    for (size_t c = 0; c < channels; ++c)
+        for (size_t i = 0; i < kept / step; ++i)
+            result[i * channels + c] = recording[c][i * step];
+    return result;
+}
+
 } // namespace pipewire_test

@@ -34,6 +34,9 @@ public:
     bool finished() const { return frames() >= signal.size() / std::max (1u, outputCount); }
     /** Input channel c's samples, frame i at index i (frames since start). */
     std::vector<float> recorded (unsigned channel) const;
+    /** Every input's samples, interleaved, from the first frame on: at most `count` frames, taking
+        every `step`th one (2 halves the rate). */
+    std::vector<float> interleaved (size_t count, size_t step = 1) const;
     /** The graph's quantum in the last cycle. */
     uint32_t quantum() const { return lastQuantum.load (std::memory_order_relaxed); }
     /** Cycles the graph lost since the probe began, as the daemon's profiler tells: its drivers'
