@@ -87,6 +87,12 @@ protected:
     {
         if (started) app.shutdown();
         NSApplication::sharedApplication().unhide();
+        // A notice the program raised outlives its main window (it is a window of its own):
+        // close it, so the next test in this process starts with none open.
+        juce::Array<juce::Component::SafePointer<juce::DialogWindow>> notices;
+        for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+            if (auto* d = dynamic_cast<juce::DialogWindow*> (juce::TopLevelWindow::getTopLevelWindow (i))) notices.add (d);
+        for (auto& d : notices) delete d.getComponent();
     }
 
     void start (const juce::String& commandLine = {})
