@@ -87,10 +87,11 @@ TEST_F (PipeWireUsbDevice, TheMakersDevicesAreFoundByTheirSerialsModelsAndLabels
     EXPECT_EQ (mics.getMicNameForSerialNumber ("PWMIC02"), "") << "not connected";
 }
 
-TEST_F (PipeWireUsbDevice, AToneIntoTheMicsSourceAndOneIntoTheHeadsetShowInTheirCaptures)
+TEST_F (PipeWireUsbDevice, TonesIntoTheMicsSourceTheMicsSinkAndTheHeadsetShowInTheirCaptures)
 {
     using olvex::test::binOf;
     using olvex::test::loudestBin;
+    const int bin1k = binOf (1000.0, 48000.0);
     casim::setRealTimeCheck (true);
 
     // The Mic capture reads the Mic's source node; the session manager links no stream to a
@@ -105,27 +106,57 @@ TEST_F (PipeWireUsbDevice, AToneIntoTheMicsSourceAndOneIntoTheHeadsetShowInTheir
     std::vector<float> spectrum ((size_t) olvex::test::kBins, -140.0f);
     EXPECT_TRUE (waitUntil ([&] {
         mic.getFFT (spectrum.data());
-        return loudestBin (spectrum) == binOf (1000.0, 48000.0) && spectrum[(size_t) binOf (1000.0, 48000.0)] > -20.0f;
+        return loudestBin (spectrum) == bin1k && spectrum[(size_t) bin1k] > -20.0f;
     })) << "the Mic capture's spectrum did not peak at 1 kHz (its loudest bin: "
         << loudestBin (spectrum) << ")";
     intoMic.end();
     mic.detach();
 
-    // The loopback taps the headset's sink, which a player targets like any application.
-    HeadphoneLoopbackCapture loopback;
-    loopback.attach ("OLVEX Headset");
-    ASSERT_TRUE (loopback.isThreadRunning());
-    pipewire_test::StreamPlayer intoHeadset ({ "--target", "test-headset" });
-    intoHeadset.play (pipewire_test::stereoToneSecond (3000), true);
-    std::vector<float> left ((size_t) olvex::test::kBins, -140.0f), right = left;
-    EXPECT_TRUE (waitUntil ([&] {
-        return loopback.getChannelSpectrum (0, left.data()) && loopback.getChannelSpectrum (1, right.data())
-               && loudestBin (left) == binOf (3000.0, 48000.0) && loudestBin (right) == binOf (3000.0, 48000.0);
-    })) << "the loopback's spectra did not peak at 3 kHz in both channels (their loudest bins: "
-        << loudestBin (left) << ", "
-        << loudestBin (right) << ")";
-    intoHeadset.end();
-    loopback.detach();
+    // The Mic's headphone output: a null sink with the Mic's USB properties joins its device.
+    char vendor[8];
+    std::snprintf (vendor, sizeof (vendor), "0x%04x", (unsigned) (OLVEX_USB_VENDOR_ID));
+    ASSERT_EQ (session->run ({ "pw-cli", "create-node", "adapter",
+                               std::string ("{ factory.name=support.null-audio-sink node.name=test-usb-mic-out media.class=Audio/Sink "
+                                            "audio.position=[ FL FR ] audio.rate=48000 device.bus=usb device.vendor.id=")
+                                   + vendor
+                                   + " device.product.id=0x0001 device.vendor.name=OLVEX device.product.name=\"OLVEX Mic\" "
+                                     "device.serial=OLVEX_OLVEX_Mic_PWMIC01B priority.session=100 object.linger=true "
+                                     "session.suspend-timeout-seconds=0 node.pause-on-idle=false }" }),
+               0);
+    EXPECT_TRUE (waitUntil ([] {
+        casim::waitForPipeWireSync (500);
+        OwnedAudioBufferList outputs;
+        return getAudioDeviceStreamConfiguration (casim::deviceForUID (pipewire_test::kUsbMicUID), kAudioObjectPropertyScopeOutput, outputs)
+                   == noErr
+               && channelCountOf (*outputs) == 2;
+    })) << "the Mic's sink did not join its device as its output";
+
+    // The loopback taps a sink, which a player targets like any application.
+    struct Case
+    {
+        const char* fragment;
+        const char* sink;
+        unsigned frequency;
+    };
+    for (const Case c : { Case { "OLVEX Mic", "test-usb-mic-out", 1000 }, Case { "OLVEX Headset", "test-headset", 3000 } })
+    {
+        SCOPED_TRACE (c.fragment);
+        HeadphoneLoopbackCapture loopback;
+        loopback.attach (c.fragment);
+        ASSERT_TRUE (loopback.isThreadRunning());
+        pipewire_test::StreamPlayer player ({ "--target", c.sink });
+        player.play (pipewire_test::stereoToneSecond (c.frequency), true);
+        const int bin = binOf (c.frequency, 48000.0);
+        std::vector<float> left ((size_t) olvex::test::kBins, -140.0f), right = left;
+        EXPECT_TRUE (waitUntil ([&] {
+            return loopback.getChannelSpectrum (0, left.data()) && loopback.getChannelSpectrum (1, right.data()) && loudestBin (left) == bin
+                   && loudestBin (right) == bin;
+        })) << "the loopback's spectra did not peak at "
+            << c.frequency << " Hz in both channels (their loudest bins: " << loudestBin (left)
+            << ", " << loudestBin (right) << ")";
+        player.end();
+        loopback.detach();
+    }
 
     casim::setRealTimeCheck (false);
     if (casim::realTimeCheckAvailable())
