@@ -4,8 +4,10 @@
 // component, and the collaborators lower floors reach through an installed interface.
 
 #include "profiles/ProfilesMainComponentParts.h"
+#include "shell/Main.h"
 #include "systemaudio/AudioDeviceListWatcher.h"
 #include "systemaudio/DefaultDeviceSettingThread.h"
+#include "systemaudio/DefaultDeviceResetThreadManager.h"
 #include "systemaudio/MacDriverSettings.h"
 
 #include <deque>
@@ -39,10 +41,17 @@ private:
     std::unique_ptr<AudioDeviceListWatcher> deviceListWatcher;
 };
 
+/** The shell's services with what sits above the shell: the microphone-access dialog. */
+class ApplicationServices final : public OLVEXApplication::Services
+{
+public:
+    void showMicPermissionsDialog (juce::Component* parent, CustomLookAndFeel* lookAndFeel) override;
+};
+
 /** Installs, for the life of the process, what lower floors reach through an installed interface:
     the mixer models the profiles build, the prompt to replug a silent device, the flash of a legacy
-    Mic on arrival, and the shell's voice-isolation check after a mixer-mode change. Before the
-    application object starts. */
+    Mic on arrival, the shell's voice-isolation check after a mixer-mode change, and the spectrum
+    captures the pages hold. Before the application object starts. */
 void installApplicationCollaborators();
 
 /** Puts the silent defaults back (tests). */

@@ -1,6 +1,7 @@
-// The maker's USB audio devices reached through PipeWire, as the application's lookups see them: a
-// private session's Mic and headset nodes carry the build's vendor id, the product ids of the
-// maker's tables and serial strings, as udev gives them for real devices.
+// The maker's USB audio devices reached through PipeWire, as the application's lookups and
+// captures see them: a private session's Mic and headset nodes carry the build's vendor id, the
+// product ids of the maker's tables and serial strings, as udev gives them for real devices.
+#include "SpectrumCaptureTestSupport.h"
 #include "SystemAudioTestSupport.h"
 
 #include "systemaudio/CoreAudioUtilities.h"
@@ -84,4 +85,82 @@ TEST_F (PipeWireUsbDevice, TheMakersDevicesAreFoundByTheirSerialsModelsAndLabels
     EXPECT_TRUE (listed (outputs, "Headphones")) << "the session's other devices keep their names";
     EXPECT_EQ (mics.getMicNameForSerialNumber ("PWMIC01"), "Microphone (OLVEX Mic)");
     EXPECT_EQ (mics.getMicNameForSerialNumber ("PWMIC02"), "") << "not connected";
+}
+
+TEST_F (PipeWireUsbDevice, TonesIntoTheMicsSourceTheMicsSinkAndTheHeadsetShowInTheirCaptures)
+{
+    using olvex::test::binOf;
+    using olvex::test::loudestBin;
+    const int bin1k = binOf (1000.0, 48000.0);
+    casim::setRealTimeCheck (true);
+
+    // The Mic capture reads the Mic's source node; the session manager links no stream to a
+    // source, so the player's port is linked by hand.
+    HeadsetMicWasapiCapture mic;
+    mic.attach ("OLVEX Mic");
+    ASSERT_TRUE (mic.isAttached());
+    pipewire_test::StreamPlayer intoMic ({ "-P", "{ node.name=olvex-mic-tone node.autoconnect=false }" });
+    intoMic.play (pipewire_test::stereoToneSecond (1000), true);
+    EXPECT_TRUE (waitUntil ([&] { return session->run ({ "pw-link", "olvex-mic-tone:output_FL", "test-usb-mic:input_MONO" }) == 0; }))
+        << "no link from the player to the Mic's source";
+    std::vector<float> spectrum ((size_t) olvex::test::kBins, -140.0f);
+    EXPECT_TRUE (waitUntil ([&] {
+        mic.getFFT (spectrum.data());
+        return loudestBin (spectrum) == bin1k && spectrum[(size_t) bin1k] > -20.0f;
+    })) << "the Mic capture's spectrum did not peak at 1 kHz (its loudest bin: "
+        << loudestBin (spectrum) << ")";
+    intoMic.end();
+    mic.detach();
+
+    // The Mic's headphone output: a null sink with the Mic's USB properties joins its device.
+    char vendor[8];
+    std::snprintf (vendor, sizeof (vendor), "0x%04x", (unsigned) (OLVEX_USB_VENDOR_ID));
+    ASSERT_EQ (session->run ({ "pw-cli", "create-node", "adapter",
+                               std::string ("{ factory.name=support.null-audio-sink node.name=test-usb-mic-out media.class=Audio/Sink "
+                                            "audio.position=[ FL FR ] audio.rate=48000 device.bus=usb device.vendor.id=")
+                                   + vendor
+                                   + " device.product.id=0x0001 device.vendor.name=OLVEX device.product.name=\"OLVEX Mic\" "
+                                     "device.serial=OLVEX_OLVEX_Mic_PWMIC01B priority.session=100 object.linger=true "
+                                     "session.suspend-timeout-seconds=0 node.pause-on-idle=false }" }),
+               0);
+    EXPECT_TRUE (waitUntil ([] {
+        casim::waitForPipeWireSync (500);
+        OwnedAudioBufferList outputs;
+        return getAudioDeviceStreamConfiguration (casim::deviceForUID (pipewire_test::kUsbMicUID), kAudioObjectPropertyScopeOutput, outputs)
+                   == noErr
+               && channelCountOf (*outputs) == 2;
+    })) << "the Mic's sink did not join its device as its output";
+
+    // The loopback taps a sink, which a player targets like any application.
+    struct Case
+    {
+        const char* fragment;
+        const char* sink;
+        unsigned frequency;
+    };
+    for (const Case c : { Case { "OLVEX Mic", "test-usb-mic-out", 1000 }, Case { "OLVEX Headset", "test-headset", 3000 } })
+    {
+        SCOPED_TRACE (c.fragment);
+        HeadphoneLoopbackCapture loopback;
+        loopback.attach (c.fragment);
+        ASSERT_TRUE (loopback.isThreadRunning());
+        pipewire_test::StreamPlayer player ({ "--target", c.sink });
+        player.play (pipewire_test::stereoToneSecond (c.frequency), true);
+        const int bin = binOf (c.frequency, 48000.0);
+        std::vector<float> left ((size_t) olvex::test::kBins, -140.0f), right = left;
+        EXPECT_TRUE (waitUntil ([&] {
+            return loopback.getChannelSpectrum (0, left.data()) && loopback.getChannelSpectrum (1, right.data()) && loudestBin (left) == bin
+                   && loudestBin (right) == bin;
+        })) << "the loopback's spectra did not peak at "
+            << c.frequency << " Hz in both channels (their loudest bins: " << loudestBin (left)
+            << ", " << loudestBin (right) << ")";
+        player.end();
+        loopback.detach();
+    }
+
+    casim::setRealTimeCheck (false);
+    if (casim::realTimeCheckAvailable())
+    {
+        EXPECT_EQ (casim::realTimeViolations(), 0u) << "a capture's IO procedure locked or allocated";
+    }
 }
