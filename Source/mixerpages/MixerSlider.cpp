@@ -180,6 +180,7 @@ MixerSlider::MeterState MixerSlider::meterStateFor (const std::array<float, 2>& 
 
 void MixerSlider::updatePeak()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     peakMeterPollThread.notify();
     displayedPeaks[0] = olvex::faderMeter::smooth (displayedPeaks[0], peakMeterPollThread.leftPeak.load());
     displayedPeaks[1] = olvex::faderMeter::smooth (displayedPeaks[1], peakMeterPollThread.rightPeak.load());

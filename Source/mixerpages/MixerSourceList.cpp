@@ -65,8 +65,6 @@ void MixerSourceList::removeThisSource (MixerSourceListItem* item, bool notify)
     const auto it = std::find_if (items.begin(), items.end(), [item] (const auto& i) { return i.get() == item; });
     if (it == items.end())
         return;
-    // Keeps the row alive until its own call (a menu choice) has returned.
-    const auto keep = *it;
     const auto name = item->getInternalName();
     removeChildComponent (item);
     items.erase (it);
@@ -74,7 +72,6 @@ void MixerSourceList::removeThisSource (MixerSourceListItem* item, bool notify)
         listener->removeThisSource (name, notify);
     tellPane();
     resized();
-    juce::MessageManager::callAsync ([keep] {});
 }
 
 void MixerSourceList::sourceNameChange (const juce::String& internalName)
