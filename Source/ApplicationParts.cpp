@@ -70,6 +70,8 @@ MixingServices ApplicationParts::createMixingServices (juce::Component& parent, 
     auto reset = std::make_shared<DefaultDeviceResetThreadManager> (upkeepThreads);
     services.resetLists = { reset.get(), reset.get(), reset.get(), reset.get(), reset.get() };
     services.resetThreads = reset;
+    if (deviceListWatcher == nullptr)
+        deviceListWatcher = std::make_unique<AudioDeviceListWatcher>();
 
     auto manager = std::make_shared<MixerAndDriverManagement> (std::move (deviceHandles), &parent, linkMixing);
     services.managementLists = { manager.get(), manager.get(), manager.get(), manager.get(), manager.get() };

@@ -4,7 +4,8 @@
 // component, and the collaborators lower floors reach through an installed interface.
 
 #include "profiles/ProfilesMainComponentParts.h"
-#include "systemaudio/DefaultDeviceResetThreadManager.h"
+#include "systemaudio/AudioDeviceListWatcher.h"
+#include "systemaudio/DefaultDeviceSettingThread.h"
 #include "systemaudio/MacDriverSettings.h"
 
 #include <deque>
@@ -23,8 +24,8 @@ public:
     std::unique_ptr<WinUsbMultiDeviceConnectionManagement> createDeviceRegistry (const DeviceRegistryArguments& arguments) override;
     /** A fresh device-handle record and the three audio-link managements on it. */
     AudioDriverServices createAudioDriverServices (const DeviceNameHandlers& names) override;
-    /** The mixer and driver management over its driver-profile queue, and the default-device
-        reset threads (no family has an upkeep thread yet). */
+    /** The mixer and driver management over its driver-profile queue, the default-device reset
+        threads, and the device-list watcher that feeds the audio-device notification hub. */
     MixingServices createMixingServices (juce::Component& parent, std::shared_ptr<LinkMixingAndMonitorManagement>* linkMixing,
                                          std::shared_ptr<ThesyconDllAndDeviceHandleManagement> deviceHandles) override;
 
@@ -34,7 +35,8 @@ private:
     // The registry's system-audio side (departures, Studio channel modes and the plug-in's mode),
     // one on each registry's record; a registry refers to its own as long as it lives.
     std::deque<MacDriverSettings> driverSettings;
-    IDefaultDeviceSettingThreadFactory upkeepThreads;
+    DefaultDeviceSettingThreadFactory upkeepThreads;
+    std::unique_ptr<AudioDeviceListWatcher> deviceListWatcher;
 };
 
 /** Installs, for the life of the process, what lower floors reach through an installed interface:

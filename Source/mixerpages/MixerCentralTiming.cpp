@@ -31,6 +31,7 @@ void MixerCentralTiming::run()
     {
         triggerAsyncUpdate();
         pacing = olvex::Clock::get().callAfter (tickIntervalMs, [this] { notify(); });
+        ++ticksBooked;
         wait (-1);
     }
     if (auto call = std::move (pacing))

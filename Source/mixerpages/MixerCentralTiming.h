@@ -4,6 +4,7 @@
 
 #include "common/Clock.h"
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -40,6 +41,9 @@ public:
 
     void run() override;
 
+    /** Wake-ups booked since construction: a tick's interval counts from its booking. */
+    int getTicksBooked() const noexcept { return ticksBooked.load(); }
+
 private:
     friend struct MixerCentralTimingTestAccess;
 
@@ -47,6 +51,7 @@ private:
 
     std::vector<Listener*> listeners;
     std::unique_ptr<olvex::ScheduledCall> pacing; // the worker's booked wake-up
+    std::atomic<int> ticksBooked { 0 };
 
     JUCE_DECLARE_NON_COPYABLE (MixerCentralTiming)
 };

@@ -2,16 +2,18 @@
 
 #include <string>
 
-/** A receiver of audio-device notifications (a device came, went or changed). Nothing in this
-    platform's system audio posts them; the routers only accept a receiver. */
+/** A receiver of audio-device notifications (a device came, went or changed). The device-list
+    watcher posts a device going and coming, by its name, to the process's hub
+    (AudioEndpointNotificationHub); the routers only accept a receiver. */
 class AudioDeviceNotificationInterface
 {
 public:
-    /** What happened to the device; the producer's own values, passed through unchanged. */
+    /** What happened to the device, with the codes receivers act on: a routed device going (0),
+        a device coming (1); 2 and 4 are ignored by the routing coordinator. */
     enum class Notification : int
     {
-        deviceAdded,
-        deviceRemoved,
+        deviceRemoved = 0,
+        deviceAdded = 1,
         deviceStateChanged,
         defaultDeviceChanged,
         propertyValueChanged

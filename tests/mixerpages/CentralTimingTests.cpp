@@ -33,9 +33,9 @@ struct RecordingListener : MixerCentralTiming::Listener
 };
 
 /** The worker books its next wake-up on the clock before it waits. */
-bool workerHasBooked (ManualClock& clock)
+bool workerHasBooked (MixerCentralTiming& timing, int wakeUps)
 {
-    return waitForOtherThread ([&] { return clock.pendingCalls() >= 1; });
+    return waitForOtherThread ([&] { return timing.getTicksBooked() >= wakeUps; });
 }
 
 class CentralTimingTest : public MixerPagesTest
@@ -51,7 +51,7 @@ TEST_F (CentralTimingTest, TicksOncePer41MsAndMergesTicksWhileTheMessageThreadIs
     timing->addListener (&page);
     timing->startThread();
 
-    ASSERT_TRUE (workerHasBooked (clock)) << "the worker booked no wake-up";
+    ASSERT_TRUE (workerHasBooked (*timing, 1)) << "the worker booked no wake-up";
     ASSERT_TRUE (runMessageLoopUntil ([&] { return log.size() == 1; })) << "no first tick";
 
     clock.advance (40);
@@ -60,13 +60,13 @@ TEST_F (CentralTimingTest, TicksOncePer41MsAndMergesTicksWhileTheMessageThreadIs
 
     clock.advance (1);
     ASSERT_TRUE (runMessageLoopUntil ([&] { return log.size() == 2; })) << "no tick at 41 ms";
-    ASSERT_TRUE (workerHasBooked (clock));
+    ASSERT_TRUE (workerHasBooked (*timing, 2));
 
     // Three intervals pass while the message thread delivers nothing: one tick, not three.
     for (int i = 0; i < 3; ++i)
     {
         clock.advance (41);
-        ASSERT_TRUE (workerHasBooked (clock)) << "the worker booked no wake-up after interval " << i;
+        ASSERT_TRUE (workerHasBooked (*timing, 3 + i)) << "the worker booked no wake-up after interval " << i;
     }
     pumpMessageLoop (50);
     EXPECT_EQ (log.size(), 3u);
