@@ -142,6 +142,50 @@ TEST_F (ListeningPanelTest, OnTheMixTheSelectedSlotRoutesThePersonalMixAndSwitch
     player->stopIO (proto::kMixSystemOutUID);
 }
 
+TEST_F (ListeningPanelTest, TheSelectedDeviceIsRoutedAgainWhenItComesBack)
+{
+    mode (OlvexDriverEventManager::mix);
+    data->autoSetPldDevice = false;
+    auto panel = makePanel (HardwareType::Mix);
+    struct Routed : ListeningDeviceChangeUI::RoutedListener
+    {
+        void activeDeviceRouted() override { ++count; }
+        int count = 0;
+    } routed;
+    panel->setRoutedListener (&routed);
+    panel->updateFromData (false);
+    choose (*panel, true, "Studio Headphones");
+    EXPECT_EQ (routed.count, 1) << "the page refreshes its strips' meters";
+    // The check's passes and final wait run on the clock: time moves on until it has reported.
+    const auto checkReports = [&] (int routes) {
+        return runMessageLoopUntil ([&] {
+            clock.advance (250);
+            return routed.count == routes;
+        });
+    };
+    // The choice's own check finds the device at once.
+    ASSERT_TRUE (checkReports (2)) << "waited for the check to route the device found";
+
+    const auto spec = casim::stereoDevice ("Studio Headphones", kHeadphones);
+    ASSERT_TRUE (casim::removeDevice (kHeadphones));
+    settle();
+    panel->rerouteActivePLDDeviceWhenAvailable(); // as the page does after the device reconnects
+    ASSERT_TRUE (clock.awaitWaitingThreads (1)) << "the check's first pass";
+    clock.advance (2000);
+    pumpMessageLoop (20);
+    EXPECT_EQ (routed.count, 2) << "missing: nothing is routed";
+    ASSERT_NE (casim::addDevice (spec), 0u);
+    settle();
+    ASSERT_TRUE (checkReports (3)) << "waited for the returned device to be routed again";
+    EXPECT_TRUE (panel->getFader().isMeterRunning());
+
+    auto player = client ("com.example.music");
+    ASSERT_TRUE (player->startIO (proto::kMixSystemOutUID, { casim::Signal::sine (437.3, 0.5f), casim::Signal::sine (437.3, 0.5f) }));
+    run (8);
+    EXPECT_TRUE (tonePlaysOn (kHeadphones)) << "the personal mix plays on the returned device";
+    player->stopIO (proto::kMixSystemOutUID);
+}
+
 TEST_F (ListeningPanelTest, ListsOfferOnlyWhatTheSlotMayTake)
 {
     const Names devices { "Speakers", "Studio Headphones", "Headphones (OLVEX Mic)", "Microphone (OLVEX Mic)",

@@ -68,6 +68,26 @@ protected:
 
     std::string file (const std::string& name) const { return session->folder() + "/" + name; }
 
+    /** Serving the main queue, waits until a recorder's file holds its first frames (it records
+        once it is linked: a tone starts after that). */
+    static bool recorderRecords (const std::string& path)
+    {
+        return pipewire_test::waitUntil ([&] {
+            settle();
+            return pipewire_test::fileSize (path) > 4096;
+        });
+    }
+
+    /** Waits until a stereo float recorder went on for a fifth of a second of the graph's time
+        past `played` bytes: the path's last buffers. */
+    static bool recorderOutlasts (const std::string& path, size_t played, unsigned rate)
+    {
+        return pipewire_test::waitUntil ([&] {
+            settle();
+            return pipewire_test::fileSize (path) > played + 2 * sizeof (float) * rate / 5;
+        });
+    }
+
     std::unique_ptr<pipewire_test::Session> session;
 
 private:

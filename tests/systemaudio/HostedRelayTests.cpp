@@ -34,11 +34,7 @@ protected:
         recorder.push_back (file ("heard.wav"));
         casim::setRealTimeCheck (true);
         const pid_t recording = session->spawn (recorder);
-        // It records once it is linked: the tone starts after that.
-        EXPECT_TRUE (waitUntil ([&] {
-            settle();
-            return pipewire_test::fileSize (file ("heard.wav")) > 4096;
-        })) << "the recorder's first frames";
+        EXPECT_TRUE (recorderRecords (file ("heard.wav"))) << "the recorder's first frames";
         // The session manager links no stream to a source: the player's ports are linked by hand.
         const pid_t player = session->spawn ({ "pw-cat", "--playback", "-P", "{ node.name=olvex-tone node.autoconnect=false }", "--channels", "2",
                                                file ("tone.wav") });
@@ -50,11 +46,8 @@ protected:
         },
                                 15000))
             << "the player did not finish";
-        const auto played = pipewire_test::fileSize (file ("heard.wav"));
-        EXPECT_TRUE (waitUntil ([&] {
-            settle();
-            return pipewire_test::fileSize (file ("heard.wav")) > played + 2 * sizeof (float) * kRate / 5;
-        })) << "the recorder's frames after the player ended";
+        EXPECT_TRUE (recorderOutlasts (file ("heard.wav"), pipewire_test::fileSize (file ("heard.wav")), kRate))
+            << "the recorder's frames after the player ended";
         Session::end (recording);
         casim::setRealTimeCheck (false);
         if (casim::realTimeCheckAvailable())
