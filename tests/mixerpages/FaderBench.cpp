@@ -129,7 +129,7 @@ int main (int argc, char** argv)
     for (int i = 0; i < kMixerFaders; ++i)
     {
         auto& f = mixerFaders.emplace_back (std::make_unique<MixerSlider> (mixerRecordingDevice::PersonalMix, &look, &quiet, "fader " + juce::String (i),
-                                                                            i % 2 == 0 ? HardwareType::MixScreen : HardwareType::Mix));
+                                                                           i % 2 == 0 ? HardwareType::MixScreen : HardwareType::Mix));
         f->setBounds (i * kMixerWidth, 0, kMixerWidth, kMixerHeight);
         f->setValue (0.75f);
         jumping.push_back (std::make_unique<JumpingMeter> (i));
