@@ -28,6 +28,7 @@ public:
     void setDefaultColour (juce::Colour c);
     /** The device screen's pane of the knob the strip is bound to; null when unbound. */
     void setTitleSourceColourPaneListener (ITitleSourceColourPaneChangeListener* pane) noexcept { titlePane = pane; }
+    ITitleSourceColourPaneChangeListener* getTitleSourceColourPaneListener() const noexcept { return titlePane; }
     /** Red while the strip's mute button is on, else the chosen colour. */
     juce::Colour getColour() const;
 

@@ -31,6 +31,27 @@ juce::Path discWithCut (const juce::Path& cut)
     path.setUsingNonZeroWinding (false);
     return path;
 }
+/** Keeps the 24 x 24 view box whatever the shape covers. */
+void keepViewBox (juce::Path& path)
+{
+    path.addRectangle (0.0f, 0.0f, 0.01f, 0.01f);
+    path.addRectangle (23.99f, 23.99f, 0.01f, 0.01f);
+}
+
+/** The shape, with a diagonal bar when on, as one black drawable. */
+std::unique_ptr<juce::Drawable> withBar (juce::Path shape, bool on)
+{
+    if (on)
+    {
+        juce::Path bar;
+        bar.startNewSubPath (3.0f, 3.0f);
+        bar.lineTo (21.0f, 21.0f);
+        juce::PathStrokeType (2.4f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded).createStrokedPath (bar, bar);
+        shape.addPath (bar);
+    }
+    keepViewBox (shape);
+    return filled (std::move (shape), juce::Colours::black);
+}
 } // namespace
 
 std::unique_ptr<juce::Drawable> plus()
@@ -38,8 +59,7 @@ std::unique_ptr<juce::Drawable> plus()
     juce::Path path;
     path.addRoundedRectangle (10.5f, 4.0f, 3.0f, 16.0f, 1.5f);
     path.addRoundedRectangle (4.0f, 10.5f, 16.0f, 3.0f, 1.5f);
-    path.addRectangle (0.0f, 0.0f, 0.01f, 0.01f);
-    path.addRectangle (23.99f, 23.99f, 0.01f, 0.01f); // keeps the 24 x 24 view box
+    keepViewBox (path);
     return filled (std::move (path), juce::Colours::white);
 }
 
@@ -78,5 +98,44 @@ std::unique_ptr<juce::Drawable> warningDisc()
     cut.addRoundedRectangle (10.75f, 5.0f, 2.5f, 9.5f, 1.25f);
     cut.addEllipse (10.5f, 16.0f, 3.0f, 3.0f);
     return filled (discWithCut (cut), juce::Colour (0xffed383e));
+}
+
+std::unique_ptr<juce::Drawable> personalMix (bool on)
+{
+    juce::Path band;
+    band.addCentredArc (12.0f, 13.0f, 8.0f, 8.0f, 0.0f, -juce::MathConstants<float>::halfPi, juce::MathConstants<float>::halfPi, true);
+    juce::Path shape;
+    juce::PathStrokeType (2.2f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded).createStrokedPath (shape, band);
+    shape.addRoundedRectangle (3.0f, 12.5f, 4.0f, 7.5f, 1.5f);
+    shape.addRoundedRectangle (17.0f, 12.5f, 4.0f, 7.5f, 1.5f);
+    return withBar (std::move (shape), on);
+}
+
+std::unique_ptr<juce::Drawable> audienceMix (bool on)
+{
+    juce::Path shape;
+    shape.startNewSubPath (3.0f, 9.0f);
+    shape.lineTo (7.0f, 9.0f);
+    shape.lineTo (12.0f, 4.5f);
+    shape.lineTo (12.0f, 19.5f);
+    shape.lineTo (7.0f, 15.0f);
+    shape.lineTo (3.0f, 15.0f);
+    shape.closeSubPath();
+    juce::Path waves;
+    waves.addCentredArc (12.5f, 12.0f, 4.5f, 4.5f, 0.0f, 0.9f, 2.25f, true);
+    waves.addCentredArc (12.5f, 12.0f, 8.5f, 8.5f, 0.0f, 0.9f, 2.25f, true);
+    juce::Path stroked;
+    juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded).createStrokedPath (stroked, waves);
+    shape.addPath (stroked);
+    return withBar (std::move (shape), on);
+}
+
+std::unique_ptr<juce::Drawable> disconnectedMarker()
+{
+    juce::Path shape;
+    shape.addRoundedRectangle (10.0f, 2.0f, 4.0f, 14.0f, 2.0f);
+    shape.addEllipse (10.0f, 18.0f, 4.0f, 4.0f);
+    keepViewBox (shape);
+    return filled (std::move (shape), juce::Colour (0xffdb363d));
 }
 } // namespace olvex::icons

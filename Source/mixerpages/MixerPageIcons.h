@@ -17,4 +17,10 @@ std::unique_ptr<juce::Drawable> prohibition();
 std::unique_ptr<juce::Drawable> chevronDown();
 /** A red disc with an exclamation mark cut out. */
 std::unique_ptr<juce::Drawable> warningDisc();
+/** Headphones for the personal-mix toggle, black; "on" adds a bar across. */
+std::unique_ptr<juce::Drawable> personalMix (bool on);
+/** A speaker with waves for the audience-mix toggle, black; "on" adds a bar across. */
+std::unique_ptr<juce::Drawable> audienceMix (bool on);
+/** A tall narrow exclamation mark for a source that is not present, in the muted red. */
+std::unique_ptr<juce::Drawable> disconnectedMarker();
 } // namespace olvex::icons
