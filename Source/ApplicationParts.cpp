@@ -9,6 +9,7 @@
 #include "shell/Main.h"
 #include "systemaudio/MacMicSerialNumberAndDeviceNameProvider.h"
 #include "systemaudio/OlvexDriverEventManager.h"
+#include "systemaudio/SystemAudioControl.h"
 #include "systemaudio/ThesyconASIOHeadsetLinkManagement.h"
 #include "systemaudio/ThesyconASIOMicLinkManagement.h"
 #include "systemaudio/ThesyconASIOMicStudioLinkManagement.h"
@@ -95,6 +96,8 @@ void installApplicationCollaborators()
     ILegacyMicFlash::install (&QuickLibUSbFirmwareUpdate::instance());
     // A mixer mode other than off may meet a microphone mode that needs the user's notice.
     IVoiceIsolationCheck::install (&voiceIsolationCheck());
+    // The headset's mic setup tab sets its endpoints' volumes through a system-audio facade of its own.
+    ISystemAudioOutputControl::install (&SystemAudioControlFactory::instance());
 }
 
 void uninstallApplicationCollaborators()
@@ -103,6 +106,7 @@ void uninstallApplicationCollaborators()
     IReplugPrompt::install (nullptr);
     ILegacyMicFlash::install (nullptr);
     IVoiceIsolationCheck::install (nullptr);
+    ISystemAudioOutputControl::install (nullptr);
 }
 
 } // namespace olvex
