@@ -12,6 +12,7 @@
 #include "systemaudio/MacMicPermissionsDialog.h"
 #include "systemaudio/MacMicSerialNumberAndDeviceNameProvider.h"
 #include "systemaudio/OlvexDriverEventManager.h"
+#include "systemaudio/SystemAudioControl.h"
 #include "systemaudio/ThesyconASIOHeadsetLinkManagement.h"
 #include "systemaudio/ThesyconASIOMicLinkManagement.h"
 #include "systemaudio/ThesyconASIOMicStudioLinkManagement.h"
@@ -124,6 +125,8 @@ void installApplicationCollaborators()
     IVoiceIsolationCheck::install (&voiceIsolationCheck());
     // The voice and headphone EQ pages draw the spectra of captures that sit above them.
     ISpectrumCaptureFactory::install (&captureFactory());
+    // The headset's mic setup tab sets its endpoints' volumes through a system-audio facade of its own.
+    ISystemAudioOutputControl::install (&SystemAudioControlFactory::instance());
 }
 
 void uninstallApplicationCollaborators()
@@ -133,6 +136,7 @@ void uninstallApplicationCollaborators()
     ILegacyMicFlash::install (nullptr);
     IVoiceIsolationCheck::install (nullptr);
     ISpectrumCaptureFactory::install (nullptr);
+    ISystemAudioOutputControl::install (nullptr);
 }
 
 } // namespace olvex

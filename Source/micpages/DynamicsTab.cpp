@@ -1,17 +1,18 @@
 #include "micpages/DynamicsTab.h"
 
-#include "micpages/MicProcessingParameters.h"
-
 namespace olvex::micpages
 {
-DynamicsTab::DynamicsTab (std::shared_ptr<MicParameterInterface>& deviceSlot, DynamicsPanel& p, Rows rows)
-    : MicProcessingTab (deviceSlot), panel (p), layout (rows)
+template <typename Device, typename Id>
+DynamicsTabOf<Device, Id>::DynamicsTabOf (std::shared_ptr<Device>& deviceSlot, DynamicsPanel& p, Rows rows)
+    : ProcessingTab<Device> (deviceSlot), panel (p), layout (rows)
 {
 }
 
-DynamicsTab::~DynamicsTab() = default;
+template <typename Device, typename Id>
+DynamicsTabOf<Device, Id>::~DynamicsTabOf() = default;
 
-void DynamicsTab::reloadFrom (MicParameterInterface& d)
+template <typename Device, typename Id>
+void DynamicsTabOf<Device, Id>::reloadFrom (Device& d)
 {
     const bool advanced = d.getParameterU (layout.mode) != 0;
     panel.setMode (advanced, juce::dontSendNotification);
@@ -20,30 +21,36 @@ void DynamicsTab::reloadFrom (MicParameterInterface& d)
     panel.repaint();
 }
 
-void DynamicsTab::writeEnable()
+template <typename Device, typename Id>
+void DynamicsTabOf<Device, Id>::writeEnable()
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    if (auto* d = device())
+    if (auto* d = this->device())
         d->setParameterU (layout.on, panel.enableButton.on ? 1u : 0u);
 }
 
-void DynamicsTab::writeMode()
+template <typename Device, typename Id>
+void DynamicsTabOf<Device, Id>::writeMode()
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    if (auto* d = device())
+    if (auto* d = this->device())
     {
         d->setParameterU (layout.mode, panel.advancedMode ? 1u : 0u);
-        reload();
+        this->reload();
     }
 }
 
-void DynamicsTab::writeInSet (unsigned offset, double value)
+template <typename Device, typename Id>
+void DynamicsTabOf<Device, Id>::writeInSet (unsigned offset, double value)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    auto* d = device();
+    auto* d = this->device();
     if (d == nullptr)
         return;
     const auto set = d->getParameterU (layout.mode) != 0 ? layout.advancedSet : layout.simpleSet;
-    d->setParameterF (rows::inSet (set, offset), (float) value);
+    d->setParameterF (inSet (set, offset), (float) value);
 }
+
+template class DynamicsTabOf<MicParameterInterface, MicAudioParameters>;
+template class DynamicsTabOf<HeadsetParameterInterface, HeadsetAudioParameters>;
 } // namespace olvex::micpages

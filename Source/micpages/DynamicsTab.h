@@ -7,24 +7,28 @@ namespace olvex::micpages
 {
 /** What the expander and compressor tabs share: a mode row, an on row and one set of float rows
     for each mode; reads and writes of the value controls use the set of the mode the device is in
-    at that moment. */
-class DynamicsTab : public MicProcessingTab
+    at that moment. Device and Id are a device interface and its parameter numbering. */
+template <typename Device, typename Id>
+class DynamicsTabOf : public ProcessingTab<Device>
 {
 public:
     /** Where a panel's rows are: its mode and on switches and the first row of each mode's set. */
     struct Rows
     {
-        MicAudioParameters mode, on;
+        Id mode, on;
         unsigned simpleSet, advancedSet;
     };
 
 protected:
     /** `panel` is the derived tab's own and may not be built yet: it is first used at a reload. */
-    DynamicsTab (std::shared_ptr<MicParameterInterface>& deviceSlot, DynamicsPanel& panel, Rows rows);
-    ~DynamicsTab() override;
+    DynamicsTabOf (std::shared_ptr<Device>& deviceSlot, DynamicsPanel& panel, Rows rows);
+    ~DynamicsTabOf() override;
 
     /** Sets the panel's value controls from the set whose first row is `set`. */
-    virtual void reloadSet (MicParameterInterface& device, unsigned set) = 0;
+    virtual void reloadSet (Device& device, unsigned set) = 0;
+
+    /** The row `offset` places into a set. */
+    static Id inSet (unsigned set, unsigned offset) { return Id (set + offset); }
 
     /** Writes the panel's switch. */
     void writeEnable();
@@ -34,11 +38,16 @@ protected:
     void writeInSet (unsigned offset, double value);
 
 private:
-    void reloadFrom (MicParameterInterface& device) final;
+    void reloadFrom (Device& device) final;
 
     DynamicsPanel& panel;
     const Rows layout;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DynamicsTab)
+    JUCE_DECLARE_NON_COPYABLE (DynamicsTabOf)
 };
+
+extern template class DynamicsTabOf<MicParameterInterface, MicAudioParameters>;
+extern template class DynamicsTabOf<HeadsetParameterInterface, HeadsetAudioParameters>;
+
+using DynamicsTab = DynamicsTabOf<MicParameterInterface, MicAudioParameters>;
 } // namespace olvex::micpages

@@ -2,42 +2,59 @@
 
 #include "micpages/MicProcessingParameters.h"
 
-using namespace olvex::micpages;
-
-ExpanderTab::ExpanderTab (std::shared_ptr<MicParameterInterface>& deviceSlot, CustomLookAndFeel* lookAndFeel)
-    : DynamicsTab (deviceSlot, panel,
-                   { rows::expanderMode, rows::expanderOn, rows::expanderSimpleSet, rows::expanderAdvancedSet }),
-      panel (lookAndFeel)
+namespace olvex::micpages
 {
-    setContent (panel);
+template <typename Device, typename Id>
+ExpanderBinding<Device, Id>::ExpanderBinding (std::shared_ptr<Device>& deviceSlot, CustomLookAndFeel* lookAndFeel,
+                                              typename DynamicsTabOf<Device, Id>::Rows rows)
+    : DynamicsTabOf<Device, Id> (deviceSlot, panel, rows), panel (lookAndFeel)
+{
+    this->setContent (panel);
     panel.addListener (this);
 }
 
-ExpanderTab::~ExpanderTab()
+template <typename Device, typename Id>
+ExpanderBinding<Device, Id>::~ExpanderBinding()
 {
     panel.removeListener (this);
 }
 
-void ExpanderTab::reloadSet (MicParameterInterface& d, unsigned set)
+template <typename Device, typename Id>
+void ExpanderBinding<Device, Id>::reloadSet (Device& d, unsigned set)
 {
-    const auto ratio = d.getParameterF (rows::inSet (set, 1));
-    panel.thresholdSlider.setValue (d.getParameterF (rows::inSet (set, 0)), juce::dontSendNotification);
+    const auto ratio = d.getParameterF (this->inSet (set, 1));
+    panel.thresholdSlider.setValue (d.getParameterF (this->inSet (set, 0)), juce::dontSendNotification);
     panel.ratioSlider.setValue (ratio, juce::dontSendNotification);
-    panel.attackSlider.setValue (d.getParameterF (rows::inSet (set, 2)), juce::dontSendNotification);
-    panel.releaseSlider.setValue (d.getParameterF (rows::inSet (set, 3)), juce::dontSendNotification);
+    panel.attackSlider.setValue (d.getParameterF (this->inSet (set, 2)), juce::dontSendNotification);
+    panel.releaseSlider.setValue (d.getParameterF (this->inSet (set, 3)), juce::dontSendNotification);
     panel.amountSlider.setValue (ExpanderUI::ratioToAmount (ratio), juce::dontSendNotification);
 }
 
-void ExpanderTab::expanderParameterChanged (ExpanderUI::ParameterIds id)
+template <typename Device, typename Id>
+void ExpanderBinding<Device, Id>::expanderParameterChanged (ExpanderUI::ParameterIds id)
 {
-    using Id = ExpanderUI::ParameterIds;
+    using P = ExpanderUI::ParameterIds;
     switch (id)
     {
-        case Id::enable: writeEnable(); break;
-        case Id::mode: writeMode(); break;
-        case Id::threshold: writeInSet (0, panel.thresholdSlider.getValue()); break;
-        case Id::ratio: writeInSet (1, panel.ratioSlider.getValue()); break;
-        case Id::attack: writeInSet (2, panel.attackSlider.getValue()); break;
-        case Id::release: writeInSet (3, panel.releaseSlider.getValue()); break;
+        case P::enable: this->writeEnable(); break;
+        case P::mode: this->writeMode(); break;
+        case P::threshold: this->writeInSet (0, panel.thresholdSlider.getValue()); break;
+        case P::ratio: this->writeInSet (1, panel.ratioSlider.getValue()); break;
+        case P::attack: this->writeInSet (2, panel.attackSlider.getValue()); break;
+        case P::release: this->writeInSet (3, panel.releaseSlider.getValue()); break;
     }
 }
+
+template class ExpanderBinding<MicParameterInterface, MicAudioParameters>;
+template class ExpanderBinding<HeadsetParameterInterface, HeadsetAudioParameters>;
+} // namespace olvex::micpages
+
+using namespace olvex::micpages;
+
+ExpanderTab::ExpanderTab (std::shared_ptr<MicParameterInterface>& deviceSlot, CustomLookAndFeel* lookAndFeel)
+    : ExpanderBinding (deviceSlot, lookAndFeel,
+                       { rows::expanderMode, rows::expanderOn, rows::expanderSimpleSet, rows::expanderAdvancedSet })
+{
+}
+
+ExpanderTab::~ExpanderTab() = default;

@@ -2,6 +2,8 @@
 
 #include "micpages/PanelKit.h"
 
+#include <cmath>
+
 using namespace olvex::micpages;
 
 MasterOutputUI::MasterOutputUI (CustomLookAndFeel* lookAndFeel)
@@ -115,4 +117,37 @@ void MasterOutputUI::sliderValueChanged (juce::Slider*)
 {
     if (onOutputGainChanged)
         onOutputGainChanged();
+}
+
+void MasterOutputUI::updateMeter (float level)
+{
+    if (level > 0.0f)
+        outputSeen = true;
+    else if (! outputSeen)
+        return;
+    else
+        outputSeen = false; // draws the meter down once
+
+    const auto db = level > 0.0f ? 20.0f * std::log10 (level) : -1000.0f;
+    if (db <= -1000.0f)
+    {
+        meterLevel = -70.0f;
+        meterPeak = -70.0f;
+    }
+    else
+    {
+        meterLevel += (db - meterLevel) * (db > meterLevel ? 1.0f : 0.025f);
+        if (db > meterPeak)
+        {
+            peakHoldTicks = 50;
+            meterPeak = db;
+        }
+        else
+        {
+            peakHoldTicks = juce::jmax (peakHoldTicks, 1) - 1;
+            if (peakHoldTicks == 0)
+                meterPeak += (db - meterPeak) * 0.05f;
+        }
+    }
+    repaint();
 }

@@ -25,6 +25,11 @@ public:
     static constexpr std::array<float, 9> levelIndicatorMagnitudes { -70.0f, -60.0f, -50.0f, -40.0f, -30.0f,
                                                                      -20.0f, -10.0f, -5.0f, 0.0f };
 
+    /** One page tick of the processed output (linear): the level rises at once and falls 2.5 % of
+        the gap a tick; the peak holds 50 ticks, then closes 5 % a tick. Silence after a signal
+        draws both at -70 once, and the meter then rests until a signal returns. Repaints. */
+    void updateMeter (float linearLevel);
+
     std::function<void()> onOutputGainChanged;
     juce::Slider outputGainSlider;
     float meterLevel = -70.0f;
@@ -50,6 +55,7 @@ private:
     juce::Label titleLabel, outputGainLabel;
     juce::OwnedArray<ScaleLabel> scaleLabels;
     juce::Rectangle<float> meterArea, peakZone, talkZone;
+    bool outputSeen = true;
     SliderLookAndFeel sliderLookAndFeel;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MasterOutputUI)

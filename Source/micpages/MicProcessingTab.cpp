@@ -2,37 +2,43 @@
 
 namespace olvex::micpages
 {
-MicProcessingTab::MicProcessingTab (std::shared_ptr<MicParameterInterface>& deviceSlot) : slot (deviceSlot) {}
+template <typename Device>
+ProcessingTab<Device>::ProcessingTab (std::shared_ptr<Device>& deviceSlot) : slot (deviceSlot)
+{
+}
 
-void MicProcessingTab::setContent (juce::Component& panel)
+template <typename Device>
+ProcessingTab<Device>::~ProcessingTab() = default;
+
+template <typename Device>
+void ProcessingTab<Device>::setContent (juce::Component& panel)
 {
     content = &panel;
     addAndMakeVisible (panel);
 }
 
-MicProcessingTab::~MicProcessingTab() = default;
-
-void MicProcessingTab::visibilityChanged()
+template <typename Device>
+void ProcessingTab<Device>::visibilityChanged()
 {
     if (isVisible())
         reload();
 }
 
-void MicProcessingTab::resized()
+template <typename Device>
+void ProcessingTab<Device>::resized()
 {
     if (content != nullptr)
         content->setBounds (getLocalBounds());
 }
 
-void MicProcessingTab::reload()
+template <typename Device>
+void ProcessingTab<Device>::reload()
 {
     JUCE_ASSERT_MESSAGE_THREAD
     if (auto* d = device())
         reloadFrom (*d);
 }
 
-MicParameterInterface* MicProcessingTab::device() const
-{
-    return slot.get();
-}
+template class ProcessingTab<MicParameterInterface>;
+template class ProcessingTab<HeadsetParameterInterface>;
 } // namespace olvex::micpages

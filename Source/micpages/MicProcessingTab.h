@@ -1,20 +1,23 @@
 #pragma once
 
 #include "devices/MicParameterInterface.h"
+#include "headset/HeadsetParameterInterface.h"
 
 #include <JuceHeader.h>
 #include <memory>
 
 namespace olvex::micpages
 {
-/** What the Mic and Studio processing tabs share: the container's device slot, read at each
-    use (an empty slot makes every operation do nothing), and the panel that fills the tab and
-    is reloaded from the device whenever the tab becomes visible. */
-class MicProcessingTab : public juce::Component
+/** What the processing tabs of every device share: the container's device slot, read at each use
+    (an empty slot makes every operation do nothing), and the panel that fills the tab and is
+    reloaded from the device whenever the tab becomes visible. Built for the Mic and Studio's
+    MicParameterInterface and for the headset's HeadsetParameterInterface. */
+template <typename Device>
+class ProcessingTab : public juce::Component
 {
 public:
-    explicit MicProcessingTab (std::shared_ptr<MicParameterInterface>& deviceSlot);
-    ~MicProcessingTab() override;
+    explicit ProcessingTab (std::shared_ptr<Device>& deviceSlot);
+    ~ProcessingTab() override;
 
     void visibilityChanged() override;
     void resized() override;
@@ -27,14 +30,19 @@ protected:
     void setContent (juce::Component& panel);
 
     /** The device in the slot now, or null. */
-    MicParameterInterface* device() const;
+    Device* device() const { return slot.get(); }
 
-    virtual void reloadFrom (MicParameterInterface& device) = 0;
+    virtual void reloadFrom (Device& device) = 0;
 
 private:
-    std::shared_ptr<MicParameterInterface>& slot;
+    std::shared_ptr<Device>& slot;
     juce::Component* content = nullptr;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MicProcessingTab)
+    JUCE_DECLARE_NON_COPYABLE (ProcessingTab)
 };
+
+extern template class ProcessingTab<MicParameterInterface>;
+extern template class ProcessingTab<HeadsetParameterInterface>;
+
+using MicProcessingTab = ProcessingTab<MicParameterInterface>;
 } // namespace olvex::micpages

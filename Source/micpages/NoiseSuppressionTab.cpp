@@ -1,6 +1,7 @@
 #include "micpages/NoiseSuppressionTab.h"
 
 #include "micpages/MicProcessingParameters.h"
+#include "micpages/NoiseSuppressionBinding.h"
 
 using namespace olvex::micpages;
 
@@ -18,42 +19,22 @@ NoiseSuppressionTab::~NoiseSuppressionTab()
     panel.removeListener (this);
 }
 
+namespace
+{
+const NoiseSuppressionRows<MicAudioParameters> micRows { rows::noiseSuppressionOn, rows::noiseSuppressionMethod,
+                                                         rows::noiseSuppressionAmount, rows::noiseSuppressionSensitivity };
+}
+
 void NoiseSuppressionTab::reloadFrom (MicParameterInterface& d)
 {
-    panel.setEnabled (d.getParameterU (rows::noiseSuppressionOn) != 0);
-
-    // Method 1 is the adaptive style; 2, and the 0 of a running snapshot, the snapshot style.
-    const auto method = d.getParameterU (rows::noiseSuppressionMethod);
-    panel.setStyle (method != rows::methodAdaptive, juce::dontSendNotification);
-
-    panel.amountSlider.setValue (d.getParameterF (rows::noiseSuppressionAmount), juce::dontSendNotification);
-    panel.sensitivitySlider.setValue ((d.getParameterF (rows::noiseSuppressionSensitivity) + 120.0f) * 100.0f / 60.0f,
-                                      juce::dontSendNotification);
+    reloadNoiseSuppression (panel, d, micRows);
 }
 
 void NoiseSuppressionTab::noiseSuppressionParameterChanged (NoiseSuppressionUI::ParameterIds id)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    auto* d = device();
-    if (d == nullptr)
-        return;
-
-    using Id = NoiseSuppressionUI::ParameterIds;
-    switch (id)
-    {
-        case Id::enable:
-            d->setParameterU (rows::noiseSuppressionOn, panel.enableButton.on ? 1u : 0u);
-            break;
-        case Id::style:
-            d->setParameterU (rows::noiseSuppressionMethod, panel.snapshotStyle ? rows::methodSnapshot : rows::methodAdaptive);
-            break;
-        case Id::amount:
-            d->setParameterF (rows::noiseSuppressionAmount, (float) panel.amountSlider.getValue());
-            break;
-        case Id::sensitivity:
-            d->setParameterF (rows::noiseSuppressionSensitivity, (float) panel.sensitivitySlider.getValue() * 60.0f / 100.0f - 120.0f);
-            break;
-    }
+    if (auto* d = device())
+        writeNoiseSuppression (panel, *d, micRows, id);
 }
 
 void NoiseSuppressionTab::takeSnapshot()

@@ -13,6 +13,7 @@
 #include "profiles/ProfileCommandIDXmlManagement.h"
 #include "profiles/ProfileFiles.h"
 #include "profiles/ProfileIcons.h"
+#include "usb/IHeadsetIntParameterAccess.h"
 #include "ui/CustomLookAndFeel.h"
 #include "ui/OlvexToast.h"
 
@@ -246,6 +247,13 @@ void DeviceProfileComponent::initializeComponents()
     addAndMakeVisible (*addButton);
 
     deviceIcon = ProfileIcons::deviceIcon (hardwareType, colours::iconGrey);
+
+    if (hardwareType == HardwareType::Headset)
+    {
+        batteryMeter = std::make_unique<HeadsetBatteryMeter>();
+        batteryMeter->setStyle (HeadsetBatteryMeter::Style::Compact);
+        addAndMakeVisible (*batteryMeter);
+    }
 }
 
 void DeviceProfileComponent::resized()
@@ -262,6 +270,14 @@ void DeviceProfileComponent::resized()
     const int b = (int) (0.75 * headerH);
     addButton->setBounds (w - a + (a - b) / 2, (h - b) / 2, b, b);
     f -= a;
+
+    if (batteryMeter != nullptr)
+    {
+        f -= juce::jmin (f, (int) (0.04 * headerH));
+        const int m = juce::jmin (f, (int) (2.3 * headerH));
+        batteryMeter->setBounds (s + f - m, 0, m, h);
+        f -= m + juce::jmin (f - m, (int) (0.25 * headerH));
+    }
 
     const int i = juce::jmin (f, (int) (0.8 * headerH));
     iconBounds = { s, 0, i, h };
@@ -739,6 +755,16 @@ juce::ApplicationCommandTarget* DeviceProfileComponent::getNextApplicationComman
 
 void DeviceProfileComponent::timerCallback()
 {
+    if (batteryMeter != nullptr)
+    {
+        int level = 0;
+        bool charging = false;
+        if (headsetAccess != nullptr && headsetAccess->getHeadsetBatteryState (serialNumber, level, charging))
+            batteryMeter->setBatteryState (level, charging);
+        else
+            batteryMeter->clearBatteryState();
+    }
+
     for (auto& row : rows)
     {
         if (row->getHasSnapshot() && ! row->isLoaded())

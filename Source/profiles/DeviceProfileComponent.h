@@ -2,6 +2,7 @@
 
 #include "common/ClockTimer.h"
 #include "common/XmlFiles.h"
+#include "micpages/HeadsetBatteryMeter.h"
 #include "profiles/DeviceProfile.h"
 #include "profiles/INextApplicationCommandTarget.h"
 #include "profiles/ProfileFileFilter.h"
@@ -174,6 +175,7 @@ private:
     std::unique_ptr<juce::Drawable> collapsedImage, expandedImage, deviceIcon;
     juce::Rectangle<int> iconBounds;
     IHeadsetIntParameterAccess* headsetAccess = nullptr;
+    std::unique_ptr<HeadsetBatteryMeter> batteryMeter; // a headset's panel only
     int rowHeight = 24, headerHeight = 36;
     std::unique_ptr<MicProfileComparison> micComparison;
     IApplicationCommandRegisterAndRemove* hotkeyManager;

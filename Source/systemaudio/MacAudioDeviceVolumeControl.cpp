@@ -1,14 +1,46 @@
 #include "MacAudioDeviceVolumeControl.h"
 #include "MacAudioDeviceManager.h"
 
+#include <dispatch/dispatch.h>
+
 namespace
 {
 constexpr AudioObjectPropertyElement mainElement = kAudioObjectPropertyElementMain;
 }
 
-MacAudioDeviceVolumeControl::MacAudioDeviceVolumeControl (juce::String name, bool output)
-    : displayName (std::move (name)), isOutput (output)
+MacAudioDeviceVolumeControl::MacAudioDeviceVolumeControl (juce::String name, bool output, IVolumeControl* ui)
+    : displayName (std::move (name)), isOutput (output), uiCounterpart (ui),
+      self (std::make_shared<MacAudioDeviceVolumeControl*> (this))
 {
+    if (uiCounterpart == nullptr)
+        return;
+    watchedDevice = deviceFromName (displayName);
+    if (watchedDevice == kAudioObjectUnknown)
+        return;
+    std::weak_ptr<MacAudioDeviceVolumeControl*> weak = self;
+    volumeListener = [weak] (UInt32, const AudioObjectPropertyAddress*) {
+        if (auto alive = weak.lock(); alive != nullptr && *alive != nullptr)
+            (*alive)->uiCounterpart->setVolume ((*alive)->getVolume());
+    };
+    const auto address = volumeAddress();
+    if (AudioObjectAddPropertyListenerBlock (watchedDevice, &address, dispatch_get_main_queue(), volumeListener) != noErr)
+        watchedDevice = kAudioObjectUnknown;
+}
+
+MacAudioDeviceVolumeControl::~MacAudioDeviceVolumeControl()
+{
+    *self = nullptr;
+    if (watchedDevice != kAudioObjectUnknown)
+    {
+        const auto address = volumeAddress();
+        AudioObjectRemovePropertyListenerBlock (watchedDevice, &address, dispatch_get_main_queue(), volumeListener);
+    }
+}
+
+AudioObjectPropertyAddress MacAudioDeviceVolumeControl::volumeAddress() const
+{
+    // Any element: devices with per-channel volumes announce them by channel.
+    return { kAudioDevicePropertyVolumeScalar, scope(), kAudioObjectPropertyElementWildcard };
 }
 
 float MacAudioDeviceVolumeControl::getVolume()

@@ -40,16 +40,32 @@ void SystemAudioControl::removeSessionControl (const std::wstring& application)
     sessionVolumeControls.erase (juce::String (application.c_str()));
 }
 
-IVolumeControl* SystemAudioControl::initializeAudioOutputDeviceControl (IVolumeControl*, const juce::String& displayName)
+IVolumeControl* SystemAudioControl::initializeAudioOutputDeviceControl (IVolumeControl* uiCounterpart, const juce::String& displayName)
 {
     auto& slot = outputDeviceVolumeControls[displayName];
-    slot = std::make_shared<MacAudioDeviceVolumeControl> (displayName, true);
+    slot = std::make_shared<MacAudioDeviceVolumeControl> (displayName, true, uiCounterpart);
     return slot.get();
 }
 
 void SystemAudioControl::removeAudioOutputDeviceControl (const juce::String& displayName)
 {
     outputDeviceVolumeControls.erase (displayName);
+}
+
+std::vector<juce::String> SystemAudioControl::getListOfRenderDevices()
+{
+    return audioDeviceDiscovery != nullptr ? audioDeviceDiscovery->getListOfRenderDevices() : std::vector<juce::String> {};
+}
+
+juce::String SystemAudioControl::getDefaultRenderDeviceName()
+{
+    return audioDeviceDiscovery != nullptr ? audioDeviceDiscovery->getDefaultRenderDeviceName() : juce::String();
+}
+
+SystemAudioControlFactory& SystemAudioControlFactory::instance()
+{
+    static SystemAudioControlFactory factory;
+    return factory;
 }
 
 IVolumeControl* SystemAudioControl::initializeAudioInputDeviceControl (IVolumeControl*, const juce::String& displayName)

@@ -4,6 +4,7 @@
 // application, output device and input device) and the meters it caches. Not a singleton: instances
 // share only the process-wide objects behind them. Message thread only.
 #include "IAudioDeviceDiscovery.h"
+#include "ISystemAudioOutputControl.h"
 #include "IAudioSessionDiscovery.h"
 #include "IDefaultDeviceSetter.h"
 #include "IPeakMeter.h"
@@ -14,19 +15,22 @@
 #include <string>
 #include <vector>
 
-class SystemAudioControl
+class SystemAudioControl : public ISystemAudioOutputControl
 {
 public:
     SystemAudioControl();
-    virtual ~SystemAudioControl();
+    ~SystemAudioControl() override;
 
     /** A control on the application's Mix channel (0 Chat .. 4 System); the application is routed to
         knob channel + 3 on the Mix and the assignments go to the plug-in. Replaces an earlier one. */
     IAudioSessionVolumeControl* initializeSessionControl (IVolumeControl* uiCounterpart, const std::wstring& application, int channel);
     /** The application's Mix assignment stays. */
     void removeSessionControl (const std::wstring& application);
-    IVolumeControl* initializeAudioOutputDeviceControl (IVolumeControl* uiCounterpart, const juce::String& displayName);
-    void removeAudioOutputDeviceControl (const juce::String& displayName);
+    IVolumeControl* initializeAudioOutputDeviceControl (IVolumeControl* uiCounterpart, const juce::String& displayName) override;
+    void removeAudioOutputDeviceControl (const juce::String& displayName) override;
+    /** Through audioDeviceDiscovery; empty without one. */
+    std::vector<juce::String> getListOfRenderDevices() override;
+    juce::String getDefaultRenderDeviceName() override;
     IVolumeControl* initializeAudioInputDeviceControl (IVolumeControl* uiCounterpart, const juce::String& displayName);
     void removeAudioInputDeviceControl (const juce::String& displayName);
 
@@ -58,4 +62,13 @@ private:
 
 public:
     std::shared_ptr<IDefaultDeviceSetter> defaultDeviceSetter;
+};
+
+/** Makes a SystemAudioControl wherever a page below the system audio asks for a facade of its own;
+    the program installs it at start. */
+class SystemAudioControlFactory : public ISystemAudioOutputControl::Factory
+{
+public:
+    std::unique_ptr<ISystemAudioOutputControl> make() override { return std::make_unique<SystemAudioControl>(); }
+    static SystemAudioControlFactory& instance();
 };

@@ -28,7 +28,11 @@ struct RecordingHeadset : HeadsetParameterInterface
 
     explicit RecordingHeadset (HeadphoneEQHost h = HeadphoneEQHost::Headset) : host (h) {}
 
-    MeterRecord getMeterData() override { return {}; }
+    MeterRecord getMeterData() override
+    {
+        ++meterReads;
+        return meters;
+    }
     HeadphoneEQHost getHeadphoneEQHost() const override { return host; }
     float getParameterF (HeadsetAudioParameters id) override { return std::bit_cast<float> (values[(unsigned) id]); }
     unsigned getParameterU (HeadsetAudioParameters id) override { return values[(unsigned) id]; }
@@ -46,7 +50,8 @@ struct RecordingHeadset : HeadsetParameterInterface
     void setParameterI (HeadsetAudioParameters id, int v) override { setParameterU (id, (unsigned) v); }
     void getAllParametersFromDevice() override {}
     void setAllParametersOnDeviceFromProfile() override {}
-    void performCommand (HeadsetCommands) override {}
+    void performCommand (HeadsetCommands c) override { commands.push_back (c); }
+    bool isDongleDevice() override { return dongle; }
     void setMicTreeData (std::shared_ptr<MicTreeData>) override {}
     juce::String getFirmwareString() override { return "1.0.0"; }
     void addListener (Listener*) override {}
@@ -72,6 +77,10 @@ struct RecordingHeadset : HeadsetParameterInterface
     HeadphoneEQHost host;
     std::map<unsigned, std::uint32_t> values;
     std::vector<Write> writes;
+    std::vector<HeadsetCommands> commands;
+    MeterRecord meters;
+    int meterReads = 0;
+    bool dongle = false;
 };
 
 /** A Mic-shaped device holding its rows by index and recording the rows written. */

@@ -7,6 +7,7 @@
 #include "support/ScratchHome.h"
 #include "ui/SnapshotSheet.h"
 #include "ui/UiTestHelpers.h"
+#include "usb/IHeadsetIntParameterAccess.h"
 
 using namespace olvex;
 using test::PanelFixture;
@@ -488,4 +489,69 @@ TEST_F (PanelFixture, EveryDeviceKindBuildsAndUpgradesItsOwnProfile)
         EXPECT_TRUE (folder.getChildFile (juce::String ("Pre-Update Backup/Old.") + c.extension).existsAsFile());
         EXPECT_EQ (rowNames (*panel), "Old, New Profile*") << c.extension << ": new rows come last";
     }
+}
+
+namespace
+{
+/** The registry's battery read, as the test sets it. */
+struct BatteryAccess : IHeadsetIntParameterAccess
+{
+    bool areHeadsetParametersReadable (const juce::String&) override { return ok; }
+    bool getHeadsetBatteryState (const juce::String& serial, int& l, bool& c) override
+    {
+        asked = serial;
+        if (! ok)
+            return false;
+        l = level;
+        c = charging;
+        return true;
+    }
+    unsigned getHeadsetParameterUfromParameterID (const juce::String&, juce::uint32) override { return 0; }
+    int getHeadsetProfileVersionOnDevice (const juce::String&) override { return -1; }
+
+    bool ok = true;
+    int level = 55;
+    bool charging = true;
+    juce::String asked;
+};
+} // namespace
+
+TEST_F (PanelFixture, AHeadsetPanelShowsItsBatteryFromTheRegistryAndClearsItOnAFailedRead)
+{
+    auto mic = makePanel (HardwareType::Mic);
+    EXPECT_EQ (Access::batteryMeter (*mic), nullptr);
+
+    auto panel = makePanel (HardwareType::Headset, "HS0001");
+    auto* meter = Access::batteryMeter (*panel);
+    ASSERT_NE (meter, nullptr);
+    EXPECT_EQ (meter->getStyle(), HeadsetBatteryMeter::Style::Compact);
+    EXPECT_TRUE (meter->isVisible());
+    // 300 x 36 header: the meter (2.3 H wide) right of the label, 0.04 H before the add cell.
+    EXPECT_EQ (meter->getBounds(), juce::Rectangle<int> (181, 0, 82, 36));
+    EXPECT_EQ (Access::nameLabel (*panel).getBounds(), juce::Rectangle<int> (67, 0, 105, 36));
+
+    BatteryAccess access;
+    Access::tick (*panel);
+    EXPECT_EQ (meter->getLevelText(), "--") << "no access yet";
+
+    panel->setHeadsetAccess (&access);
+    Access::tick (*panel);
+    EXPECT_EQ (access.asked, "HS0001");
+    EXPECT_EQ (meter->getLevel(), 55);
+    EXPECT_TRUE (meter->isCharging());
+    clock.advance (DeviceProfileComponent::checkIntervalMs);
+    EXPECT_TRUE (meter->isPulsing()) << "the panel's own timer reads it too";
+
+    access.ok = false;
+    clock.advance (DeviceProfileComponent::checkIntervalMs);
+    EXPECT_EQ (meter->getLevelText(), "--");
+    EXPECT_FALSE (meter->isCharging());
+    EXPECT_FALSE (meter->isPulsing());
+
+    access.ok = true;
+    access.level = 12;
+    access.charging = false;
+    clock.advance (DeviceProfileComponent::checkIntervalMs);
+    EXPECT_EQ (meter->getLevelText(), "12%");
+    test::saveSnapshot (test::renderComponent (*panel, 300, 110), "profiles_headset_panel_battery");
 }

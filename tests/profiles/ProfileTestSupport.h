@@ -50,6 +50,7 @@ struct DeviceProfileComponentTestAccess
     static juce::DrawableButton& expandButton (DeviceProfileComponent& p) { return *p.expandButton; }
     static juce::DrawableButton& addButton (DeviceProfileComponent& p) { return *p.addButton; }
     static void tick (DeviceProfileComponent& p) { p.timerCallback(); }
+    static HeadsetBatteryMeter* batteryMeter (DeviceProfileComponent& p) { return p.batteryMeter.get(); }
 };
 
 namespace olvex::test

@@ -9,6 +9,11 @@
 #include "systemaudio/MacMicSerialNumberAndDeviceNameProvider.h"
 #include "systemaudio/OlvexDeviceUIDs.h"
 #include "systemaudio/OlvexUsbAudioDeviceMatching.h"
+#include "systemaudio/SystemAudioControl.h"
+
+#include "../micpages/VoiceEqTestSupport.h"
+#include "micpages/HeadsetMicSetupTab.h"
+#include "ui/UiTestHelpers.h"
 
 #include "../platform/coreaudio/pipewire/PipeWireSession.h"
 
@@ -163,4 +168,44 @@ TEST_F (PipeWireUsbDevice, TonesIntoTheMicsSourceTheMicsSinkAndTheHeadsetShowInT
     {
         EXPECT_EQ (casim::realTimeViolations(), 0u) << "a capture's IO procedure locked or allocated";
     }
+}
+
+TEST_F (PipeWireUsbDevice, TheHeadsetTabsLinkedMonitorSetsTheHeadsetNodesVolumeAndFollowsIt)
+{
+    ISystemAudioOutputControl::install (&SystemAudioControlFactory::instance());
+    olvex::test::SharedLookAndFeel shared;
+    auto headset = std::make_shared<olvex::test::RecordingHeadset>();
+    headset->hold ((unsigned) HeadsetAudioParameters::LevelLink, 1);
+    std::shared_ptr<HeadsetParameterInterface> slot = headset;
+    {
+        HeadsetMicSetupTab tab (slot, &shared.lnf);
+        tab.setSize (700, 240);
+        tab.setVisible (true);
+        EXPECT_EQ (tab.getChosenEndpointName(), "Headphones (OLVEX Headset)")
+            << tab.getAttachedEndpointNames().joinIntoString (", ");
+
+        const auto device = casim::deviceForUID (pipewire_test::kHeadsetUID);
+        auto nodeVolume = [device] (AudioObjectPropertyElement element) {
+            Float32 volume = -1.0f;
+            UInt32 size = sizeof (volume);
+            const AudioObjectPropertyAddress a { kAudioDevicePropertyVolumeScalar, kAudioObjectPropertyScopeOutput, element };
+            AudioObjectGetPropertyData (device, &a, 0, nullptr, &size, &volume);
+            return volume;
+        };
+        auto& monitor = tab.getPanel().micMonitorSlider;
+        monitor.setValue (-14.5, juce::sendNotificationSync);
+        EXPECT_TRUE (waitUntil ([&] {
+            casim::waitForPipeWireSync (500);
+            return std::abs (nodeVolume (1) - 0.5f) < 1e-3f;
+        })) << "the node's volume after the monitor moved: "
+            << nodeVolume (1);
+
+        // The node's volume changed from outside (as a desktop mixer would): the monitor follows.
+        ASSERT_EQ (session->run ({ "pw-cli", "set-param", "test-headset", "Props", "{ channelVolumes = [ 0.0156, 0.0156 ] }" }), 0)
+            << "pw-cli could not set the node's volume";
+        EXPECT_TRUE (olvex::test::runMessageLoopUntil ([&] { return monitor.getValue() < -20.0; }, 10000))
+            << "the monitor did not follow the node's volume; it reads " << monitor.getValue() << ", the node "
+            << nodeVolume (1);
+    }
+    ISystemAudioOutputControl::install (nullptr);
 }
