@@ -27,6 +27,9 @@ public:
         reset threads (no family has an upkeep thread yet). */
     MixingServices createMixingServices (juce::Component& parent, std::shared_ptr<LinkMixingAndMonitorManagement>* linkMixing,
                                          std::shared_ptr<ThesyconDllAndDeviceHandleManagement> deviceHandles) override;
+    /** The Mic's, the Studio's and the Headset's settings pages; the Studio's republishes its
+        virtual devices through the driver settings. */
+    DeviceSettingsPages createDeviceSettingsPages (const DeviceSettingsPageArguments& arguments) override;
 
 private:
     friend struct ApplicationPartsTestAccess;
