@@ -1,6 +1,6 @@
 #include "micpages/DeviceSettingsPages.h"
 
-//#include "micpages/HeadsetSettingsContainer.h"
+#include "micpages/HeadsetSettingsContainer.h"
 #include "micpages/MicSettingsComponentContainer.h"
 #include "micpages/MicStudioSettingsContainer.h"
 
@@ -11,7 +11,7 @@ DeviceSettingsPages buildDeviceSettingsPages (const DeviceSettingsPageArguments&
     DeviceSettingsPages pages;
     pages.mic = std::make_shared<MicSettingsComponentContainer> (a.lookAndFeel, a.deviceHandles);
     pages.studio = std::make_shared<MicStudioSettingsContainer> (a.lookAndFeel, a.deviceHandles, a.mixerState, virtualDevices);
-    //pages.headset = std::make_shared<HeadsetSettingsContainer> (a.lookAndFeel, a.deviceHandles);
+    pages.headset = std::make_shared<HeadsetSettingsContainer> (a.lookAndFeel, a.deviceHandles);
     return pages;
 }
 } // namespace olvex

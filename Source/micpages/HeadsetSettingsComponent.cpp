@@ -150,7 +150,9 @@ void HeadsetSettingsComponent::resized()
     }
 
     auto& nameCaption = getDeviceNameCaption();
-    nameCaption.setBounds ((int) (H + 1.25f * I), (int) (H + 0.25f * I), (int) (1.6f * I), row);
+    // Never narrower than its text, as on the other pages, so "Device Name:" is not cut.
+    const int captionText = getStringWidth (nameCaption.getText()) + nameCaption.getBorderSize().getLeftAndRight() + 1;
+    nameCaption.setBounds ((int) (H + 1.25f * I), (int) (H + 0.25f * I), juce::jmax ((int) (1.6f * I), captionText), row);
     getDeviceNameLabel().setBounds (nameCaption.getX(), nameCaption.getBottom() + (int) (0.05f * I), (int) (3.0f * I), (int) (1.3f * r));
     auto& pencil = getEditNameButton();
     pencil.setBounds (nameCaption.getRight(), (int) ((float) nameCaption.getY() * 1.01f), (int) (1.2f * r), (int) (1.2f * r));
