@@ -2,12 +2,10 @@
 
 namespace olvex
 {
-bool isShownInItsContainers (const juce::Component& page)
+bool isShownInItsContainer (const juce::Component& page)
 {
-    for (auto* c = &page; c != nullptr; c = c->getParentComponent())
-        if (! c->isVisible())
-            return false;
-    return true;
+    auto* container = page.getParentComponent();
+    return page.isVisible() && (container == nullptr || container->isVisible());
 }
 
 std::unique_ptr<juce::DrawableButton> makeSettingsDeviceIcon (const juce::String& name, ShellGlyph glyph)

@@ -51,9 +51,9 @@ private:
 
 namespace olvex
 {
-/** Whether a page is shown as far as its own containers go: it and every parent are visible
-    (unlike isShowing, no window on the desktop is needed). */
-bool isShownInItsContainers (const juce::Component& page);
+/** Whether a page and the container it sits in are visible. Page switching shows and hides the
+    container; whether its window is on screen does not count (the window shows after start-up). */
+bool isShownInItsContainer (const juce::Component& page);
 
 /** The device icon of a settings page: the family's drawing fitted into the button. */
 std::unique_ptr<juce::DrawableButton> makeSettingsDeviceIcon (const juce::String& name, ShellGlyph glyph);

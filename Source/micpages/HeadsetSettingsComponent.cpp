@@ -59,8 +59,8 @@ bool HeadsetSettingsComponent::isHeadsetReachable()
 void HeadsetSettingsComponent::visibilityChanged()
 {
     SettingsComponentBase::visibilityChanged();
-    // Shown means the page and the containers it sits in: hiding the container stops the timer.
-    if (olvex::isShownInItsContainers (*this))
+    // The page itself stays visible in its container: hiding the container stops the timer.
+    if (olvex::isShownInItsContainer (*this))
         startTimer (batteryIntervalMs);
     else
         stopTimer();
