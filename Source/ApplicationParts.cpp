@@ -4,6 +4,7 @@
 
 #include "devices/QuickLibUSbFirmwareUpdate.h"
 #include "headset/UsbDeviceResetDialog.h"
+#include "micpages/DeviceSettingsPages.h"
 #include "mixer/MixerDataFactory.h"
 #include "registry/FirmwareBatch.h"
 #include "shell/Main.h"
@@ -53,6 +54,13 @@ SystemAudioCaptureFactory& captureFactory()
     static SystemAudioCaptureFactory factory;
     return factory;
 }
+
+/** The Studio settings page's way to the driver settings, which keep no state for it. */
+class StudioVirtualDevices final : public IStudioVirtualDevicesUpdater
+{
+public:
+    void updateStudioVirtualDevices (const juce::String& serial) override { MacDriverSettings::UpdateStudioVirtualDevices (serial.toStdString()); }
+};
 } // namespace
 
 void ApplicationServices::showMicPermissionsDialog (juce::Component* parent, CustomLookAndFeel* lookAndFeel)
@@ -105,6 +113,12 @@ MixingServices ApplicationParts::createMixingServices (juce::Component& parent, 
     services.mixerState = manager.get();
     services.management = manager;
     return services;
+}
+
+DeviceSettingsPages ApplicationParts::createDeviceSettingsPages (const DeviceSettingsPageArguments& arguments)
+{
+    static StudioVirtualDevices studioVirtualDevices;
+    return buildDeviceSettingsPages (arguments, studioVirtualDevices);
 }
 
 std::unique_ptr<WinUsbMultiDeviceConnectionManagement> ApplicationParts::createDeviceRegistry (const DeviceRegistryArguments& a)

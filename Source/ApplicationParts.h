@@ -30,6 +30,9 @@ public:
         threads, and the device-list watcher that feeds the audio-device notification hub. */
     MixingServices createMixingServices (juce::Component& parent, std::shared_ptr<LinkMixingAndMonitorManagement>* linkMixing,
                                          std::shared_ptr<ThesyconDllAndDeviceHandleManagement> deviceHandles) override;
+    /** The Mic's, the Studio's and the Headset's settings pages; the Studio's republishes its
+        virtual devices through the driver settings. */
+    DeviceSettingsPages createDeviceSettingsPages (const DeviceSettingsPageArguments& arguments) override;
 
 private:
     friend struct ApplicationPartsTestAccess;

@@ -37,13 +37,16 @@ Listener* as (Object* object)
 }
 
 /** A family's name handler gets the bar and then the profiles panel (when it listens) as list
-    listeners, then both again as name listeners: the order the pages rely on. */
+    listeners, then its settings page (when there is one), the bar and the profiles panel as name
+    listeners: the order the pages rely on. */
 template <typename Handler, typename ListListener, typename NameListener, typename Profiles>
 void addBarAndProfiles (Handler& handler, void (Handler::*addList) (ListListener*),
-                        void (Handler::*addName) (NameListener*), MainButtonBar* bar, Profiles* profiles)
+                        void (Handler::*addName) (NameListener*), MainButtonBar* bar, Profiles* profiles,
+                        juce::Component* settingsPage = nullptr)
 {
     (handler.*addList) (bar);
     if (auto* l = as<ListListener> (profiles)) (handler.*addList) (l);
+    if (auto* l = as<NameListener> (settingsPage)) (handler.*addName) (l);
     (handler.*addName) (bar);
     if (auto* l = as<NameListener> (profiles)) (handler.*addName) (l);
 }
@@ -111,6 +114,9 @@ MainComponent::MainComponent (IMainWindowVisibility* visibility, IMainComponentP
     AddChildComponents();
     addUSBClasses();
     addRegistryListeners();
+    for (auto& page : { deviceSettings.mic, deviceSettings.studio, deviceSettings.headset })
+        if (page != nullptr)
+            page->setUsbDeviceAccess (deviceConnectionManagement.get());
     mixScreenSettingsContainer->setUsbDeviceAccess (deviceConnectionManagement.get());
     if (profilesContainer != nullptr)
         profilesContainer->setUsbAccess (deviceConnectionManagement->getMicUsbAccess(), deviceConnectionManagement->getStudioUsbAccess(),
@@ -129,6 +135,7 @@ MainComponent::MainComponent (IMainWindowVisibility* visibility, IMainComponentP
 
     addNameHandlerListeners();
     addProfileListeners();
+    wireDeviceSettingsPages();
     if (profilesContainer != nullptr)
         profilesContainer->setNameHandlers ({ micNameHandler, mixNameHandler, nullptr, studioNameHandler, headsetNameHandler });
 
@@ -158,6 +165,7 @@ void MainComponent::AddChildComponents()
 
     addHardwareBar();
     addSystemSettingsPage();
+    addDeviceSettingsPages();
     addMixScreenSettingsPage();
     addToolbarComponent();
     addDongleNotice();
@@ -236,6 +244,47 @@ void MainComponent::addSystemSettingsPage()
                                                                                   parts.getKeyMappingEditorFactory());
     systemSettingsContainer->getSettingsPage().setAutoDeviceSetterInterrupt (this);
     pageArea->addChildComponent (*systemSettingsContainer);
+}
+
+void MainComponent::addDeviceSettingsPages()
+{
+    deviceSettings = parts.createDeviceSettingsPages ({ lookAndFeel.get(), audioDriver.deviceHandles, mixing.mixerState });
+    // Each is registered on the bar as its family's viewer right after it is built.
+    const auto place = [this] (const std::shared_ptr<DeviceSettingsContainer>& page, std::vector<std::shared_ptr<MicComponentBase>>& family) {
+        pageArea->addChildComponent (*page);
+        page->setBounds (mainButtonBar->getRight(), 0, getWidth() - mainButtonBar->getRight(), getHeight());
+        family.push_back (page);
+    };
+    auto& bar = *mainButtonBar;
+    if (auto& page = deviceSettings.mic)
+    {
+        if (auto viewer = std::dynamic_pointer_cast<IActiveMicUISerialNumberNameViewer> (page))
+            bar.setMicSerialNumberNameViewer (viewer);
+        place (page, micPages);
+    }
+    if (auto& page = deviceSettings.studio)
+    {
+        if (auto viewer = std::dynamic_pointer_cast<IActiveMicStudioUISerialNumberNameViewer> (page))
+            bar.addMicStudioSerialNumberNameViewer (viewer);
+        place (page, studioPages);
+    }
+    if (auto& page = deviceSettings.headset)
+    {
+        if (auto viewer = std::dynamic_pointer_cast<IActiveHeadsetUISerialNumberNameViewer> (page))
+            bar.addHeadsetSerialNumberNameViewer (viewer);
+        place (page, headsetPages);
+    }
+}
+
+void MainComponent::wireDeviceSettingsPages()
+{
+    // The main component first; the Studio's mixer page adds itself after.
+    if (deviceSettings.studio != nullptr)
+        deviceSettings.studio->addDriverProfileChangeListener (this);
+    const DeviceNameHandlers names { micNameHandler, mixNameHandler, mixScreenNameHandler, studioNameHandler, headsetNameHandler };
+    for (auto& page : { deviceSettings.mic, deviceSettings.studio, deviceSettings.headset })
+        if (page != nullptr)
+            page->setNameHandlers (names);
 }
 
 void MainComponent::addMixScreenSettingsPage()
@@ -383,11 +432,14 @@ void MainComponent::addNameHandlerListeners()
     auto* profiles = profilesContainer != nullptr ? profilesContainer->getProfilesComponent() : nullptr;
 
     if (micNameHandler != nullptr)
-        addBarAndProfiles (*micNameHandler, &IMicNameHandler::AddMicListChangeListener, &IMicNameHandler::addMicNameChangeListener, bar, profiles);
+        addBarAndProfiles (*micNameHandler, &IMicNameHandler::AddMicListChangeListener, &IMicNameHandler::addMicNameChangeListener, bar, profiles,
+                           deviceSettings.mic.get());
     if (studioNameHandler != nullptr)
-        addBarAndProfiles (*studioNameHandler, &IMicStudioNameHandler::AddMicStudioListChangeListener, &IMicStudioNameHandler::addMicStudioNameChangeListener, bar, profiles);
+        addBarAndProfiles (*studioNameHandler, &IMicStudioNameHandler::AddMicStudioListChangeListener, &IMicStudioNameHandler::addMicStudioNameChangeListener, bar, profiles,
+                           deviceSettings.studio.get());
     if (headsetNameHandler != nullptr)
-        addBarAndProfiles (*headsetNameHandler, &IHeadsetNameHandler::AddHeadsetListChangeListener, &IHeadsetNameHandler::addHeadsetNameChangeListener, bar, profiles);
+        addBarAndProfiles (*headsetNameHandler, &IHeadsetNameHandler::AddHeadsetListChangeListener, &IHeadsetNameHandler::addHeadsetNameChangeListener, bar, profiles,
+                           deviceSettings.headset.get());
     if (mixNameHandler != nullptr)
         addBarAndProfiles (*mixNameHandler, &IMixNameHandler::AddMixListChangeListener, &IMixNameHandler::addMixNameChangeListener, bar, profiles);
     if (mixScreenNameHandler != nullptr)

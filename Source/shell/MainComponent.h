@@ -61,7 +61,8 @@ class MainComponent : public juce::Component,
                       public IMainComponentLifecycle,
                       public IMixingDeviceListener,
                       public IMixingPostponement,
-                      public EnableMixingDialogContent::Listener
+                      public EnableMixingDialogContent::Listener,
+                      public IMicStudioDriverProfileChangeListener
 {
 public:
     /** Builds everything, in order; the window stays hidden until the splash closes. `parts`
@@ -116,6 +117,11 @@ public:
     // The automatic default-device timer belongs to the mixing lifecycle; until it is built there
     // is no timer to stop.
     void stopAutoDeviceTimer() override {}
+
+    // The Studio settings page's link channel changes: the mixer pages of a Studio that clocks
+    // the mixer answer them, and none is built yet.
+    void studioLinkChannelCountChanged() override {}
+    void studioLinkChannelCountChangeIncoming() override {}
 
     // AppUpdateCoordinator::Listener
     void appUpdateRoutineComplete() override;
@@ -177,6 +183,9 @@ public:
     juce::Label* getDongleNotice() const noexcept { return dongleWithoutHeadsetLabel.get(); }
     SystemSettingsContainerComponent* getSystemSettingsContainer() const noexcept { return systemSettingsContainer.get(); }
     MixScreenSettingsContainer* getMixScreenSettingsContainer() const noexcept { return mixScreenSettingsContainer.get(); }
+    DeviceSettingsContainer* getMicSettingsContainer() const noexcept { return deviceSettings.mic.get(); }
+    DeviceSettingsContainer* getStudioSettingsContainer() const noexcept { return deviceSettings.studio.get(); }
+    DeviceSettingsContainer* getHeadsetSettingsContainer() const noexcept { return deviceSettings.headset.get(); }
     WinUsbMultiDeviceConnectionManagement* getDeviceRegistry() const noexcept { return deviceConnectionManagement.get(); }
     std::shared_ptr<AppUpdateCoordinator> getAppUpdateCoordinator() const noexcept { return appUpdateCoordinator; }
     std::shared_ptr<SoftwareManager> getSoftwareManager() const noexcept { return softwareManager; }
@@ -198,6 +207,8 @@ private:
     void addMixingServices();
     void addHardwareBar();
     void addSystemSettingsPage();
+    void addDeviceSettingsPages();
+    void wireDeviceSettingsPages();
     void addMixScreenSettingsPage();
     void addToolbarComponent();
     void addDongleNotice();
@@ -262,6 +273,7 @@ private:
     std::unique_ptr<juce::Component> pageArea;
     std::unique_ptr<WelcomeLandingComponent> welcomeLanding;
     std::shared_ptr<MixScreenSettingsContainer> mixScreenSettingsContainer;
+    DeviceSettingsPages deviceSettings;
     std::shared_ptr<AppUpdateCoordinator> appUpdateCoordinator;
     std::shared_ptr<SoftwareManager> softwareManager;
     std::shared_ptr<IMicSerialNumberAndOSDeviceNameProvider> micOSDeviceNameProvider;

@@ -132,6 +132,8 @@ void MainComponent::HardwareControlButtonPressed (const juce::String& pageId, co
             systemSettingsContainer->setVisible (false);
             if (pageId != "headset settings")
                 dongleWithoutHeadsetLabel->setVisible (true);
+            else if (deviceSettings.headset != nullptr)
+                deviceSettings.headset->setVisible (true);
             break;
         case HardwareType::None:
             break;

@@ -5,6 +5,7 @@
 #include "common/IHeadsetSerialNumberAndOSDeviceNameProvider.h"
 #include "common/IMicSerialNumberAndOSDeviceNameProvider.h"
 #include "shell/DefaultDeviceUpkeep.h"
+#include "shell/DeviceSettingsContainer.h"
 #include "shell/DeviceNameHandlers.h"
 #include "shell/IApplicationCommandRegisterAndRemove.h"
 #include "shell/IProfilePageNavigationListener.h"
@@ -136,6 +137,21 @@ struct DeviceRegistryArguments
     IDongleWithoutHeadsetListener* dongleWithoutHeadsetListener;
 };
 
+/** What the device settings pages of the Mic, the Studio and the Headset are built with. */
+struct DeviceSettingsPageArguments
+{
+    CustomLookAndFeel* lookAndFeel = nullptr;
+    std::shared_ptr<ThesyconDllAndDeviceHandleManagement> deviceHandles;
+    /** Null: mixing counts as off. */
+    IMicAndStudioMixerStateControl* mixerState = nullptr;
+};
+
+/** Those three pages' containers, each with its page id as its name; a null one is left out. */
+struct DeviceSettingsPages
+{
+    std::shared_ptr<DeviceSettingsContainer> mic, studio, headset;
+};
+
 /** What the floors above the shell build for the main component: the device names, the hotkeys
     and the profiles drawer (profiles), the operating systems' device names and the companion's
     audio (system audio). The program hands the real parts down (Source/ApplicationParts.h);
@@ -194,6 +210,13 @@ public:
         juce::ignoreUnused (parent, linkMixing, deviceHandles);
         return {};
     }
+    /** The Mic's, the Studio's and the Headset's settings pages. None by default. */
+    virtual DeviceSettingsPages createDeviceSettingsPages (const DeviceSettingsPageArguments& arguments)
+    {
+        juce::ignoreUnused (arguments);
+        return {};
+    }
+
     /** The registry; by default the real one with no firmware or system-audio collaborator. */
     virtual std::unique_ptr<WinUsbMultiDeviceConnectionManagement> createDeviceRegistry (const DeviceRegistryArguments& arguments);
 };

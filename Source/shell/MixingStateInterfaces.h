@@ -80,3 +80,21 @@ public:
         virtual void setMicCount (const int& count) = 0;
     };
 };
+
+/** Told when the mixing controls for a Headset are to be hidden. */
+class IHideHeadsetMixingListener
+{
+public:
+    virtual ~IHideHeadsetMixingListener() = default;
+    virtual void hideHeadsetMixing() {}
+};
+
+/** Told about changes of a Studio's link channel mode made on its settings page (one channel
+    pair to the second computer, or four). The main component and the Studio's mixer page listen. */
+class IMicStudioDriverProfileChangeListener
+{
+public:
+    virtual ~IMicStudioDriverProfileChangeListener() = default;
+    virtual void studioLinkChannelCountChanged() {}
+    virtual void studioLinkChannelCountChangeIncoming() {}
+};

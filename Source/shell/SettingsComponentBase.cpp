@@ -204,6 +204,14 @@ void SettingsComponentBase::buttonClicked (juce::Button* button)
 
 void SettingsComponentBase::labelTextChanged (juce::Label*) {}
 
+std::optional<std::pair<juce::String, juce::String>> SettingsComponentBase::takeRename (juce::Label* label)
+{
+    if (label != deviceNameLabel.get())
+        return std::nullopt;
+    deviceName = label->getText();
+    return std::make_pair (serialNumber, deviceName);
+}
+
 float SettingsComponentBase::getBottomOfDeviceArea()
 {
     return unitFor (getWidth()) * 8.3f;

@@ -4,6 +4,8 @@
 #include "common/HardwareType.h"
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 class CustomLookAndFeel;
 class IWinUsbDeviceInterfaceProvider;
@@ -85,6 +87,11 @@ public:
 protected:
     /** Stores the name a derived page has just taken from the label. */
     void setDeviceName (const juce::String& name) { deviceName = name; }
+
+    /** For the name label: takes its text as the device's name and gives (serial, name) to send
+        to the family's name handler, as copies the handler's broadcast cannot change under it.
+        Nothing for any other label. */
+    std::optional<std::pair<juce::String, juce::String>> takeRename (juce::Label* label);
 
     /** A copy of the look and feel's bold text font at that height. */
     juce::Font textFont (float height) const;

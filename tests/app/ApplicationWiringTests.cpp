@@ -27,7 +27,16 @@
 #include "shell/MainComponent.h"
 #include "shell/SystemSettingsContainerComponent.h"
 #include "shell/SystemSettingsViewedComponent.h"
+#include "micpages/HeadsetBatteryMeter.h"
+#include "micpages/HeadsetSettingsComponent.h"
+#include "shell/HardwareControlBase.h"
+#include "shell/ShellTestSupport.h"
+#include "shell/WelcomeLandingComponent.h"
+#include "shell/SettingsComponentBase.h"
+#include "sim/headset/SimHeadset.h"
 #include "sim/mic/SimMic.h"
+#include "sim/mic/SimStudio.h"
+#include "support/ComponentImages.h"
 #include "sim/usb/SimUsbBus.h"
 #include "support/ManualClock.h"
 #include "systemaudio/HeadphoneLoopbackCapture.h"
@@ -330,4 +339,87 @@ TEST (ApplicationServicesTest, RefusedMicrophoneAccessShowsTheDialogOverTheMainW
     }
     app.shutdown();
     NSApplication::sharedApplication().unhide();
+}
+
+TEST_F (ApplicationWiring, EachDeviceSettingsPageShowsItsDeviceWhenChosenInTheBar)
+{
+    sim::SimHeadset::Options headsetOptions;
+    headsetOptions.usbSerial = "HS0001";
+    headsetOptions.info.serial = "HS0001";
+    auto headset = std::make_shared<sim::SimHeadset> (headsetOptions);
+    headset->headset().setBattery (72, false);
+    bus.plug (headset);
+
+    auto& m = start();
+    m.setSize (1400, 750);
+    auto& bar = *m.getButtonBar();
+    // The serial of the bar's entry of that family, empty while there is none.
+    const auto listed = [&bar] (HardwareType type) {
+        for (auto& entry : bar.getHardwareControls())
+            if (entry->getHardwareType() == type)
+                return entry->getSerialNumber();
+        return juce::String();
+    };
+    const auto listedWithin = [&] (std::initializer_list<HardwareType> types, int ms) {
+        return runMessageLoopUntil ([&] {
+            // Each step of the test clock once the devices' threads have caught up with the last.
+            pumpMessageLoop (10);
+            clock.advance (35);
+            for (auto type : types)
+                if (listed (type).isEmpty())
+                    return false;
+            return true;
+        },
+                                    ms);
+    };
+    ASSERT_TRUE (listedWithin ({ HardwareType::Mic, HardwareType::Headset }, 20000))
+        << bar.getHardwareControls().size() << " entries, " << m.getDeviceRegistry()->getConnectedDeviceCount() << " devices";
+    const auto headsetSerial = listed (HardwareType::Headset);
+    // A simulated Studio or dongle does not reach the bar through the registry here; their
+    // entries stand in, and their pages read no device.
+    bar.UpdateMicStudioControls ({ { "STU0000000042", "Studio" } });
+    bar.dongleWithoutHeadsetConnected ("DG0000000007");
+    const juce::String dongleSerial ("DG0000000007");
+
+    struct Case
+    {
+        juce::String serial, pageId;
+        DeviceSettingsContainer* page;
+        const char* snapshot;
+    };
+    for (auto& c : { Case { micSerial, "mic settings", m.getMicSettingsContainer(), "app_mic_settings" },
+                     Case { "STU0000000042", "StudioSettings", m.getStudioSettingsContainer(), "app_studio_settings" },
+                     Case { headsetSerial, "headset settings", m.getHeadsetSettingsContainer(), "app_headset_settings_cable" },
+                     Case { dongleSerial, "headset settings", m.getHeadsetSettingsContainer(), "app_headset_settings_dongle" } })
+    {
+        SCOPED_TRACE (c.pageId + " of " + c.serial);
+        ASSERT_NE (c.page, nullptr);
+        auto* entry = bar.findControl (c.serial);
+        ASSERT_NE (entry, nullptr);
+        entry->getDeviceButton().triggerClick();
+        test::flushMessages();
+        HardwareIconButton* pageButton = nullptr;
+        for (auto& b : entry->getPageButtons())
+            if (b->getName() == c.pageId)
+                pageButton = b.get();
+        ASSERT_NE (pageButton, nullptr);
+        pageButton->triggerClick();
+        test::flushMessages();
+
+        EXPECT_TRUE (c.page->isVisible());
+        EXPECT_FALSE (m.getWelcomeLanding()->isVisible());
+        EXPECT_FALSE (m.getDongleNotice()->isVisible());
+        auto* settings = dynamic_cast<SettingsComponentBase*> (c.page->getChildComponent (0));
+        ASSERT_NE (settings, nullptr);
+        EXPECT_EQ (settings->getSerialNumber(), c.serial);
+        EXPECT_EQ (settings->getUsbDeviceAccess(), static_cast<IWinUsbDeviceInterfaceProvider*> (m.getDeviceRegistry()));
+        // The headset's battery arrives on its page's next tick.
+        clock.advance (500);
+        test::flushMessages();
+        test::saveSnapshot (test::renderComponent (m, 1400, 750), c.snapshot);
+        if (c.serial == headsetSerial)
+        {
+            EXPECT_EQ (dynamic_cast<HeadsetSettingsComponent&> (*settings).getBatteryMeter().getLevel(), 72);
+        }
+    }
 }

@@ -276,6 +276,33 @@ struct FakeDriverListener : IASIODeviceNameProvider, IConnectedMicListChangeList
     void setNewConnectedDongleList (std::map<juce::String, juce::String>) override {}
 };
 
+/** A device settings container of any family: records what the main component hands it and
+    what the bar and the name handler tell it. */
+struct FakeSettingsPage : DeviceSettingsContainer,
+                          IActiveMicUISerialNumberNameViewer,
+                          IActiveMicStudioUISerialNumberNameViewer,
+                          IActiveHeadsetUISerialNumberNameViewer,
+                          IMicNameChangeActionListener,
+                          IMicStudioNameChangeActionListener,
+                          IHeadsetNameChangeActionListener
+{
+    using DeviceSettingsContainer::DeviceSettingsContainer;
+    void setUsbDeviceAccess (IWinUsbDeviceInterfaceProvider* a) override { access = a; }
+    void setNameHandlers (const DeviceNameHandlers& h) override { names = h; }
+    void addDriverProfileChangeListener (IMicStudioDriverProfileChangeListener* l) override { driverListeners.push_back (l); }
+    void setActiveMicUINameAndSerialNumber (const juce::String& s, const juce::String& n) override { shown.push_back (s + "|" + n); }
+    void setActiveMicStudioUINameAndSerialNumber (const juce::String& s, const juce::String& n) override { shown.push_back (s + "|" + n); }
+    void setActiveHeadsetUINameAndSerialNumber (const juce::String& s, const juce::String& n) override { shown.push_back (s + "|" + n); }
+    void MicNameChangedActionCallback (const juce::String&, const juce::String&) override {}
+    void MicStudioNameChangedActionCallback (const juce::String&, const juce::String&) override {}
+    void HeadsetNameChangedActionCallback (const juce::String&, const juce::String&) override {}
+
+    IWinUsbDeviceInterfaceProvider* access = nullptr;
+    DeviceNameHandlers names;
+    std::vector<IMicStudioDriverProfileChangeListener*> driverListeners;
+    std::vector<juce::String> shown;
+};
+
 struct TestParts : IMainComponentParts
 {
     explicit TestParts (Wiring& w) : wiring (w) {}
@@ -347,7 +374,26 @@ struct TestParts : IMainComponentParts
         return { mixingManager, m, m, { m, m, m, m, m }, resetThreads, { r, r, r, r, r } };
     }
 
+    DeviceSettingsPages createDeviceSettingsPages (const DeviceSettingsPageArguments& a) override
+    {
+        if (! withSettingsPages)
+            return {};
+        settingsArguments = a;
+        DeviceSettingsPages pages;
+        for (auto [page, id, name] : { std::tuple { &pages.mic, "mic settings", "micSettings" }, { &pages.studio, "StudioSettings", "studioSettings" }, { &pages.headset, "headset settings", "headsetSettings" } })
+        {
+            auto fake = std::make_shared<FakeSettingsPage> (id);
+            wiring.names[fake.get()] = name;
+            settingsPages.push_back (fake);
+            *page = fake;
+        }
+        return pages;
+    }
+
     Wiring& wiring;
+    bool withSettingsPages = false;
+    std::vector<std::shared_ptr<FakeSettingsPage>> settingsPages; // Mic, Studio, Headset
+    DeviceSettingsPageArguments settingsArguments;
     bool withDrawer = true;
     bool withMixing = false;
     std::shared_ptr<FakeMixingManager> mixingManager;
@@ -843,4 +889,79 @@ TEST_F (MainComponentTest, TheGearOpensTheApplicationSettingsPageInPlaceOfTheWel
     test::flushMessages();
     EXPECT_FALSE (settings->isVisible());
     EXPECT_TRUE (m.getWelcomeLanding()->isVisible());
+}
+
+TEST_F (MainComponentTest, TheDeviceSettingsPagesTakeTheirPlacesWithTheirViewersListenersAndRegistry)
+{
+    parts.withSettingsPages = true;
+    parts.withMixing = true;
+    auto& m = start();
+    m.setSize (1400, 750);
+    auto& micPage = *parts.settingsPages[0];
+    auto& studioPage = *parts.settingsPages[1];
+    auto& headsetPage = *parts.settingsPages[2];
+    EXPECT_EQ (m.getMicSettingsContainer(), &micPage);
+    EXPECT_EQ (m.getStudioSettingsContainer(), &studioPage);
+    EXPECT_EQ (m.getHeadsetSettingsContainer(), &headsetPage);
+    EXPECT_EQ (parts.settingsArguments.lookAndFeel, m.getCustomLookAndFeel());
+    EXPECT_EQ (parts.settingsArguments.mixerState, static_cast<IMicAndStudioMixerStateControl*> (parts.mixingManager.get()));
+
+    for (auto& page : parts.settingsPages)
+    {
+        SCOPED_TRACE (page->getName());
+        EXPECT_EQ (page->getParentComponent(), m.getPageArea());
+        EXPECT_FALSE (page->isVisible());
+        EXPECT_EQ (page->access, static_cast<IWinUsbDeviceInterfaceProvider*> (m.getDeviceRegistry()));
+        EXPECT_EQ (page->names.mic, parts.mic);
+        EXPECT_EQ (page->names.studio, parts.studio);
+        EXPECT_EQ (page->names.headset, parts.headset);
+    }
+    EXPECT_EQ (studioPage.driverListeners, (std::vector<IMicStudioDriverProfileChangeListener*> { &m })) << "the main component first";
+    EXPECT_TRUE (micPage.driverListeners.empty());
+
+    // Each page hears renames before the bar.
+    EXPECT_EQ (wiring.take ("mic names"), (Lines { "micSettings", "bar" }));
+    EXPECT_EQ (wiring.take ("studio names"), (Lines { "studioSettings", "bar" }));
+    EXPECT_EQ (wiring.take ("headset names"), (Lines { "headsetSettings", "bar" }));
+
+    // The bar tells each family's page which device was picked; a dongle without its headset
+    // comes under its own serial with no name.
+    auto& bar = *m.getButtonBar();
+    bar.UpdateMicrophoneControls ({ { "M", "Desk Mic" } });
+    bar.UpdateMicStudioControls ({ { "T", "Studio" } });
+    bar.UpdateHeadsetControls ({ { "H", "Headset" } });
+    bar.dongleWithoutHeadsetConnected ("D");
+    for (auto [serial, page, expected] : { std::tuple { "M", &micPage, "M|Desk Mic" }, { "T", &studioPage, "T|Studio" }, { "H", &headsetPage, "H|Headset" }, { "D", &headsetPage, "D|" } })
+    {
+        page->shown.clear();
+        bar.findControl (serial)->getDeviceButton().triggerClick();
+        test::flushMessages();
+        EXPECT_FALSE (page->shown.empty()) << serial;
+        for (auto& seen : page->shown)
+            EXPECT_EQ (seen, expected);
+    }
+
+    // Choosing a page in the bar shows it alone.
+    struct Case
+    {
+        const char* pageId;
+        const char* serial;
+        HardwareType type;
+        FakeSettingsPage* shown;
+    };
+    for (auto c : { Case { "mic settings", "M", HardwareType::Mic, &micPage }, Case { "StudioSettings", "T", HardwareType::Studio, &studioPage },
+                    Case { "headset settings", "H", HardwareType::Headset, &headsetPage },
+                    Case { "headset settings", "D", HardwareType::Dongle, &headsetPage }, Case { "headsetAudioComponent", "D", HardwareType::Dongle, nullptr } })
+    {
+        SCOPED_TRACE (juce::String (c.pageId) + " of " + c.serial);
+        m.HardwareControlButtonPressed (c.pageId, c.serial, c.type);
+        for (auto& page : parts.settingsPages)
+            EXPECT_EQ (page->isVisible(), page.get() == c.shown) << page->getName();
+        EXPECT_EQ (m.getDongleNotice()->isVisible(), c.shown == nullptr);
+        if (c.shown != nullptr)
+        {
+            EXPECT_EQ (c.shown->getPosition(), juce::Point<int>());
+            EXPECT_EQ (c.shown->getHeight(), m.getPageArea()->getHeight());
+        }
+    }
 }
