@@ -35,6 +35,7 @@ void LumavoBackgroundLayer::setMutePanelUIChanged()
 
 void LumavoBackgroundLayer::setCurrentMix (int mix)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     activeMix = mix;
     if (listener != nullptr)
         listener->redrawMixIndicatorToScreen();
@@ -55,6 +56,7 @@ void LumavoBackgroundLayer::placeBadgeLabels()
 
 void LumavoBackgroundLayer::setFaderPageInfo (const int& count, const int& current)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     pageCount = count;
     currentPage = current;
     computePageBox();
@@ -69,6 +71,7 @@ void LumavoBackgroundLayer::setFaderPageInfo (const int& count, const int& curre
 
 void LumavoBackgroundLayer::setKnobCount (int count)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     knobCount = juce::jlimit (0, knobCountMax, count);
     for (int i = 0; i < knobCountMax; ++i)
     {
@@ -85,6 +88,7 @@ void LumavoBackgroundLayer::setKnobCount (int count)
 
 void LumavoBackgroundLayer::handleThemeChange()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     variables = LumavBackgroundLayerVariablesFactory::getBackgroundLayerVariablesForTheme (provider->getTheme());
     jassert (variables != nullptr);
     takeImages();

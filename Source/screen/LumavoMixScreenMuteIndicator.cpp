@@ -31,6 +31,7 @@ bool LumavoMixScreenMuteIndicator::isNeumorphic() const
 
 void LumavoMixScreenMuteIndicator::setMuteState (bool isMuted, MuteModes mode, bool isOnMixScreen)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     muted = isMuted;
     setMuteTypeLabelColour();
     muteMode = mode;
@@ -75,6 +76,7 @@ void LumavoMixScreenMuteIndicator::updateObjectsDependentOnVariables()
 
 void LumavoMixScreenMuteIndicator::handleThemeChange()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     variables = LumavoMuteIndicatorVariableFactory::getMuteIndicatorVariablesForTheme (provider->getTheme(), knobIndex);
     jassert (variables != nullptr);
     updateObjectsDependentOnVariables();

@@ -38,6 +38,7 @@ void LumavoSourceAssignments::setListOfSources (std::vector<juce::String> list)
 
 void LumavoSourceAssignments::setListOfSources (std::vector<juce::String> list, int highlight)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     if (list == sources && highlight == highlightIndex)
         return;
     sources = std::move (list);
@@ -82,6 +83,7 @@ void LumavoSourceAssignments::resized()
 
 void LumavoSourceAssignments::setNewKnobName (const juce::String& name)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     nameLabel->setText (isAnalogue (provider->getTheme()) ? name.toUpperCase() : name, juce::dontSendNotification);
     resized();
     reportChange();
@@ -89,6 +91,7 @@ void LumavoSourceAssignments::setNewKnobName (const juce::String& name)
 
 void LumavoSourceAssignments::setMainColourHighlight (juce::Colour colour)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     if (underline != nullptr)
         underline->replaceColour (mainColour, colour);
     mainColour = colour;
@@ -116,6 +119,7 @@ void LumavoSourceAssignments::buildKnobNameLabel()
 
 void LumavoSourceAssignments::handleThemeChange()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     takeVariables();
     underline = provider->getUnderlineImage (panelIndex);
     const auto colour = mainColour;

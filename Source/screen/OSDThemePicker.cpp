@@ -47,6 +47,7 @@ ThemeThumbnailComponent* OSDThemePicker::getThumbnail (lumavoThemes theme) const
 
 void OSDThemePicker::themeThumbnailSelected (lumavoThemes const& theme)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     if ((int) theme == currentTheme)
         return;
     currentTheme = (int) theme;

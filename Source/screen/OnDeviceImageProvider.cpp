@@ -41,6 +41,7 @@ OnDeviceImageProvider::~OnDeviceImageProvider()
 
 bool OnDeviceImageProvider::switchTheme (lumavoThemes newTheme)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     if (newTheme == theme)
         return false;
     theme = newTheme;

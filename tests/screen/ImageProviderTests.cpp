@@ -1,6 +1,7 @@
 // The artwork provider: which roles each theme fills, at which natural sizes, for a Mix Screen and a
 // Mix; theme switches; damaged documents.
 #include "ScreenTestSupport.h"
+#include "common/SettingsFile.h"
 
 #include <gtest/gtest.h>
 #include <optional>
@@ -162,6 +163,20 @@ TEST (ImageProvider, AThemeOutsideOneToFiveLoadsNothing)
         ASSERT_EQ (provider.getVolumeBarImages().size(), 101u);
         for (int level = 0; level <= 100; ++level)
             EXPECT_EQ (provider.getVolumeFrame (level), nullptr);
+    }
+}
+
+TEST (ImageProvider, ADamagedStoredThemeLoadsThemeOne)
+{
+    EXPECT_EQ (olvex::screen::readThemeToLoad(), lumavoThemes::Default) << "no setting";
+    SettingsFile::set ("theme", 4);
+    EXPECT_EQ (olvex::screen::readThemeToLoad(), lumavoThemes::Analogue);
+    for (auto stored : { juce::var (0), juce::var (6), juce::var ("dark") })
+    {
+        SettingsFile::set ("theme", stored);
+        const OnDeviceImageProvider provider (olvex::screen::readThemeToLoad(), HardwareType::MixScreen);
+        EXPECT_EQ (provider.getTheme(), lumavoThemes::Default) << stored.toString();
+        EXPECT_NE (provider.getImage (Image::backgroundImage), nullptr);
     }
 }
 
