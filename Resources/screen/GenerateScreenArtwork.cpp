@@ -439,12 +439,15 @@ juce::String background (juce::uint32 top, juce::uint32 bottom, const juce::Stri
 juce::String analogueBackground (const AnaloguePalette& p, bool mixScreen)
 {
     juce::String extra;
-    // Four instrument bays, and on a Mix Screen the recesses of the indicators.
+    // A dark band for the white level numbers, four instrument bays with dark name plates, and on
+    // a Mix Screen the recesses of the indicators.
+    const juce::uint32 band = p.light ? 0xff2a2d31 : 0xff101113;
+    extra << rect (0, 0, 800, 92, 0, fill (band));
     for (int i = 0; i < 4; ++i)
-        extra << rect (14 + 195 * i, 100, 182, 276, 10, filled (0x00000000, p.bodyEdge, 1));
+        extra << rect (14 + 195 * i, 100, 182, 276, 10, filled (0x00000000, p.bodyEdge, 1)) << rect (16 + 195 * i, 306, 187, 24, 3, fill (band));
     extra << rect (0, 92, 800, 1, 0, fill (p.bodyEdge));
     if (mixScreen)
-        extra << rect (366, 45, 66, 37, 8, fill (p.ground)) << rect (300, 402, 200, 32, 16, fill (p.ground)) << rect (0, 424, 800, 1, 0, fill (p.bodyEdge));
+        extra << rect (366, 45, 66, 37, 8, fill (p.light ? 0xff3a3e43 : 0xff1e2023)) << rect (300, 402, 200, 32, 16, fill (p.ground)) << rect (0, 424, 800, 1, 0, fill (p.bodyEdge));
     return background (p.light ? 0xffd9dde1 : 0xff2b2e33, p.light ? 0xffb9bfc5 : 0xff15171a, extra);
 }
 

@@ -115,6 +115,21 @@ TEST (StyleTables, ThemeFivesKnobRecordEqualsThemeFours)
                nullptr);
 }
 
+TEST (StyleTables, TheAnalogueKnobNumberFitsItsLabel)
+{
+    // The seven-segment stand-in at the tables' height 91 must leave room as the face the tables
+    // were sized for does: the widest level, "100", within the 130 x 60 label.
+    const auto v = LumavoKnobUIVariableFactory::getKnobUIVariablesForTheme (lumavoThemes::Analogue, 1);
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText (*v->volumeLabelFont, "100", 0.0f, 0.0f);
+    juce::Path ink;
+    glyphs.createPath (ink);
+    const auto box = ink.getBounds();
+    EXPECT_LE (box.getWidth(), (float) v->volumeLabelBounds.getWidth());
+    EXPECT_LE (box.getHeight(), (float) v->volumeLabelBounds.getHeight());
+    EXPECT_GT (box.getHeight(), 40.0f);
+}
+
 //==============================================================================
 struct BadgeRow
 {
