@@ -23,6 +23,7 @@ struct PickerWindow
 {
     PickerWindow()
     {
+        lookAndFeel.setColourScheme (CustomLookAndFeel::getOlvexDarkScheme()); // as the main component sets it
         window.setOpaque (true);
         window.setSize (800, 600);
         picker = std::make_unique<OSDThemePicker> (
