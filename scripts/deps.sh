@@ -20,7 +20,7 @@ PACKAGES=(
     # tests (dbus-daemon brings dbus-run-session, for the private session bus of the status-item tests)
     libgtest-dev libgmock-dev xvfb xauth x11-utils dbus-daemon
     # open typefaces built into the program
-    fonts-open-sans fonts-roboto-unhinted
+    fonts-open-sans fonts-roboto-unhinted fonts-dseg fonts-urw-base35
 )
 
 missing=()
