@@ -3,7 +3,8 @@
 # UndefinedBehaviorSanitizer (build-asan/) and under ThreadSanitizer (build-tsan/). Not run in CI:
 # it takes far longer than the ordinary suite. Arguments go to ctest (for example -R usb).
 # SANITIZERS="address" or "thread" runs only one of them; JOBS (default 4) caps the parallel
-# compilers and tests, since a sanitized build needs about twice the memory and time.
+# compilers and tests, since a sanitized build needs about twice the memory and time; TARGETS
+# (e.g. "test_platform") builds only those, for a run of their tests alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 status=0
@@ -25,7 +26,7 @@ for sanitizer in ${SANITIZERS:-address thread}; do
     esac
     echo "== $sanitizer ($dir)"
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOLVEX_SANITIZE="$sanitizer" > /dev/null
-    cmake --build "$dir" -j "${JOBS:-4}"
+    cmake --build "$dir" -j "${JOBS:-4}" ${TARGETS:+--target $TARGETS}
     if ! (cd "$dir" && xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" \
               ctest --output-on-failure --timeout 600 -j "${JOBS:-4}" "$@"); then
         status=1

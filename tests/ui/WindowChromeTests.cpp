@@ -1,6 +1,7 @@
 #include "UiTestHelpers.h"
 
 #include "support/ComponentImages.h"
+#include "support/ManualClock.h"
 #include "ui/OLVEXTooltipWindow.h"
 #include "ui/TabIconComponent.h"
 
@@ -172,4 +173,65 @@ TEST (TooltipWindow, DrawsWithTheLookAndFeel)
     }
     EXPECT_TRUE (pixelIs (image, 4, 12, shared.lnf.findColour (juce::TooltipWindow::backgroundColourId)));
     EXPECT_EQ (image.getPixelAt (0, 0).getAlpha() < 255, true) << "rounded corner";
+}
+
+namespace
+{
+/** A window on the display with a button that has a tip; the mouse reaches it as the window
+    system's events do, through its native window. */
+struct HoverWindow
+{
+    HoverWindow()
+    {
+        content.setBounds (40, 40, 240, 160);
+        button.setTooltip ("Mute");
+        button.setBounds (20, 20, 80, 30);
+        content.addAndMakeVisible (button);
+        content.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+        content.setVisible (true);
+        content.toFront (true); // the foreground application, whose tips show
+    }
+
+    void mouseTo (juce::Point<int> local)
+    {
+        content.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, local.toFloat(), {}, 0.0f,
+                                             0.0f, juce::Time::currentTimeMillis());
+    }
+
+    static bool desktopPolls() { return ((juce::Timer&) juce::Desktop::getInstance()).isTimerRunning(); }
+
+    juce::Component content;
+    juce::TextButton button { "Mute" };
+};
+} // namespace
+
+TEST (TooltipWindow, PollsTheMouseFromAMouseEventUntilItsTipHasShownOrGone)
+{
+    olvex::test::ManualClock clock; // the settling; the tip's own delay is the framework's, in real time
+    HoverWindow window;
+    OLVEXTooltipWindow tip (&window.content, 50);
+    constexpr int settled = 500 + 2 * 123;
+    using olvex::test::runMessageLoopUntil;
+
+    ASSERT_TRUE (tip.isPollingMouse()) << "the framework starts polling with the window";
+    clock.advance (settled);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! tip.isPollingMouse() && ! window.desktopPolls(); }))
+        << "nothing moved: the window's frames stop both polls";
+
+    window.mouseTo (window.button.getBounds().getCentre());
+    EXPECT_TRUE (tip.isPollingMouse()) << "a mouse event starts the tooltip's poll again";
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return tip.isVisible(); })) << "the tip shows after its delay";
+
+    clock.advance (settled);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! window.desktopPolls(); })) << "a frame after settling";
+    EXPECT_TRUE (tip.isPollingMouse()) << "while the tip shows, its poll goes on to take it away";
+
+    window.mouseTo ({ -30, -30 }); // off the window
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! tip.isVisible(); })) << "the tip goes with the mouse";
+    clock.advance (settled);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! tip.isPollingMouse() && ! window.desktopPolls(); }))
+        << "both polls stop again";
+
+    window.mouseTo (window.button.getBounds().getCentre());
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return tip.isVisible(); })) << "and the next hover shows the tip again";
 }

@@ -270,22 +270,23 @@ void StatusNotifierItem::start()
         return;
     }
     sd_bus_set_method_call_timeout (bus, callTimeLimitUs);
-    auto add = [this] (int result, sd_bus_slot* slot) {
+    sd_bus_slot* slot = nullptr;
+    // Reads the slot after the call has set it (an argument beside the call could be read first).
+    auto add = [this, &slot] (int result) {
         if (result >= 0)
             slots.push_back (slot);
         return result;
     };
-    sd_bus_slot* slot = nullptr;
     const std::string match = std::string ("type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',"
                                            "member='NameOwnerChanged',path='/org/freedesktop/DBus',arg0='")
                               + watcherName + "'";
-    r = add (sd_bus_add_object_vtable (bus, &slot, itemPath, itemInterface, itemVtable, this), slot);
+    r = add (sd_bus_add_object_vtable (bus, &slot, itemPath, itemInterface, itemVtable, this));
     if (r >= 0)
-        r = add (sd_bus_add_object_vtable (bus, &slot, menuPath, menuInterface, menuVtable, this), slot);
+        r = add (sd_bus_add_object_vtable (bus, &slot, menuPath, menuInterface, menuVtable, this));
     if (r >= 0)
-        r = add (sd_bus_add_match_async (bus, &slot, match.c_str(), onOwnerChanged, nullptr, this), slot);
+        r = add (sd_bus_add_match_async (bus, &slot, match.c_str(), onOwnerChanged, nullptr, this));
     if (r >= 0)
-        r = add (sd_bus_request_name_async (bus, &slot, name.c_str(), 0, onNameReply, this), slot);
+        r = add (sd_bus_request_name_async (bus, &slot, name.c_str(), 0, onNameReply, this));
     busFd = sd_bus_get_fd (bus);
     if (r < 0 || busFd < 0)
     {
