@@ -9,6 +9,7 @@
 #include "shell/IApplicationCommandRegisterAndRemove.h"
 #include "shell/IProfilePageNavigationListener.h"
 #include "shell/IProfileSelectionUpdateListener.h"
+#include "shell/MicDevicePageContainer.h"
 #include "shell/MixingDeviceManagement.h"
 #include "shell/MixingStateInterfaces.h"
 #include "shell/SystemSettingsViewedComponent.h"
@@ -27,6 +28,7 @@ class IMicrophoneUSBAccess;
 class IStudioCompanionAudio;
 class IStudioIntParameterAccess;
 class IStudioOutgoingActions;
+class IWinUsbDeviceInterfaceProvider;
 class OlvexSidePanel;
 class ThesyconDllAndDeviceHandleManagement;
 class WinUsbMultiDeviceConnectionManagement;
@@ -125,6 +127,16 @@ struct MixingServices
     ConnectedListListeners resetLists;
 };
 
+/** What the Mic's and the Studio's device page containers are built with. */
+struct MicDevicePageArguments
+{
+    CustomLookAndFeel* lookAndFeel = nullptr;
+    IWinUsbDeviceInterfaceProvider* registry = nullptr;
+    std::shared_ptr<IMicSerialNumberAndOSDeviceNameProvider> osNames;
+    IASIODeviceNameProvider* micAudioDevices = nullptr;
+    IASIODeviceNameProvider* studioAudioDevices = nullptr;
+};
+
 /** What the registry is built with (all but the record and the collaborators never null). */
 struct DeviceRegistryArguments
 {
@@ -194,6 +206,14 @@ public:
         juce::ignoreUnused (parent, linkMixing, deviceHandles);
         return {};
     }
+    /** The Mic's and the Studio's device page containers (audio and lighting pages); none by
+        default. */
+    virtual MicDevicePageContainers createMicDevicePageContainers (const MicDevicePageArguments& arguments)
+    {
+        juce::ignoreUnused (arguments);
+        return {};
+    }
+
     /** The registry; by default the real one with no firmware or system-audio collaborator. */
     virtual std::unique_ptr<WinUsbMultiDeviceConnectionManagement> createDeviceRegistry (const DeviceRegistryArguments& arguments);
 };
