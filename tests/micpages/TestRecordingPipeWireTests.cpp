@@ -1,0 +1,129 @@
+// The microphone test on the machine's devices: a private PipeWire session whose null source and
+// sink carry a Mic's vendor and product ids and serial stand for the Mic's own audio device, which
+// the duplex unit opens by its UID. Real sound runs in real time: waits are bounded and follow the
+// recorders' files.
+
+#include "../platform/coreaudio/pipewire/PipeWireSession.h"
+#include "MicDevicePagesTestSupport.h"
+
+#include "micpages/AudioProcess.h"
+#include "systemaudio/AUHALRestartableWrapper.h"
+#include "systemaudio/CoreAudioUtilities.h"
+#include "systemaudio/HubDuplexUnit.h"
+
+#include <CoreAudioSim/AudioBackend.h>
+#include <CoreAudioSim/Simulation.h>
+
+#include <cmath>
+
+using pipewire_test::Session;
+using pipewire_test::waitUntil;
+
+namespace
+{
+constexpr const char* micHeadphonesNode = "test-usb-mic-headphones";
+
+struct SessionMic : IASIODeviceNameProvider
+{
+    juce::String getASIODeviceNameForSN (const juce::String& serial) override { return serial == "PWMIC01" ? pipewire_test::kUsbMicUID : ""; }
+};
+
+class TestRecordingOnPipeWire : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (const auto why = Session::skipReason (Session::Guest::theBackend); ! why.empty())
+            GTEST_SKIP() << why;
+        session = std::make_unique<Session>();
+        ASSERT_TRUE (session->ready()) << "the private PipeWire session did not start: " << session->problem();
+        std::string error;
+        ASSERT_TRUE (casim::startPipeWireBackend (&error, 5000)) << error;
+
+        // The Mic's output: a sink of the Mic's ids and serial, which the backend joins to the
+        // session's Mic source as one device.
+        char vendor[8];
+        std::snprintf (vendor, sizeof (vendor), "0x%04x", (unsigned) (OLVEX_USB_VENDOR_ID));
+        ASSERT_EQ (session->run ({ "pw-cli", "create-node", "adapter",
+                                   std::string ("{ factory.name=support.null-audio-sink node.name=") + micHeadphonesNode
+                                       + " node.description=\"USB Mic Headphones\" media.class=Audio/Sink audio.position=[FL FR] "
+                                         "audio.rate=48000 device.bus=usb device.vendor.id=\""
+                                       + vendor
+                                       + "\" device.product.id=\"0x0001\" device.vendor.name=OLVEX device.product.name=\"OLVEX Mic\" "
+                                         "device.serial=\"OLVEX_OLVEX_Mic_PWMIC01B\" object.linger=true "
+                                         "session.suspend-timeout-seconds=0 node.pause-on-idle=false }" }),
+                   0);
+        ASSERT_TRUE (waitUntil ([] {
+            casim::waitForPipeWireSync (500);
+            const auto mic = casim::deviceForUID (pipewire_test::kUsbMicUID);
+            OwnedAudioBufferList outputs;
+            return mic != 0 && getAudioDeviceStreamConfiguration (mic, kAudioObjectPropertyScopeOutput, outputs) == noErr
+                   && channelCountOf (*outputs) == 2;
+        })) << "the Mic's source and sink as one device";
+    }
+
+    void TearDown() override
+    {
+        if (session == nullptr)
+            return;
+        process.reset();
+        casim::setRealTimeCheck (false);
+        casim::stopAudioBackend();
+        session.reset();
+    }
+
+    std::string file (const std::string& name) const { return session->folder() + "/" + name; }
+    size_t frames (const std::string& name) const { return pipewire_test::fileSize (file (name)) / (2 * sizeof (float)); }
+
+    std::unique_ptr<Session> session;
+    AUHALRestartableWrapper wrapper;
+    olvex::systemaudio::HubDuplexUnit unit { wrapper };
+    SessionMic audioDevices;
+    std::shared_ptr<MicParameterInterface> slot;
+    std::unique_ptr<AudioProcess> process;
+};
+} // namespace
+
+TEST_F (TestRecordingOnPipeWire, AToneIntoTheMicsSourceIsRecordedAndPlaysBackIntoItsSink)
+{
+    casim::setRealTimeCheck (true);
+    process = std::make_unique<AudioProcess> (slot, nullptr, &audioDevices, "OLVEX Mic", unit);
+    process->setActiveDeviceSN ("PWMIC01", false);
+    ASSERT_TRUE (wrapper.hasUnit()) << "the unit on the Mic's UID";
+    auto& take = *process->getActiveCallback();
+    EXPECT_EQ (take.getCapacity(), 480000) << "ten seconds at the device's 48 kHz";
+
+    // The take: the test tone played into the Mic's source (its ports linked by hand, as the
+    // session manager links no stream to a source).
+    ASSERT_TRUE (pipewire_test::writeFloatWav (file ("tone.wav"), pipewire_test::stereoTestTone(), 2, 48000));
+    take.recordClicked();
+    const pid_t player = session->spawn ({ "pw-cat", "--playback", "-P", "{ node.name=olvex-tone node.autoconnect=false }", "--channels", "2",
+                                           file ("tone.wav") });
+    EXPECT_TRUE (waitUntil ([&] { return session->run ({ "pw-link", "olvex-tone:output_FL", "test-usb-mic:input_MONO" }) == 0; }))
+        << "no link into the Mic's source";
+    EXPECT_TRUE (Session::ended (player, 15000)) << "the player did not finish";
+    EXPECT_TRUE (waitUntil ([&] { return take.getPosition() > 48000 * 5 / 2; })) << "the take's frames after the tone";
+    take.recordClicked();
+    ASSERT_GT (take.getRecordedLength(), 48000 * 2);
+
+    // Played back in a loop, heard on the Mic's sink (its monitor).
+    const pid_t recorder = session->spawn ({ "pw-cat", "--record", "--target", micHeadphonesNode, "-P", "{ stream.capture.sink=true }",
+                                             "--format", "f32", "--rate", "48000", "--channels", "2", file ("heard.wav") });
+    ASSERT_TRUE (waitUntil ([&] { return frames ("heard.wav") > 1024; })) << "the recorder's first frames";
+    take.playClicked();
+    const auto before = frames ("heard.wav");
+    EXPECT_TRUE (waitUntil ([&] { return frames ("heard.wav") > before + (size_t) take.getRecordedLength() + 24000; }, 15000))
+        << "the recorder's frames through the take and half a second more";
+    take.playClicked();
+    Session::end (recorder);
+    EXPECT_FALSE (take.isPlaying());
+
+    const auto heard = pipewire_test::measureStereoTone (pipewire_test::readFloatWav (file ("heard.wav")), 0.02f);
+    ASSERT_TRUE (heard.heard) << "the take did not reach the Mic's sink";
+    EXPECT_NEAR (heard.loudestRms, 0.5 / std::sqrt (2.0), 0.02) << "the Mic's one channel, unchanged";
+    EXPECT_NEAR (heard.risingCrossings, 200, 2) << "1 kHz";
+    if (casim::realTimeCheckAvailable())
+    {
+        EXPECT_EQ (casim::realTimeViolations(), 0u) << "the recorder locked or allocated";
+    }
+}
