@@ -8,7 +8,10 @@
 #include "mixer/MixerDataFactory.h"
 #include "registry/FirmwareBatch.h"
 #include "shell/Main.h"
+#include "systemaudio/HeadphoneLoopbackCapture.h"
+#include "systemaudio/HeadsetMicWasapiCapture.h"
 #include "systemaudio/HubDuplexUnit.h"
+#include "systemaudio/MacMicPermissionsDialog.h"
 #include "systemaudio/MacMicSerialNumberAndDeviceNameProvider.h"
 #include "systemaudio/OlvexDriverEventManager.h"
 #include "systemaudio/ThesyconASIOHeadsetLinkManagement.h"
@@ -34,7 +37,29 @@ ShellVoiceIsolationCheck& voiceIsolationCheck()
     static ShellVoiceIsolationCheck check;
     return check;
 }
+
+/** The pages hold the captures the system audio above them builds. */
+class SystemAudioCaptureFactory final : public ISpectrumCaptureFactory
+{
+public:
+    std::unique_ptr<IMicSpectrumCapture> createMicSpectrumCapture() override { return std::make_unique<HeadsetMicWasapiCapture>(); }
+    std::unique_ptr<IHeadphoneLoopbackCapture> createHeadphoneLoopbackCapture() override
+    {
+        return std::make_unique<HeadphoneLoopbackCapture>();
+    }
+};
+
+SystemAudioCaptureFactory& captureFactory()
+{
+    static SystemAudioCaptureFactory factory;
+    return factory;
+}
 } // namespace
+
+void ApplicationServices::showMicPermissionsDialog (juce::Component* parent, CustomLookAndFeel* lookAndFeel)
+{
+    MacMicPermissionsDialog::Show (parent, lookAndFeel);
+}
 
 std::shared_ptr<IMicSerialNumberAndOSDeviceNameProvider> ApplicationParts::createMicOSDeviceNameProvider()
 {
@@ -109,6 +134,8 @@ void installApplicationCollaborators()
     ILegacyMicFlash::install (&QuickLibUSbFirmwareUpdate::instance());
     // A mixer mode other than off may meet a microphone mode that needs the user's notice.
     IVoiceIsolationCheck::install (&voiceIsolationCheck());
+    // The voice and headphone EQ pages draw the spectra of captures that sit above them.
+    ISpectrumCaptureFactory::install (&captureFactory());
 }
 
 void uninstallApplicationCollaborators()
@@ -117,6 +144,7 @@ void uninstallApplicationCollaborators()
     IReplugPrompt::install (nullptr);
     ILegacyMicFlash::install (nullptr);
     IVoiceIsolationCheck::install (nullptr);
+    ISpectrumCaptureFactory::install (nullptr);
 }
 
 } // namespace olvex

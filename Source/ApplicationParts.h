@@ -4,6 +4,7 @@
 // component, and the collaborators lower floors reach through an installed interface.
 
 #include "profiles/ProfilesMainComponentParts.h"
+#include "shell/Main.h"
 #include "systemaudio/DefaultDeviceResetThreadManager.h"
 #include "systemaudio/MacDriverSettings.h"
 
@@ -39,10 +40,17 @@ private:
     IDefaultDeviceSettingThreadFactory upkeepThreads;
 };
 
+/** The shell's services with what sits above the shell: the microphone-access dialog. */
+class ApplicationServices final : public OLVEXApplication::Services
+{
+public:
+    void showMicPermissionsDialog (juce::Component* parent, CustomLookAndFeel* lookAndFeel) override;
+};
+
 /** Installs, for the life of the process, what lower floors reach through an installed interface:
     the mixer models the profiles build, the prompt to replug a silent device, the flash of a legacy
-    Mic on arrival, and the shell's voice-isolation check after a mixer-mode change. Before the
-    application object starts. */
+    Mic on arrival, the shell's voice-isolation check after a mixer-mode change, and the spectrum
+    captures the pages hold. Before the application object starts. */
 void installApplicationCollaborators();
 
 /** Puts the silent defaults back (tests). */

@@ -47,7 +47,9 @@ void startPlugInServer (casim::AudioBackend backend)
 juce::JUCEApplicationBase* juce_CreateApplication();
 juce::JUCEApplicationBase* juce_CreateApplication()
 {
-    return new OLVEXApplication (std::make_unique<MainComponentFactory> (applicationParts()));
+    static olvex::ApplicationServices services;
+    static MainComponentFactory factory (applicationParts());
+    return new OLVEXApplication (services, factory);
 }
 
 int main (int argc, char* argv[])

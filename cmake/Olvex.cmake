@@ -93,6 +93,9 @@ add_library(olvex_juce STATIC)
 foreach(module IN LISTS OLVEX_JUCE_MODULES)
     target_link_libraries(olvex_juce PRIVATE juce::${module})
 endforeach()
+# The spectrum captures' FFT and windowing. No module asks whether juce_dsp is available, so it
+# adds no JUCE_MODULE_AVAILABLE_ definition: every other unit compiles exactly as before.
+target_link_libraries(olvex_juce PRIVATE juce::juce_dsp)
 # The recommended flags carry the debug definitions, which every unit must agree on.
 target_link_libraries(olvex_juce
     PUBLIC juce::juce_recommended_config_flags PkgConfig::JUCE_CODECS PkgConfig::CURL Threads::Threads ${CMAKE_DL_LIBS})

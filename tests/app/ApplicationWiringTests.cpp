@@ -36,7 +36,10 @@
 #include "sim/usb/SimUsbBus.h"
 #include "support/ComponentImages.h"
 #include "support/ManualClock.h"
+#include "systemaudio/HeadphoneLoopbackCapture.h"
+#include "systemaudio/HeadsetMicWasapiCapture.h"
 #include "systemaudio/MacDriverSettings.h"
+#include "systemaudio/MacMicPermissionsDialog.h"
 #include "systemaudio/MacMicSerialNumberAndDeviceNameProvider.h"
 #include "systemaudio/MixerAndDriverManagement.h"
 #include "systemaudio/ThesyconASIOHeadsetLinkManagement.h"
@@ -193,6 +196,8 @@ TEST_F (ApplicationWiring, EveryCollaboratorThatHasLandedIsTheRealOne)
     EXPECT_NE (dynamic_cast<MixerDataFactory*> (&IMixerDataFactory::get()), nullptr);
     EXPECT_EQ (&IReplugPrompt::get(), &UsbDeviceResetDialog::replugPrompt());
     EXPECT_EQ (&ILegacyMicFlash::get(), static_cast<ILegacyMicFlash*> (&QuickLibUSbFirmwareUpdate::instance()));
+    EXPECT_NE (dynamic_cast<HeadsetMicWasapiCapture*> (ISpectrumCaptureFactory::get().createMicSpectrumCapture().get()), nullptr);
+    EXPECT_NE (dynamic_cast<HeadphoneLoopbackCapture*> (ISpectrumCaptureFactory::get().createHeadphoneLoopbackCapture().get()), nullptr);
     // The driver events' check raises the main window's notice (the microphone mode was set
     // before the sleep observer could report it).
     EXPECT_FALSE (gDialogVisible);
@@ -415,4 +420,35 @@ TEST_F (ApplicationWiring, TheMicAndStudioPagesOpenFromTheBarFollowTheirDevicesA
     m.handleAppSuspend();
     EXPECT_FALSE (ticking (m.getMicContainer()));
     EXPECT_FALSE (ticking (m.getStudioContainer()));
+}
+
+TEST (ApplicationServicesTest, RefusedMicrophoneAccessShowsTheDialogOverTheMainWindow)
+{
+    Steps steps;
+    appenv::FakeSystemPower power;
+    appenv::FakeCaptureAuthorization capture { AVAuthorizationStatusDenied };
+    appkit::FakeStatusBar statusBar;
+    ApplicationServices services;
+    RecordingFactory factory { steps };
+    OLVEXApplication app { services, factory };
+    app.initialise ({});
+
+    auto dialogWindow = []() -> juce::DialogWindow* {
+        for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+            if (auto* d = dynamic_cast<juce::DialogWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+                if (d->getName() == MacMicPermissionsDialog::title)
+                    return d;
+        return nullptr;
+    };
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return dialogWindow() != nullptr; })) << "the dialog after the window's update";
+    if (auto* window = dialogWindow())
+    {
+        auto* dialog = dynamic_cast<MacMicPermissionsDialog*> (window->getContentComponent());
+        ASSERT_NE (dialog, nullptr);
+        const int quarter = app.getMainWindow()->getHeight() / 4;
+        EXPECT_EQ (dialog->getBounds().withPosition (0, 0), juce::Rectangle<int> (0, 0, 2 * quarter, quarter));
+        delete window;
+    }
+    app.shutdown();
+    NSApplication::sharedApplication().unhide();
 }

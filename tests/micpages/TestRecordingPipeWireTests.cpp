@@ -1,12 +1,17 @@
 // The microphone test on the machine's devices: a private PipeWire session whose null source and
 // sink carry a Mic's vendor and product ids and serial stand for the Mic's own audio device, which
-// the duplex unit opens by its UID. Real sound runs in real time: waits are bounded and follow the
+// the duplex unit opens by its UID and the spectrum capture finds by its name. Real sound runs in real time: waits are bounded and follow the
 // recorders' files.
 
 #include "../platform/coreaudio/pipewire/PipeWireSession.h"
 #include "MicDevicePagesTestSupport.h"
 
 #include "micpages/AudioProcess.h"
+#include "micpages/EQPlotCalculator.h"
+#include "micpages/HeadsetEQUI.h"
+#include "micpages/MicVoiceEQParameterAdapter.h"
+#include "systemaudio/HeadsetMicWasapiCapture.h"
+#include "ui/UiTestHelpers.h"
 #include "systemaudio/AUHALRestartableWrapper.h"
 #include "systemaudio/CoreAudioUtilities.h"
 #include "systemaudio/HubDuplexUnit.h"
@@ -27,6 +32,24 @@ struct SessionMic : IASIODeviceNameProvider
 {
     juce::String getASIODeviceNameForSN (const juce::String& serial) override { return serial == "PWMIC01" ? pipewire_test::kUsbMicUID : ""; }
 };
+
+/** The system audio's microphone capture, as the program installs it. */
+struct SystemCaptures : olvex::ISpectrumCaptureFactory
+{
+    std::unique_ptr<olvex::IMicSpectrumCapture> createMicSpectrumCapture() override { return std::make_unique<HeadsetMicWasapiCapture>(); }
+};
+
+/** The grid frequency of the loudest point of the plot's spectrum. */
+float peakFrequency (HeadsetEQPlot& plot)
+{
+    static const EQPlotCalculator grid;
+    const auto& levels = plot.getSpectrumLevels();
+    size_t loudest = 0;
+    for (size_t i = 0; i < levels.size(); i += 2)
+        if (levels[i] > levels[loudest])
+            loudest = i;
+    return grid.frequencies[loudest];
+}
 
 class TestRecordingOnPipeWire : public ::testing::Test
 {
@@ -66,7 +89,9 @@ protected:
     {
         if (session == nullptr)
             return;
+        page.reset();
         process.reset();
+        olvex::ISpectrumCaptureFactory::install (nullptr);
         casim::setRealTimeCheck (false);
         casim::stopAudioBackend();
         session.reset();
@@ -81,13 +106,24 @@ protected:
     SessionMic audioDevices;
     std::shared_ptr<MicParameterInterface> slot;
     std::unique_ptr<AudioProcess> process;
+    SystemCaptures captures;
+    olvex::test::SharedLookAndFeel shared;
+    std::shared_ptr<HeadsetParameterInterface> voiceEQDevice;
+    std::unique_ptr<HeadsetEQUI> page;
 };
 } // namespace
 
-TEST_F (TestRecordingOnPipeWire, AToneIntoTheMicsSourceIsRecordedAndPlaysBackIntoItsSink)
+TEST_F (TestRecordingOnPipeWire, AToneIntoTheMicsSourcePeaksOnTheVoiceEqPlotIsRecordedAndPlaysBackIntoItsSink)
 {
     casim::setRealTimeCheck (true);
+    olvex::ISpectrumCaptureFactory::install (&captures);
     process = std::make_unique<AudioProcess> (slot, nullptr, &audioDevices, "OLVEX Mic", unit);
+    // The voice EQ page, which attaches the Mic's spectrum capture as it is shown.
+    voiceEQDevice = std::make_shared<MicVoiceEQParameterAdapter> (slot);
+    page = std::make_unique<HeadsetEQUI> (voiceEQDevice, process.get(), &shared.lnf);
+    page->setSize (1000, 400);
+    page->setVisible (true);
+    EXPECT_TRUE (process->isFFTSourceActive()) << "the capture attached to the Mic";
     process->setActiveDeviceSN ("PWMIC01", false);
     ASSERT_TRUE (wrapper.hasUnit()) << "the unit on the Mic's UID";
     auto& take = *process->getActiveCallback();
@@ -101,6 +137,11 @@ TEST_F (TestRecordingOnPipeWire, AToneIntoTheMicsSourceIsRecordedAndPlaysBackInt
                                            file ("tone.wav") });
     EXPECT_TRUE (waitUntil ([&] { return session->run ({ "pw-link", "olvex-tone:output_FL", "test-usb-mic:input_MONO" }) == 0; }))
         << "no link into the Mic's source";
+    EXPECT_TRUE (waitUntil ([&] {
+        page->update (0.0f, 0.0f);
+        const auto f = peakFrequency (page->getPlot());
+        return f > 900.0f && f < 1100.0f;
+    })) << "the tone's peak on the voice EQ plot's spectrum (now at " << peakFrequency (page->getPlot()) << " Hz)";
     EXPECT_TRUE (Session::ended (player, 15000)) << "the player did not finish";
     EXPECT_TRUE (waitUntil ([&] { return take.getPosition() > 48000 * 5 / 2; })) << "the take's frames after the tone";
     take.recordClicked();
