@@ -5,11 +5,13 @@
 #include "devices/QuickLibUSbFirmwareUpdate.h"
 #include "headset/UsbDeviceResetDialog.h"
 #include "micpages/DeviceSettingsPages.h"
+#include "micpages/MicDeviceContainer.h"
 #include "mixer/MixerDataFactory.h"
 #include "registry/FirmwareBatch.h"
 #include "shell/Main.h"
 #include "systemaudio/HeadphoneLoopbackCapture.h"
 #include "systemaudio/HeadsetMicWasapiCapture.h"
+#include "systemaudio/HubDuplexUnit.h"
 #include "systemaudio/MacMicPermissionsDialog.h"
 #include "systemaudio/MacMicSerialNumberAndDeviceNameProvider.h"
 #include "systemaudio/OlvexDriverEventManager.h"
@@ -119,6 +121,18 @@ DeviceSettingsPages ApplicationParts::createDeviceSettingsPages (const DeviceSet
 {
     static StudioVirtualDevices studioVirtualDevices;
     return buildDeviceSettingsPages (arguments, studioVirtualDevices);
+}
+
+MicDevicePageContainers ApplicationParts::createMicDevicePageContainers (const MicDevicePageArguments& a)
+{
+    // Both run their test recordings through the device hub's one duplex unit.
+    auto& unit = systemaudio::HubDuplexUnit::hub();
+    MicDevicePageContainers made;
+    made.mic = std::make_unique<MicContainerComponent> (micpages::MicDeviceContainerServices { a.lookAndFeel, a.registry, a.osNames,
+                                                                                               a.micAudioDevices, &unit });
+    made.studio = std::make_unique<MicStudioContainerComponent> (
+        micpages::MicDeviceContainerServices { a.lookAndFeel, a.registry, a.osNames, a.studioAudioDevices, &unit });
+    return made;
 }
 
 std::unique_ptr<WinUsbMultiDeviceConnectionManagement> ApplicationParts::createDeviceRegistry (const DeviceRegistryArguments& a)

@@ -24,6 +24,8 @@ public:
     std::shared_ptr<IMicSerialNumberAndOSDeviceNameProvider> createMicOSDeviceNameProvider() override;
     std::shared_ptr<IHeadsetSerialNumberAndOSDeviceNameProvider> createHeadsetOSDeviceNameProvider() override;
     std::unique_ptr<WinUsbMultiDeviceConnectionManagement> createDeviceRegistry (const DeviceRegistryArguments& arguments) override;
+    /** The Mic's and the Studio's containers, testing their microphones through the hub's unit. */
+    MicDevicePageContainers createMicDevicePageContainers (const MicDevicePageArguments& arguments) override;
     /** A fresh device-handle record and the three audio-link managements on it. */
     AudioDriverServices createAudioDriverServices (const DeviceNameHandlers& names) override;
     /** The mixer and driver management over its driver-profile queue, the default-device reset

@@ -51,12 +51,13 @@ void NoiseSuppressionTab::takeSnapshot()
     panel.setSnapshotButtonText ("Be Quiet ... 5");
     snapshotStep = 0;
     snapshotRunning = true;
+    snapshotSerial = shownSerial;
 }
 
 void NoiseSuppressionTab::snapshotTick()
 {
     auto* d = device();
-    if (d == nullptr || ! snapshotRunning)
+    if (d == nullptr || ! snapshotRunning || shownSerial != snapshotSerial)
         return;
 
     const auto n = ++snapshotStep;
@@ -88,6 +89,7 @@ void NoiseSuppressionTab::snapshotTick()
         d->setParameterU (rows::noiseSuppressionOn, 1);
         d->setParameterF (rows::noiseSuppressorStep, 1000.0f);
         panel.setEnabled (true);
+        panel.amountSlider.setValue (80.0, juce::dontSendNotification);
         panel.setSnapshotButtonText ("Snapshot Complete!");
     }
     else if (n == at (6000))

@@ -13,6 +13,10 @@ public:
 
     NoiseSuppressionUI& getPanel() { return panel; }
 
+    /** The serial the page shows: a snapshot counts only while the serial it started on is shown,
+        so no step reaches a device that did not start it. */
+    void setShownSerial (const juce::String& serial) { shownSerial = serial; }
+
     /** Starts the snapshot: only with a device, suppression on and no snapshot running. */
     void takeSnapshot();
 
@@ -27,6 +31,7 @@ private:
     void noiseSuppressionParameterChanged (NoiseSuppressionUI::ParameterIds id) override;
 
     NoiseSuppressionUI panel;
+    juce::String shownSerial, snapshotSerial;
     int snapshotStep = 0;
     bool snapshotRunning = false;
     const int snapshotTiming;

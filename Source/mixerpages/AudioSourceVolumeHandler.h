@@ -2,7 +2,7 @@
 // The system volume controls of one Mix fader's sources, by source name, with the one volume and
 // mute that all of them are given. The controls belong to the strip's system-audio facade.
 // Message thread.
-#include "systemaudio/IVolumeControl.h"
+#include "common/IVolumeControl.h"
 
 #include <JuceHeader.h>
 

@@ -14,7 +14,7 @@
 #include "mixerpages/SharedMixerControl.h"
 #include "systemaudio/DeviceAvailabilityChecker.h"
 #include "systemaudio/IMixerControl.h"
-#include "systemaudio/IVolumeControl.h"
+#include "common/IVolumeControl.h"
 #include "systemaudio/MixOutputDeviceAssignmentCoordinator.h"
 #include "systemaudio/StudioListeningDeviceInfo.h"
 #include "systemaudio/SystemAudioControl.h"

@@ -9,7 +9,7 @@
 #include "MixerColourBarComponent.h"
 #include "MixerSlider.h"
 #include "mixer/MixerRecords.h"
-#include "systemaudio/IVolumeControl.h"
+#include "common/IVolumeControl.h"
 
 #include <JuceHeader.h>
 

@@ -126,6 +126,7 @@ MainComponent::MainComponent (IMainWindowVisibility* visibility, IMainComponentP
 
     micOSDeviceNameProvider = parts.createMicOSDeviceNameProvider();
     headsetOSDeviceNameProvider = parts.createHeadsetOSDeviceNameProvider();
+    addMicDevicePageContainers();
 
     appUpdateCoordinator = std::make_shared<AppUpdateCoordinator> (lookAndFeel.get(), softwareManager, this);
     appUpdateCoordinator->listener = this;
@@ -454,11 +455,28 @@ void MainComponent::addNameHandlerListeners()
     }
 }
 
+void MainComponent::addMicDevicePageContainers()
+{
+    auto made = parts.createMicDevicePageContainers (
+        { lookAndFeel.get(), deviceConnectionManagement.get(), micOSDeviceNameProvider, audioDriver.micLinks.get(), audioDriver.studioLinks.get() });
+    micContainer = std::move (made.mic);
+    studioContainer = std::move (made.studio);
+    for (auto* container : { micContainer.get(), studioContainer.get() })
+        if (container != nullptr)
+        {
+            container->setLookAndFeel (lookAndFeel.get());
+            pageArea->addChildComponent (*container);
+        }
+}
+
 void MainComponent::addProfileListeners()
 {
     if (profilesContainer == nullptr)
         return;
     profilesContainer->addMixerProfileSelectionUpdateListener (this);
+    for (auto* container : { micContainer.get(), studioContainer.get() })
+        if (container != nullptr)
+            profilesContainer->addDeviceProfileSelectionUpdateListener (container);
     if (auto* selection = as<IUIDeviceSelectionChangeListener> (profilesContainer->getProfilesComponent()))
         mainButtonBar->AddUISelectionChangeListener (selection);
 }
@@ -551,6 +569,9 @@ void MainComponent::resized()
     }
 
     const juce::Rectangle<int> content (0, 0, cw, ch);
+    for (auto* container : { micContainer.get(), studioContainer.get() })
+        if (container != nullptr)
+            container->setBounds (content);
     for (auto& page : micPages) if (page != nullptr) page->setBounds (content);
     for (auto& page : mixPages) if (page != nullptr) page->setBounds (content);
     for (auto& page : studioPages) if (page != nullptr) page->setBounds (content);

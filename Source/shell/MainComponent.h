@@ -194,6 +194,8 @@ public:
     StudioOutgoingEncoderActionManager& getStudioEncoderActions() noexcept { return studioEncoderActions; }
     IMixingDeviceManagement* getMixingDeviceManagement() const noexcept { return mixing.management.get(); }
     IDefaultDeviceResetThreadManager* getDefaultDeviceResetThreadManager() const noexcept { return mixing.resetThreads.get(); }
+    MicDevicePageContainer* getMicContainer() const noexcept { return micContainer.get(); }
+    MicDevicePageContainer* getStudioContainer() const noexcept { return studioContainer.get(); }
 
 private:
     void timerCallback() override;
@@ -216,6 +218,7 @@ private:
     void addRegistryListeners();
     void addNameHandlerListeners();
     void addProfileListeners();
+    void addMicDevicePageContainers();
     void applyLookAndFeelColours();
 
     // Page switching
@@ -223,6 +226,10 @@ private:
     void hideFamily (Family family);
     void hideFamilies (std::initializer_list<Family> families);
     void showPageOf (std::vector<std::shared_ptr<MicComponentBase>>& pages, const juce::String& pageId, const juce::String& serial);
+    /** Shows the audio or lighting page of a serial on a Mic or Studio container; false when the
+        id is neither or the container is absent. */
+    bool showDevicePage (MicDevicePageContainer* container, MicDevicePageContainer::PageIds ids, const juce::String& pageId,
+                         const juce::String& serial);
     void showPageOf (std::vector<std::shared_ptr<MIXComponentBase>>& pages, const juce::String& pageId, juce::String serial);
     void updateWelcomePage();
     bool anyPageShown() const;
@@ -259,6 +266,8 @@ private:
     std::vector<std::shared_ptr<MicComponentBase>> studioPages;
     std::vector<std::shared_ptr<MicComponentBase>> headsetPages;
     std::vector<std::shared_ptr<MIXComponentBase>> mixPages;
+    // The Mic's and the Studio's audio and lighting pages (either may be absent).
+    std::unique_ptr<MicDevicePageContainer> micContainer, studioContainer;
     std::unique_ptr<WinUsbMultiDeviceConnectionManagement> deviceConnectionManagement;
     std::unique_ptr<OLVEXTooltipWindow> tooltipWindow;
     std::shared_ptr<IMicNameHandler> micNameHandler;

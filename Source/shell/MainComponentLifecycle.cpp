@@ -18,14 +18,32 @@
 
 bool MainComponent::isVirtualDeviceEnumerationComplete (HardwareType, bool) { return true; }
 
+namespace
+{
+bool isListed (const std::vector<juce::String>& serials, const juce::String& serial)
+{
+    return std::find (serials.begin(), serials.end(), serial) != serials.end();
+}
+} // namespace
+
 void MainComponent::setNewConnectedMicrophoneList (std::vector<juce::String> serials)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     if (micOSDeviceNameProvider != nullptr)
         micOSDeviceNameProvider->addListOfMicsAndDetermineOperatingSystemNames (serials);
+    if (micContainer != nullptr && ! isListed (serials, micContainer->getShownSerial()))
+        micContainer->dropDevice();
 }
 
-void MainComponent::setNewConnectedMicStudioList (std::vector<juce::String>) { JUCE_ASSERT_MESSAGE_THREAD }
+void MainComponent::setNewConnectedMicStudioList (std::vector<juce::String> serials)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (studioContainer != nullptr && ! isListed (serials, studioContainer->getShownSerial()))
+    {
+        studioContainer->dropDevice();
+        studioContainer->stopTick();
+    }
+}
 
 void MainComponent::setNewConnectedHeadsetList (std::vector<juce::String> serials)
 {
@@ -217,6 +235,9 @@ void MainComponent::handleAppSuspend()
         mixing.management->setSuspended (true);
     if (deviceConnectionManagement != nullptr)
         deviceConnectionManagement->handleAppSuspend();
+    for (auto* container : { micContainer.get(), studioContainer.get() })
+        if (container != nullptr)
+            container->stopTick();
 }
 
 void MainComponent::handleAppResume()
@@ -234,6 +255,9 @@ void MainComponent::handleAppResume()
             return;
         if (self->deviceConnectionManagement != nullptr)
             self->deviceConnectionManagement->handleAppResume();
+        for (auto* container : { self->micContainer.get(), self->studioContainer.get() })
+            if (container != nullptr)
+                container->resume();
     });
 }
 

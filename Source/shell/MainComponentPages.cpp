@@ -20,17 +20,20 @@ bool isOn (juce::Button& button) { return button.getToggleState(); }
 
 void MainComponent::hideFamily (Family family)
 {
-    // Each family's audio, lighting and headphone containers join these lists' pages when their
-    // pages are built.
+    // The headphone containers join these lists' pages when their pages are built.
     switch (family)
     {
         case Family::mix:
             for (auto& page : mixPages) if (page != nullptr) page->setVisible (false);
             break;
         case Family::mic:
+            if (micContainer != nullptr)
+                micContainer->setVisible (false);
             for (auto& page : micPages) if (page != nullptr) page->setVisible (false);
             break;
         case Family::studio:
+            if (studioContainer != nullptr)
+                studioContainer->setVisible (false);
             for (auto& page : studioPages) if (page != nullptr) page->setVisible (false);
             break;
         case Family::headset:
@@ -114,10 +117,12 @@ void MainComponent::HardwareControlButtonPressed (const juce::String& pageId, co
             hideFamilies ({ Family::mix, Family::mic, Family::headset });
             if (pageId.isEmpty())
                 hideFamily (Family::studio);
-            else if (pageId == "StudioAudioComponent" || pageId == "StudioLighting")
-                for (auto& page : studioPages) page->setVisible (false);
-            else
+            else if (! showDevicePage (studioContainer.get(), MicDevicePageContainer::studioPageIds, pageId, serial))
+            {
+                if (studioContainer != nullptr)
+                    studioContainer->setVisible (false);
                 showPageOf (studioPages, pageId, serial);
+            }
             break;
         case HardwareType::Headset:
             hideFamilies ({ Family::mix, Family::mic, Family::studio });
@@ -148,10 +153,29 @@ void MainComponent::MicControlSelectionMade (juce::String pageId, juce::String s
     hideFamilies ({ Family::mix, Family::studio, Family::headset });
     if (pageId.isEmpty())
         hideFamily (Family::mic);
-    else if (pageId == "micAudioComponent" || pageId == "lighting")
-        for (auto& page : micPages) page->setVisible (false);
-    else
+    else if (! showDevicePage (micContainer.get(), MicDevicePageContainer::micPageIds, pageId, serial))
+    {
+        if (micContainer != nullptr)
+            micContainer->setVisible (false);
         showPageOf (micPages, pageId, serial);
+    }
+}
+
+bool MainComponent::showDevicePage (MicDevicePageContainer* container, MicDevicePageContainer::PageIds ids, const juce::String& pageId,
+                                    const juce::String& serial)
+{
+    const auto audio = pageId == ids.audio;
+    if (container == nullptr || ! (audio || pageId == ids.lighting))
+        return false;
+    if (audio)
+        container->showAudioPage (serial);
+    else
+        container->showLightingPage (serial);
+    for (auto& page : container == micContainer.get() ? micPages : studioPages)
+        if (page != nullptr)
+            page->setVisible (false);
+    container->setVisible (true);
+    return true;
 }
 
 void MainComponent::standAloneControlButtonPressed (const juce::String& controlId, bool fromClick)

@@ -10,6 +10,7 @@
 #include "shell/IApplicationCommandRegisterAndRemove.h"
 #include "shell/IProfilePageNavigationListener.h"
 #include "shell/IProfileSelectionUpdateListener.h"
+#include "shell/MicDevicePageContainer.h"
 #include "shell/MixingDeviceManagement.h"
 #include "shell/MixingStateInterfaces.h"
 #include "shell/SystemSettingsViewedComponent.h"
@@ -28,6 +29,7 @@ class IMicrophoneUSBAccess;
 class IStudioCompanionAudio;
 class IStudioIntParameterAccess;
 class IStudioOutgoingActions;
+class IWinUsbDeviceInterfaceProvider;
 class OlvexSidePanel;
 class ThesyconDllAndDeviceHandleManagement;
 class WinUsbMultiDeviceConnectionManagement;
@@ -126,6 +128,16 @@ struct MixingServices
     ConnectedListListeners resetLists;
 };
 
+/** What the Mic's and the Studio's device page containers are built with. */
+struct MicDevicePageArguments
+{
+    CustomLookAndFeel* lookAndFeel = nullptr;
+    IWinUsbDeviceInterfaceProvider* registry = nullptr;
+    std::shared_ptr<IMicSerialNumberAndOSDeviceNameProvider> osNames;
+    IASIODeviceNameProvider* micAudioDevices = nullptr;
+    IASIODeviceNameProvider* studioAudioDevices = nullptr;
+};
+
 /** What the registry is built with (all but the record and the collaborators never null). */
 struct DeviceRegistryArguments
 {
@@ -212,6 +224,14 @@ public:
     }
     /** The Mic's, the Studio's and the Headset's settings pages. None by default. */
     virtual DeviceSettingsPages createDeviceSettingsPages (const DeviceSettingsPageArguments& arguments)
+    {
+        juce::ignoreUnused (arguments);
+        return {};
+    }
+
+    /** The Mic's and the Studio's device page containers (audio and lighting pages); none by
+        default. */
+    virtual MicDevicePageContainers createMicDevicePageContainers (const MicDevicePageArguments& arguments)
     {
         juce::ignoreUnused (arguments);
         return {};

@@ -5,6 +5,7 @@
 
 #include <os/log.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -41,19 +42,31 @@ OSStatus AUHALAudioUnit::configureGraphStreamFormats (double rate)
         return status;
     if (hardware.mSampleRate != rate)
         os_log (OS_LOG_DEFAULT, "AUHAL hw input sample rate (%.0lf) doesn't match requested: %.0lf", hardware.mSampleRate, rate);
+    const auto inputChannels = hardware.mChannelsPerFrame;
     inputClientFormat = floatFormat (rate, 2);
     if (auto status = setStreamFormat (unit, kAudioUnitScope_Output, 1, inputClientFormat); status != noErr)
-        return status;
-    if (auto status = setChannelMap (unit, kAudioUnitScope_Output, 1, { 2, 0 }); status != noErr)
         return status;
     if (auto status = getStreamFormat (unit, kAudioUnitScope_Output, 0, hardware); status != noErr)
         return status;
     if (hardware.mSampleRate != rate)
         os_log (OS_LOG_DEFAULT, "AUHAL hw output sample rate (%.0lf) doesn't match requested: %.0lf", hardware.mSampleRate, rate);
+    const auto maps = duplexChannelMaps (inputChannels, hardware.mChannelsPerFrame);
+    if (auto status = setChannelMap (unit, kAudioUnitScope_Output, 1, maps.input); status != noErr)
+        return status;
     outputClientFormat = floatFormat (rate, 1);
     if (auto status = setStreamFormat (unit, kAudioUnitScope_Input, 0, outputClientFormat); status != noErr)
         return status;
-    return setChannelMap (unit, kAudioUnitScope_Output, 0, { -1, -1, 0 });
+    return setChannelMap (unit, kAudioUnitScope_Output, 0, maps.output);
+}
+
+AUHALAudioUnit::ChannelMaps AUHALAudioUnit::duplexChannelMaps (UInt32 inputs, UInt32 outputs)
+{
+    // A device of three or more channels each way: input 2 and 0 in, the output to channel 2 only.
+    // Fewer (a mono microphone, stereo headphones): its last inputs, the output on every channel.
+    if (inputs >= 3 && outputs >= 3)
+        return { { 2, 0 }, { -1, -1, 0 } };
+    const auto last = (SInt32) std::max<UInt32> (inputs, 1) - 1;
+    return { { std::min (last, 2), 0 }, std::vector<SInt32> (std::max<UInt32> (outputs, 1), 0) };
 }
 
 OSStatus AUHALAudioUnit::renderCallback (void* refCon, AudioUnitRenderActionFlags* flags, const AudioTimeStamp* timeStamp, UInt32,

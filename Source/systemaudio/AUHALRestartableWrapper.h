@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 /** Called on the device's IO thread: two mono inputs, one mono output, frames each. */
 using AUHALIOCallback = void (*) (void* userData, const float* const* inputs, float* output, int frames);
@@ -25,8 +26,17 @@ public:
     AUHALAudioUnit& operator= (const AUHALAudioUnit&) = delete;
 
     /** Float, non-interleaved client formats at the requested rate: device inputs 2 and 0 in, one
-        channel out to device output 2. A hardware rate that differs is logged only. */
+        channel out to device output 2 (duplexChannelMaps). A hardware rate that differs is logged
+        only. */
     OSStatus configureGraphStreamFormats (double sampleRate);
+
+    struct ChannelMaps
+    {
+        std::vector<SInt32> input, output;
+    };
+    /** The maps on a device with that many channels each way: those above on three or more, else
+        the device's last input (at most 2) and its first, and the output on all its channels. */
+    static ChannelMaps duplexChannelMaps (UInt32 inputs, UInt32 outputs);
 
     static OSStatus renderCallback (void* unit, AudioUnitRenderActionFlags* flags, const AudioTimeStamp* timeStamp, UInt32 bus,
                                     UInt32 frames, AudioBufferList* ioData);

@@ -5,6 +5,10 @@
 
 #include "devices/QuickLibUSbFirmwareUpdate.h"
 #include "headset/UsbDeviceResetDialog.h"
+#include "micpages/AudioProcess.h"
+#include "micpages/LightingTab.h"
+#include "micpages/MicAudioComponent.h"
+#include "micpages/MicDeviceContainer.h"
 #include "mixer/MixerDataFactory.h"
 #include "profiles/DeviceProfile.h"
 #include "profiles/DeviceProfileComponent.h"
@@ -38,6 +42,7 @@
 #include "sim/mic/SimStudio.h"
 #include "support/ComponentImages.h"
 #include "sim/usb/SimUsbBus.h"
+#include "support/ComponentImages.h"
 #include "support/ManualClock.h"
 #include "systemaudio/HeadphoneLoopbackCapture.h"
 #include "systemaudio/HeadsetMicWasapiCapture.h"
@@ -110,7 +115,8 @@ protected:
         installApplicationCollaborators();
         sim::SimMic::Options mic;
         mic.serial = micSerial.toStdString();
-        bus.plug (std::make_shared<sim::SimMic> (mic));
+        simMic = std::make_shared<sim::SimMic> (mic);
+        bus.plug (simMic);
     }
 
     void TearDown() override
@@ -148,6 +154,7 @@ protected:
     }
 
     sim::SimUsbBus bus;
+    std::shared_ptr<sim::SimMic> simMic;
     ManualClock clock;
     ApplicationParts parts;
     MainComponentFactory factory { parts };
@@ -308,6 +315,119 @@ TEST_F (ApplicationWiring, MixerProfileRowsTakeHotkeysAndDeviceRowsDoNot)
         EXPECT_GE (row->getCommandId(), 170) << row->getProfileName();
         EXPECT_EQ (commands.getCommandForID (row->getCommandId()), nullptr) << row->getProfileName();
     }
+}
+
+namespace
+{
+using Container = micpages::MicDeviceContainer;
+
+/** Whether the container shows that page of its two, the other hidden. */
+::testing::AssertionResult shows (MicDevicePageContainer* c, bool audio)
+{
+    auto* container = dynamic_cast<Container*> (c);
+    if (container == nullptr)
+        return ::testing::AssertionFailure() << "not the micpages container";
+    if (! container->isVisible())
+        return ::testing::AssertionFailure() << "the container is hidden";
+    if (container->getAudioPage().isVisible() != audio || container->getLightingPage().isVisible() == audio)
+        return ::testing::AssertionFailure() << "the other page is shown";
+    return ::testing::AssertionSuccess();
+}
+
+bool ticking (MicDevicePageContainer* c) { return dynamic_cast<Container&> (*c).isTicking(); }
+} // namespace
+
+TEST_F (ApplicationWiring, TheMicAndStudioPagesOpenFromTheBarFollowTheirDevicesAndResume)
+{
+    const juce::String studioSerial ("0000000000051");
+    auto options = sim::SimStudio::defaults();
+    options.serial = studioSerial.toStdString();
+    auto studio = std::make_shared<sim::SimStudio> (options);
+    bus.plug (studio);
+    auto& m = start();
+    m.setSize (1400, 750);
+    auto* bar = m.getButtonBar();
+    // The Studio is read on its 35 ms ticks, which run on the test clock.
+    ASSERT_TRUE (runMessageLoopUntil ([&] {
+        clock.advance (35);
+        return bar->findControl (micSerial) != nullptr && bar->findControl (studioSerial) != nullptr;
+    })) << "both devices listed";
+    ASSERT_NE (m.getMicContainer(), nullptr);
+    ASSERT_NE (m.getStudioContainer(), nullptr);
+
+    struct Page
+    {
+        const char* id;
+        HardwareType type;
+        juce::String serial;
+    };
+    for (auto page : { Page { "micAudioComponent", HardwareType::Mic, micSerial }, Page { "lighting", HardwareType::Mic, micSerial },
+                       Page { "micHeadphones", HardwareType::Mic, micSerial }, Page { "mic settings", HardwareType::Mic, micSerial },
+                       Page { "StudioAudioComponent", HardwareType::Studio, studioSerial },
+                       Page { "StudioLighting", HardwareType::Studio, studioSerial },
+                       Page { "studioHeadphones", HardwareType::Studio, studioSerial },
+                       Page { "StudioSettings", HardwareType::Studio, studioSerial } })
+    {
+        m.HardwareControlButtonPressed (page.id, page.serial, page.type);
+        const juce::String id (page.id);
+        auto* own = page.type == HardwareType::Mic ? m.getMicContainer() : m.getStudioContainer();
+        auto* other = page.type == HardwareType::Mic ? m.getStudioContainer() : m.getMicContainer();
+        EXPECT_FALSE (other->isVisible()) << id;
+        if (id.containsIgnoreCase ("AudioComponent") || id.containsIgnoreCase ("lighting"))
+        {
+            EXPECT_TRUE (shows (own, id.contains ("AudioComponent"))) << id;
+            EXPECT_TRUE (own->hasDevice()) << id;
+            EXPECT_EQ (own->getShownSerial(), page.serial);
+            EXPECT_EQ (ticking (own), id.contains ("AudioComponent")) << id;
+            test::saveSnapshot (test::renderComponent (m, 1400, 750), "app_" + id.removeCharacters (" "));
+        }
+        else
+        {
+            EXPECT_FALSE (own->isVisible()) << id << ": a page of another floor";
+        }
+    }
+
+    // A device leaving the list takes the container's device; the Studio's tick stops too.
+    m.HardwareControlButtonPressed ("StudioAudioComponent", studioSerial, HardwareType::Studio);
+    ASSERT_TRUE (ticking (m.getStudioContainer()));
+    bus.unplug (*studio);
+    ASSERT_TRUE (runMessageLoopUntil ([&] {
+        clock.advance (35);
+        return ! m.getStudioContainer()->hasDevice();
+    })) << "the Studio's container let its device go";
+    EXPECT_FALSE (ticking (m.getStudioContainer()));
+    EXPECT_EQ (m.getStudioContainer()->getShownSerial(), "");
+    m.HardwareControlButtonPressed ("micAudioComponent", micSerial, HardwareType::Mic);
+    bus.unplug (*simMic);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! m.getMicContainer()->hasDevice(); })) << "the Mic's container let its device go";
+    EXPECT_EQ (m.getMicContainer()->getShownSerial(), "");
+    bus.plug (simMic);
+    bus.plug (studio);
+    ASSERT_TRUE (runMessageLoopUntil ([&] {
+        clock.advance (35);
+        return bar->findControl (micSerial) != nullptr && bar->findControl (studioSerial) != nullptr;
+    })) << "both devices back";
+
+    // A wake restarts both ticks 6 s later (the Mic's container is hidden behind the Studio's
+    // lighting page) and routes the test recording of each shown device again; a sleep stops them.
+    m.HardwareControlButtonPressed ("micAudioComponent", micSerial, HardwareType::Mic);
+    m.HardwareControlButtonPressed ("StudioLighting", studioSerial, HardwareType::Studio);
+    EXPECT_FALSE (ticking (m.getMicContainer()));
+    EXPECT_FALSE (ticking (m.getStudioContainer()));
+    auto& micProcess = dynamic_cast<Container&> (*m.getMicContainer()).getAudioProcess();
+    auto* micTake = micProcess.getActiveCallback();
+    m.handleAppResume(); // a wake whose sleep left the devices in place
+    clock.advance (MainComponent::resumeDelayMs - 1);
+    EXPECT_FALSE (ticking (m.getMicContainer()));
+    clock.advance (1);
+    EXPECT_TRUE (ticking (m.getMicContainer()));
+    EXPECT_TRUE (ticking (m.getStudioContainer())) << "also on the lighting page";
+    EXPECT_NE (micProcess.getActiveCallback(), micTake) << "a fresh take on the route";
+    EXPECT_EQ (micProcess.getActiveSerial(), micSerial);
+    EXPECT_EQ (dynamic_cast<Container&> (*m.getStudioContainer()).getAudioProcess().getActiveSerial(), studioSerial);
+    m.handleAppSuspend();
+    EXPECT_FALSE (ticking (m.getMicContainer()));
+    EXPECT_FALSE (ticking (m.getStudioContainer()));
 }
 
 TEST (ApplicationServicesTest, RefusedMicrophoneAccessShowsTheDialogOverTheMainWindow)

@@ -1,0 +1,200 @@
+#include "micpages/MicAudioComponent.h"
+
+#include "micpages/AudioProcess.h"
+#include "ui/CustomLookAndFeel.h"
+#include "ui/Tutorial.h"
+
+#include <bit>
+#include <cmath>
+
+namespace
+{
+constexpr MicAudioParameters outputLevel { 6 };
+const juce::Colour pageColour (0xff272629);
+
+/** A smoothed value's step: at once upwards, by `fall` of the way downwards. */
+float follow (float value, float target, float fall)
+{
+    return value + (target - value) * (target > value ? 1.0f : fall);
+}
+} // namespace
+
+MicAudioComponent::MicAudioComponent (std::shared_ptr<MicParameterInterface>& deviceSlot, AudioProcess* process, int snapshotTiming,
+                                      CustomLookAndFeel* lookAndFeel, MicSetupProduct product)
+    : MicComponentBase (pageName),
+      slot (deviceSlot),
+      audioProcess (process),
+      masterOutput (lookAndFeel),
+      transportPanel (*process, lookAndFeel),
+      micSetupTab (deviceSlot, lookAndFeel, product),
+      noiseSuppressionTab (deviceSlot, snapshotTiming, lookAndFeel),
+      expanderTab (deviceSlot, lookAndFeel),
+      compressorTab (deviceSlot, lookAndFeel)
+{
+    Tutorial::addComponent ("TransportPanel", &transportPanel);
+    setOpaque (true);
+    setLookAndFeel (lookAndFeel);
+
+    adapter = std::make_shared<MicVoiceEQParameterAdapter> (deviceSlot);
+    voiceEQDevice = adapter;
+    voiceEQ = std::make_unique<HeadsetEQUI> (voiceEQDevice, audioProcess, lookAndFeel);
+    addChildComponent (*voiceEQ);
+    addChildComponent (transportPanel);
+
+    masterOutput.onOutputGainChanged = [this] {
+        if (auto* device = slot.get())
+            device->setParameterF (outputLevel, (float) masterOutput.outputGainSlider.getValue());
+    };
+    addChildComponent (masterOutput);
+
+    tabs = std::make_unique<juce::TabbedComponent> (juce::TabbedButtonBar::TabsAtTop);
+    tabs->setLookAndFeel (lookAndFeel);
+    tabs->getTabbedButtonBar().setLookAndFeel (lookAndFeel);
+    tabs->setTabBarDepth (30);
+    tabs->setColour (juce::TabbedComponent::backgroundColourId, pageColour);
+    tabs->setColour (juce::TabbedComponent::outlineColourId, juce::Colour (0xff0e0e11));
+    tabs->addTab ("MIC SETUP", juce::Colours::grey, &micSetupTab, false);
+    tabs->addTab ("NOISE SUPPRESSION", juce::Colours::grey, &noiseSuppressionTab, false);
+    tabs->addTab ("EXPANDER", juce::Colours::grey, &expanderTab, false);
+    tabs->addTab ("COMPRESSOR", juce::Colours::grey, &compressorTab, false);
+    for (int i = 0; i < tabs->getNumTabs(); ++i)
+        tabs->getTabbedButtonBar().getTabButton (i)->setLookAndFeel (lookAndFeel);
+    tabs->setCurrentTabIndex (0);
+    addAndMakeVisible (*tabs);
+
+    tutorial = std::make_shared<Tutorial>();
+    tutorial->setAlwaysOnTop (true);
+    tutorial->setHost (this);
+    addChildComponent (*tutorial);
+    voiceEQ->setTutorial (tutorial);
+    micSetupTab.getPanel().tutorial = tutorial;
+    noiseSuppressionTab.getPanel().tutorial = tutorial;
+    expanderTab.getPanel().tutorial = tutorial;
+    compressorTab.getPanel().tutorial = tutorial;
+
+    Tutorial::addComponent ("AudioTab::tabbedComponent", tabs.get());
+    const char* tabNames[] = { "MicSetupTab", "NoiseSuppressionTab", "ExpanderTab", "CompressorTab" };
+    for (int i = 0; i < 4; ++i)
+        Tutorial::addComponent (tabNames[i], tabs->getTabbedButtonBar().getTabButton (i));
+}
+
+MicAudioComponent::~MicAudioComponent()
+{
+    // The tabs hold the tab components without owning them; they go first.
+    tabs.reset();
+    setLookAndFeel (nullptr);
+}
+
+void MicAudioComponent::setActiveDeviceSerialNumber (const juce::String& serial)
+{
+    noiseSuppressionTab.setShownSerial (serial);
+}
+
+void MicAudioComponent::visibilityChanged()
+{
+    auto* device = slot.get();
+    if (! isVisible() || device == nullptr)
+        return;
+
+    voiceEQ->setVisible (true);
+    masterOutput.setVisible (true);
+    masterOutput.outputGainSlider.setValue (device->getParameterF (outputLevel), juce::dontSendNotification);
+    voiceEQ->visibilityChanged();
+    transportPanel.setVisible (! device->isMicCompliant());
+    resized();
+    if (transportPanel.isVisible())
+        transportPanel.update();
+    if (auto* tab = tabs->getCurrentContentComponent())
+        tab->visibilityChanged();
+}
+
+void MicAudioComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (pageColour);
+}
+
+void MicAudioComponent::resized()
+{
+    if (auto* device = slot.get())
+    {
+        const auto w = getWidth(), h = getHeight();
+        const auto right = juce::jmin (w, 150);
+        const auto left = w - right;
+        const auto tabsHeight = juce::jmin (h, (h - 180) / 2 + 30);
+
+        voiceEQ->setBounds (0, 0, left, h - tabsHeight);
+        if (device->isMicCompliant())
+        {
+            masterOutput.setBounds (left, 0, right, h);
+        }
+        else
+        {
+            const auto transportHeight = juce::jmin (h, 30);
+            masterOutput.setBounds (left, 0, right, h - transportHeight);
+            transportPanel.setBounds (left, h - transportHeight, right, transportHeight);
+        }
+        const auto x = juce::jmin (left, HeadsetEQPlot::getMagnitudeTextMargin() + 5);
+        tabs->setBounds (x, h - tabsHeight, left - x, tabsHeight);
+    }
+    tutorial->resized();
+}
+
+void MicAudioComponent::timerCallback()
+{
+    auto* device = slot.get();
+    if (device == nullptr)
+        return;
+
+    meters = device->getMeterData();
+    inputSpectrum = device->getInputSpectrum();
+    noiseSpectrum = device->getNoiseSpectrum();
+
+    bassAmplitude = follow (bassAmplitude, 4.0f * std::sqrt (juce::jmax (0.0f, meters[7])), 0.25f);
+    exciterAmplitude = follow (exciterAmplitude, 20.0f * std::sqrt (juce::jmax (0.0f, meters[8])), 0.25f);
+    voiceEQ->update (bassAmplitude, exciterAmplitude);
+
+    updateOutputMeter (meters[9]);
+
+    micSetupTab.getPanel().update (meters[0]);
+    const auto flag = std::bit_cast<juce::uint32> (meters[1]) != 0;
+    noiseSuppressionTab.getPanel().update (inputSpectrum.data(), noiseSpectrum.data(), (int) inputSpectrum.size(), flag);
+    noiseSuppressionTab.snapshotTick();
+    expanderTab.getPanel().update (meters[2], meters[3] - meters[2]);
+    if (meters[6] > 0.0f)
+        compressorTab.getPanel().update (meters[4], meters[5], 20.0f * std::log10 (meters[6]));
+    transportPanel.update();
+}
+
+void MicAudioComponent::updateOutputMeter (float level)
+{
+    if (level > 0.0f)
+        outputSeen = true;
+    else if (! outputSeen)
+        return;
+    else
+        outputSeen = false; // draws the meter down once
+
+    auto& m = masterOutput;
+    const auto db = level > 0.0f ? 20.0f * std::log10 (level) : -1000.0f;
+    if (db <= -1000.0f)
+    {
+        // Silence rests both at the scale's floor; the peak does not fall past it.
+        m.meterLevel = -70.0f;
+        m.meterPeak = -70.0f;
+        m.repaint();
+        return;
+    }
+    m.meterLevel = follow (m.meterLevel, db, 0.025f);
+    if (db > m.meterPeak)
+    {
+        m.peakHoldTicks = 50;
+        m.meterPeak = db;
+    }
+    else
+    {
+        m.peakHoldTicks = juce::jmax (m.peakHoldTicks, 1) - 1;
+        if (m.peakHoldTicks == 0)
+            m.meterPeak += (db - m.meterPeak) * 0.05f;
+    }
+    m.repaint();
+}
