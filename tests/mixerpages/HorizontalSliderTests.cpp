@@ -130,7 +130,8 @@ TEST_F (HorizontalSliderTest, MeterRisesQuicklyFallsSlowlyAndStopsWhenItsMeterIs
     // Each step shows what the last poll found, then wakes the poll thread for the next.
     clock.advance (HorizontalSlider::meterIntervalMs);
     ASSERT_TRUE (waitForOtherThread ([&] { return slider.getPollThread().leftPeak.load() == 80.0f; })) << "the poll thread did not poll";
-    clock.advance (HorizontalSlider::meterIntervalMs);
+    // The thread may have made its first poll before that step read it, or only after.
+    if (Access::displayed (slider)[0] == 0.0f) clock.advance (HorizontalSlider::meterIntervalMs);
     EXPECT_FLOAT_EQ (Access::displayed (slider)[0], 48.0f);
     clock.advance (HorizontalSlider::meterIntervalMs);
     EXPECT_FLOAT_EQ (Access::displayed (slider)[1], 67.2f);
