@@ -1,13 +1,16 @@
-// Times one tick of the Mic audio page at 1000 x 600 (not run by ctest):
+// Times one tick of the Mic audio page and of the headset microphone page at 1000 x 600 (not run
+// by ctest):
 //   HOME=$(mktemp -d) xvfb-run -a build/tests/micpages/mic_page_bench [ticks]
 // The tick feeds every panel (meters that move each tick, both noise spectra) and the voice EQ's
 // spectrum over 8192 bins; then the paints it asks for: the EQ plot, the output meter, the shown
-// tab's panel and the test strip, each rendered in software.
+// tab's panel and (on the Mic page) the test strip, each rendered in software.
 
 #include "MicDevicePagesTestSupport.h"
+#include "VoiceEqTestSupport.h"
 
 #include "common/SpectrumCaptures.h"
 #include "micpages/AudioProcess.h"
+#include "micpages/HeadsetAudioComponent.h"
 #include "micpages/MicAudioComponent.h"
 #include "micpages/MicDeviceContainer.h"
 #include "ui/CustomLookAndFeel.h"
@@ -16,6 +19,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <vector>
 
 using namespace olvex::test;
 
@@ -47,6 +52,47 @@ void paint (juce::Component& c, juce::Image& canvas)
 {
     juce::Graphics g (canvas);
     c.paintEntireComponent (g, true);
+}
+
+/** Feeds, ticks and paints a page `ticks` times (after 20 that warm the caches) and prints the
+    mean of each part. */
+void timePage (const char* title, int ticks, const std::function<void()>& feed, const std::function<void()>& tick,
+               std::vector<std::pair<const char*, juce::Component*>> parts)
+{
+    std::vector<juce::Image> canvases;
+    for (auto& [name, c] : parts)
+        canvases.emplace_back (juce::Image::ARGB, juce::jmax (1, c->getWidth()), juce::jmax (1, c->getHeight()), true);
+
+    using Clock = std::chrono::steady_clock;
+    std::chrono::duration<double, std::micro> tickTime {}, paintTime {};
+    std::vector<std::chrono::duration<double, std::micro>> each (parts.size());
+    for (int i = 0; i < ticks + 20; ++i)
+    {
+        feed();
+        const auto start = Clock::now();
+        tick();
+        auto last = Clock::now();
+        const auto ticked = last;
+        for (size_t p = 0; p < parts.size(); ++p)
+        {
+            paint (*parts[p].second, canvases[p]);
+            const auto now = Clock::now();
+            if (i >= 20) each[p] += now - last;
+            last = now;
+        }
+        if (i >= 20)
+        {
+            tickTime += ticked - start;
+            paintTime += last - ticked;
+        }
+    }
+    const auto t = tickTime.count() / ticks, paints = paintTime.count() / ticks;
+    std::printf ("%s at 1000 x 600, %d ticks:\n", title, ticks);
+    std::printf ("  tick (meters, spectra, snapshot step, EQ update over 8192 bins): %8.1f us\n", t);
+    std::printf ("  the paints it asks for: %8.1f us, of which", paints);
+    for (size_t p = 0; p < parts.size(); ++p)
+        std::printf ("%s %s %.1f", p == 0 ? "" : ",", parts[p].first, each[p].count() / ticks);
+    std::printf (" us\n  together: %.2f %% of one core at 25 ticks a second\n", (t + paints) * 25.0 / 1e6 * 100.0);
 }
 } // namespace
 
@@ -84,46 +130,39 @@ int main (int argc, char** argv)
                 device->noise[b] = -60.0f - (float) b;
             }
         };
-        auto& plot = page.getVoiceEQ().getPlot();
-        juce::Image plotCanvas (juce::Image::ARGB, plot.getWidth(), plot.getHeight(), true);
-        juce::Image outputCanvas (juce::Image::ARGB, page.getMasterOutput().getWidth(), page.getMasterOutput().getHeight(), true);
         auto& tab = *page.getTabs().getCurrentContentComponent();
-        juce::Image tabCanvas (juce::Image::ARGB, tab.getWidth(), tab.getHeight(), true);
-        juce::Image stripCanvas (juce::Image::ARGB, page.getTransportPanel().getWidth(), page.getTransportPanel().getHeight(), true);
-
-        using Clock = std::chrono::steady_clock;
-        std::chrono::duration<double, std::micro> tickTime {}, paintTime {};
-        std::array<std::chrono::duration<double, std::micro>, 4> each {};
-        for (int i = 0; i < ticks + 20; ++i)
-        {
-            feed();
-            const auto start = Clock::now();
-            page.timerCallback();
-            const auto ticked = Clock::now();
-            std::array<Clock::time_point, 5> at { ticked };
-            paint (plot, plotCanvas);
-            at[1] = Clock::now();
-            paint (page.getMasterOutput(), outputCanvas);
-            at[2] = Clock::now();
-            paint (tab, tabCanvas);
-            at[3] = Clock::now();
-            paint (page.getTransportPanel(), stripCanvas);
-            at[4] = Clock::now();
-            if (i >= 20) // the first ones warm the caches
+        timePage ("Mic audio page", ticks, feed, [&] { page.timerCallback(); },
+                  { { "plot", &page.getVoiceEQ().getPlot() },
+                    { "output meter", &page.getMasterOutput() },
+                    { "shown tab", &tab },
+                    { "test strip", &page.getTransportPanel() } });
+    }
+    {
+        // The headset's page over a headset-shaped device holding moving meters.
+        auto headset = std::make_shared<RecordingHeadset>();
+        std::shared_ptr<HeadsetParameterInterface> slot = headset;
+        TestSpectrumSource spectrum { 8192, 8192, 48000.0f };
+        HeadsetAudioComponent page { slot, &spectrum, 0, &lnf, nullptr };
+        page.setSize (1000, 600);
+        page.setVisible (true);
+        int n = 0;
+        auto feed = [&] {
+            const auto s = (float) std::sin (n++ * 0.1);
+            auto& m = headset->meters;
+            m.micLevel = 0.3f + 0.2f * s;
+            m.dynamicsDb = { -30.0f + 5.0f * s, -36.0f, -12.0f + 3.0f * s, -18.0f };
+            m.levels = { 0.1f + 0.05f * s, 0.04f, 0.01f, 0.5f + 0.2f * s };
+            for (size_t b = 0; b < m.firstSpectrum.size(); ++b)
             {
-                tickTime += ticked - start;
-                paintTime += at[4] - ticked;
-                for (size_t p = 0; p < 4; ++p)
-                    each[p] += at[p + 1] - at[p];
+                m.firstSpectrum[b] = 3000.0f * (1.5f + s) * (float) (b + 1);
+                m.secondSpectrum[b] = 100.0f * (float) (b + 1);
             }
-        }
-        const auto tick = tickTime.count() / ticks, paints = paintTime.count() / ticks;
-        std::printf ("Mic audio page at 1000 x 600, %d ticks (plot %d x %d):\n", ticks, plot.getWidth(), plot.getHeight());
-        std::printf ("  tick (meters, spectra, snapshot step, EQ update over 8192 bins): %8.1f us\n", tick);
-        std::printf ("  the paints it asks for (plot, output meter, shown tab, test strip): %8.1f us\n", paints);
-        std::printf ("    of which plot %.1f, output meter %.1f, shown tab %.1f, test strip %.1f us\n", each[0].count() / ticks,
-                     each[1].count() / ticks, each[2].count() / ticks, each[3].count() / ticks);
-        std::printf ("  together: %.2f %% of one core at 25 ticks a second\n", (tick + paints) * 25.0 / 1e6 * 100.0);
+            for (size_t b = 0; b < 8192; ++b)
+                spectrum.spectrum[b] = -70.0f + 20.0f * std::sin ((float) b * 0.013f + (float) n * 0.1f);
+        };
+        auto& tab = *page.getTabs().getCurrentContentComponent();
+        timePage ("Headset microphone page", ticks, feed, [&] { page.timerCallback(); },
+                  { { "plot", &page.getVoiceEQ().getPlot() }, { "output meter", &page.getOutputPanel() }, { "shown tab", &tab } });
     }
     olvex::ISpectrumCaptureFactory::install (nullptr);
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
