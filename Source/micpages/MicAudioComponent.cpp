@@ -153,7 +153,7 @@ void MicAudioComponent::timerCallback()
     exciterAmplitude = follow (exciterAmplitude, 20.0f * std::sqrt (juce::jmax (0.0f, meters[8])), 0.25f);
     voiceEQ->update (bassAmplitude, exciterAmplitude);
 
-    updateOutputMeter (meters[9]);
+    masterOutput.updateMeter (meters[9]);
 
     micSetupTab.getPanel().update (meters[0]);
     const auto flag = std::bit_cast<juce::uint32> (meters[1]) != 0;
@@ -165,36 +165,3 @@ void MicAudioComponent::timerCallback()
     transportPanel.update();
 }
 
-void MicAudioComponent::updateOutputMeter (float level)
-{
-    if (level > 0.0f)
-        outputSeen = true;
-    else if (! outputSeen)
-        return;
-    else
-        outputSeen = false; // draws the meter down once
-
-    auto& m = masterOutput;
-    const auto db = level > 0.0f ? 20.0f * std::log10 (level) : -1000.0f;
-    if (db <= -1000.0f)
-    {
-        // Silence rests both at the scale's floor; the peak does not fall past it.
-        m.meterLevel = -70.0f;
-        m.meterPeak = -70.0f;
-        m.repaint();
-        return;
-    }
-    m.meterLevel = follow (m.meterLevel, db, 0.025f);
-    if (db > m.meterPeak)
-    {
-        m.peakHoldTicks = 50;
-        m.meterPeak = db;
-    }
-    else
-    {
-        m.peakHoldTicks = juce::jmax (m.peakHoldTicks, 1) - 1;
-        if (m.peakHoldTicks == 0)
-            m.meterPeak += (db - m.meterPeak) * 0.05f;
-    }
-    m.repaint();
-}

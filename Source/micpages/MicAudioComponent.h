@@ -51,8 +51,6 @@ public:
     Tutorial& getTutorial() { return *tutorial; }
 
 private:
-    void updateOutputMeter (float level);
-
     std::shared_ptr<MicParameterInterface>& slot;
     AudioProcess* const audioProcess;
     std::shared_ptr<MicVoiceEQParameterAdapter> adapter;
@@ -67,7 +65,6 @@ private:
     MicMeterRecord meters {};
     MicSpectrum inputSpectrum {}, noiseSpectrum {};
     float bassAmplitude = 0.0f, exciterAmplitude = 0.0f;
-    bool outputSeen = true;
     std::unique_ptr<juce::TabbedComponent> tabs;
     std::shared_ptr<Tutorial> tutorial;
 
