@@ -198,6 +198,13 @@ struct HoverWindow
                                              0.0f, juce::Time::currentTimeMillis());
     }
 
+    /** Only the foreground application's tips show, and other tests on the same display may take
+        the focus: while waiting for a tip, take it back. */
+    void keepInFront()
+    {
+        if (! juce::Process::isForegroundProcess()) content.toFront (true);
+    }
+
     static bool desktopPolls() { return ((juce::Timer&) juce::Desktop::getInstance()).isTimerRunning(); }
 
     juce::Component content;
@@ -220,10 +227,10 @@ TEST (TooltipWindow, PollsTheMouseFromAMouseEventUntilItsTipHasShownOrGone)
 
     window.mouseTo (window.button.getBounds().getCentre());
     EXPECT_TRUE (tip.isPollingMouse()) << "a mouse event starts the tooltip's poll again";
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return tip.isVisible(); })) << "the tip shows after its delay";
+    ASSERT_TRUE (runMessageLoopUntil ([&] { window.keepInFront(); return tip.isVisible(); })) << "the tip shows after its delay";
 
     clock.advance (settled);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! window.desktopPolls(); })) << "a frame after settling";
+    ASSERT_TRUE (runMessageLoopUntil ([&] { window.keepInFront(); return ! window.desktopPolls(); })) << "a frame after settling";
     EXPECT_TRUE (tip.isPollingMouse()) << "while the tip shows, its poll goes on to take it away";
 
     window.mouseTo ({ -30, -30 }); // off the window
@@ -233,5 +240,5 @@ TEST (TooltipWindow, PollsTheMouseFromAMouseEventUntilItsTipHasShownOrGone)
         << "both polls stop again";
 
     window.mouseTo (window.button.getBounds().getCentre());
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return tip.isVisible(); })) << "and the next hover shows the tip again";
+    ASSERT_TRUE (runMessageLoopUntil ([&] { window.keepInFront(); return tip.isVisible(); })) << "and the next hover shows the tip again";
 }
