@@ -1,7 +1,7 @@
 #include "micpages/HeadsetAudioComponent.h"
 
 #include "micpages/HeadsetEQPlot.h"
-#include "ui/Tutorial.h"
+#include "micpages/ProcessingTabs.h"
 
 #include <array>
 #include <cmath>
@@ -41,26 +41,13 @@ HeadsetAudioComponent::HeadsetAudioComponent (std::shared_ptr<HeadsetParameterIn
     tabs->setTabBarDepth (30);
     tabs->setColour (juce::TabbedComponent::backgroundColourId, pageColour);
     tabs->setColour (juce::TabbedComponent::outlineColourId, juce::Colour (0xff0e0e11));
-    tabs->addTab ("MIC SETUP", juce::Colours::grey, &micSetupTab, false);
-    tabs->addTab ("NOISE SUPPRESSION", juce::Colours::grey, &noiseSuppressionTab, false);
-    tabs->addTab ("EXPANDER", juce::Colours::grey, &expanderTab, false);
-    tabs->addTab ("COMPRESSOR", juce::Colours::grey, &compressorTab, false);
-    tabs->setCurrentTabIndex (0);
 
     tutorial = std::make_shared<Tutorial>();
     tutorial->setAlwaysOnTop (true);
     tutorial->setHost (this);
     addChildComponent (*tutorial);
     voiceEQ->setTutorial (tutorial);
-    micSetupTab.getPanel().tutorial = tutorial;
-    noiseSuppressionTab.getPanel().tutorial = tutorial;
-    expanderTab.getPanel().tutorial = tutorial;
-    compressorTab.getPanel().tutorial = tutorial;
-
-    Tutorial::addComponent ("AudioTab::tabbedComponent", tabs.get());
-    const char* tabNames[] = { "MicSetupTab", "NoiseSuppressionTab", "ExpanderTab", "CompressorTab" };
-    for (int i = 0; i < 4; ++i)
-        Tutorial::addComponent (tabNames[i], tabs->getTabbedButtonBar().getTabButton (i));
+    addProcessingTabs (*tabs, tutorial, micSetupTab, noiseSuppressionTab, expanderTab, compressorTab);
 }
 
 HeadsetAudioComponent::~HeadsetAudioComponent()

@@ -2,7 +2,7 @@
 
 #include "micpages/AudioProcess.h"
 #include "ui/CustomLookAndFeel.h"
-#include "ui/Tutorial.h"
+#include "micpages/ProcessingTabs.h"
 
 #include <bit>
 #include <cmath>
@@ -53,29 +53,15 @@ MicAudioComponent::MicAudioComponent (std::shared_ptr<MicParameterInterface>& de
     tabs->setTabBarDepth (30);
     tabs->setColour (juce::TabbedComponent::backgroundColourId, pageColour);
     tabs->setColour (juce::TabbedComponent::outlineColourId, juce::Colour (0xff0e0e11));
-    tabs->addTab ("MIC SETUP", juce::Colours::grey, &micSetupTab, false);
-    tabs->addTab ("NOISE SUPPRESSION", juce::Colours::grey, &noiseSuppressionTab, false);
-    tabs->addTab ("EXPANDER", juce::Colours::grey, &expanderTab, false);
-    tabs->addTab ("COMPRESSOR", juce::Colours::grey, &compressorTab, false);
-    for (int i = 0; i < tabs->getNumTabs(); ++i)
-        tabs->getTabbedButtonBar().getTabButton (i)->setLookAndFeel (lookAndFeel);
-    tabs->setCurrentTabIndex (0);
-    addAndMakeVisible (*tabs);
-
     tutorial = std::make_shared<Tutorial>();
     tutorial->setAlwaysOnTop (true);
     tutorial->setHost (this);
     addChildComponent (*tutorial);
     voiceEQ->setTutorial (tutorial);
-    micSetupTab.getPanel().tutorial = tutorial;
-    noiseSuppressionTab.getPanel().tutorial = tutorial;
-    expanderTab.getPanel().tutorial = tutorial;
-    compressorTab.getPanel().tutorial = tutorial;
-
-    Tutorial::addComponent ("AudioTab::tabbedComponent", tabs.get());
-    const char* tabNames[] = { "MicSetupTab", "NoiseSuppressionTab", "ExpanderTab", "CompressorTab" };
-    for (int i = 0; i < 4; ++i)
-        Tutorial::addComponent (tabNames[i], tabs->getTabbedButtonBar().getTabButton (i));
+    addProcessingTabs (*tabs, tutorial, micSetupTab, noiseSuppressionTab, expanderTab, compressorTab);
+    for (int i = 0; i < tabs->getNumTabs(); ++i)
+        tabs->getTabbedButtonBar().getTabButton (i)->setLookAndFeel (lookAndFeel);
+    addAndMakeVisible (*tabs);
 }
 
 MicAudioComponent::~MicAudioComponent()

@@ -63,19 +63,7 @@ protected:
         std::string error;
         ASSERT_TRUE (casim::startPipeWireBackend (&error, 5000)) << error;
 
-        // The Mic's output: a sink of the Mic's ids and serial, which the backend joins to the
-        // session's Mic source as one device.
-        char vendor[8];
-        std::snprintf (vendor, sizeof (vendor), "0x%04x", (unsigned) (OLVEX_USB_VENDOR_ID));
-        ASSERT_EQ (session->run ({ "pw-cli", "create-node", "adapter",
-                                   std::string ("{ factory.name=support.null-audio-sink node.name=") + micHeadphonesNode
-                                       + " node.description=\"USB Mic Headphones\" media.class=Audio/Sink audio.position=[FL FR] "
-                                         "audio.rate=48000 device.bus=usb device.vendor.id=\""
-                                       + vendor
-                                       + "\" device.product.id=\"0x0001\" device.vendor.name=OLVEX device.product.name=\"OLVEX Mic\" "
-                                         "device.serial=\"OLVEX_OLVEX_Mic_PWMIC01B\" object.linger=true "
-                                         "session.suspend-timeout-seconds=0 node.pause-on-idle=false }" }),
-                   0);
+        ASSERT_EQ (session->addUsbMicHeadphones (micHeadphonesNode), 0);
         ASSERT_TRUE (waitUntil ([] {
             casim::waitForPipeWireSync (500);
             const auto mic = casim::deviceForUID (pipewire_test::kUsbMicUID);

@@ -196,6 +196,20 @@ bool Session::link (const std::string& node, bool output, size_t index, const st
     });
 }
 
+int Session::addUsbMicHeadphones (const std::string& node) const
+{
+    char vendor[8];
+    std::snprintf (vendor, sizeof (vendor), "0x%04x", (unsigned) (OLVEX_USB_VENDOR_ID));
+    return run ({ "pw-cli", "create-node", "adapter",
+                  "{ factory.name=support.null-audio-sink node.name=" + node
+                      + " node.description=\"USB Mic Headphones\" media.class=Audio/Sink audio.position=[FL FR] "
+                        "audio.rate=48000 device.bus=usb device.vendor.id=\""
+                      + vendor
+                      + "\" device.product.id=\"0x0001\" device.vendor.name=OLVEX device.product.name=\"OLVEX Mic\" "
+                        "device.serial=\"OLVEX_OLVEX_Mic_PWMIC01B\" object.linger=true "
+                        "session.suspend-timeout-seconds=0 node.pause-on-idle=false }" });
+}
+
 int Session::run (const std::vector<std::string>& arguments, std::string* output, int timeoutMs) const
 {
     int fds[2] = { -1, -1 };

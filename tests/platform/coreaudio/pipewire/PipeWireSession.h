@@ -46,6 +46,10 @@ public:
         -1 after timeoutMs. Standard output goes to *output when given. */
     int run (const std::vector<std::string>& arguments, std::string* output = nullptr, int timeoutMs = 10000) const;
 
+    /** Adds the Mic's output: a null sink named `node` with the Mic's USB ids and serial, which the
+        backend joins to the session's Mic source as one device. pw-cli's exit status. */
+    int addUsbMicHeadphones (const std::string& node) const;
+
     /** The ports of a node as pw-link lists them ("<node>:<port>"), in its order: its outputs or
         its inputs. */
     std::vector<std::string> ports (const std::string& node, bool outputs) const;
