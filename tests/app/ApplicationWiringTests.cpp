@@ -469,6 +469,18 @@ TEST_F (ApplicationWiring, EachDeviceSettingsPageShowsItsDeviceWhenChosenInTheBa
     auto headset = std::make_shared<sim::SimHeadset> (headsetOptions);
     headset->headset().setBattery (72, false);
     bus.plug (headset);
+    // Wired serials are digits: the connection manager strips the letters and never opens a bulk
+    // device whose path serial does not begin with what is left. The dongle carries the firmware
+    // built into the application, so no update offer holds the other devices back; no headset is
+    // linked to it.
+    const juce::String studioSerial ("0000000000042"), dongleSerial ("0000000000007");
+    auto studioOptions = sim::SimStudio::defaults();
+    studioOptions.serial = studioSerial.toStdString();
+    bus.plug (std::make_shared<sim::SimStudio> (studioOptions));
+    sim::SimDongle::Options dongleOptions;
+    dongleOptions.usbSerial = dongleSerial.toStdString();
+    dongleOptions.firmwareVersion = 0x11000002u; // 1.1.0 BUILD 2
+    bus.plug (std::make_shared<sim::SimDongle> (dongleOptions));
 
     auto& m = start();
     m.setSize (1400, 750);
@@ -492,14 +504,11 @@ TEST_F (ApplicationWiring, EachDeviceSettingsPageShowsItsDeviceWhenChosenInTheBa
         },
                                     ms);
     };
-    ASSERT_TRUE (listedWithin ({ HardwareType::Mic, HardwareType::Headset }, 20000))
-        << bar.getHardwareControls().size() << " entries, " << m.getDeviceRegistry()->getConnectedDeviceCount() << " devices";
+    ASSERT_TRUE (listedWithin ({ HardwareType::Mic, HardwareType::Studio, HardwareType::Headset, HardwareType::Dongle }, 20000))
+        << bar.getHardwareControls().size() << " entries, " << m.getDeviceRegistry()->getConnectedDeviceSummary();
     const auto headsetSerial = listed (HardwareType::Headset);
-    // A simulated Studio or dongle does not reach the bar through the registry here; their
-    // entries stand in, and their pages read no device.
-    bar.UpdateMicStudioControls ({ { "STU0000000042", "Studio" } });
-    bar.dongleWithoutHeadsetConnected ("DG0000000007");
-    const juce::String dongleSerial ("DG0000000007");
+    EXPECT_EQ (listed (HardwareType::Studio), studioSerial);
+    EXPECT_EQ (listed (HardwareType::Dongle), dongleSerial) << "the placeholder of a dongle without its headset";
 
     struct Case
     {
@@ -508,7 +517,7 @@ TEST_F (ApplicationWiring, EachDeviceSettingsPageShowsItsDeviceWhenChosenInTheBa
         const char* snapshot;
     };
     for (auto& c : { Case { micSerial, "mic settings", m.getMicSettingsContainer(), "app_mic_settings" },
-                     Case { "STU0000000042", "StudioSettings", m.getStudioSettingsContainer(), "app_studio_settings" },
+                     Case { studioSerial, "StudioSettings", m.getStudioSettingsContainer(), "app_studio_settings" },
                      Case { headsetSerial, "headset settings", m.getHeadsetSettingsContainer(), "app_headset_settings_cable" },
                      Case { dongleSerial, "headset settings", m.getHeadsetSettingsContainer(), "app_headset_settings_dongle" } })
     {
