@@ -1121,7 +1121,8 @@ TEST_F (KnobStrip, Pictures)
     {
         auto& s = dynamic_cast<MixScreenMixerKnobAppUI&> (*strip);
         s.toggleMuteActiveSliderSource (MuteButtonType::KnobPress);
-        s.toggleMuteActiveSliderSource (MuteButtonType::MuteButton);
+        if (s.getKnobType() != K::ListeningDevice) // its one mute would toggle back
+            s.toggleMuteActiveSliderSource (MuteButtonType::MuteButton);
         s.colourBarColourChanged();
     }
     saveSnapshot (area.createComponentSnapshot (area.getLocalBounds()), "knob-strips-muted");
