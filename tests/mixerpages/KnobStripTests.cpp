@@ -890,6 +890,19 @@ TEST_F (KnobStrip, ANewMicStripTicksTheMakersMicrophoneOnce)
     auto again = strip (f, routers);
     EXPECT_EQ (f->routedDevices.size(), 1) << "the flag is cleared for good";
 
+    // The maker's devices are listed only as microphones, on a Mix Screen page and on a Studio page.
+    for (auto page : { HardwareType::MixScreen, HardwareType::Studio })
+    {
+        again->setPageHardwareType (page);
+        again->timerCallback();
+        const auto listed = again->getListOfItemNames();
+        auto has = [&] (const char* name) { return std::find (listed.begin(), listed.end(), name) != listed.end(); };
+        EXPECT_TRUE (has ("Microphone (OLVEX Studio)") && has ("Microphone (OLVEX Mic)") && has ("Line In")) << (int) page;
+        EXPECT_FALSE (has ("Link (OLVEX Studio) ") || has ("OLVEX Headset Wireless Chat")) << (int) page;
+        for (auto& name : listed)
+            EXPECT_FALSE (name.contains ("OLVEX Mix Screen")) << name;
+    }
+
     // The screen order: the maker's devices first, then by display name without regard to case.
     auto order = s->getSourceList().getScreenOrder();
     bool makers = true;
