@@ -492,6 +492,34 @@ TEST_F (KnobStrip, HeaderButtonsRenamingColourAndSystemVolumeHooks)
     EXPECT_EQ (page.colours.back(), 0xffff0000u);
 }
 
+TEST_F (KnobStrip, CopyingTheRecordIntoTheControlsRoutesItsDevicesAndLeavesTheMixer)
+{
+    CountingRouters routers;
+    auto f = faderRecord (K::Hardware, "Hardware");
+    auto s = strip (f, routers);
+    f->mixerHPLevel = 0.2f;
+    f->mixerBroadcastMute = true;
+    f->knobMuteMode = MuteModes::MuteToChat;
+    f->knobMuteState = true;
+    f->mixerLockStatus = true;
+    f->mixerFadersLinked = true;
+    f->routedDevices = juce::StringArray ("Desk In");
+    mixer->calls.clear();
+    const int saves = page.saves, toggles = page.toggles;
+    s->updateFaderUI();
+    EXPECT_FLOAT_EQ (s->getMainSlider().getValue(), 0.2f);
+    EXPECT_TRUE (s->getAudienceSlider().getMuteToggleState());
+    EXPECT_EQ (s->getKnobMuteButton().getModeLabel().getText(), "Knob: Mute to Chat");
+    EXPECT_TRUE (s->getKnobMuteButton().isMuted());
+    EXPECT_TRUE (s->isLocked() && s->isLinked() && s->getLinkButton().getToggleState());
+    EXPECT_TRUE (mixer->calls.empty()) << "a copy of the record leaves the mixer as it is";
+    ASSERT_EQ (routers.made.size(), 1u) << "the record's routed device is routed again";
+    EXPECT_EQ (f->routedDevices, juce::StringArray ("Desk In"));
+    EXPECT_EQ (page.saves, saves) << "routing while copying reports no change";
+    EXPECT_EQ (page.toggles, toggles + 2);
+    EXPECT_EQ (page.colours.back(), 0xff3366ccu);
+}
+
 TEST_F (KnobStrip, TheGripStartsAGooseDragAndLightsUnderThePointer)
 {
     auto s = strip (faderRecord (K::Game, "Game"));
