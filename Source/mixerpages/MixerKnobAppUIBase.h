@@ -68,6 +68,7 @@ public:
 
     /** The device screen's knob ring; null while the strip is not on the device. */
     void setScreenKnob (IVolumeAndMuteListener* knob) noexcept { screenKnob = knob; }
+    IVolumeAndMuteListener* getScreenKnob() const noexcept { return screenKnob; }
 
     MixerSlider& getMainSlider() noexcept { return *mainSlider; }
     juce::Label& getNameLabel() noexcept { return *nameLabel; }
@@ -88,6 +89,7 @@ protected:
     const juce::String& getKnobName() const noexcept { return knobName; }
     CustomLookAndFeel* getCustomLookAndFeel() const noexcept { return lookAndFeel; }
     ITitleSourceColourPaneChangeListener* getTitlePane() const noexcept { return titlePane; }
+    void setTitlePane (ITitleSourceColourPaneChangeListener* pane) noexcept { titlePane = pane; }
     IListeningDeviceUI* getListeningDeviceUI() const noexcept { return listeningDeviceUI; }
     const juce::String& getCurrentListeningDeviceName() const noexcept { return currentListeningDeviceName; }
     void setCurrentListeningDeviceName (const juce::String& name) { currentListeningDeviceName = name; }

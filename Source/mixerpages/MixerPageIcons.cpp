@@ -138,4 +138,49 @@ std::unique_ptr<juce::Drawable> disconnectedMarker()
     keepViewBox (shape);
     return filled (std::move (shape), juce::Colour (0xffdb363d));
 }
+std::unique_ptr<juce::Drawable> grip()
+{
+    juce::Path path;
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 2; ++column)
+            path.addEllipse (7.0f + 7.0f * (float) column, 4.0f + 7.0f * (float) row, 3.5f, 3.5f);
+    keepViewBox (path);
+    return filled (std::move (path), juce::Colour (0xff141415));
+}
+
+std::unique_ptr<juce::Drawable> lock (bool closed)
+{
+    juce::Path path;
+    path.addRoundedRectangle (5.0f, 11.0f, 14.0f, 10.0f, 2.0f);
+    juce::Path shackle;
+    shackle.startNewSubPath (8.0f, 11.0f);
+    shackle.lineTo (8.0f, 7.5f);
+    shackle.addCentredArc (12.0f, 7.5f, 4.0f, 4.0f, 0.0f, -juce::MathConstants<float>::halfPi, juce::MathConstants<float>::halfPi);
+    shackle.lineTo (16.0f, closed ? 11.0f : 8.5f);
+    if (! closed)
+        shackle.applyTransform (juce::AffineTransform::translation (4.5f, -1.5f));
+    juce::Path stroke;
+    juce::PathStrokeType (2.2f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded).createStrokedPath (stroke, shackle);
+    path.addPath (stroke);
+    keepViewBox (path);
+    return filled (std::move (path), juce::Colours::white);
+}
+
+std::unique_ptr<juce::Drawable> chain (bool joined)
+{
+    juce::Path links;
+    const float gap = joined ? 0.0f : 2.0f;
+    links.addRoundedRectangle (2.0f - gap, 8.0f, 11.0f, 8.0f, 4.0f);
+    links.addRoundedRectangle (11.0f + gap, 8.0f, 11.0f, 8.0f, 4.0f);
+    juce::Path path;
+    juce::PathStrokeType (2.0f).createStrokedPath (path, links);
+    if (joined)
+    {
+        juce::Path bar;
+        bar.addRoundedRectangle (8.0f, 11.0f, 8.0f, 2.0f, 1.0f);
+        path.addPath (bar);
+    }
+    keepViewBox (path);
+    return filled (std::move (path), juce::Colours::white);
+}
 } // namespace olvex::icons

@@ -23,4 +23,10 @@ std::unique_ptr<juce::Drawable> personalMix (bool on);
 std::unique_ptr<juce::Drawable> audienceMix (bool on);
 /** A tall narrow exclamation mark for a source that is not present, in the muted red. */
 std::unique_ptr<juce::Drawable> disconnectedMarker();
+/** Six dots in two columns, the strip's drag grip, dark (0xff141415). */
+std::unique_ptr<juce::Drawable> grip();
+/** A padlock, closed or open, white. */
+std::unique_ptr<juce::Drawable> lock (bool closed);
+/** Two chain links, joined or broken apart, white. */
+std::unique_ptr<juce::Drawable> chain (bool joined);
 } // namespace olvex::icons
