@@ -28,6 +28,7 @@ HeadsetHeadphoneEQPlot::HeadsetHeadphoneEQPlot (EQPlotCalculator* calc, CustomLo
                                                 const juce::String& captionText)
     : calculator (calc), sideLabel (captionName, captionText), lookAndFeel (lnf)
 {
+    setOpaque (true);
     spectrumLevels.fill (spectrumFloor);
     for (auto f : EQConstants::indicatorFrequencies)
         frequencyLabels.push_back ({ f, juce::String (juce::roundToInt (f)), {} });
@@ -94,7 +95,7 @@ void HeadsetHeadphoneEQPlot::resized()
 void HeadsetHeadphoneEQPlot::rebuildLanes()
 {
     lanes = EQBandLanes::place (EQBandLanes::tableFor (laneMode), plotArea, yZero(), [this] (float hz) { return xOf (hz); });
-    background = {};
+    below.dirty = true;
 }
 
 juce::Path HeadsetHeadphoneEQPlot::calculateEQPath (const float* magnitudes, bool closed) const
@@ -149,6 +150,7 @@ void HeadsetHeadphoneEQPlot::eqControlDataChanged (bool redrawAll)
                                       [] (float v) { return std::abs (v) > 0.1f; });
     if (audible)
         summedPath = calculateEQPath (summedMagnitudes.data(), false);
+    below.dirty = true;
     repaint();
 }
 
@@ -232,6 +234,7 @@ void HeadsetHeadphoneEQPlot::setPersonalizationGhostBands (const juce::Array<Hea
         ghostPath = calculateEQPath (responseOf (ghostBands).data(), false);
     else
         ghostPath.clear();
+    below.dirty = true;
     repaint();
 }
 
@@ -366,7 +369,7 @@ void HeadsetHeadphoneEQPlot::updateSpectrum (int channel)
     repaint();
 }
 
-void HeadsetHeadphoneEQPlot::paintBackground (juce::Graphics& g)
+void HeadsetHeadphoneEQPlot::paintBelow (juce::Graphics& g)
 {
     g.setColour (juce::Colour (0xff1e1d1f));
     g.fillRoundedRectangle (plotArea, 6.0f);
@@ -396,31 +399,6 @@ void HeadsetHeadphoneEQPlot::paintBackground (juce::Graphics& g)
     const auto zy = std::floor (yZero());
     g.setColour (juce::Colour (0x66eeeef3));
     g.drawLine (plotArea.getX(), zy + 0.5f, plotArea.getRight(), zy + 0.5f, 1.0f);
-}
-
-void HeadsetHeadphoneEQPlot::paint (juce::Graphics& g)
-{
-    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-    // The background changes only with the layout: drawn once into an image at the screen's
-    // pixel scale, so a tick repaints only the curves.
-    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    if (! background.isValid() || backgroundScale != scale)
-    {
-        backgroundScale = scale;
-        background = {};
-        const auto w = juce::roundToInt ((float) getWidth() * scale), h = juce::roundToInt ((float) getHeight() * scale);
-        if (w > 0 && h > 0)
-        {
-            background = juce::Image (juce::Image::ARGB, w, h, true);
-            juce::Graphics bg (background);
-            bg.addTransform (juce::AffineTransform::scale (scale));
-            paintBackground (bg);
-        }
-    }
-    if (background.isValid() && backgroundScale == 1.0f)
-        g.drawImageAt (background, 0, 0);
-    else if (background.isValid())
-        g.drawImageTransformed (background, juce::AffineTransform::scale (1.0f / backgroundScale));
 
     for (int i = 0; i < getNumHandles(); ++i)
         if (auto* h = getHandle (i); h != nullptr && h->getEnable() != 0)
@@ -441,13 +419,22 @@ void HeadsetHeadphoneEQPlot::paint (juce::Graphics& g)
         g.drawText ("Target Preference EQ", juce::Rectangle<int> (left, top, (int) plotArea.getRight() - left, 20),
                     juce::Justification::centredLeft, false);
     }
+}
 
+void HeadsetHeadphoneEQPlot::paint (juce::Graphics& g)
+{
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    drawLayer (g, below, &HeadsetHeadphoneEQPlot::paintBelow);
     if (loopbackCapture != nullptr && ! spectrumPath.isEmpty())
     {
         g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x4c));
         g.strokePath (spectrumPath, juce::PathStrokeType (1.0f));
     }
+    paintAbove (g);
+}
 
+void HeadsetHeadphoneEQPlot::paintAbove (juce::Graphics& g)
+{
     g.setColour (juce::Colour (0xffeeeef3));
     g.strokePath (summedPath, juce::PathStrokeType (2.0f));
 
@@ -470,6 +457,34 @@ void HeadsetHeadphoneEQPlot::paint (juce::Graphics& g)
         g.setColour (juce::Colour (0xff0e0e11));
         g.drawRoundedRectangle (plotArea, 6.0f, 1.0f);
     }
+}
+
+void HeadsetHeadphoneEQPlot::drawLayer (juce::Graphics& g, Layer& layer, void (HeadsetHeadphoneEQPlot::*paintLayer) (juce::Graphics&))
+{
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (layer.dirty || layer.scale != scale)
+    {
+        layer.dirty = false;
+        layer.scale = scale;
+        layer.image = {};
+        const auto w = juce::roundToInt ((float) getWidth() * scale), h = juce::roundToInt ((float) getHeight() * scale);
+        if (w > 0 && h > 0)
+        {
+            // Opaque in the page's colour: copying it costs far less than blending it.
+            layer.image = juce::Image (juce::Image::RGB, w, h, false);
+            juce::Graphics lg (layer.image);
+            lg.fillAll (olvex::micpages::colours::page);
+            lg.addTransform (juce::AffineTransform::scale (scale));
+            (this->*paintLayer) (lg);
+        }
+    }
+    if (! layer.image.isValid())
+        return;
+    g.setOpacity (1.0f);
+    if (layer.scale == 1.0f)
+        g.drawImageAt (layer.image, 0, 0);
+    else
+        g.drawImageTransformed (layer.image, juce::AffineTransform::scale (1.0f / layer.scale));
 }
 
 // The twins.

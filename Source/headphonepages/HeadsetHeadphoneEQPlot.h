@@ -47,7 +47,7 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
     void resized() override;
-    void lookAndFeelChanged() override { background = {}; }
+    void lookAndFeelChanged() override { below.dirty = true; }
 
     /** Recomputes the response of each changed band (every band when redrawAll), the sum of the
         counted bands, the summed curve and the handles' places; repaints. */
@@ -120,8 +120,20 @@ protected:
     void finishConstruction();
 
 private:
-    /** What changes only with the layout: area, labels, stripes, grid, lanes, zero line. */
-    void paintBackground (juce::Graphics&);
+    /** Part of the drawing kept as an opaque image at the screen's scale until it changes. */
+    struct Layer
+    {
+        juce::Image image;
+        float scale = 0.0f;
+        bool dirty = true;
+    };
+
+    /** On the page's colour: area, labels, stripes, grid, lanes, zero line, band areas and the
+        target curve. */
+    void paintBelow (juce::Graphics&);
+    /** The summed and current curves and the frame. */
+    void paintAbove (juce::Graphics&);
+    void drawLayer (juce::Graphics&, Layer&, void (HeadsetHeadphoneEQPlot::*paintLayer) (juce::Graphics&));
 
     /** The summed response of hearing-compensation bands (type 0 counts as peaking). */
     std::array<float, numPoints> responseOf (const juce::Array<HearingCompensationBand>& bands) const;
@@ -143,8 +155,9 @@ private:
     std::array<float, numPoints> spectrumLevels {};
     std::vector<float> spectrumWork; // one capture spectrum, kept between ticks
     CustomLookAndFeel* lookAndFeel;
-    juce::Image background; // paintBackground at the screen's scale, dropped on layout changes
-    float backgroundScale = 1.0f;
+    // The spectrum changes every tick; what lies below it only with the layout or the bands, so
+    // it is drawn from an image.
+    Layer below;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HeadsetHeadphoneEQPlot)
 };

@@ -1,5 +1,6 @@
 #include "headphonepages/HeadsetHeadphonesEQDragControl.h"
 
+#include "micpages/HeadsetEQDragControl.h"
 #include "micpages/HeadsetEQUI.h"
 
 HeadsetHeadphonesEQDragControl::HeadsetHeadphonesEQDragControl (std::shared_ptr<HeadsetParameterInterface>& device,
@@ -125,14 +126,7 @@ void HeadsetHeadphonesEQDragControl::paint (juce::Graphics& g)
 {
     if (follower || managed)
         return;
-    const auto w = (float) getWidth(), h = (float) getHeight();
-    g.setColour (getColour());
-    g.fillEllipse (2.0f, 2.0f, juce::jmax (w - 4.0f, 0.0f), juce::jmax (h - 4.0f, 0.0f));
-    if (selected)
-    {
-        g.setColour (juce::Colour (0xffa5a2a9));
-        g.drawEllipse (0.0f, 0.0f, w, h, 1.0f);
-    }
+    HeadsetEQDragControl::paintHandle (g, getLocalBounds(), getColour(), selected);
 }
 
 HeadsetHeadphonesEQDragControlLeft::HeadsetHeadphonesEQDragControlLeft (std::shared_ptr<HeadsetParameterInterface>& device,

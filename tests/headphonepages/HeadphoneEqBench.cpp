@@ -7,9 +7,9 @@
 
 #include "headphonepages/HeadphoneOutputSpectrum.h"
 #include "headphonepages/HeadsetHeadphoneEQPlot.h"
+#include "support/BenchTiming.h"
 #include "ui/CustomLookAndFeel.h"
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -17,16 +17,6 @@ using namespace olvex::test;
 
 namespace
 {
-template <typename Fn>
-double microsecondsPerCall (int repetitions, Fn&& fn)
-{
-    fn(); // warm
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < repetitions; ++i)
-        fn();
-    const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
-    return spent.count() / repetitions;
-}
 
 /** Both channels hold a fixed programme-like spectrum. */
 struct BenchCapture : olvex::IHeadphoneLoopbackCapture
