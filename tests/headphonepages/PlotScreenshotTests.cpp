@@ -82,6 +82,13 @@ TEST (PlotPictures, BandsLanesPersonalisationAndSpectrum)
         rig.plot->updateSpectrum (0);
     image = shoot (*rig.plot, 800, 300, "headphonepages_plot_personalisation_spectrum");
     EXPECT_GT (countPixels (image, juce::Colour (0xff23bcba), {}, 20), 200) << "the teal frame and current curve";
+    // The target's legend: a short line 13 px above the graph's bottom, its text beside it.
+    const auto area = rig.plot->getPlotArea().translated (10.0f, 10.0f);
+    const auto legendY = juce::roundToInt (area.getBottom() - 13.0f - 0.5f);
+    const auto lineX = juce::roundToInt (area.getX() + 16.0f);
+    EXPECT_GT (image.getPixelAt (lineX, legendY).getPerceivedBrightness(), image.getPixelAt (lineX, legendY - 5).getPerceivedBrightness() + 0.15f);
+    const juce::Rectangle<int> text ((int) area.getX() + 28, (int) area.getBottom() - 23, 150, 20);
+    EXPECT_GT (countPixels (image, juce::Colour (0xff6a6869), text, 40), 20) << "\"Target Preference EQ\"";
 }
 
 TEST (PlotPictures, ThePanelsAndTheLinkButton)
