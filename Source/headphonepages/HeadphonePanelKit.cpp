@@ -2,6 +2,8 @@
 
 #include "ui/CustomLookAndFeel.h"
 
+#include <BinaryData.h>
+
 namespace olvex::headphonepages
 {
 juce::Font boldFont (CustomLookAndFeel* lookAndFeel, float height)
@@ -20,6 +22,15 @@ std::unique_ptr<juce::Label> makeCentredCaption (const juce::String& name, const
     label->setColour (juce::Label::textColourId, colours::caption);
     label->setLookAndFeel (lookAndFeel);
     return label;
+}
+
+std::unique_ptr<juce::Drawable> linkIcon (bool linked, juce::Colour colour)
+{
+    auto icon = linked ? juce::Drawable::createFromImageData (BinaryData::LinkClosed_svg, BinaryData::LinkClosed_svgSize)
+                       : juce::Drawable::createFromImageData (BinaryData::LinkBroken_svg, BinaryData::LinkBroken_svgSize);
+    if (icon != nullptr)
+        icon->replaceColour (juce::Colours::white, colour);
+    return icon;
 }
 
 void paintPanelFrame (juce::Graphics& g, juce::Rectangle<int> bounds)

@@ -51,8 +51,13 @@ void HeadsetEQDragControl::mouseWheelMove (const juce::MouseEvent&, const juce::
 
 void HeadsetEQDragControl::paint (juce::Graphics& g)
 {
-    const auto w = (float) getWidth(), h = (float) getHeight();
-    g.setColour (getColour());
+    paintHandle (g, getLocalBounds(), getColour(), selected);
+}
+
+void HeadsetEQDragControl::paintHandle (juce::Graphics& g, juce::Rectangle<int> bounds, juce::Colour colour, bool selected)
+{
+    const auto w = (float) bounds.getWidth(), h = (float) bounds.getHeight();
+    g.setColour (colour);
     g.fillEllipse (2.0f, 2.0f, juce::jmax (w - 4.0f, 0.0f), juce::jmax (h - 4.0f, 0.0f));
     if (selected)
     {

@@ -41,6 +41,10 @@ public:
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
     void paint (juce::Graphics&) override;
 
+    /** An EQ handle's look, shared with the headphone EQ: a dot in the band colour inset by 2 px,
+        ringed when selected. */
+    static void paintHandle (juce::Graphics&, juce::Rectangle<int> bounds, juce::Colour colour, bool selected);
+
 private:
     void reportMove (const juce::MouseEvent&);
 

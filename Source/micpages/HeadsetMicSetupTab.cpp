@@ -1,7 +1,5 @@
 #include "micpages/HeadsetMicSetupTab.h"
 
-#include "micpages/OlvexHeadphoneEndpointPicker.h"
-
 #include <cmath>
 
 using Hp = HeadsetAudioParameters;
@@ -13,7 +11,7 @@ constexpr double volumeEpsilon = 0.005;
 } // namespace
 
 HeadsetMicSetupTab::HeadsetMicSetupTab (std::shared_ptr<HeadsetParameterInterface>& deviceSlot, CustomLookAndFeel* lookAndFeel)
-    : device (deviceSlot), panel (lookAndFeel, MicSetupProduct::headset), audioControl (ISystemAudioOutputControl::make()),
+    : device (deviceSlot), panel (lookAndFeel, MicSetupProduct::headset),
       anchor (std::make_shared<Anchor> (Anchor { this }))
 {
     panel.onMicGainChanged = [this] {
@@ -28,7 +26,7 @@ HeadsetMicSetupTab::~HeadsetMicSetupTab()
 {
     anchor->tab = nullptr;
     stopTimer();
-    detach();
+    endpoints.detach();
 }
 
 void HeadsetMicSetupTab::resized()
@@ -52,7 +50,7 @@ void HeadsetMicSetupTab::visibilityChanged()
     if (! isVisible())
     {
         stopTimer();
-        detach();
+        endpoints.detach();
         return;
     }
 
@@ -68,76 +66,26 @@ void HeadsetMicSetupTab::visibilityChanged()
     startTimer (pollIntervalMs);
 }
 
-HeadsetMicSetupTab::Endpoints HeadsetMicSetupTab::listEndpoints()
-{
-    Endpoints e;
-    const juce::String token (device->isDongleDevice() ? "OLVEX Headset Wireless" : "OLVEX Headset");
-    const auto all = audioControl->getListOfRenderDevices();
-    for (const auto& name : all)
-        if (name.contains (token))
-            e.names.add (name);
-    if (! e.names.isEmpty())
-        e.chosen = OlvexHeadphoneEndpointPicker::pickHeadphoneEndpointName (all, audioControl->getDefaultRenderDeviceName(),
-                                                                            token);
-    return e;
-}
-
 void HeadsetMicSetupTab::attachHeadsetDevice()
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    if (! attachedNames.isEmpty() || audioControl == nullptr || device == nullptr)
+    if (endpoints.isAttached() || ! endpoints.hasFacade() || device == nullptr)
         return;
-    attach (listEndpoints());
-}
-
-void HeadsetMicSetupTab::attach (const Endpoints& endpoints)
-{
-    attachedNames = endpoints.names;
-    chosenName = endpoints.chosen;
-    for (int i = 0; i < attachedNames.size(); ++i)
-    {
-        const auto& name = attachedNames[i];
-        // Endpoints sharing a display name share one control: the facade replaces a control made
-        // twice under one name, so the first one made stands for all of them.
-        const auto earlier = attachedNames.indexOf (name);
-        auto* control = earlier < i ? endpointControls[(size_t) earlier]
-                                    : audioControl->initializeAudioOutputDeviceControl (this, name);
-        endpointControls.push_back (control);
-        if (name == chosenName)
-            chosenControl = control;
-    }
-}
-
-void HeadsetMicSetupTab::detach()
-{
-    if (audioControl != nullptr)
-        for (const auto& name : attachedNames)
-            audioControl->removeAudioOutputDeviceControl (name);
-    attachedNames.clear();
-    endpointControls.clear();
-    chosenName.clear();
-    chosenControl = nullptr;
+    endpoints.attach (endpoints.list (*device), this);
 }
 
 void HeadsetMicSetupTab::readOsVolume()
 {
-    if (chosenControl != nullptr)
-        osVolume = juce::jlimit (0.0, 1.0, (double) chosenControl->getVolume());
+    if (auto* chosen = endpoints.getChosenControl())
+        osVolume = juce::jlimit (0.0, 1.0, (double) chosen->getVolume());
 }
 
 void HeadsetMicSetupTab::timerCallback()
 {
-    if (audioControl == nullptr || device == nullptr)
+    if (! endpoints.hasFacade() || device == nullptr)
         return;
-    const auto now = listEndpoints();
-    if (now.names == attachedNames && now.chosen == chosenName)
-        return;
-    detach();
-    if (! now.names.isEmpty())
-    {
-        attach (now);
+    if (endpoints.refresh (*device, this) && endpoints.isAttached())
         readOsVolume();
-    }
 }
 
 void HeadsetMicSetupTab::monitorMoved()
@@ -148,11 +96,11 @@ void HeadsetMicSetupTab::monitorMoved()
     const auto db = panel.micMonitorSlider.getValue();
     d->setParameterF (Hp::MicMonitorLevel, (float) db);
     const auto n = monitorToVolume (db);
-    if (d->getParameterU (Hp::LevelLink) != 0 && chosenControl != nullptr && ! busy)
+    if (d->getParameterU (Hp::LevelLink) != 0 && endpoints.getChosenControl() != nullptr && ! busy)
     {
         const juce::ScopedValueSetter<bool> following (busy, true);
         const auto v = juce::jmax (n, 0.0);
-        for (auto* control : endpointControls)
+        for (auto* control : endpoints.getControls())
             if (control != nullptr)
                 control->setVolume ((float) v);
         osVolume = v;

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "common/ClockTimer.h"
-#include "common/ISystemAudioOutputControl.h"
 #include "headset/HeadsetParameterInterface.h"
+#include "micpages/HeadsetOutputEndpoints.h"
 #include "micpages/MicSetupUI.h"
 
 #include <JuceHeader.h>
@@ -46,34 +46,20 @@ public:
 
     static constexpr int pollIntervalMs = 2000;
 
-    const juce::StringArray& getAttachedEndpointNames() const { return attachedNames; }
-    const juce::String& getChosenEndpointName() const { return chosenName; }
+    const juce::StringArray& getAttachedEndpointNames() const { return endpoints.getNames(); }
+    const juce::String& getChosenEndpointName() const { return endpoints.getChosenName(); }
     double getOsVolume() const { return osVolume; }
     double getNormalisedMonitor() const { return normalisedMonitor; }
     bool isPolling() const { return isTimerRunning(); }
 
 private:
-    struct Endpoints
-    {
-        juce::StringArray names;
-        juce::String chosen;
-    };
-
-    /** The headset's endpoints as the system lists them now, and the picker's choice. */
-    Endpoints listEndpoints();
-    void attach (const Endpoints& endpoints);
-    void detach();
     void readOsVolume();
     void monitorMoved();
     void osVolumeChanged (float volume);
 
     std::shared_ptr<HeadsetParameterInterface>& device;
     MicSetupUI panel;
-    std::unique_ptr<ISystemAudioOutputControl> audioControl;
-    juce::StringArray attachedNames;
-    std::vector<IVolumeControl*> endpointControls;
-    juce::String chosenName;
-    IVolumeControl* chosenControl = nullptr;
+    HeadsetOutputEndpoints endpoints;
     double normalisedMonitor = 0.0;
     double osVolume = 0.0;
     bool busy = false;

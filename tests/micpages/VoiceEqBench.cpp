@@ -4,30 +4,16 @@
 // (HeadsetEQUI::update: the summed curve with its decorations and an active 8192-bin spectrum),
 // and the plot's paint at 1200 x 400 that the tick asks for.
 
+#include "../support/BenchTiming.h"
 #include "VoiceEqTestSupport.h"
 
 #include "micpages/HeadsetEQUI.h"
 #include "ui/CustomLookAndFeel.h"
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 
 using namespace olvex::test;
-
-namespace
-{
-template <typename Fn>
-double microsecondsPerCall (int repetitions, Fn&& fn)
-{
-    fn(); // warm
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < repetitions; ++i)
-        fn();
-    const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
-    return spent.count() / repetitions;
-}
-} // namespace
 
 int main (int argc, char** argv)
 {

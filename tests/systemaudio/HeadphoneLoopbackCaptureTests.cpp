@@ -4,6 +4,11 @@
 #include "SpectrumCaptureTestSupport.h"
 #include "SystemAudioTestSupport.h"
 
+#include "../micpages/VoiceEqTestSupport.h"
+#include "headphonepages/HeadphoneOutputSpectrum.h"
+#include "headphonepages/HeadsetHeadphoneEQPlot.h"
+#include "ui/UiTestHelpers.h"
+
 #include "support/ManualClock.h"
 #include "support/MessageLoop.h"
 #include "systemaudio/CaptureDevices.h"
@@ -325,4 +330,55 @@ TEST_F (HeadphoneLoopback, ACycleBeyondTheFrameCapacityWritesOnlyTheCapacityAndA
     state->format.mBytesPerFrame = 0;
     HeadphoneLoopbackCapture::deviceIOProc (0, nullptr, &input, nullptr, nullptr, nullptr, state);
     EXPECT_EQ (SpectrumChannelTestAccess::index (left) - before, 512);
+}
+
+TEST_F (HeadphoneLoopback, TheEditorsCurvesPeakAtAClientsToneAndItsShowsKeepOrChangeTheCapture)
+{
+    SharedLookAndFeel shared;
+    auto headset = std::make_shared<RecordingHeadset>();
+    std::shared_ptr<HeadsetParameterInterface> slot = headset;
+    EQPlotCalculator calc;
+    juce::Array<HeadsetHeadphonesEQDragControlLeft*> noLeft;
+    juce::Array<HeadsetHeadphonesEQDragControlRight*> noRight;
+    HeadsetHeadphoneEQPlotLeft left (&calc, &noLeft, nullptr, &shared.lnf);
+    HeadsetHeadphoneEQPlotRight right (&calc, &noRight, nullptr, &shared.lnf);
+    left.setSize (800, 300);
+    right.setSize (800, 300);
+    left.loopbackCapture = right.loopbackCapture = &capture;
+
+    TonePlayer player (headphones, 1000.0, 0.5f, 3000.0, 0.25f);
+    namespace spectrum = olvex::headphonepages::outputSpectrum;
+    ASSERT_TRUE (spectrum::start (&capture, slot.get()));
+    ASSERT_TRUE (capture.isThreadRunning());
+    const auto* running = Access::state (capture);
+    analyseNewSound();
+    spectrum::tick (left, right);
+
+    // The highest point of each curve lies at its channel's tone.
+    const auto peakHz = [&] (const HeadsetHeadphoneEQPlot& plot) {
+        juce::Path::Iterator it (plot.getSpectrumPath());
+        float bestY = std::numeric_limits<float>::max();
+        size_t best = 0, i = 0;
+        while (it.next())
+        {
+            if (it.y1 < bestY)
+                bestY = it.y1, best = i;
+            ++i;
+        }
+        return calc.frequencies[best];
+    };
+    EXPECT_NEAR (std::log2 (peakHz (left) / 1000.0f), 0.0f, 0.03f) << peakHz (left) << " Hz";
+    EXPECT_NEAR (std::log2 (peakHz (right) / 3000.0f), 0.0f, 0.03f) << peakHz (right) << " Hz";
+
+    // A second show on the same headset keeps the running capture.
+    ASSERT_TRUE (spectrum::start (&capture, slot.get()));
+    EXPECT_EQ (Access::state (capture), running);
+    EXPECT_TRUE (capture.isThreadRunning());
+
+    // A Mic host re-attaches for "OLVEX Mic"; with no Mic playing here nothing runs.
+    headset->host = HeadphoneEQHost::Mic;
+    ASSERT_TRUE (spectrum::start (&capture, slot.get()));
+    EXPECT_FALSE (capture.isThreadRunning());
+    EXPECT_EQ (log.messages().back(), "HeadphoneLoopbackCapture: no headphone output for prefix=OLVEX Mic");
+    spectrum::stop (&capture);
 }

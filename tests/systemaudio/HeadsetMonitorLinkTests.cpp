@@ -4,6 +4,7 @@
 #include "SystemAudioTestSupport.h"
 
 #include "../micpages/VoiceEqTestSupport.h"
+#include "headphonepages/HeadsetHeadphoneEQLevelsPanel.h"
 #include "micpages/HeadsetMicSetupTab.h"
 #include "systemaudio/SystemAudioControl.h"
 #include "ui/UiTestHelpers.h"
@@ -77,4 +78,33 @@ TEST_F (HeadsetMonitorLink, TheLinkedMonitorSetsTheEndpointsAndFollowsTheirVolum
 
     tab.setVisible (false);
     EXPECT_TRUE (tab.getAttachedEndpointNames().isEmpty());
+}
+
+TEST_F (HeadsetMonitorLink, TheHeadphoneLevelPanelSetsEveryHeadsetEndpoint)
+{
+    const std::string wireless = "AppleUSBAudioEngine:OLVEX:OLVEX Headset Wireless:DG0001:2,1";
+    ASSERT_TRUE (casim::setVolume (cableHeadset, false, kAudioObjectPropertyElementMain, 0.6f));
+    HeadsetHeadphoneEQLevelsPanel panel (slot, &shared.lnf);
+    panel.setSize (200, 110);
+    panel.setActive (true);
+    const auto& names = panel.getEndpoints().getNames();
+    EXPECT_TRUE (names.contains ("Headphones (OLVEX Headset)")) << names.joinIntoString (", ");
+    EXPECT_TRUE (names.contains ("Headphones (OLVEX Headset Wireless)")) << names.joinIntoString (", ");
+    EXPECT_FALSE (names.contains ("OLVEX Mic")) << names.joinIntoString (", ");
+    EXPECT_EQ (panel.getEndpoints().getChosenName(), "Headphones (OLVEX Headset)");
+    EXPECT_NEAR (panel.getHeadphoneSlider().getValue(), 60.0, 1e-3) << "the chosen endpoint feeds the slider";
+
+    panel.getHeadphoneSlider().setValue (37.0, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (outputVolume (cableHeadset), 0.37f);
+    EXPECT_FLOAT_EQ (outputVolume (wireless), 0.37f);
+
+    // The chosen endpoint's own volume moves the slider.
+    ASSERT_TRUE (casim::setVolume (cableHeadset, false, kAudioObjectPropertyElementMain, 0.8f));
+    EXPECT_TRUE (olvex::test::runMessageLoopUntil ([&] { return std::abs (panel.getHeadphoneSlider().getValue() - 80.0) < 1e-3; }, 5000))
+        << "the slider reads " << panel.getHeadphoneSlider().getValue();
+
+    panel.setActive (false);
+    EXPECT_FALSE (panel.getEndpoints().isAttached());
+    panel.getHeadphoneSlider().setValue (10.0, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (outputVolume (cableHeadset), 0.8f) << "detached: the slider moves nothing";
 }

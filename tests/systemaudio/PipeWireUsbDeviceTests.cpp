@@ -12,6 +12,7 @@
 #include "systemaudio/SystemAudioControl.h"
 
 #include "../micpages/VoiceEqTestSupport.h"
+#include "headphonepages/HeadsetHeadphoneEQLevelsPanel.h"
 #include "micpages/HeadsetMicSetupTab.h"
 #include "ui/UiTestHelpers.h"
 
@@ -206,6 +207,39 @@ TEST_F (PipeWireUsbDevice, TheHeadsetTabsLinkedMonitorSetsTheHeadsetNodesVolumeA
         EXPECT_TRUE (olvex::test::runMessageLoopUntil ([&] { return monitor.getValue() < -20.0; }, 10000))
             << "the monitor did not follow the node's volume; it reads " << monitor.getValue() << ", the node "
             << nodeVolume (1);
+    }
+    ISystemAudioOutputControl::install (nullptr);
+}
+
+TEST_F (PipeWireUsbDevice, TheHeadphoneLevelSetsTheHeadsetNodesVolume)
+{
+    ISystemAudioOutputControl::install (&SystemAudioControlFactory::instance());
+    olvex::test::SharedLookAndFeel shared;
+    auto headset = std::make_shared<olvex::test::RecordingHeadset>();
+    std::shared_ptr<HeadsetParameterInterface> slot = headset;
+    {
+        HeadsetHeadphoneEQLevelsPanel panel (slot, &shared.lnf);
+        panel.setSize (200, 110);
+        panel.setActive (true);
+        EXPECT_EQ (panel.getEndpoints().getChosenName(), "Headphones (OLVEX Headset)")
+            << panel.getEndpoints().getNames().joinIntoString (", ");
+
+        const auto device = casim::deviceForUID (pipewire_test::kHeadsetUID);
+        auto nodeVolume = [device] {
+            Float32 volume = -1.0f;
+            UInt32 size = sizeof (volume);
+            const AudioObjectPropertyAddress a { kAudioDevicePropertyVolumeScalar, kAudioObjectPropertyScopeOutput, 1 };
+            AudioObjectGetPropertyData (device, &a, 0, nullptr, &size, &volume);
+            return volume;
+        };
+        panel.getHeadphoneSlider().setValue (37.0, juce::sendNotificationSync);
+        EXPECT_TRUE (waitUntil ([&] {
+            casim::waitForPipeWireSync (500);
+            return std::abs (nodeVolume() - 0.37f) < 1e-3f;
+        })) << "the node's volume after the slider moved: "
+            << nodeVolume();
+        panel.setActive (false);
+        EXPECT_FALSE (panel.getEndpoints().isAttached());
     }
     ISystemAudioOutputControl::install (nullptr);
 }

@@ -1,0 +1,121 @@
+#include "headphonepages/HeadsetHeadphoneEQBalancePanel.h"
+
+#include "headphonepages/HeadphonePanelKit.h"
+
+#include <cmath>
+
+using namespace olvex::headphonepages;
+using Hp = HeadsetAudioParameters;
+
+HeadsetHeadphoneEQBalancePanel::HeadsetHeadphoneEQBalancePanel (std::shared_ptr<HeadsetParameterInterface>& d,
+                                                                CustomLookAndFeel* lookAndFeel)
+    : device (d)
+{
+    caption = makeCentredCaption ("balanceLabel", "Balance", lookAndFeel, 18.0f);
+    addAndMakeVisible (*caption);
+    valueLabel = makeCentredCaption ("balanceValueLabel", {}, lookAndFeel, 18.0f);
+    valueLabel->setColour (juce::Label::textColourId, colours::marker);
+    addAndMakeVisible (*valueLabel);
+
+    slider.setSliderStyle (juce::Slider::LinearHorizontal);
+    slider.setRange (-1.0, 1.0, 0.01);
+    slider.setValue (0.0, juce::dontSendNotification);
+    updateValueLabel (0.0);
+    slider.setDoubleClickReturnValue (true, 0.0, juce::ModifierKeys::altModifier);
+    slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    slider.setLookAndFeel (&sliderLookAndFeel);
+    slider.setColour (juce::Slider::backgroundColourId, colours::frame);
+    slider.setSliderSnapsToMousePosition (true);
+    slider.addListener (this);
+    addAndMakeVisible (slider);
+
+    if (device != nullptr)
+    {
+        const auto stored = (double) device->getParameterF (Hp::Balance) / 100.0;
+        slider.setValue (std::isfinite (stored) ? juce::jlimit (-1.0, 1.0, stored) : 0.0, juce::dontSendNotification);
+        updateValueLabel (slider.getValue());
+    }
+}
+
+HeadsetHeadphoneEQBalancePanel::~HeadsetHeadphoneEQBalancePanel()
+{
+    stopTimer();
+    slider.setLookAndFeel (nullptr);
+}
+
+void HeadsetHeadphoneEQBalancePanel::updateValueLabel (double balance)
+{
+    const auto n = (int) std::round (std::abs (balance) * 100.0);
+    if (n != 0)
+    {
+        valueLabel->setText ((balance < 0.0 ? "L " : "R ") + juce::String (n), juce::dontSendNotification);
+        valueLabel->setColour (juce::Label::textColourId, colours::marker);
+    }
+    else
+    {
+        valueLabel->setText ("C", juce::dontSendNotification);
+        valueLabel->setColour (juce::Label::textColourId, colours::accent);
+    }
+}
+
+void HeadsetHeadphoneEQBalancePanel::sliderValueChanged (juce::Slider* s)
+{
+    if (s != &slider)
+        return;
+    updateValueLabel (slider.getValue());
+    const auto b = (float) (slider.getValue() * 100.0);
+    if (dragging)
+    {
+        pendingValue = b;
+        pending = true;
+    }
+    else if (device != nullptr)
+    {
+        device->setParameterF (Hp::Balance, b);
+    }
+}
+
+void HeadsetHeadphoneEQBalancePanel::sliderDragStarted (juce::Slider* s)
+{
+    if (s != &slider)
+        return;
+    dragging = true;
+    pending = false;
+    startTimer (dragWriteMs);
+}
+
+void HeadsetHeadphoneEQBalancePanel::timerCallback()
+{
+    if (! pending)
+        return;
+    if (device != nullptr)
+        device->setParameterF (Hp::Balance, pendingValue);
+    pending = false;
+}
+
+void HeadsetHeadphoneEQBalancePanel::sliderDragEnded (juce::Slider* s)
+{
+    if (s != &slider)
+        return;
+    stopTimer();
+    dragging = false;
+    if (device != nullptr)
+        device->setParameterF (Hp::Balance, (float) (slider.getValue() * 100.0));
+    pending = false;
+}
+
+void HeadsetHeadphoneEQBalancePanel::paint (juce::Graphics& g)
+{
+    if (drawBackground)
+        paintPanelFrame (g, getLocalBounds());
+}
+
+void HeadsetHeadphoneEQBalancePanel::resized()
+{
+    const auto w = getWidth(), h = getHeight();
+    const auto t = juce::jmin (h, 3);
+    const auto c = juce::jmin (h - t, 15);
+    caption->setBounds (0, t, w, c);
+    slider.setBounds (2, t + c + 10, w < 5 ? 0 : w - 4, juce::jmax (h - t - c - 20, 0));
+    valueLabel->setBounds (0, h - juce::jmin (h, 25), w, juce::jmin (h, 12));
+}
