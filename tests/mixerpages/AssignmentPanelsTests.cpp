@@ -48,8 +48,12 @@ protected:
         for (int left = 15; left >= lastPass; --left)
         {
             const auto limit = juce::Time::getMillisecondCounterHiRes() + 5000;
-            while (! (clock.waitingThreads() == 1 && DeviceAvailabilityCheckerTestAccess::passesLeft (*checker) == left))
-                ASSERT_LT (juce::Time::getMillisecondCounterHiRes(), limit) << "waited for the checker's wait with " << left << " passes left";
+            // The count first: the thread lowers it only after leaving the previous wait, so a
+            // thread in a wait then is in the next one, not still leaving the previous one.
+            while (! (DeviceAvailabilityCheckerTestAccess::passesLeft (*checker) == left && clock.waitingThreads() == 1))
+                ASSERT_LT (juce::Time::getMillisecondCounterHiRes(), limit)
+                    << "waited for the checker's wait with " << left << " passes left (it has "
+                    << DeviceAvailabilityCheckerTestAccess::passesLeft (*checker) << ")";
             clock.advance (left == lastPass ? StudioOutgoingLinkAssignments::resumeFinalWaitMs : DeviceAvailabilityChecker::kPassIntervalMs);
         }
         // The report is posted before the checker's thread ends.

@@ -776,8 +776,12 @@ protected:
     void passWait (DeviceAvailabilityChecker& checker, int passesLeft, int ms)
     {
         const auto limit = juce::Time::getMillisecondCounterHiRes() + 5000;
-        while (! (clock.waitingThreads() == 1 && DeviceAvailabilityCheckerTestAccess::passesLeft (checker) == passesLeft))
-            ASSERT_LT (juce::Time::getMillisecondCounterHiRes(), limit) << "waited for the checker's wait with " << passesLeft << " passes left";
+        // The count first: the thread lowers it only after leaving the previous wait, so a thread
+        // in a wait then is in the next one, not still leaving the previous one.
+        while (! (DeviceAvailabilityCheckerTestAccess::passesLeft (checker) == passesLeft && clock.waitingThreads() == 1))
+            ASSERT_LT (juce::Time::getMillisecondCounterHiRes(), limit)
+                << "waited for the checker's wait with " << passesLeft << " passes left (it has "
+                << DeviceAvailabilityCheckerTestAccess::passesLeft (checker) << ")";
         clock.advance (ms);
     }
     ManualClock clock;
