@@ -170,27 +170,36 @@ void LumavoKnobUI::handleThemeChange()
 
 void LumavoKnobUI::paint (juce::Graphics& g) const
 {
+    paint (g, [] (juce::Graphics& gc, const juce::Drawable& d, juce::Point<int> at, float opacity) { drawAt (gc, &d, at, opacity); });
+}
+
+void LumavoKnobUI::paint (juce::Graphics& g, const ImageDrawer& draw) const
+{
     const auto o = knobOrigin;
     const auto& v = *variables;
+    const auto image = [&] (const juce::Drawable* d, juce::Point<int> at, float opacity = 1.0f) {
+        if (d != nullptr)
+            draw (g, *d, at, opacity);
+    };
     if (isAnalogue())
     {
         // Muted, the overlay alone shows.
         if (muted)
-            drawAt (g, muteImage, o);
+            image (muteImage, o);
         else
         {
-            drawAt (g, volumeFrame, o + v.volumeFrameOffset);
-            drawAt (g, meterFrame, o + v.meterFrameOffset);
+            image (volumeFrame, o + v.volumeFrameOffset);
+            image (meterFrame, o + v.meterFrameOffset);
         }
         return;
     }
-    drawAt (g, knobPlate, o + v.plateOffset, v.plateOpacity);
-    drawAt (g, knobOverlay, o + v.overlayOffset);
+    image (knobPlate, o + v.plateOffset, v.plateOpacity);
+    image (knobOverlay, o + v.overlayOffset);
     if (muted)
         if (const auto entry = muteOffsetIndex (muteMode); entry >= 0)
-            drawAt (g, muteImage, o + v.muteImageOffsets[(size_t) entry]);
-    drawAt (g, meterFrame, o + v.meterFrameOffset);
-    drawAt (g, volumeFrame, o + v.volumeFrameOffset);
+            image (muteImage, o + v.muteImageOffsets[(size_t) entry]);
+    image (meterFrame, o + v.meterFrameOffset);
+    image (volumeFrame, o + v.volumeFrameOffset);
 }
 
 void LumavoKnobUI::paintVolumeLabel (juce::Graphics& g, juce::LookAndFeel& lookAndFeel)

@@ -41,8 +41,13 @@ public:
     void handleThemeChange();
     void updateObjectsDependentOnVariables();
 
+    /** Draws one image at a display point with an opacity. */
+    using ImageDrawer = std::function<void (juce::Graphics&, const juce::Drawable&, juce::Point<int>, float)>;
+
     /** The plates, mute image and frames, each a pure translation from the knob's origin. */
     void paint (juce::Graphics& g) const;
+    /** The same, each image drawn by `draw` (the cache build blits ready rasters). */
+    void paint (juce::Graphics& g, const ImageDrawer& draw) const;
     /** The number as the renderer's child label would draw it, for a ring whose label has no parent. */
     void paintVolumeLabel (juce::Graphics& g, juce::LookAndFeel& lookAndFeel);
 

@@ -477,7 +477,21 @@ juce::Image LumavoUIComponent::renderKnobState (LumavoKnobUI& ring)
     juce::Graphics g (image);
     g.drawImageAt (underRingOne, 0, 0);
     g.setOrigin (-area.getPosition());
-    ring.paint (g);
+    // The ring's images are the same few hundred for every state: each is drawn once into a raster
+    // of the region and blitted from then on (an integer translation draws the same pixels).
+    ring.paint (g, [this, area] (juce::Graphics& gc, const juce::Drawable& d, juce::Point<int> at, float opacity) {
+        const auto offset = at - area.getPosition();
+        auto& raster = ringRasters[{ &d, offset.x, offset.y }];
+        if (raster.isNull())
+        {
+            raster = juce::Image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true, juce::SoftwareImageType());
+            juce::Graphics rg (raster);
+            d.draw (rg, 1.0f, juce::AffineTransform::translation (offset.toFloat()));
+        }
+        juce::Graphics::ScopedSaveState state (gc);
+        gc.setOpacity (opacity);
+        gc.drawImageAt (raster, area.getX(), area.getY());
+    });
     g.setOrigin (area.getPosition());
     g.drawImageAt (overRingOne, 0, 0);
     g.setOrigin (-area.getPosition());
@@ -591,6 +605,7 @@ void LumavoUIComponent::generateImageStreams()
         cacheRing = std::make_unique<LumavoKnobUI> (imageProvider, nullptr, nullptr, 1, [] {});
     knobCache = std::make_shared<KnobImageCache>();
     underRingOne = overRingOne = {};
+    ringRasters.clear();
 
     const auto file = OnScreenImageFileSaveAndLoad::getImageFile (imageProvider->getTheme());
     if (file.existsAsFile() && knobCache->load (file))
@@ -758,6 +773,8 @@ void LumavoUIComponent::retryWaitingRenderers (const juce::String& path)
 void LumavoUIComponent::cacheReady()
 {
     knobImagesReady = true;
+    underRingOne = overRingOne = {};
+    ringRasters.clear();
     // The new images go out with the next push.
     for (auto& knob : knobs)
         knob->markForRedraw (false);

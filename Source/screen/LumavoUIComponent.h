@@ -12,6 +12,8 @@
 #include "screen/OnDeviceImageProvider.h"
 
 #include <atomic>
+#include <map>
+#include <tuple>
 #include <memory>
 #include <vector>
 
@@ -173,6 +175,8 @@ private:
     std::shared_ptr<KnobImageCache> knobCache;
     std::unique_ptr<LumavoKnobUI> cacheRing; // renders the cache's states in ring 1's place
     juce::Image underRingOne, overRingOne;   // the rest of ring 1's region, for the cache
+    // Each ring image the cache build drew, rasterised once at its place in ring 1's region.
+    std::map<std::tuple<const juce::Drawable*, int, int>, juce::Image> ringRasters;
     std::unique_ptr<CacheBuild> build;
     std::unique_ptr<juce::ThreadPool> encoders;
 
