@@ -602,7 +602,12 @@ void LumavoUIComponent::generateImageStreams()
     numberOfKnobs = 4;
     knobImagesReady = false;
     if (cacheRing == nullptr)
+    {
         cacheRing = std::make_unique<LumavoKnobUI> (imageProvider, nullptr, nullptr, 1, [] {});
+        // A ring at volume 0 shows "0" once it has had another level.
+        cacheRing->setVolumeLevel (0.01f);
+        cacheRing->setVolumeLevel (0.0f);
+    }
     knobCache = std::make_shared<KnobImageCache>();
     underRingOne = overRingOne = {};
     ringRasters.clear();
@@ -647,27 +652,25 @@ void LumavoUIComponent::generateImageStreams()
     }
     if (encoders == nullptr)
         encoders = std::make_unique<juce::ThreadPool> (juce::jmax (1, juce::jmin (4, juce::SystemStats::getNumCpus() - 1)));
+    // One slice a timer turn: the loop serves its other events between slices (a message posted
+    // from a message would be taken in the same turn).
+    sliceTimer.onTick = [this] { continueBuild(); };
+    sliceTimer.startTimer (1);
     continueBuild();
 }
 
 void LumavoUIComponent::continueBuild()
 {
     if (build == nullptr)
-        return;
-    auto* current = build.get();
-    juce::Component::SafePointer<LumavoUIComponent> weak (this);
-    const auto postNext = [weak, current] {
-        juce::MessageManager::callAsync ([weak, current] {
-            if (auto* self = weak.getComponent(); self != nullptr && self->build.get() == current)
-                self->continueBuild();
-        });
-    };
-    // The encoders' turn: at most a few batches wait for them.
-    if (current->queued->load() >= maxQueuedBatches)
     {
-        postNext();
+        sliceTimer.stopTimer();
         return;
     }
+    auto* current = build.get();
+    juce::Component::SafePointer<LumavoUIComponent> weak (this);
+    // The encoders' turn: at most a few batches wait for them.
+    if (current->queued->load() >= maxQueuedBatches)
+        return;
     std::vector<std::pair<juce::Image, juce::MemoryOutputStream*>> batch;
     const auto until = juce::Time::getMillisecondCounterHiRes() + sliceMs;
     auto& ring = *cacheRing;
@@ -705,11 +708,9 @@ void LumavoUIComponent::continueBuild()
         });
     }
     if (current->next < current->order.size())
-    {
-        postNext();
         return;
-    }
     // Everything is rendered: hand in the rendering's token.
+    sliceTimer.stopTimer();
     if (current->outstanding->fetch_sub (1) == 1)
         finishBuild (false);
 }
@@ -747,6 +748,7 @@ void LumavoUIComponent::finishBuild (bool written)
 
 void LumavoUIComponent::cancelBuild()
 {
+    sliceTimer.stopTimer();
     if (build == nullptr)
         return;
     build->cancelled->store (true);

@@ -12,6 +12,7 @@
 #include "screen/OnDeviceImageProvider.h"
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <tuple>
 #include <memory>
@@ -178,6 +179,11 @@ private:
     // Each ring image the cache build drew, rasterised once at its place in ring 1's region.
     std::map<std::tuple<const juce::Drawable*, int, int>, juce::Image> ringRasters;
     std::unique_ptr<CacheBuild> build;
+    struct SliceTimer : juce::Timer
+    {
+        std::function<void()> onTick;
+        void timerCallback() override { onTick(); }
+    } sliceTimer;
     std::unique_ptr<juce::ThreadPool> encoders;
 
     std::unique_ptr<olvex::ScheduledCall> releaseStep, restartStep, themeStep;

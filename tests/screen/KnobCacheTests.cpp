@@ -77,6 +77,8 @@ TEST (KnobCache, TheFirstStartWritesTheThemesFileTheNextLoadsItAndPushesSendItsB
     r.renderer->getPeakMeterListenerForKnob (0)->updateMeterLevel (40.0f);
     r.renderer->getVolumeAndMuteListenerForKnob (2)->setVolumeLevel (0.3f);
     r.renderer->getVolumeAndMuteListenerForKnob (2)->setMute (true);
+    r.renderer->getVolumeAndMuteListenerForKnob (1)->setVolumeLevel (0.2f);
+    r.renderer->getVolumeAndMuteListenerForKnob (1)->setVolumeLevel (0.0f);
     r.device->transfers.clear();
     r.clock.advance (LumavoUIComponent::pushPeriodMs);
     const auto sentTo = [&] (int k) {
@@ -95,7 +97,7 @@ TEST (KnobCache, TheFirstStartWritesTheThemesFileTheNextLoadsItAndPushesSendItsB
     EXPECT_EQ (juce::MemoryBlock (knob1.bytes.data(), knob1.bytes.size()), juce::MemoryBlock (expected->getData(), expected->getDataSize()));
     const auto screen = r.deviceScreen();
     saveSnapshot (screen, "renderer_device_knobs_from_cache");
-    for (int k : { 0, 2 })
+    for (int k : { 0, 1, 2 })
     {
         SCOPED_TRACE (k);
         const auto area = r.renderer->getKnob (k).getKnobRegion();
