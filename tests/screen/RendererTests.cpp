@@ -48,9 +48,16 @@ struct Pushing : ::testing::Test
 };
 } // namespace
 
-TEST (Renderer, NothingReachesTheDeviceBeforeStartUpThenOneFullFrameAfter400ms)
+class Release : public ::testing::TestWithParam<HardwareType>
 {
-    RendererRig r;
+};
+
+INSTANTIATE_TEST_SUITE_P (Devices, Release, ::testing::Values (HardwareType::MixScreen, HardwareType::Mix),
+                          [] (const auto& info) { return info.param == HardwareType::Mix ? std::string ("Mix") : std::string ("MixScreen"); });
+
+TEST_P (Release, NothingReachesTheDeviceBeforeStartUpThenOneFullFrameAfter400ms)
+{
+    RendererRig r (GetParam() == HardwareType::MixScreen, GetParam());
     r.renderer->setMixerControlInterface (r.device, r.dimmer);
     r.renderer->setNumberOfKnobs (4);
     RendererRig::settle();
@@ -74,7 +81,7 @@ TEST (Renderer, NothingReachesTheDeviceBeforeStartUpThenOneFullFrameAfter400ms)
     const auto [mean, worst] = difference (r.renderer->snapshotForDevice (fullFrame, false), screen, 0, 0);
     EXPECT_LT (mean, 3.0);
     EXPECT_LT (worst, 128);
-    saveSnapshot (screen, "renderer_device_after_release");
+    saveSnapshot (screen, GetParam() == HardwareType::Mix ? "renderer_mix_after_release" : "renderer_device_after_release");
 }
 
 TEST (Renderer, WithoutADeviceNothingRunsAndGettersCheckTheirIndex)
