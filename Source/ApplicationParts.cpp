@@ -7,6 +7,8 @@
 #include "micpages/DeviceSettingsPages.h"
 #include "micpages/MicDeviceContainer.h"
 #include "mixer/MixerDataFactory.h"
+#include "mixerpages/MixerScreenDimmer.h"
+#include "screen/OSDComponentContainer.h"
 #include "registry/FirmwareBatch.h"
 #include "shell/Main.h"
 #include "systemaudio/HeadphoneLoopbackCapture.h"
@@ -115,6 +117,16 @@ MixingServices ApplicationParts::createMixingServices (juce::Component& parent, 
     services.mixerState = manager.get();
     services.management = manager;
     return services;
+}
+
+std::shared_ptr<IButtonBrightnessDimmer> ApplicationParts::createScreenDimmer()
+{
+    return std::make_shared<MixerScreenDimmer>();
+}
+
+std::shared_ptr<MIXComponentBase> ApplicationParts::createDisplaySettingsPage (CustomLookAndFeel* lookAndFeel, std::shared_ptr<IButtonBrightnessDimmer> dimmer)
+{
+    return std::make_shared<OSDComponentContainer> (lookAndFeel, std::dynamic_pointer_cast<MixerScreenDimmer> (dimmer));
 }
 
 DeviceSettingsPages ApplicationParts::createDeviceSettingsPages (const DeviceSettingsPageArguments& arguments)

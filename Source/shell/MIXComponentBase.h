@@ -14,5 +14,5 @@ public:
 
     virtual void reset() = 0;
     virtual void setUsbDeviceAccess (IWinUsbDeviceInterfaceProvider*) {}
-    virtual void setActiveDeviceSerialNumber (juce::String&) {}
+    virtual void setActiveDeviceSerialNumber (juce::String const&) {}
 };

@@ -118,6 +118,8 @@ MainComponent::MainComponent (IMainWindowVisibility* visibility, IMainComponentP
         if (page != nullptr)
             page->setUsbDeviceAccess (deviceConnectionManagement.get());
     mixScreenSettingsContainer->setUsbDeviceAccess (deviceConnectionManagement.get());
+    if (displaySettingsPage != nullptr)
+        displaySettingsPage->setUsbDeviceAccess (deviceConnectionManagement.get());
     if (profilesContainer != nullptr)
         profilesContainer->setUsbAccess (deviceConnectionManagement->getMicUsbAccess(), deviceConnectionManagement->getStudioUsbAccess(),
                                          deviceConnectionManagement->getHeadsetUsbAccess());
@@ -167,7 +169,9 @@ void MainComponent::AddChildComponents()
     addHardwareBar();
     addSystemSettingsPage();
     addDeviceSettingsPages();
+    mixerScreenDimmer = parts.createScreenDimmer();
     addMixScreenSettingsPage();
+    addDisplaySettingsPage();
     addToolbarComponent();
     addDongleNotice();
 }
@@ -295,6 +299,21 @@ void MainComponent::addMixScreenSettingsPage()
     pageArea->addChildComponent (*mixScreenSettingsContainer);
     mixScreenSettingsContainer->setBounds (mainButtonBar->getRight(), 0, getWidth() - mainButtonBar->getRight(), getHeight());
     mixPages.push_back (mixScreenSettingsContainer);
+}
+
+void MainComponent::addDisplaySettingsPage()
+{
+    displaySettingsPage = parts.createDisplaySettingsPage (lookAndFeel.get(), mixerScreenDimmer);
+    if (displaySettingsPage == nullptr)
+        return;
+    displaySettings = dynamic_cast<IDisplaySettingsPage*> (displaySettingsPage.get());
+    if (auto viewer = std::dynamic_pointer_cast<IActiveMixUISerialNumberNameViewer> (displaySettingsPage))
+        mainButtonBar->addMixSerialNumberNameViewer (viewer);
+    if (auto viewer = std::dynamic_pointer_cast<IActiveMixScreenUISerialNumberNameViewer> (displaySettingsPage))
+        mainButtonBar->addMixScreenSerialNumberNameViewer (viewer);
+    pageArea->addChildComponent (*displaySettingsPage);
+    displaySettingsPage->setBounds (mainButtonBar->getRight(), 0, getWidth() - mainButtonBar->getRight(), getHeight());
+    mixPages.push_back (displaySettingsPage);
 }
 
 void MainComponent::addToolbarComponent()
@@ -441,8 +460,15 @@ void MainComponent::addNameHandlerListeners()
     if (headsetNameHandler != nullptr)
         addBarAndProfiles (*headsetNameHandler, &IHeadsetNameHandler::AddHeadsetListChangeListener, &IHeadsetNameHandler::addHeadsetNameChangeListener, bar, profiles,
                            deviceSettings.headset.get());
+    auto* display = displaySettingsPage.get();
     if (mixNameHandler != nullptr)
+    {
         addBarAndProfiles (*mixNameHandler, &IMixNameHandler::AddMixListChangeListener, &IMixNameHandler::addMixNameChangeListener, bar, profiles);
+        if (auto* l = as<IMixListChangedListener> (display))
+            mixNameHandler->AddMixListChangeListener (l);
+        if (auto* l = as<IMixNameChangeActionListener> (display))
+            mixNameHandler->addMixNameChangeListener (l);
+    }
     if (mixScreenNameHandler != nullptr)
     {
         mixScreenSettingsContainer->getSettingsComponent().setNameHandler (
@@ -452,6 +478,10 @@ void MainComponent::addNameHandlerListeners()
         mixScreenNameHandler->addMixScreenNameChangeListener (mixScreenSettingsContainer.get());
         mixScreenNameHandler->addMixScreenNameChangeListener (bar);
         if (auto* l = as<IMixScreenNameChangeActionListener> (profiles)) mixScreenNameHandler->addMixScreenNameChangeListener (l);
+        if (auto* l = as<IMixScreenListChangedListener> (display))
+            mixScreenNameHandler->AddMixScreenListChangeListener (l);
+        if (auto* l = as<IMixScreenNameChangeActionListener> (display))
+            mixScreenNameHandler->addMixScreenNameChangeListener (l);
     }
 }
 
@@ -474,6 +504,8 @@ void MainComponent::addProfileListeners()
     if (profilesContainer == nullptr)
         return;
     profilesContainer->addMixerProfileSelectionUpdateListener (this);
+    if (auto* display = as<IProfileSelectionUpdateListener> (displaySettingsPage.get()))
+        profilesContainer->addDeviceProfileSelectionUpdateListener (display);
     for (auto* container : { micContainer.get(), studioContainer.get() })
         if (container != nullptr)
             profilesContainer->addDeviceProfileSelectionUpdateListener (container);

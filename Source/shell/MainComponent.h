@@ -183,6 +183,7 @@ public:
     juce::Label* getDongleNotice() const noexcept { return dongleWithoutHeadsetLabel.get(); }
     SystemSettingsContainerComponent* getSystemSettingsContainer() const noexcept { return systemSettingsContainer.get(); }
     MixScreenSettingsContainer* getMixScreenSettingsContainer() const noexcept { return mixScreenSettingsContainer.get(); }
+    MIXComponentBase* getDisplaySettingsPage() const noexcept { return displaySettingsPage.get(); }
     DeviceSettingsContainer* getMicSettingsContainer() const noexcept { return deviceSettings.mic.get(); }
     DeviceSettingsContainer* getStudioSettingsContainer() const noexcept { return deviceSettings.studio.get(); }
     DeviceSettingsContainer* getHeadsetSettingsContainer() const noexcept { return deviceSettings.headset.get(); }
@@ -212,6 +213,7 @@ private:
     void addDeviceSettingsPages();
     void wireDeviceSettingsPages();
     void addMixScreenSettingsPage();
+    void addDisplaySettingsPage();
     void addToolbarComponent();
     void addDongleNotice();
     void addUSBClasses();
@@ -282,6 +284,9 @@ private:
     std::unique_ptr<juce::Component> pageArea;
     std::unique_ptr<WelcomeLandingComponent> welcomeLanding;
     std::shared_ptr<MixScreenSettingsContainer> mixScreenSettingsContainer;
+    std::shared_ptr<IButtonBrightnessDimmer> mixerScreenDimmer;
+    std::shared_ptr<MIXComponentBase> displaySettingsPage;
+    IDisplaySettingsPage* displaySettings = nullptr;
     DeviceSettingsPages deviceSettings;
     std::shared_ptr<AppUpdateCoordinator> appUpdateCoordinator;
     std::shared_ptr<SoftwareManager> softwareManager;

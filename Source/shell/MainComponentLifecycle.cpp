@@ -160,6 +160,8 @@ void MainComponent::killSplashScreen()
     startUpComplete = true;
     stopTimer();
     splashScreen.reset();
+    if (! wasComplete && displaySettings != nullptr)
+        displaySettings->startUpComplete();
 
     const auto toTray = mainWindowVisibility->getMininimizedToTray();
     if (! toTray || ! wasComplete)
@@ -258,6 +260,9 @@ void MainComponent::handleAppResume()
         for (auto* container : { self->micContainer.get(), self->studioContainer.get() })
             if (container != nullptr)
                 container->resume();
+        // Linux reports no display wake of its own: the displays are restarted with the resume.
+        if (self->displaySettings != nullptr)
+            self->displaySettings->restartRenderers();
     });
 }
 

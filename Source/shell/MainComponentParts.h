@@ -12,7 +12,9 @@
 #include "shell/IProfileSelectionUpdateListener.h"
 #include "shell/MicDevicePageContainer.h"
 #include "shell/MixingDeviceManagement.h"
+#include "shell/MIXComponentBase.h"
 #include "shell/MixingStateInterfaces.h"
+#include "shell/SettingsSliderBase.h"
 #include "shell/SystemSettingsViewedComponent.h"
 
 #include "usb/ConnectedDeviceListeners.h"
@@ -164,6 +166,19 @@ struct DeviceSettingsPages
     std::shared_ptr<DeviceSettingsContainer> mic, studio, headset;
 };
 
+/** The display settings page as the main component drives it: it owns the renderers of the
+    Mix and Mix Screen displays. Message thread; the defaults do nothing. */
+class IDisplaySettingsPage
+{
+public:
+    virtual ~IDisplaySettingsPage() = default;
+    /** The splash has closed for the first time: the renderers may send. */
+    virtual void startUpComplete() {}
+    /** After the application resumed: every Mix's renderer, then the Mix Screen's, wakes its
+        display, sends its whole picture and pushes again. */
+    virtual void restartRenderers() {}
+};
+
 /** What the floors above the shell build for the main component: the device names, the hotkeys
     and the profiles drawer (profiles), the operating systems' device names and the companion's
     audio (system audio). The program hands the real parts down (Source/ApplicationParts.h);
@@ -235,6 +250,19 @@ public:
     {
         juce::ignoreUnused (arguments);
         return {};
+    }
+
+    /** The one dimmer of the Mix Screen's display and button lights, shared by the mixer page and
+        the display settings page; none by default. */
+    virtual std::shared_ptr<IButtonBrightnessDimmer> createScreenDimmer() { return nullptr; }
+
+    /** The display settings page on that dimmer (a MIXComponentBase that is also an
+        IDisplaySettingsPage and the Mix and Mix Screen name and selection listeners); none by
+        default. */
+    virtual std::shared_ptr<MIXComponentBase> createDisplaySettingsPage (CustomLookAndFeel* lookAndFeel, std::shared_ptr<IButtonBrightnessDimmer> dimmer)
+    {
+        juce::ignoreUnused (lookAndFeel, dimmer);
+        return nullptr;
     }
 
     /** The registry; by default the real one with no firmware or system-audio collaborator. */

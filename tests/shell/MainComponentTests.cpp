@@ -303,6 +303,25 @@ struct FakeSettingsPage : DeviceSettingsContainer,
     std::vector<juce::String> shown;
 };
 
+/** The display settings page and its renderers as the floor above makes them. */
+struct FakeDisplayPage : MIXComponentBase, IDisplaySettingsPage
+{
+    FakeDisplayPage() : MIXComponentBase ("mixerThemesLighting") {}
+    void reset() override {}
+    void setUsbDeviceAccess (IWinUsbDeviceInterfaceProvider* a) override { access = a; }
+    void startUpComplete() override { calls.push_back ("start-up complete"); }
+    void restartRenderers() override { calls.push_back ("restart renderers"); }
+
+    IWinUsbDeviceInterfaceProvider* access = nullptr;
+    Lines calls;
+};
+
+struct FakeScreenDimmer : IButtonBrightnessDimmer
+{
+    unsigned getLEDbrightness() override { return 40; }
+    void setLEDbrightness (unsigned) override {}
+};
+
 struct TestParts : IMainComponentParts
 {
     explicit TestParts (Wiring& w) : wiring (w) {}
@@ -390,7 +409,25 @@ struct TestParts : IMainComponentParts
         return pages;
     }
 
+    std::shared_ptr<IButtonBrightnessDimmer> createScreenDimmer() override
+    {
+        return withDisplay ? screenDimmer : nullptr;
+    }
+
+    std::shared_ptr<MIXComponentBase> createDisplaySettingsPage (CustomLookAndFeel*, std::shared_ptr<IButtonBrightnessDimmer> dimmer) override
+    {
+        if (! withDisplay)
+            return nullptr;
+        displayDimmer = dimmer;
+        display = std::make_shared<FakeDisplayPage>();
+        return display;
+    }
+
     Wiring& wiring;
+    bool withDisplay = false;
+    std::shared_ptr<IButtonBrightnessDimmer> screenDimmer = std::make_shared<FakeScreenDimmer>();
+    std::shared_ptr<IButtonBrightnessDimmer> displayDimmer;
+    std::shared_ptr<FakeDisplayPage> display;
     bool withSettingsPages = false;
     std::vector<std::shared_ptr<FakeSettingsPage>> settingsPages; // Mic, Studio, Headset
     DeviceSettingsPageArguments settingsArguments;
@@ -851,6 +888,28 @@ TEST_F (MainComponentTest, AWakeResumesSixSecondsLaterUnlessAnotherSleepOrWakeCa
     main.reset();
     clock.advance (7000); // the component is gone: the step does nothing
     EXPECT_EQ (power, (Lines { "reset lists", "reset lists", "resume", "reset lists" }));
+}
+
+TEST_F (MainComponentTest, TheDisplayPageGetsTheDimmerTheStartUpAndTheResume)
+{
+    parts.withDisplay = true;
+    auto& m = start();
+    ASSERT_EQ (m.getDisplaySettingsPage(), parts.display.get());
+    EXPECT_EQ (parts.displayDimmer, parts.screenDimmer) << "the page is made on the shell's dimmer";
+    EXPECT_EQ (parts.display->getParentComponent(), m.getPageArea());
+    EXPECT_FALSE (parts.display->isVisible());
+    EXPECT_EQ (parts.display->access, static_cast<IWinUsbDeviceInterfaceProvider*> (m.getDeviceRegistry()));
+
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return m.isStartUpComplete(); }));
+    EXPECT_EQ (parts.display->calls, (Lines { "start-up complete" }));
+    m.killSplashScreen();
+    EXPECT_EQ (parts.display->calls.size(), 1u) << "only the first close completes the start-up";
+
+    m.handleAppResume();
+    clock.advance (MainComponent::resumeDelayMs - 1);
+    EXPECT_EQ (parts.display->calls.size(), 1u);
+    clock.advance (1);
+    EXPECT_EQ (parts.display->calls, (Lines { "start-up complete", "restart renderers" }));
 }
 
 TEST_F (MainComponentTest, HotkeySearchPassesAlongToTheDrawer)

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "mixer/MixerTypes.h"
+
+#include <JuceHeader.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+/** The JPEG data of every state a knob ring can show, for one theme: six tables (unmuted, then
+    mute modes 42..46) indexed [volume][meter], filled at [0][0] and at [v][m] for v = 1..100,
+    m < v. The cache file holds every table's states but volume 0, in that order, each record a
+    little-endian 32-bit length and that many bytes of JPEG data: 30300 records, nothing else.
+
+    Made on the message thread; while a build fills its streams from encoder threads, only the
+    builder touches it. */
+class KnobImageCache
+{
+public:
+    static constexpr int levels = 101;
+    static constexpr int tableCount = 6;
+    static constexpr int recordsPerTable = 5050;
+    static constexpr int recordCount = tableCount * recordsPerTable;
+    static constexpr float jpegQuality = 0.75f;
+    static constexpr std::array<MuteModes, 5> muteModes { MuteModes::MuteToAll, MuteModes::MuteToAudience, MuteModes::MuteToSelf,
+                                                          MuteModes::MuteToChat, MuteModes::MuteToVodTracks };
+
+    /** A state of the ring: table 0 unmuted, 1..5 the mute modes in ascending order. */
+    struct State
+    {
+        int table = 0;
+        int volume = 0;
+        int meter = 0;
+    };
+
+    /** Every filled slot gets an empty stream. */
+    KnobImageCache();
+
+    /** The data of a state; levels are brought into 0..100 with the meter below the volume (0 at
+        volume 0). Null for a mute mode without a table. */
+    const juce::MemoryOutputStream* find (bool muted, MuteModes mode, int volume, int meter) const;
+    juce::MemoryOutputStream& slot (const State& s) { return *tables[(size_t) s.table][(size_t) s.volume][(size_t) s.meter]; }
+
+    /** The table of a mode, -1 for a mode without one. */
+    static int tableOf (MuteModes mode);
+
+    /** The states stored in the file, in file order. */
+    static void forEachStoredState (const std::function<void (const State&)>& fn);
+
+    /** Reads every stored state from the file. False (the cache then holds whatever was read)
+        unless the file is exactly the records, each a JPEG. */
+    bool load (const juce::File& file);
+
+    /** Writes the file under a temporary name and renames it over the target; false on failure
+        or when `cancelled` turned true, leaving the target as it was. */
+    bool save (const juce::File& file, const std::function<bool()>& cancelled = {}) const;
+
+    /** Bytes of JPEG data held. */
+    size_t dataSize() const;
+
+    /** Encodes an image at the cache's quality. */
+    static void encode (const juce::Image& image, juce::MemoryOutputStream& out);
+
+private:
+    using Table = std::vector<std::vector<std::shared_ptr<juce::MemoryOutputStream>>>;
+    std::array<Table, tableCount> tables;
+
+    JUCE_DECLARE_NON_COPYABLE (KnobImageCache)
+};

@@ -1,0 +1,783 @@
+#include "screen/LumavoUIComponent.h"
+
+#include "devices/MixParameterInterface.h"
+#include "mixerpages/MixerScreenDimmer.h"
+#include "screen/OnScreenImageFileSaveAndLoad.h"
+#include "ui/CustomLookAndFeel.h"
+#include "ui/OlvexToast.h"
+
+#include <map>
+#include <set>
+
+namespace
+{
+const juce::String audienceMuteWarningText ("WARNING: Audience Mix Muted");
+
+// Every renderer, for the start-up release; touched on the message thread only.
+std::vector<LumavoUIComponent*> liveInstances;
+bool appStartupComplete = false;
+
+// Cache files being built, and the renderers waiting for one: a file is built once.
+std::set<juce::String> filesBeingBuilt;
+std::map<juce::String, std::vector<juce::Component::SafePointer<LumavoUIComponent>>> waitingForFile;
+
+constexpr juce::uint32 startingHighlights[] = { 0xffffaa00, 0xff00b1ff, 0xffec00ff, 0xffff0000 };
+
+// A slice of the cache build renders this long before the loop turns again.
+constexpr double sliceMs = 8.0;
+// Batches waiting for an encoder before the build stops rendering for a turn.
+constexpr int maxQueuedBatches = 12;
+} // namespace
+
+/** A cache build in flight: the states still to render and the encoders' progress. */
+struct LumavoUIComponent::CacheBuild
+{
+    std::shared_ptr<KnobImageCache> cache;
+    juce::File file;
+    std::vector<KnobImageCache::State> order;
+    size_t next = 0;
+    std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>> (false);
+    // One token for the rendering, one per batch handed to the encoders.
+    std::shared_ptr<std::atomic<int>> outstanding = std::make_shared<std::atomic<int>> (1);
+    std::shared_ptr<std::atomic<int>> queued = std::make_shared<std::atomic<int>> (0);
+    bool writing = false;
+};
+
+LumavoUIComponent::LumavoUIComponent (CustomLookAndFeel* lookAndFeel, HardwareType type)
+    : hardwareType (type),
+      imageProvider (std::make_shared<OnDeviceImageProvider> (olvex::screen::readThemeToLoad(), type))
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    backgroundDrawable = imageProvider->shareImage (OnDeviceImageProvider::Image::backgroundImage);
+    topBarDrawable = imageProvider->getImage (OnDeviceImageProvider::Image::topBarImage);
+    columnPlateDrawable = imageProvider->getImage (OnDeviceImageProvider::Image::columnPlateImage);
+
+    const auto repaintAll = [this] { repaint(); };
+    for (int i = 1; i <= 4; ++i)
+        knobs.push_back (std::make_shared<LumavoKnobUI> (imageProvider, this, this, i, repaintAll));
+    for (int i = 1; i <= 4; ++i)
+        sourcePanels.push_back (std::make_shared<LumavoSourceAssignments> (imageProvider, i, this, this));
+    backgroundLayer = std::make_shared<LumavoBackgroundLayer> (imageProvider, this, this);
+    for (size_t i = 0; i < sourcePanels.size(); ++i)
+        sourcePanels[i]->setMainColourHighlight (juce::Colour (startingHighlights[i]));
+    readThemeRegions();
+    jpegStream.preallocate (jpegBlockBytes);
+
+    setLookAndFeel (lookAndFeel);
+    setSize (width, height);
+    numberOfKnobs = hardwareType == HardwareType::MixScreen ? 0 : 4;
+    showBadgeWords();
+    liveInstances.push_back (this);
+}
+
+LumavoUIComponent::~LumavoUIComponent()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    liveInstances.erase (std::remove (liveInstances.begin(), liveInstances.end(), this), liveInstances.end());
+    stopTimer();
+    cancelPendingUpdate();
+    releaseStep.reset();
+    restartStep.reset();
+    themeStep.reset();
+    cancelBuild();
+    if (encoders != nullptr)
+        encoders->removeAllJobs (true, 10000);
+    encoders.reset();
+    // The elements' labels are children: they go before the component stops painting them.
+    cacheRing.reset();
+    knobs.clear();
+    sourcePanels.clear();
+    backgroundLayer.reset();
+    setLookAndFeel (nullptr);
+}
+
+void LumavoUIComponent::showBadgeWords()
+{
+    backgroundLayer->setKnobCount (numberOfKnobs);
+    // A Mix's picture has no background layer: its badges' words are not shown either.
+    if (hardwareType != HardwareType::MixScreen)
+        for (int i = 1; i <= LumavoBackgroundLayer::knobCountMax; ++i)
+            backgroundLayer->getMuteIndicator (i)->clearLabelText();
+}
+
+void LumavoUIComponent::readThemeRegions()
+{
+    uiVariables = LumavoUIComponentVariablesFactory::getUIComponentVariablesForTheme (imageProvider->getTheme());
+    jassert (uiVariables != nullptr);
+    sourcePanelsRegion = uiVariables->sourcePanelsArea;
+    muteIndicatorsRegion = uiVariables->muteIndicatorsArea;
+}
+
+// ---- The mixer page's interface ----------------------------------------------------------------------
+
+IPeakMeterListener* LumavoUIComponent::getPeakMeterListenerForKnob (int knob)
+{
+    return knob >= 0 && knob < 4 ? knobs[(size_t) knob].get() : nullptr;
+}
+
+IVolumeAndMuteListener* LumavoUIComponent::getVolumeAndMuteListenerForKnob (int knob)
+{
+    return knob >= 0 && knob < 4 ? knobs[(size_t) knob].get() : nullptr;
+}
+
+ITitleSourceColourPaneChangeListener* LumavoUIComponent::getTitleSourceColourPaneListenerForKnob (int knob)
+{
+    return knob >= 0 && knob < 4 ? sourcePanels[(size_t) knob].get() : nullptr;
+}
+
+IMixScreenMuteStateAndTypeListener* LumavoUIComponent::getMixScreenMuteStateAndTypeListenerForKnob (int knob)
+{
+    return knob >= 0 && knob < 4 ? backgroundLayer->getMuteIndicator (knob + 1) : nullptr;
+}
+
+IActiveMixIndicatorListener* LumavoUIComponent::getActiveMixIndicatorListener()
+{
+    return backgroundLayer.get();
+}
+
+IFaderPageInfoChangeListener* LumavoUIComponent::getFaderPageInfoChangeListner()
+{
+    return backgroundLayer.get();
+}
+
+IMuteTypeListener* LumavoUIComponent::getMuteTypeListener (int knob)
+{
+    return knob >= 0 && knob < 4 ? knobs[(size_t) knob].get() : nullptr;
+}
+
+void LumavoUIComponent::pauseDrawing()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    stopTimer();
+}
+
+void LumavoUIComponent::resumeDrawing()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (mixerControl == nullptr)
+        return;
+    repaint();
+    for (auto& knob : knobs)
+        knob->markForRedraw (true);
+    startTimer (juce::jmax (1, pushPeriodMs));
+}
+
+void LumavoUIComponent::setMixerControlInterface (std::shared_ptr<MixParameterInterface> device, std::shared_ptr<IMixerScreenDimmer> dimmer)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    mixerControl = std::move (device);
+    screenDimmer = std::move (dimmer);
+    redrawSource = dynamic_cast<MixerScreenDimmer*> (screenDimmer.get());
+    for (auto& knob : knobs)
+        knob->handleThemeChange();
+    triggerAsyncUpdate();
+}
+
+void LumavoUIComponent::setNumberOfKnobs (int count)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    numberOfKnobs = juce::jlimit (0, 4, count);
+    showBadgeWords();
+    for (int i = numberOfKnobs; i < 4; ++i)
+    {
+        sourcePanels[(size_t) i]->setNewKnobName ({});
+        sourcePanels[(size_t) i]->setListOfSources ({});
+    }
+    resized();
+    pauseDrawing();
+    sendFullFrame();
+    resumeDrawing();
+}
+
+void LumavoUIComponent::setAudienceMuteWarning (bool on)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (on == audienceMuteWarning)
+        return;
+    audienceMuteWarning = on;
+    if (mixerControl != nullptr && ! transfersHeld)
+        sendFullFrame();
+}
+
+// ---- Start-up, restart, first data ------------------------------------------------------------------
+
+void LumavoUIComponent::markAppStartupComplete()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (appStartupComplete)
+        return;
+    appStartupComplete = true;
+    for (auto* renderer : liveInstances)
+        if (renderer->mixerControl != nullptr)
+            renderer->triggerAsyncUpdate();
+}
+
+void LumavoUIComponent::resetAppStartup()
+{
+    appStartupComplete = false;
+}
+
+void LumavoUIComponent::handleAsyncUpdate()
+{
+    if (! appStartupComplete)
+        return;
+    transfersHeld = false;
+    releaseStep = olvex::Clock::get().callAfter (releaseDelayMs, [this] { sendFullFrame(); });
+}
+
+void LumavoUIComponent::startInternalTimer()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (mixerControl == nullptr)
+        return;
+    mixerControl->deSuspendScreen();
+    restartStep = olvex::Clock::get().callAfter (restartDelayMs, [this] {
+        sendFullFrame();
+        if (mixerControl != nullptr)
+            mixerControl->powerUpScreen (150);
+    });
+}
+
+void LumavoUIComponent::OSDDataLoaded()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (cacheRequested)
+        return;
+    generateImageStreams();
+    if (! panelsReady)
+    {
+        juce::Component::SafePointer<LumavoUIComponent> safe (this);
+        juce::MessageManager::callAsync ([safe] {
+            if (safe != nullptr)
+                safe->startInternalTimer();
+        });
+    }
+    panelsReady = true;
+}
+
+// ---- Theme change -----------------------------------------------------------------------------------
+// Fade out one level per 20 ms, rebuild and send the whole picture, wait 80 ms, wake the dimmer,
+// fade in; each wait a step on the clock.
+
+void LumavoUIComponent::OSDThemeChanged (lumavoThemes const& theme)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    pauseDrawing();
+    themeStep.reset();
+    const auto next = olvex::screen::themeToLoad ((int) theme);
+    if (mixerControl == nullptr)
+    {
+        imageProvider->switchTheme (next);
+        rebuildForTheme (-1);
+        return;
+    }
+    // A brightness above the display's 100 fades from 100; one that reads negative skips both fades.
+    const auto reported = (int) mixerControl->getScreenBrightness();
+    const auto brightness = juce::jmin (reported, 100);
+    const auto afterFade = [this, next, brightness] {
+        imageProvider->switchTheme (next);
+        rebuildForTheme (brightness);
+    };
+    if (brightness < 0)
+    {
+        afterFade();
+        return;
+    }
+    // Fade-out steps run brightness .. 0, then the rebuild.
+    struct Fade
+    {
+        static void step (LumavoUIComponent& self, int level, int b, std::function<void()> then)
+        {
+            if (self.mixerControl != nullptr)
+                self.mixerControl->setScreenBrightness (level);
+            self.themeStep = olvex::Clock::get().callAfter (fadeStepMs, [&self, level, b, then] {
+                if (level > 0)
+                    step (self, level - 1, b, then);
+                else
+                    then();
+            });
+        }
+    };
+    Fade::step (*this, brightness, brightness, afterFade);
+}
+
+void LumavoUIComponent::rebuildForTheme (int brightness)
+{
+    readThemeRegions();
+    backgroundDrawable = imageProvider->shareImage (OnDeviceImageProvider::Image::backgroundImage);
+    topBarDrawable = imageProvider->getImage (OnDeviceImageProvider::Image::topBarImage);
+    columnPlateDrawable = imageProvider->getImage (OnDeviceImageProvider::Image::columnPlateImage);
+    for (auto& knob : knobs)
+        knob->handleThemeChange();
+    if (cacheRing != nullptr)
+        cacheRing->handleThemeChange();
+    for (auto& panel : sourcePanels)
+        panel->handleThemeChange();
+    backgroundLayer->handleThemeChange();
+    setMuteIndicatorUIChanged();
+    redrawMixIndicatorToScreen();
+    cacheRequested = false;
+    generateImageStreams();
+    resized();
+    resumeDrawing();
+    sendFullFrame();
+    themeStep = olvex::Clock::get().callAfter (fadeInDelayMs, [this, brightness] {
+        if (screenDimmer != nullptr)
+            screenDimmer->screenChanged();
+        if (brightness >= 1 && mixerControl != nullptr)
+            fadeIn (1, brightness);
+        else
+            themeStep.reset();
+    });
+}
+
+void LumavoUIComponent::fadeIn (int level, int brightness)
+{
+    if (mixerControl != nullptr)
+        mixerControl->setScreenBrightness (level);
+    themeStep = olvex::Clock::get().callAfter (fadeStepMs, [this, level, brightness] {
+        if (level < brightness)
+            fadeIn (level + 1, brightness);
+        else
+            themeStep.reset();
+    });
+}
+
+// ---- Element listeners -------------------------------------------------------------------------------
+
+void LumavoUIComponent::drawKnobToImage (LumavoKnobUI* knob, int volume, int meter, bool muted)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (knob == nullptr || knobCache == nullptr)
+        return;
+    const auto table = muted ? KnobImageCache::tableOf (knob->getMuteMode()) : 0;
+    if (table < 0 || volume < 0 || volume > 100 || meter < 0 || (volume > 0 && meter >= volume) || (volume == 0 && meter != 0))
+        return;
+    KnobImageCache::encode (renderKnobState (*knob), knobCache->slot ({ table, volume, meter }));
+}
+
+void LumavoUIComponent::specialVolumeUpdate (juce::Rectangle<int> area)
+{
+    sendRegion (area);
+}
+
+void LumavoUIComponent::drawSourcePanelToScreen (LumavoSourceAssignments* panel)
+{
+    if (panelsReady && panel != nullptr)
+        sendRegion (panel->getPanelRegion());
+}
+
+void LumavoUIComponent::setSourcePanelUIsChanged()
+{
+    sourcePanelsChanged = true;
+}
+
+void LumavoUIComponent::redrawMixIndicatorToScreen()
+{
+    sendRegion (backgroundLayer->getMixIndicatorRegion());
+}
+
+void LumavoUIComponent::redrawMuteIndicatorToScreen (LumavoMixScreenMuteIndicator* badge)
+{
+    if (badge != nullptr)
+        sendRegion (badge->getBadgeRegion());
+}
+
+void LumavoUIComponent::setMuteIndicatorUIChanged()
+{
+    muteIndicatorsChanged = true;
+}
+
+void LumavoUIComponent::redrawFaderPageIndicatorToScreen (juce::Rectangle<int> area)
+{
+    sendRegion (area);
+}
+
+void LumavoUIComponent::setFaderPageIndicatorChanged()
+{
+    faderPageIndicatorChanged = true;
+}
+
+// ---- Sending -----------------------------------------------------------------------------------------
+
+void LumavoUIComponent::transfer (const void* data, size_t size, juce::Point<int> at)
+{
+    if (mixerControl == nullptr || size == 0)
+        return;
+    // The device copies the bytes before it returns.
+    mixerControl->transferJpegFileToDevice (static_cast<unsigned char*> (const_cast<void*> (data)), (unsigned) size,
+                                            (unsigned) at.x, (unsigned) at.y);
+}
+
+void LumavoUIComponent::sendRegion (juce::Rectangle<int> area, bool clip)
+{
+    if (clip)
+        area = area.getIntersection (getLocalBounds());
+    // Nothing would be sent: nothing to render either.
+    if (transfersHeld || mixerControl == nullptr || area.getWidth() < 1 || area.getHeight() < 1)
+        return;
+    const auto image = snapshotForDevice (area, false);
+    jpegStream.reset();
+    juce::JPEGImageFormat jpeg; // the encoder's default quality
+    jpeg.writeImageToStream (image, jpegStream);
+    transfer (jpegStream.getData(), jpegStream.getDataSize(), area.getPosition());
+}
+
+juce::Image LumavoUIComponent::snapshotForDevice (juce::Rectangle<int> area, bool clipToBounds)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (clipToBounds)
+        area = area.getIntersection (getLocalBounds());
+    if (area.getWidth() < 1 || area.getHeight() < 1)
+        return {};
+    juce::Image image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true, juce::SoftwareImageType());
+    juce::Graphics g (image);
+    g.setOrigin (-area.getPosition());
+    paintEntireComponent (g, true);
+    return image;
+}
+
+void LumavoUIComponent::prepareKnobLayers()
+{
+    // Ring 1's region as drawn with four knobs, without ring 1: what lies under it, and what is
+    // drawn over it (the other rings, panels, indicators and labels; no overlay).
+    const auto area = knobs[0]->getKnobRegion();
+    const auto shown = std::exchange (numberOfKnobs, 4);
+    underRingOne = juce::Image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true, juce::SoftwareImageType());
+    {
+        juce::Graphics g (underRingOne);
+        g.setOrigin (-area.getPosition());
+        paintScene (g, ScenePart::underRingOne);
+    }
+    overRingOne = juce::Image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true, juce::SoftwareImageType());
+    {
+        juce::Graphics g (overRingOne);
+        g.setOrigin (-area.getPosition());
+        paintScene (g, ScenePart::overRingOne);
+        const juce::Component* ringOneLabel = &knobs[0]->getVolumeLabel();
+        for (auto* child : getChildren())
+        {
+            if (child == ringOneLabel || ! child->isVisible() || ! child->getBounds().intersects (area))
+                continue;
+            juce::Graphics::ScopedSaveState state (g);
+            g.setOrigin (child->getPosition());
+            if (g.reduceClipRegion (child->getLocalBounds()))
+                child->paintEntireComponent (g, false);
+        }
+    }
+    numberOfKnobs = shown;
+}
+
+juce::Image LumavoUIComponent::renderKnobState (LumavoKnobUI& ring)
+{
+    if (underRingOne.isNull())
+        prepareKnobLayers();
+    const auto area = knobs[0]->getKnobRegion();
+    juce::Image image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true, juce::SoftwareImageType());
+    juce::Graphics g (image);
+    g.drawImageAt (underRingOne, 0, 0);
+    g.setOrigin (-area.getPosition());
+    // The ring's images are the same few hundred for every state: each is drawn once into a raster
+    // of the region and blitted from then on (an integer translation draws the same pixels).
+    ring.paint (g, [this, area] (juce::Graphics& gc, const juce::Drawable& d, juce::Point<int> at, float opacity) {
+        const auto offset = at - area.getPosition();
+        auto& raster = ringRasters[{ &d, offset.x, offset.y }];
+        if (raster.isNull())
+        {
+            raster = juce::Image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true, juce::SoftwareImageType());
+            juce::Graphics rg (raster);
+            d.draw (rg, 1.0f, juce::AffineTransform::translation (offset.toFloat()));
+        }
+        juce::Graphics::ScopedSaveState state (gc);
+        gc.setOpacity (opacity);
+        gc.drawImageAt (raster, area.getX(), area.getY());
+    });
+    g.setOrigin (area.getPosition());
+    g.drawImageAt (overRingOne, 0, 0);
+    g.setOrigin (-area.getPosition());
+    ring.paintVolumeLabel (g, getLookAndFeel());
+    return image;
+}
+
+// ---- Painting ----------------------------------------------------------------------------------------
+
+void LumavoUIComponent::paintScene (juce::Graphics& g, ScenePart part)
+{
+    if (part != ScenePart::overRingOne)
+    {
+        g.fillAll (juce::Colour (backgroundColour));
+        if (backgroundDrawable != nullptr)
+            backgroundDrawable->draw (g, 1.0f);
+        if (topBarDrawable != nullptr)
+            topBarDrawable->draw (g, 1.0f);
+        if (columnPlateDrawable != nullptr)
+            for (int k = 0; k < numberOfKnobs; ++k)
+                columnPlateDrawable->draw (g, 1.0f,
+                                           juce::AffineTransform::translation (uiVariables->columnPlatePositions[(size_t) k].toFloat()));
+        if (part == ScenePart::underRingOne)
+            return;
+    }
+    for (int k = part == ScenePart::overRingOne ? 1 : 0; k < numberOfKnobs; ++k)
+        knobs[(size_t) k]->paint (g);
+    for (int k = 0; k < numberOfKnobs; ++k)
+        sourcePanels[(size_t) k]->paint (g);
+    if (hardwareType == HardwareType::MixScreen)
+        backgroundLayer->paint (g);
+}
+
+void LumavoUIComponent::paint (juce::Graphics& g)
+{
+    paintScene (g, ScenePart::whole);
+}
+
+void LumavoUIComponent::paintOverChildren (juce::Graphics& g)
+{
+    if (! audienceMuteWarning)
+        return;
+    const auto size = OlvexToast::measureToastBox (audienceMuteWarningText);
+    const auto box = juce::Rectangle<float> ((float) size.x, (float) size.y).withCentre ({ width / 2.0f, height / 2.0f });
+    juce::Graphics::ScopedSaveState state (g);
+    g.addTransform (juce::AffineTransform::scale (2.0f, 2.0f, box.getCentreX(), box.getCentreY()));
+    OlvexToast::paintToastBox (g, box, audienceMuteWarningText, true, 1.0f);
+}
+
+void LumavoUIComponent::resized()
+{
+    for (auto& knob : knobs)
+        knob->updateObjectsDependentOnVariables();
+    for (auto& panel : sourcePanels)
+        panel->resized();
+    if (hardwareType == HardwareType::MixScreen)
+        for (int i = 1; i <= backgroundLayer->getKnobCount(); ++i)
+            backgroundLayer->getMuteIndicator (i)->placeLabel();
+}
+
+// ---- The push loop -----------------------------------------------------------------------------------
+
+void LumavoUIComponent::timerCallback()
+{
+    stopTimer();
+    if (transfersHeld)
+    {
+        startTimer (juce::jmax (1, pushPeriodMs));
+        return;
+    }
+    if (redrawSource != nullptr && redrawSource->takeRedrawRequest())
+        sendFullFrame();
+    if (knobImagesReady)
+    {
+        // All four rings, whatever the count in use.
+        for (auto& knob : knobs)
+        {
+            if (! knob->needsRedraw())
+                continue;
+            if (knob->volumeOrMuteChanged() && screenDimmer != nullptr)
+                screenDimmer->screenChanged();
+            knob->clearRedrawFlags();
+            if (audienceMuteWarning)
+                sendRegion (knob->getKnobRegion()); // live, so the overlay stays on the picture
+            else if (auto* data = knobCache->find (knob->isMuted(), knob->getMuteMode(), knob->getVolumeLevel(), knob->getMeterLevel()))
+                transfer (data->getData(), data->getDataSize(), knob->getKnobRegion().getPosition());
+        }
+    }
+    if (panelsReady)
+    {
+        if (std::exchange (sourcePanelsChanged, false))
+            sendRegion (sourcePanelsRegion);
+        if (std::exchange (muteIndicatorsChanged, false))
+            sendRegion (muteIndicatorsRegion, true);
+        if (std::exchange (faderPageIndicatorChanged, false))
+            sendRegion (backgroundLayer->getPageBox());
+    }
+    startTimer (juce::jmax (1, pushPeriodMs));
+}
+
+// ---- The knob image cache ----------------------------------------------------------------------------
+
+void LumavoUIComponent::generateImageStreams()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    cacheRequested = true;
+    cancelBuild();
+    numberOfKnobs = 4;
+    knobImagesReady = false;
+    if (cacheRing == nullptr)
+    {
+        cacheRing = std::make_unique<LumavoKnobUI> (imageProvider, nullptr, nullptr, 1, [] {});
+        // A ring at volume 0 shows "0" once it has had another level.
+        cacheRing->setVolumeLevel (0.01f);
+        cacheRing->setVolumeLevel (0.0f);
+    }
+    knobCache = std::make_shared<KnobImageCache>();
+    underRingOne = overRingOne = {};
+    ringRasters.clear();
+
+    const auto file = OnScreenImageFileSaveAndLoad::getImageFile (imageProvider->getTheme());
+    if (file.existsAsFile() && knobCache->load (file))
+    {
+        // Volume 0 is not stored: its six states are rendered at every load.
+        cacheRing->setMute (false);
+        cacheRing->setVolumeLevel (0.0f);
+        cacheRing->updateMeterLevel (0.0f);
+        drawKnobToImage (cacheRing.get(), 0, 0, false);
+        cacheRing->setMute (true);
+        for (auto mode : KnobImageCache::muteModes)
+        {
+            cacheRing->setMuteType (mode);
+            drawKnobToImage (cacheRing.get(), 0, 0, true);
+        }
+        cacheReady();
+        return;
+    }
+
+    const auto path = file.getFullPathName();
+    if (filesBeingBuilt.count (path) != 0)
+    {
+        // Another renderer builds this file: load it once written.
+        knobCache.reset();
+        waitingForFile[path].push_back (this);
+        return;
+    }
+    filesBeingBuilt.insert (path);
+    build = std::make_unique<CacheBuild>();
+    build->cache = knobCache;
+    build->file = file;
+    build->order.reserve ((size_t) KnobImageCache::recordCount + KnobImageCache::tableCount);
+    for (int t = 0; t < KnobImageCache::tableCount; ++t)
+    {
+        build->order.push_back ({ t, 0, 0 });
+        for (int v = 1; v < KnobImageCache::levels; ++v)
+            for (int m = 0; m < v; ++m)
+                build->order.push_back ({ t, v, m });
+    }
+    if (encoders == nullptr)
+        encoders = std::make_unique<juce::ThreadPool> (juce::jmax (1, juce::jmin (4, juce::SystemStats::getNumCpus() - 1)));
+    // One slice a timer turn: the loop serves its other events between slices (a message posted
+    // from a message would be taken in the same turn).
+    sliceTimer.onTick = [this] { continueBuild(); };
+    sliceTimer.startTimer (1);
+    continueBuild();
+}
+
+void LumavoUIComponent::continueBuild()
+{
+    if (build == nullptr)
+    {
+        sliceTimer.stopTimer();
+        return;
+    }
+    auto* current = build.get();
+    juce::Component::SafePointer<LumavoUIComponent> weak (this);
+    // The encoders' turn: at most a few batches wait for them.
+    if (current->queued->load() >= maxQueuedBatches)
+        return;
+    std::vector<std::pair<juce::Image, juce::MemoryOutputStream*>> batch;
+    const auto until = juce::Time::getMillisecondCounterHiRes() + sliceMs;
+    auto& ring = *cacheRing;
+    while (current->next < current->order.size() && juce::Time::getMillisecondCounterHiRes() < until)
+    {
+        const auto s = current->order[current->next++];
+        ring.setMute (s.table != 0);
+        if (s.table != 0)
+            ring.setMuteType (KnobImageCache::muteModes[(size_t) s.table - 1]);
+        ring.setVolumeLevel ((float) s.volume / 100.0f);
+        ring.updateMeterLevel ((float) s.meter);
+        batch.emplace_back (renderKnobState (ring), &current->cache->slot (s));
+    }
+    if (! batch.empty())
+    {
+        current->outstanding->fetch_add (1);
+        current->queued->fetch_add (1);
+        auto cancelled = current->cancelled;
+        auto outstanding = current->outstanding;
+        auto queued = current->queued;
+        auto cache = current->cache; // the streams stay alive while the job runs
+        encoders->addJob ([batch = std::move (batch), cancelled, outstanding, queued, cache, weak, current] {
+            for (auto& [image, stream] : batch)
+            {
+                if (cancelled->load())
+                    break;
+                KnobImageCache::encode (image, *stream);
+            }
+            queued->fetch_sub (1);
+            if (outstanding->fetch_sub (1) == 1 && ! cancelled->load())
+                juce::MessageManager::callAsync ([weak, current] {
+                    if (auto* self = weak.getComponent(); self != nullptr && self->build.get() == current)
+                        self->finishBuild (false);
+                });
+        });
+    }
+    if (current->next < current->order.size())
+        return;
+    // Everything is rendered: hand in the rendering's token.
+    sliceTimer.stopTimer();
+    if (current->outstanding->fetch_sub (1) == 1)
+        finishBuild (false);
+}
+
+void LumavoUIComponent::finishBuild (bool written)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (build == nullptr)
+        return;
+    if (! build->writing)
+    {
+        // Every state is encoded: the knobs are pushed from now on, while a worker writes the file.
+        build->writing = true;
+        cacheReady();
+        auto cancelled = build->cancelled;
+        auto cache = build->cache;
+        auto file = build->file;
+        auto* current = build.get();
+        juce::Component::SafePointer<LumavoUIComponent> weak (this);
+        encoders->addJob ([cancelled, cache, file, weak, current] {
+            const auto ok = cache->save (file, [cancelled] { return cancelled->load(); });
+            juce::MessageManager::callAsync ([weak, current, ok] {
+                if (auto* self = weak.getComponent(); self != nullptr && self->build.get() == current)
+                    self->finishBuild (ok);
+            });
+        });
+        return;
+    }
+    juce::ignoreUnused (written); // a file that could not be written is built again at the next start
+    const auto path = build->file.getFullPathName();
+    filesBeingBuilt.erase (path);
+    build.reset();
+    retryWaitingRenderers (path);
+}
+
+void LumavoUIComponent::cancelBuild()
+{
+    sliceTimer.stopTimer();
+    if (build == nullptr)
+        return;
+    build->cancelled->store (true);
+    const auto path = build->file.getFullPathName();
+    filesBeingBuilt.erase (path);
+    build.reset();
+    retryWaitingRenderers (path);
+}
+
+void LumavoUIComponent::retryWaitingRenderers (const juce::String& path)
+{
+    auto it = waitingForFile.find (path);
+    if (it == waitingForFile.end())
+        return;
+    auto waiting = std::move (it->second);
+    waitingForFile.erase (it);
+    for (auto& weak : waiting)
+        juce::MessageManager::callAsync ([weak] {
+            if (auto* self = weak.getComponent(); self != nullptr && self->knobCache == nullptr && self->cacheRequested)
+                self->generateImageStreams();
+        });
+}
+
+void LumavoUIComponent::cacheReady()
+{
+    knobImagesReady = true;
+    underRingOne = overRingOne = {};
+    ringRasters.clear();
+    // The new images go out with the next push.
+    for (auto& knob : knobs)
+        knob->markForRedraw (false);
+}

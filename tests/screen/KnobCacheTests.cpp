@@ -1,0 +1,179 @@
+// The knob image cache: built once per theme and written as its file, loaded at the next start,
+// rebuilt when the file is damaged.
+#include "RendererTestSupport.h"
+#include "support/ComponentImages.h"
+
+#include <gtest/gtest.h>
+
+using namespace olvex;
+using namespace olvex::test;
+
+namespace
+{
+constexpr int buildLimitMs = 100'000;
+
+/** The file's records: each length as little-endian bytes and its data. */
+std::vector<juce::MemoryBlock> recordsOf (const juce::File& file, bool& exact)
+{
+    juce::MemoryBlock all;
+    file.loadFileAsData (all);
+    std::vector<juce::MemoryBlock> records;
+    size_t at = 0;
+    const auto* b = static_cast<const uint8_t*> (all.getData());
+    while (at + 4 <= all.getSize())
+    {
+        const auto length = (size_t) (b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | ((uint32_t) b[at + 3] << 24));
+        at += 4;
+        if (at + length > all.getSize())
+            break;
+        records.emplace_back (b + at, length);
+        at += length;
+    }
+    exact = at == all.getSize();
+    return records;
+}
+
+bool buildFinished (RendererRig& r)
+{
+    return runMessageLoopUntil ([&] { return ! r.renderer->isBuildingKnobImages(); }, buildLimitMs);
+}
+} // namespace
+
+TEST (KnobCache, TheFirstStartWritesTheThemesFileTheNextLoadsItAndPushesSendItsBytes)
+{
+    RendererRig r;
+    r.release();
+    const auto file = OnScreenImageFileSaveAndLoad::getImageFile (lumavoThemes::Default);
+    EXPECT_TRUE (file.getFullPathName().endsWith ("/.cache/OLVEX/MixImages/default.images")) << file.getFullPathName();
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    r.renderer->OSDDataLoaded();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return r.renderer->areKnobImagesReady(); }, buildLimitMs));
+    const auto readyMs = juce::Time::getMillisecondCounterHiRes() - started;
+    ASSERT_TRUE (buildFinished (r));
+    std::cout << "[ cache    ] built and encoded in " << readyMs << " ms, written after "
+              << juce::Time::getMillisecondCounterHiRes() - started << " ms: " << file.getSize() << " bytes" << std::endl;
+
+    bool exact = false;
+    const auto records = recordsOf (file, exact);
+    ASSERT_EQ (records.size(), 30300u);
+    EXPECT_TRUE (exact) << "nothing after the last record";
+    const auto region = r.renderer->getKnob (0).getKnobRegion();
+    for (size_t i : { (size_t) 0, (size_t) 5049, (size_t) 5050, (size_t) 17000, (size_t) 30299 })
+    {
+        const auto image = juce::ImageFileFormat::loadFrom (records[i].getData(), records[i].getSize());
+        EXPECT_EQ (image.getWidth(), region.getWidth()) << i;
+        EXPECT_EQ (image.getHeight(), region.getHeight()) << i;
+    }
+    // Record 0 is (unmuted, volume 1, meter 0); the first muted block starts at 5050 with mode 42.
+    const auto* cache = r.renderer->getKnobImageCache();
+    const auto* first = cache->find (false, MuteModes::MuteToAll, 1, 0);
+    EXPECT_EQ (records[0], juce::MemoryBlock (first->getData(), first->getDataSize()));
+    const auto* muted = cache->find (true, MuteModes::MuteToAll, 1, 0);
+    EXPECT_EQ (records[5050], juce::MemoryBlock (muted->getData(), muted->getDataSize()));
+
+    // The pushes send the table's bytes; the device shows what the renderer draws.
+    r.renderer->setNumberOfKnobs (4);
+    r.renderer->getVolumeAndMuteListenerForKnob (0)->setVolumeLevel (0.64f);
+    r.renderer->getPeakMeterListenerForKnob (0)->updateMeterLevel (40.0f);
+    r.renderer->getVolumeAndMuteListenerForKnob (2)->setVolumeLevel (0.3f);
+    r.renderer->getVolumeAndMuteListenerForKnob (2)->setMute (true);
+    r.renderer->getVolumeAndMuteListenerForKnob (1)->setVolumeLevel (0.2f);
+    r.renderer->getVolumeAndMuteListenerForKnob (1)->setVolumeLevel (0.0f);
+    r.device->transfers.clear();
+    r.clock.advance (LumavoUIComponent::pushPeriodMs);
+    const auto sentTo = [&] (int k) {
+        const auto at = r.renderer->getKnob (k).getKnobRegion().getPosition();
+        std::vector<const RecordingMix::Transfer*> found;
+        for (auto& t : r.device->transfers)
+            if ((int) t.x == at.x && (int) t.y == at.y)
+                found.push_back (&t);
+        return found;
+    };
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ (sentTo (k).size(), 1u) << "every ring once after the build: " << k;
+    ASSERT_EQ (sentTo (0).size(), 1u);
+    const auto& knob1 = *sentTo (0).front();
+    const auto* expected = cache->find (false, MuteModes::MuteToAll, 64, 40);
+    EXPECT_EQ (juce::MemoryBlock (knob1.bytes.data(), knob1.bytes.size()), juce::MemoryBlock (expected->getData(), expected->getDataSize()));
+    const auto screen = r.deviceScreen();
+    saveSnapshot (screen, "renderer_device_knobs_from_cache");
+    for (int k : { 0, 1, 2 })
+    {
+        SCOPED_TRACE (k);
+        const auto area = r.renderer->getKnob (k).getKnobRegion();
+        const auto [mean, worst] = difference (r.renderer->snapshotForDevice (area, false), screen, area.getX(), area.getY());
+        EXPECT_LT (mean, 4.0);
+        EXPECT_LT (worst, 128);
+    }
+
+    // The next start loads the file at once.
+    r.renderer.reset();
+    r.renderer = std::make_unique<LumavoUIComponent> (&r.lookAndFeel, HardwareType::MixScreen);
+    const auto modified = file.getLastModificationTime();
+    const auto loadStart = juce::Time::getMillisecondCounterHiRes();
+    r.renderer->OSDDataLoaded();
+    std::cout << "[ cache    ] loaded in " << juce::Time::getMillisecondCounterHiRes() - loadStart << " ms" << std::endl;
+    EXPECT_TRUE (r.renderer->areKnobImagesReady());
+    EXPECT_FALSE (r.renderer->isBuildingKnobImages());
+    EXPECT_EQ (file.getLastModificationTime(), modified);
+    const auto* loaded = r.renderer->getKnobImageCache()->find (true, MuteModes::MuteToAll, 1, 0);
+    EXPECT_EQ (records[5050], juce::MemoryBlock (loaded->getData(), loaded->getDataSize()));
+    const auto* zero = r.renderer->getKnobImageCache()->find (true, MuteModes::MuteToChat, 0, 0);
+    EXPECT_GT (zero->getDataSize(), 0u) << "volume 0 is rendered at every load";
+}
+
+TEST (KnobCache, AThemeSwitchLoadsByFileAndADamagedFileIsBuiltAgainLeavingTheOthers)
+{
+    ASSERT_TRUE (writeSyntheticCache (lumavoThemes::Default));
+    ASSERT_TRUE (writeSyntheticCache (lumavoThemes::Neumorphic));
+    const auto neumorphic = OnScreenImageFileSaveAndLoad::getImageFile (lumavoThemes::Neumorphic);
+    // Cut after its first block.
+    juce::MemoryBlock cut;
+    {
+        juce::MemoryBlock all;
+        neumorphic.loadFileAsData (all);
+        bool exact = false;
+        const auto records = recordsOf (neumorphic, exact);
+        size_t bytes = 0;
+        for (size_t i = 0; i < 5050; ++i)
+            bytes += 4 + records[i].getSize();
+        cut = juce::MemoryBlock (all.getData(), bytes);
+        ASSERT_TRUE (neumorphic.replaceWithData (cut.getData(), cut.getSize()));
+    }
+    const auto defaultFile = OnScreenImageFileSaveAndLoad::getImageFile (lumavoThemes::Default);
+    const auto defaultBytes = defaultFile.getSize();
+
+    RendererRig r;
+    r.renderer->OSDDataLoaded();
+    EXPECT_TRUE (r.renderer->areKnobImagesReady()) << "theme 1's file loads";
+
+    r.renderer->OSDThemeChanged (lumavoThemes::Neumorphic);
+    EXPECT_TRUE (r.renderer->isBuildingKnobImages()) << "a cut file is built again";
+    EXPECT_FALSE (r.renderer->areKnobImagesReady()) << "no knob is pushed from a cache being built";
+    pumpMessageLoop (200);
+    EXPECT_TRUE (r.renderer->isBuildingKnobImages());
+
+    // Back to theme 1 before the build ends: it loads at once; the interrupted build wrote nothing.
+    r.renderer->OSDThemeChanged (lumavoThemes::Default);
+    EXPECT_TRUE (r.renderer->areKnobImagesReady());
+    EXPECT_FALSE (r.renderer->isBuildingKnobImages());
+    r.renderer.reset();
+    juce::MemoryBlock after;
+    neumorphic.loadFileAsData (after);
+    EXPECT_EQ (after, cut) << "the file is replaced only by a finished build";
+    EXPECT_EQ (defaultFile.getSize(), defaultBytes) << "other themes' files stay";
+    EXPECT_EQ (neumorphic.getParentDirectory().findChildFiles (juce::File::findFiles, false).size(), 2) << "no temporary file left";
+}
+
+TEST (KnobCache, LookUpsKeepLevelsInRangeWithTheMeterBelowTheVolume)
+{
+    KnobImageCache cache;
+    const auto at = [&] (int v, int m) { return &cache.slot ({ 0, v, m }); };
+    EXPECT_EQ (cache.find (false, MuteModes::MuteToAll, 120, 0), at (100, 0)) << "a volume of 1.2";
+    EXPECT_EQ (cache.find (false, MuteModes::MuteToAll, 40, 70), at (40, 39));
+    EXPECT_EQ (cache.find (false, MuteModes::MuteToAll, 0, 30), at (0, 0));
+    EXPECT_EQ (cache.find (false, MuteModes::MuteToAll, -5, 0), at (0, 0));
+    EXPECT_EQ (cache.find (true, MuteModes::Unlabelled, 50, 10), nullptr);
+    EXPECT_EQ (cache.find (true, MuteModes::MuteToChat, 50, 10), &cache.slot ({ 4, 50, 10 }));
+    EXPECT_EQ (OnScreenImageFileSaveAndLoad::getImageFile ((lumavoThemes) 9).getFileName(), ".images");
+}
