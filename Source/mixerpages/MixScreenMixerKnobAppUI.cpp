@@ -438,7 +438,10 @@ void MixScreenMixerKnobAppUI::sliderClicked (MixerSlider*)
 
 void MixScreenMixerKnobAppUI::setVolume (float v)
 {
-    const juce::MessageManagerLock mml;
+    // A thread being stopped gives up the lock instead of waiting on the thread that stops it.
+    const juce::MessageManagerLock mml (juce::Thread::getCurrentThread());
+    if (! mml.lockWasGained())
+        return;
     for (auto* slider : { &getMainSlider(), audienceSlider.get() })
         if (slider->isActive())
             slider->setValue (v);
@@ -446,7 +449,9 @@ void MixScreenMixerKnobAppUI::setVolume (float v)
 
 void MixScreenMixerKnobAppUI::setMute (bool m)
 {
-    const juce::MessageManagerLock mml;
+    const juce::MessageManagerLock mml (juce::Thread::getCurrentThread());
+    if (! mml.lockWasGained())
+        return;
     auto& f = *getFader();
     if (f.mixerHPMute == m)
         return;
