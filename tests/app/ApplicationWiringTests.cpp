@@ -335,15 +335,22 @@ using Container = micpages::MicDeviceContainer;
 }
 
 bool ticking (MicDevicePageContainer* c) { return dynamic_cast<Container&> (*c).isTicking(); }
-} // namespace
 
-TEST_F (ApplicationWiring, TheMicAndStudioPagesOpenFromTheBarFollowTheirDevicesAndResume)
+const juce::String studioSerial ("0000000000051");
+
+std::shared_ptr<sim::SimStudio> plugStudio (sim::SimUsbBus& bus)
 {
-    const juce::String studioSerial ("0000000000051");
     auto options = sim::SimStudio::defaults();
     options.serial = studioSerial.toStdString();
     auto studio = std::make_shared<sim::SimStudio> (options);
     bus.plug (studio);
+    return studio;
+}
+} // namespace
+
+TEST_F (ApplicationWiring, TheMicAndStudioPagesOpenFromTheBarFollowTheirDevicesAndResume)
+{
+    auto studio = plugStudio (bus);
     auto& m = start();
     m.setSize (1400, 750);
     auto* bar = m.getButtonBar();
@@ -443,11 +450,7 @@ TEST_F (ApplicationWiring, AfterTheSystemSleptAndWokeTheMicAndStudioPagesHoldThe
     // The real path: the workspace's sleep notice tears every device down, its wake notice
     // brings the devices back as new objects through the registry's rescan 6 s later.
     using Access = micpages::MicDeviceContainerTestAccess;
-    const juce::String studioSerial ("0000000000051");
-    auto options = sim::SimStudio::defaults();
-    options.serial = studioSerial.toStdString();
-    auto studio = std::make_shared<sim::SimStudio> (options);
-    bus.plug (studio);
+    plugStudio (bus);
     auto& m = start();
     m.setSize (1400, 750);
     auto& bar = *m.getButtonBar();
