@@ -450,7 +450,10 @@ TEST_F (ApplicationWiring, AfterTheSystemSleptAndWokeTheMicAndStudioPagesHoldThe
     // The real path: the workspace's sleep notice tears every device down, its wake notice
     // brings the devices back as new objects through the registry's rescan 6 s later.
     using Access = micpages::MicDeviceContainerTestAccess;
+    // The Studio ahead of the Mic on the bus: the wake's rescan files it first.
+    bus.unplug (*simMic);
     plugStudio (bus);
+    bus.plug (simMic);
     auto& m = start();
     m.setSize (1400, 750);
     auto& bar = *m.getButtonBar();
