@@ -8,6 +8,8 @@
 #include "parameters/MicTreeData.h"
 #include "ui/CustomLookAndFeel.h"
 
+#include <algorithm>
+
 using namespace olvex::micpages;
 
 namespace
@@ -89,6 +91,7 @@ void MicDeviceContainer::showAudioPage (const juce::String& serial)
     shownSerial = serial;
     audioPage->visibilityChanged();
     startTimer (tickMs);
+    noteShownOverSleep (serial);
 }
 
 void MicDeviceContainer::showLightingPage (const juce::String& serial)
@@ -101,6 +104,22 @@ void MicDeviceContainer::showLightingPage (const juce::String& serial)
     lightingPage->setVisible (true);
     lightingPage->visibilityChanged();
     stopTimer();
+    noteShownOverSleep (serial);
+}
+
+void MicDeviceContainer::noteShownOverSleep (const juce::String& serial)
+{
+    if (sleep == Sleep::awake)
+        return;
+    // A page shown once the device is back stands for the resume; until then the wake takes
+    // back the device of the page shown last.
+    if (sleep == Sleep::waitingForDevice && deviceSlot != nullptr)
+    {
+        sleep = Sleep::awake;
+        serialOverSleep.clear();
+        return;
+    }
+    serialOverSleep = serial;
 }
 
 void MicDeviceContainer::dropDevice()
@@ -112,12 +131,60 @@ void MicDeviceContainer::dropDevice()
     audioPage->setActiveDeviceSerialNumber ({});
 }
 
+void MicDeviceContainer::suspend()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    stopTimer();
+    // A second sleep before the device came back keeps the serial of the first.
+    if (sleep == Sleep::awake)
+        serialOverSleep = shownSerial;
+    sleep = Sleep::asleep;
+}
+
 void MicDeviceContainer::resume()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (sleep == Sleep::awake)
+        serialOverSleep = shownSerial; // a wake whose sleep did not reach this container
+    sleep = Sleep::waitingForDevice;
+    resumeWithDeviceBack();
+}
+
+void MicDeviceContainer::devicesListed (const std::vector<juce::String>& serials)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (sleep == Sleep::waitingForDevice && std::find (serials.begin(), serials.end(), serialOverSleep) != serials.end())
+        resumeWithDeviceBack();
+}
+
+void MicDeviceContainer::resumeWithDeviceBack()
+{
+    bool switched = false;
+    if (serialOverSleep.isNotEmpty())
+    {
+        // The sleep's teardown dropped the device; the rescan after the wake lists a new object
+        // for the serial, some time after the resume step.
+        const auto device = lookUp (serialOverSleep);
+        if (device == nullptr)
+            return;
+        if (device != deviceSlot)
+        {
+            const auto serial = serialOverSleep;
+            switchDevice (serial);
+            shownSerial = serial;
+            audioPage->setActiveDeviceSerialNumber (serial);
+            // Whichever page is shown reads the new object once.
+            audioPage->visibilityChanged();
+            lightingPage->visibilityChanged();
+            switched = true;
+        }
+    }
+    sleep = Sleep::awake;
+    serialOverSleep.clear();
     if (deviceSlot == nullptr)
         return;
     audioProcess->setActiveDeviceSN (shownSerial, skipsTestRoute (*deviceSlot));
-    if (kind.hardwareType == HardwareType::Studio)
+    if (kind.hardwareType == HardwareType::Studio && ! switched)
         audioPage->visibilityChanged();
     startTimer (tickMs);
 }

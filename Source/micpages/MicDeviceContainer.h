@@ -61,7 +61,9 @@ public:
     bool hasDevice() const override { return deviceSlot != nullptr; }
     void dropDevice() override;
     void stopTick() override { stopTimer(); }
+    void suspend() override;
     void resume() override;
+    void devicesListed (const std::vector<juce::String>& serials) override;
 
     bool isTicking() const noexcept { return isTimerRunning(); }
 
@@ -83,6 +85,8 @@ protected:
     MicDeviceContainer (const MicDeviceKind& kind, const MicDeviceContainerServices& services);
 
 private:
+    friend struct MicDeviceContainerTestAccess;
+
     void timerCallback() override;
     /** Steps shared by both pages: the stored profile, the listener moved to the new device. */
     void switchDevice (const juce::String& serial);
@@ -90,6 +94,19 @@ private:
     /** The skip flag of the test route: a Mic's compliance, never for a Studio. */
     bool skipsTestRoute (MicParameterInterface& device) const;
     void applyPendingRestore (const juce::String& serial);
+    /** Takes the registry's device for the serial kept over the sleep, once it is listed, then
+        routes and ticks as a resume does; nothing while the device is not back. */
+    void resumeWithDeviceBack();
+    /** A page shown between the sleep and the device's return. */
+    void noteShownOverSleep (const juce::String& serial);
+
+    /** Where the container stands in a sleep and wake. */
+    enum class Sleep
+    {
+        awake,
+        asleep,
+        waitingForDevice ///< woken, the device it showed not found again yet
+    };
 
     const MicDeviceKind kind;
     std::shared_ptr<MicParameterInterface> deviceSlot;
@@ -99,6 +116,8 @@ private:
     std::shared_ptr<MicTreeAndParameterManagement> treeManagement;
     std::shared_ptr<MicTreeData> treeData;
     juce::String shownSerial;
+    Sleep sleep = Sleep::awake;
+    juce::String serialOverSleep; ///< shown when the system went to sleep
     std::map<juce::String, std::shared_ptr<juce::ValueTree>> lastProfiles;
     std::shared_ptr<IMicSerialNumberAndOSDeviceNameProvider> osNames;
     IWinUsbDeviceInterfaceProvider* const registry;

@@ -827,6 +827,24 @@ void WinUsbMultiDeviceConnectionManagement::firstHardwareCheckCompleted()
 {
     if (firstHardwareCheckDone || settlePassPending || ! pendingMicDevices.empty() || isFirmwareUpdateInProgress())
         return;
+    if (wakeDelivery != WakeDelivery::none)
+    {
+        // The wake's delivery files every device it found in one pass: checked after its first
+        // filing, a Mic further down the list would not even be pending yet, and the bar would
+        // restore its page before the Mic is back.
+        if (wakeDelivery == WakeDelivery::checkPosted)
+            return;
+        wakeDelivery = WakeDelivery::checkPosted;
+        juce::WeakReference<WinUsbMultiDeviceConnectionManagement> weak (this);
+        juce::MessageManager::callAsync ([weak] {
+            if (auto* registry = weak.get())
+            {
+                registry->wakeDelivery = WakeDelivery::none;
+                registry->firstHardwareCheckCompleted();
+            }
+        });
+        return;
+    }
 
     if (getConnectedDeviceCount() > 0)
         firstHardwareCheckDone = true;
@@ -1103,6 +1121,7 @@ void WinUsbMultiDeviceConnectionManagement::handleAppResume()
     if (connectionManager != nullptr)
     {
         OlvexLog::milestone ("usb-resume", "re-detecting devices");
+        wakeDelivery = WakeDelivery::awaited;
         connectionManager->rescanAfterWake();
     }
     // Only devices kept because the teardown was skipped are still listed here.

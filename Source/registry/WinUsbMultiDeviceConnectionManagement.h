@@ -289,6 +289,15 @@ private:
     std::vector<juce::String> settleQueue;
     std::unique_ptr<olvex::ScheduledCall> settleCompletion;
     bool systemSuspended = false;
+    /** Where the first hardware check stands against the wake's rescan, whose delivery files the
+        devices one after another. */
+    enum class WakeDelivery
+    {
+        none,
+        awaited,    ///< rescanned: the delivery has not filed anything yet
+        checkPosted ///< the check runs once the delivery has filed all it brought
+    };
+    WakeDelivery wakeDelivery = WakeDelivery::none;
     std::map<int, std::unique_ptr<olvex::ScheduledCall>> headsetRequeries;
     int nextRequeryId = 0;
     IStudioOutgoingActions* studioOutgoingActions;

@@ -31,18 +31,24 @@ void MainComponent::setNewConnectedMicrophoneList (std::vector<juce::String> ser
     JUCE_ASSERT_MESSAGE_THREAD
     if (micOSDeviceNameProvider != nullptr)
         micOSDeviceNameProvider->addListOfMicsAndDetermineOperatingSystemNames (serials);
-    if (micContainer != nullptr && ! isListed (serials, micContainer->getShownSerial()))
+    if (micContainer == nullptr)
+        return;
+    if (! isListed (serials, micContainer->getShownSerial()))
         micContainer->dropDevice();
+    micContainer->devicesListed (serials);
 }
 
 void MainComponent::setNewConnectedMicStudioList (std::vector<juce::String> serials)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    if (studioContainer != nullptr && ! isListed (serials, studioContainer->getShownSerial()))
+    if (studioContainer == nullptr)
+        return;
+    if (! isListed (serials, studioContainer->getShownSerial()))
     {
         studioContainer->dropDevice();
         studioContainer->stopTick();
     }
+    studioContainer->devicesListed (serials);
 }
 
 void MainComponent::setNewConnectedHeadsetList (std::vector<juce::String> serials)
@@ -235,11 +241,12 @@ void MainComponent::handleAppSuspend()
     ++suspendResumeGeneration; // a resume still waiting does nothing now
     if (mixing.management != nullptr)
         mixing.management->setSuspended (true);
-    if (deviceConnectionManagement != nullptr)
-        deviceConnectionManagement->handleAppSuspend();
+    // The pages stop and note what they show before the teardown takes their devices away.
     for (auto* container : { micContainer.get(), studioContainer.get() })
         if (container != nullptr)
-            container->stopTick();
+            container->suspend();
+    if (deviceConnectionManagement != nullptr)
+        deviceConnectionManagement->handleAppSuspend();
 }
 
 void MainComponent::handleAppResume()

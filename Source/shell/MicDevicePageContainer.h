@@ -3,6 +3,8 @@
 #include <JuceHeader.h>
 #include "shell/IProfileSelectionUpdateListener.h"
 
+#include <vector>
+
 /** A Mic's or a Studio's device page container as the main component drives it: it shows the
     audio page or the lighting page of one serial at a time, ticks the audio page while that is
     shown, and applies the profiles chosen for its device kind. The main component adds it to its
@@ -32,9 +34,16 @@ public:
     virtual void dropDevice() {}
     /** Stops the audio page's tick. */
     virtual void stopTick() {}
-    /** After the system woke: routes the test recording of the shown device again and restarts
-        the tick, whichever page is shown (only while the slot holds a device). */
+    /** The system is about to sleep (called before the registry tears the devices down): stops
+        the tick and keeps the shown serial for the wake, also when the sleep takes its device. */
+    virtual void suspend() {}
+    /** After the system woke: takes the device of the serial shown before the sleep from the
+        registry again (the sleep may have replaced it), routes its test recording again and
+        restarts the tick, whichever page is shown. A device not listed yet is waited for. */
     virtual void resume() {}
+    /** The family's connected serials changed: a container waiting since the wake for its
+        device resumes once that device is listed. */
+    virtual void devicesListed (const std::vector<juce::String>& serials) { juce::ignoreUnused (serials); }
 };
 
 /** The Mic's and the Studio's containers (either may be null). */

@@ -335,15 +335,22 @@ using Container = micpages::MicDeviceContainer;
 }
 
 bool ticking (MicDevicePageContainer* c) { return dynamic_cast<Container&> (*c).isTicking(); }
-} // namespace
 
-TEST_F (ApplicationWiring, TheMicAndStudioPagesOpenFromTheBarFollowTheirDevicesAndResume)
+const juce::String studioSerial ("0000000000051");
+
+std::shared_ptr<sim::SimStudio> plugStudio (sim::SimUsbBus& bus)
 {
-    const juce::String studioSerial ("0000000000051");
     auto options = sim::SimStudio::defaults();
     options.serial = studioSerial.toStdString();
     auto studio = std::make_shared<sim::SimStudio> (options);
     bus.plug (studio);
+    return studio;
+}
+} // namespace
+
+TEST_F (ApplicationWiring, TheMicAndStudioPagesOpenFromTheBarFollowTheirDevicesAndResume)
+{
+    auto studio = plugStudio (bus);
     auto& m = start();
     m.setSize (1400, 750);
     auto* bar = m.getButtonBar();
@@ -428,6 +435,95 @@ TEST_F (ApplicationWiring, TheMicAndStudioPagesOpenFromTheBarFollowTheirDevicesA
     m.handleAppSuspend();
     EXPECT_FALSE (ticking (m.getMicContainer()));
     EXPECT_FALSE (ticking (m.getStudioContainer()));
+}
+
+namespace olvex::micpages
+{
+struct MicDeviceContainerTestAccess
+{
+    static MicParameterInterface* device (MicDevicePageContainer* c) { return dynamic_cast<MicDeviceContainer&> (*c).deviceSlot.get(); }
+};
+} // namespace olvex::micpages
+
+TEST_F (ApplicationWiring, AfterTheSystemSleptAndWokeTheMicAndStudioPagesHoldTheirDevicesAgain)
+{
+    // The real path: the workspace's sleep notice tears every device down, its wake notice
+    // brings the devices back as new objects through the registry's rescan 6 s later.
+    using Access = micpages::MicDeviceContainerTestAccess;
+    // The Studio ahead of the Mic on the bus: the wake's rescan files it first.
+    bus.unplug (*simMic);
+    plugStudio (bus);
+    bus.plug (simMic);
+    auto& m = start();
+    m.setSize (1400, 750);
+    auto& bar = *m.getButtonBar();
+    auto& registry = *m.getDeviceRegistry();
+    const auto bothListed = [&] {
+        return runMessageLoopUntil ([&] {
+            pumpMessageLoop (5);
+            clock.advance (35); // the Studio's ticks and the Mic's first read run on the test clock
+            return bar.findControl (micSerial) != nullptr && bar.findControl (studioSerial) != nullptr;
+        },
+                                    20000);
+    };
+    ASSERT_TRUE (bothListed()) << "both devices listed";
+    ASSERT_TRUE (runMessageLoopUntil ([&] {
+        clock.advance (150);
+        return m.isStartUpComplete();
+    })) << "the splash closed: from now on the bar's choices are remembered";
+    auto* mic = m.getMicContainer();
+    auto* studioPage = m.getStudioContainer();
+    // Each container has shown its device once: the hidden one is resumed too.
+    ASSERT_TRUE (bar.selectButtonsAndPageForHW (HardwareType::Studio, studioSerial, "StudioAudioComponent"));
+    test::flushMessages();
+
+    struct Case
+    {
+        const char* pageId;
+        HardwareType type;
+        juce::String serial;
+        bool audio;
+    };
+    for (auto c : { Case { "micAudioComponent", HardwareType::Mic, micSerial, true },
+                    Case { "StudioAudioComponent", HardwareType::Studio, studioSerial, true },
+                    Case { "lighting", HardwareType::Mic, micSerial, false },
+                    Case { "StudioLighting", HardwareType::Studio, studioSerial, false } })
+    {
+        SCOPED_TRACE (c.pageId);
+        ASSERT_TRUE (bar.selectButtonsAndPageForHW (c.type, c.serial, c.pageId));
+        test::flushMessages(); // the page button's click
+        auto* own = c.type == HardwareType::Mic ? mic : studioPage;
+        auto* other = c.type == HardwareType::Mic ? studioPage : mic;
+        ASSERT_TRUE (shows (own, c.audio));
+        ASSERT_TRUE (own->hasDevice());
+        const auto otherSerial = other->getShownSerial();
+        ASSERT_TRUE (otherSerial.isNotEmpty());
+
+        power.willSleep();
+        EXPECT_EQ (registry.getConnectedDeviceCount(), 0) << "torn down at sleep";
+        EXPECT_FALSE (ticking (mic));
+        EXPECT_FALSE (ticking (studioPage));
+        power.didWake();
+        clock.advance (MainComponent::resumeDelayMs);
+        ASSERT_TRUE (bothListed()) << "both devices back after the wake";
+        const auto current = c.type == HardwareType::Mic ? registry.getMicParameterInterfaceForSN (c.serial)
+                                                         : registry.getMicStudioParameterInterfaceForSN (c.serial);
+        ASSERT_NE (current, nullptr);
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return Access::device (own) == current.get(); }))
+            << "the page holds the device that came back, not none or the one torn down";
+        const auto otherCurrent = other == mic ? registry.getMicParameterInterfaceForSN (otherSerial)
+                                               : registry.getMicStudioParameterInterfaceForSN (otherSerial);
+        EXPECT_EQ (Access::device (other), otherCurrent.get()) << "the hidden container's device came back too";
+        EXPECT_TRUE (ticking (other)) << "the hidden container resumes as well";
+        EXPECT_TRUE (shows (own, c.audio)) << "the page shown before the sleep";
+        EXPECT_EQ (own->getShownSerial(), c.serial);
+        if (c.audio)
+        {
+            EXPECT_TRUE (ticking (own));
+            EXPECT_EQ (dynamic_cast<Container&> (*own).getAudioProcess().getActiveSerial(), c.serial)
+                << "the test recording routed to the shown device";
+        }
+    }
 }
 
 TEST (ApplicationServicesTest, RefusedMicrophoneAccessShowsTheDialogOverTheMainWindow)

@@ -202,6 +202,67 @@ TYPED_TEST (Pages, AResumeRoutesTheShownDeviceAgainAndRestartsTheTick)
     EXPECT_EQ (a->listener, nullptr);
 }
 
+TYPED_TEST (Pages, ASleepThatTakesTheDeviceAwayIsResumedWithTheDeviceThatComesBack)
+{
+    auto old = this->plug ("A");
+    this->plug ("B");
+    auto& c = this->container;
+    auto& devices = TestFixture::isMic ? this->registry.mics : this->registry.studios;
+    c.setSize (1000, 600);
+    c.setVisible (true);
+    c.showLightingPage ("A");
+
+    // The sleep's teardown: the list without the device drops it (as the main component does).
+    c.suspend();
+    EXPECT_FALSE (c.isTicking());
+    devices.clear();
+    c.dropDevice();
+    c.devicesListed ({});
+    EXPECT_EQ (old->listener, nullptr);
+
+    // The resume step comes before the rescan has listed anything: the container waits.
+    c.resume();
+    EXPECT_FALSE (c.hasDevice());
+    EXPECT_FALSE (c.isTicking());
+    auto back = this->plug ("A");
+    this->plug ("B");
+    c.devicesListed ({ "B" });
+    EXPECT_FALSE (c.hasDevice()) << "another device's return changes nothing";
+    const auto starts = this->unit.starts.size();
+    c.devicesListed ({ "A", "B" });
+    EXPECT_EQ (back->listener, &c) << "the new object, not the one the sleep took";
+    EXPECT_EQ (c.getShownSerial(), "A");
+    EXPECT_TRUE (c.getLightingPage().isVisible()) << "the page shown before the sleep";
+    EXPECT_TRUE (c.isTicking());
+    EXPECT_EQ (this->unit.starts.size(), starts + 1);
+    EXPECT_EQ (this->unit.starts.back().uid, "uid-A");
+    this->clock.advance (40);
+    EXPECT_EQ (back->meterReads, 1);
+    EXPECT_EQ (old->meterReads, 0);
+    c.devicesListed ({ "A", "B" });
+    EXPECT_EQ (this->unit.starts.size(), starts + 1) << "resumed once";
+
+    // A stale object still in the slot at the wake is replaced by the one listed now.
+    c.suspend();
+    auto fresh = this->plug ("A");
+    c.resume();
+    EXPECT_EQ (fresh->listener, &c);
+    EXPECT_EQ (back->listener, nullptr);
+
+    // A page chosen while the device is away is the one the wake takes back.
+    c.suspend();
+    devices.clear();
+    c.dropDevice();
+    c.showAudioPage ("B");
+    c.resume();
+    EXPECT_FALSE (c.hasDevice());
+    auto b = this->plug ("B");
+    c.devicesListed ({ "B" });
+    EXPECT_EQ (b->listener, &c);
+    EXPECT_EQ (c.getShownSerial(), "B");
+    EXPECT_TRUE (c.isTicking());
+}
+
 // ---- The audio page -----------------------------------------------------------------------------
 
 namespace

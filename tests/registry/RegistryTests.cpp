@@ -864,9 +864,9 @@ TEST_F (RegistryTest, SleepTearsDownWhatIsOpenAndTheResumeFindsItAgain)
 {
     StudioDouble::deviceRows = { { 8, 0 }, { 12, 0 } };
     start();
+    plug (studioPid, "71"); // ahead of the Mics on the bus: the wake's rescan files it first
     auto mic1 = micOnBus (bus, "0000000000001");
     auto mic2 = micOnBus (bus, "0000000000002");
-    plug (studioPid, "71");
     ASSERT_TRUE (waitFor ("mics [0000000000001,0000000000002]"));
     ASSERT_TRUE (waitFor ("studios [71]"));
     auto studio = studioOf (*registry, "71");
@@ -899,6 +899,11 @@ TEST_F (RegistryTest, SleepTearsDownWhatIsOpenAndTheResumeFindsItAgain)
     ASSERT_TRUE (waitFor ("mics [0000000000001,0000000000002]"));
     ASSERT_TRUE (waitFor ("studios [71]"));
     EXPECT_EQ (logCount ("re-detecting devices"), 1);
+    ASSERT_TRUE (waitFor ("check"));
+    const auto events = recorder.take();
+    EXPECT_GT (events.indexOf ("check"), events.indexOf ("mics [0000000000001,0000000000002]"))
+        << "the check waits for everything the rescan brought: " << events.joinIntoString (", ");
+    EXPECT_EQ (events.indexOf ("check", false, events.indexOf ("check") + 1), -1) << "checked once";
 }
 
 TEST_F (RegistryTest, SleepDuringFirmwareWorkKeepsTheDevicesAndTheResumeRestartsThem)
