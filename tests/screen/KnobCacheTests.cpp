@@ -10,7 +10,9 @@ using namespace olvex::test;
 
 namespace
 {
-constexpr int buildLimitMs = 100'000;
+// A whole build takes about a minute of one core (54 s on two cores alone): the limit only
+// catches a build that never ends, even on a small machine running other tests beside it.
+constexpr int buildLimitMs = 600'000;
 
 /** The file's records: each length as little-endian bytes and its data. */
 std::vector<juce::MemoryBlock> recordsOf (const juce::File& file, bool& exact)
