@@ -25,6 +25,9 @@
 #include "profiles/OlvexKeyMappingEditorComponent.h"
 #include "registry/FirmwareBatch.h"
 #include "registry/SplashScreenUpdateManager.h"
+#include "screen/OSDComponentContainer.h"
+#include "screen/RendererTestSupport.h"
+#include "screen/ScreenLightingOptionComponent.h"
 #include "shell/ApplicationFixture.h"
 #include "shell/DisableVoiceIsolationDialog.h"
 #include "shell/LinkMixingAndMonitorManagement.h"
@@ -40,6 +43,7 @@
 #include "sim/headset/SimHeadset.h"
 #include "sim/mic/SimMic.h"
 #include "sim/mic/SimStudio.h"
+#include "sim/mix/SimMix.h"
 #include "support/ComponentImages.h"
 #include "sim/usb/SimUsbBus.h"
 #include "support/ComponentImages.h"
@@ -647,4 +651,97 @@ TEST_F (ApplicationWiring, EachDeviceSettingsPageShowsItsDeviceWhenChosenInTheBa
             EXPECT_EQ (dynamic_cast<HeadsetSettingsComponent&> (*settings).getBatteryMeter().getLevel(), 72);
         }
     }
+}
+
+TEST_F (ApplicationWiring, TheDisplaySettingsPageShowsTheMixOrMixScreenChosenInTheBar)
+{
+    // A ready knob cache: the renderers load it on their first data rather than build one for
+    // half a minute. The devices carry the built-in firmware and boot animation, so nothing holds
+    // them back, and each display its own brightness.
+    ASSERT_TRUE (writeSyntheticCache (lumavoThemes::Default));
+    const juce::String mixSerial ("0000000000402"), screenSerial ("0000000000403");
+    std::shared_ptr<sim::SimMix> mix;
+    for (auto screen : { false, true })
+    {
+        sim::SimMix::Options o;
+        o.serial = (screen ? screenSerial : mixSerial).toStdString();
+        o.screen = screen;
+        auto device = std::make_shared<sim::SimMix> (o);
+        device->setDeviceValue (ScreenBrightnessSlider::brightnessAddress, screen ? 77 : 33);
+        bus.plug (device);
+        if (! screen)
+            mix = device;
+    }
+
+    auto& m = start();
+    m.setSize (1400, 750);
+    auto& bar = *m.getButtonBar();
+    // Each step of the test clock once the devices' threads have caught up with the last.
+    const auto stepUntil = [&] (std::function<bool()> done) {
+        return runMessageLoopUntil ([&] {
+            pumpMessageLoop (10);
+            clock.advance (35);
+            return done();
+        },
+                                    20000);
+    };
+    ASSERT_TRUE (stepUntil ([&] { return bar.findControl (mixSerial) != nullptr && bar.findControl (screenSerial) != nullptr; }))
+        << "the Mix and the Mix Screen listed: " << m.getDeviceRegistry()->getConnectedDeviceSummary();
+    auto& registry = *m.getDeviceRegistry();
+    EXPECT_NE (registry.getMixParameterInterfaceForSN (mixSerial), nullptr);
+    EXPECT_NE (registry.getMixScreenParameterInterface(), nullptr);
+    auto* display = dynamic_cast<OSDComponentContainer*> (m.getDisplaySettingsPage());
+    ASSERT_NE (display, nullptr);
+    auto& page = display->getPage();
+    auto& options = *page.getLightingOptions();
+
+    // Chooses the device's display page in the bar, unfolding its entry when it is folded.
+    const auto choose = [&] (const juce::String& serial) {
+        auto* entry = bar.findControl (serial);
+        auto* pageButton = entry != nullptr ? entry->findPageButton (OSDComponentContainer::pageId) : nullptr;
+        if (pageButton == nullptr)
+            return false;
+        if (! pageButton->isVisible())
+            entry->getDeviceButton().triggerClick();
+        test::flushMessages();
+        pageButton->triggerClick();
+        test::flushMessages();
+        return pageButton->isVisible() && pageButton->getToggleState();
+    };
+
+    struct Case
+    {
+        juce::String serial;
+        HardwareType type;
+        LumavoUIComponent* renderer;
+        double brightness;
+        const char* snapshot;
+    };
+    for (auto& c : { Case { mixSerial, HardwareType::Mix, display->getMixRenderer (mixSerial), 33.0, "app_display_settings_mix" },
+                     Case { screenSerial, HardwareType::MixScreen, display->getMixScreenRenderer(), 77.0, "app_display_settings_mix_screen" } })
+    {
+        SCOPED_TRACE (c.serial);
+        ASSERT_NE (c.renderer, nullptr);
+        ASSERT_TRUE (choose (c.serial));
+        EXPECT_TRUE (display->isVisible());
+        EXPECT_FALSE (m.getWelcomeLanding()->isVisible());
+        EXPECT_EQ (display->getActiveSerial(), c.serial);
+        EXPECT_EQ (page.getHardwareType(), c.type);
+        EXPECT_EQ (page.getListener(), c.renderer);
+        EXPECT_EQ (options.getButtonBrightnessSlider().isVisible(), c.type == HardwareType::MixScreen);
+        // The screen row reads the display's brightness from the device through the registry.
+        EXPECT_EQ (options.getScreenBrightnessSlider().getSlider().getValue(), c.brightness);
+        test::saveSnapshot (test::renderComponent (m, 1400, 750), c.snapshot);
+    }
+
+    // The Mix shown leaves the bus: its renderer goes, and the page keeps no listener.
+    juce::Component::SafePointer<LumavoUIComponent> mixRenderer (display->getMixRenderer (mixSerial));
+    ASSERT_TRUE (choose (mixSerial));
+    ASSERT_EQ (page.getListener(), mixRenderer.getComponent());
+    bus.unplug (*mix);
+    ASSERT_TRUE (stepUntil ([&] { return mixRenderer.getComponent() == nullptr; })) << "the Mix's renderer released";
+    EXPECT_EQ (registry.getMixParameterInterfaceForSN (mixSerial), nullptr);
+    EXPECT_EQ (display->getMixDeviceUIInterfaceProviderForSN (mixSerial), nullptr);
+    EXPECT_EQ (page.getListener(), nullptr);
+    EXPECT_EQ (display->getActiveSerial(), "");
 }
