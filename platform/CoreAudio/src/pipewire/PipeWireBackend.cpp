@@ -1477,11 +1477,23 @@ private:
     {
         publishing = true;
         uint64_t seen = 0;
+        bool hostDescribedInPart = false;
         for (;;)
         {
             {
                 std::unique_lock<std::mutex> lock (publishMutex);
-                publishWake.wait (lock, [&] { return stopping || version.load() != seen; });
+                const auto woken = [&] { return stopping || version.load() != seen; };
+                if (! hostDescribedInPart)
+                    publishWake.wait (lock, woken);
+                else if (! publishWake.wait_for (lock, std::chrono::seconds (1), woken))
+                {
+                    // A host that came back while we bound its metadata may never send the rest
+                    // (its control device among it): bound afresh, it does.
+                    lock.unlock();
+                    rebindSilentPlugInHost();
+                    hostDescribedInPart = false;
+                    continue;
+                }
                 if (stopping)
                     return;
                 // Ports follow their node in a burst: let it settle before publishing.
@@ -1497,6 +1509,7 @@ private:
             auto snapshot = snapshotLocked();
             snapshot.notices.swap (notices);
             auto* watcher = channel->proxy != nullptr && ! plugInDevices.empty() ? supervisor.get() : nullptr; // lives while we run
+            hostDescribedInPart = connection->open && channel->proxy != nullptr && ! describedWholeLocked();
             pw_thread_loop_unlock (context.loop);
             apply (snapshot);
             if (watcher != nullptr && snapshot.unsettled == 0)
