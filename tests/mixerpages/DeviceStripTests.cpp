@@ -423,3 +423,38 @@ TEST_F (DeviceStrip, TheListeningDeviceStripDrivesThePanelNeverTheMixer)
     EXPECT_EQ (mute.findColour (juce::TextButton::textColourOffId), juce::Colour (0xff3a383d));
     EXPECT_TRUE (mixer->calls.empty());
 }
+
+TEST_F (DeviceStrip, Pictures)
+{
+    juce::Component row;
+    row.setBounds (0, 0, 4 * 176 + 16, 672);
+    host.addAndMakeVisible (row);
+    std::vector<std::unique_ptr<DeviceMixerKnobUI>> strips;
+    int x = 16;
+    for (auto [type, name] : { std::pair { K::Mic, "Mic" }, std::pair { K::Chat, "Chat" }, std::pair { K::LinkIn1, "Link In" },
+                               std::pair { K::ListeningDevice, "Listening Device" } })
+    {
+        auto f = faderRecord (type, name, 0.7f, 0.4f);
+        f->mixerFadersLinked = type == K::Chat;
+        f->faderColourBarColour = type == K::ListeningDevice ? 0xff6cc16du : 0xff3366ccu;
+        strips.push_back (strip (f, PageKind::studio));
+        row.addAndMakeVisible (*strips.back());
+        strips.back()->setTopLeftPosition (x, 16);
+        x += 176;
+    }
+    strips[1]->getSourceList().appAssigned ("Voice Chat");
+    strips[0]->mouseMove (mouseAt (*strips[0], strips[0]->getDragArea().getCentre().toFloat()));
+    saveSnapshot (row.createComponentSnapshot (row.getLocalBounds()), "device-knob-strips");
+
+    for (auto& s : strips)
+    {
+        if (s->getKnobType() == K::ListeningDevice)
+            s->monitorMuteClicked();
+        else
+            s->perform (juce::ApplicationCommandTarget::InvocationInfo (s->getCommandId()));
+        s->colourBarColourChanged();
+    }
+    EXPECT_EQ (strips[1]->getFader()->faderColourBarColour, 0xffff0000u);
+    saveSnapshot (row.createComponentSnapshot (row.getLocalBounds()), "device-knob-strips-muted");
+    host.removeChildComponent (&row);
+}
