@@ -52,13 +52,11 @@ DeviceMixerKnobUI::DeviceMixerKnobUI (std::shared_ptr<faderData> record, CustomL
     label.setMinimumHorizontalScale (0.5f);
     label.onTextChange = [this] { nameEdited (getNameLabel().getText()); };
 
-    dragGrip = recoloured (olvex::icons::grip(), juce::Colour (0xff141415), currentGripColour);
-
     optionsButton = std::make_unique<juce::DrawableButton> ("MixerKnobUIMenu", juce::DrawableButton::ImageFitted);
     optionsButton->setTooltip (TRANS ("Show Options"));
     {
         auto normal = olvex::icons::chevronDown();
-        auto over = recoloured (olvex::icons::chevronDown(), juce::Colours::white, juce::Colour (gripLitColour));
+        auto over = recoloured (olvex::icons::chevronDown(), juce::Colours::white, juce::Colour (KnobStripGrip::litColour));
         optionsButton->setImages (normal.get(), over.get());
     }
     optionsButton->setLookAndFeel (look);
@@ -77,8 +75,8 @@ DeviceMixerKnobUI::DeviceMixerKnobUI (std::shared_ptr<faderData> record, CustomL
     linked = f.mixerFadersLinked;
     linkButton = std::make_unique<juce::DrawableButton> ("MixerLink", juce::DrawableButton::ImageFitted);
     {
-        auto broken = recoloured (olvex::icons::chain (false), juce::Colours::white, juce::Colour (gripColour));
-        auto joined = recoloured (olvex::icons::chain (true), juce::Colours::white, juce::Colour (gripLitColour));
+        auto broken = recoloured (olvex::icons::chain (false), juce::Colours::white, juce::Colour (KnobStripGrip::darkColour));
+        auto joined = recoloured (olvex::icons::chain (true), juce::Colours::white, juce::Colour (KnobStripGrip::litColour));
         auto brokenOnOver = recoloured (olvex::icons::chain (false), juce::Colours::white, headerColour);
         linkButton->setImages (broken.get(), joined.get(), nullptr, nullptr, joined.get(), brokenOnOver.get());
     }
@@ -86,7 +84,7 @@ DeviceMixerKnobUI::DeviceMixerKnobUI (std::shared_ptr<faderData> record, CustomL
     linkButton->setLookAndFeel (look);
     linkButton->setToggleState (linked, juce::dontSendNotification);
     linkButton->setClickingTogglesState (true);
-    linkButton->setColour (juce::DrawableButton::backgroundOnColourId, juce::Colour (gripColour));
+    linkButton->setColour (juce::DrawableButton::backgroundOnColourId, juce::Colour (KnobStripGrip::darkColour));
     linkButton->setColour (juce::DrawableButton::backgroundColourId, headerColour);
     linkButton->addListener (this);
     addAndMakeVisible (*linkButton);
@@ -291,10 +289,7 @@ void DeviceMixerKnobUI::buttonClicked (juce::Button* b)
 
 juce::PopupMenu DeviceMixerKnobUI::buildOptionsMenu()
 {
-    juce::PopupMenu menu;
-    menu.setLookAndFeel (getCustomLookAndFeel());
-    menu.addItem (3, TRANS ("Delete Knob"), deleteEnabled, false);
-    return menu;
+    return knobstripmenus::options (getCustomLookAndFeel(), deleteEnabled);
 }
 
 std::function<void (int)> DeviceMixerKnobUI::optionsMenuResultHandler()
@@ -320,26 +315,15 @@ void DeviceMixerKnobUI::monitorMuteClicked()
 
 void DeviceMixerKnobUI::updateMonitorMuteText()
 {
-    const juce::Colour text (getFader()->mixerHPMute ? monitorMutedTextColour : gripColour);
+    const juce::Colour text (getFader()->mixerHPMute ? monitorMutedTextColour : KnobStripGrip::darkColour);
     monitorMuteButton->setColour (juce::TextButton::textColourOffId, text);
     monitorMuteButton->setColour (juce::TextButton::textColourOnId, text);
 }
 
 void DeviceMixerKnobUI::nameEdited (const juce::String& text)
 {
-    auto& f = *getFader();
-    auto name = text.trim();
-    if (name.isEmpty())
-        name = defaultKnobName (f.tolvanKnobType);
-    if (name.isEmpty())
-    {
-        getNameLabel().setText (f.mixerName, juce::dontSendNotification);
-        return;
-    }
-    f.mixerName = name;
-    getNameLabel().setText (name, juce::dontSendNotification);
-    updateOriginalNameTooltip();
-    recordChanged();
+    if (renameFromLabel (text))
+        recordChanged();
 }
 
 void DeviceMixerKnobUI::colourBarColourChanged()
@@ -373,15 +357,7 @@ bool DeviceMixerKnobUI::offersAssignMenu() const noexcept
 
 juce::PopupMenu DeviceMixerKnobUI::buildAssignMenu (const std::vector<juce::String>& names)
 {
-    juce::PopupMenu sub;
-    sub.setLookAndFeel (getCustomLookAndFeel());
-    int id = 1;
-    for (auto& name : names)
-        sub.addItem (id++, name);
-    juce::PopupMenu menu;
-    menu.setLookAndFeel (getCustomLookAndFeel());
-    menu.addSubMenu ("Assign App To Device", sub);
-    return menu;
+    return knobstripmenus::assignApp (getCustomLookAndFeel(), "Assign App To Device", names);
 }
 
 // The choice names what the menu showed: a list changed since does not move it to another application.
@@ -441,43 +417,28 @@ bool DeviceMixerKnobUI::perform (const InvocationInfo& invocation)
 //==============================================================================
 // Mouse, painting, layout
 
-void DeviceMixerKnobUI::recolourGrip (juce::Colour to)
-{
-    if (currentGripColour == to)
-        return;
-    dragGrip->replaceColour (currentGripColour, to);
-    currentGripColour = to;
-}
-
 void DeviceMixerKnobUI::mouseMove (const juce::MouseEvent& e)
 {
-    recolourGrip (juce::Colour (dragArea.contains (e.getPosition()) ? gripLitColour : gripColour));
+    dragGrip.setLit (dragArea.contains (e.getPosition()));
     repaint();
 }
 
 void DeviceMixerKnobUI::mouseExit (const juce::MouseEvent&)
 {
-    recolourGrip (juce::Colour (gripColour));
+    dragGrip.setLit (false);
     repaint();
-}
-
-void DeviceMixerKnobUI::startGripDrag()
-{
-    auto* container = juce::DragAndDropContainer::findParentDragContainerFor (this);
-    if (container != nullptr && ! container->isDragAndDropActive())
-        container->startDragging ("goose", this, juce::ScaledImage(), false);
 }
 
 void DeviceMixerKnobUI::mouseDown (const juce::MouseEvent& e)
 {
     if (dragArea.contains (e.getPosition()))
-        startGripDrag();
+        KnobStripGrip::startDrag (*this);
 }
 
 void DeviceMixerKnobUI::mouseDrag (const juce::MouseEvent& e)
 {
     if (dragArea.contains (e.getPosition()) && e.mods.isLeftButtonDown())
-        startGripDrag();
+        KnobStripGrip::startDrag (*this);
 }
 
 void DeviceMixerKnobUI::mouseUp (const juce::MouseEvent& e)
@@ -499,7 +460,7 @@ void DeviceMixerKnobUI::paint (juce::Graphics& g)
     g.fillRect (0, (int) u, w, (int) (u + 0.5f));
     g.setColour (outlineColour);
     g.drawRoundedRectangle (getLocalBounds().toFloat(), 8.0f, 1.0f);
-    dragGrip->drawWithin (g, gripArea, juce::RectanglePlacement::centred, 1.0f);
+    dragGrip.draw (g, gripArea);
     if (! isListeningDeviceKnob())
     {
         const auto b = linkButton->getBounds();

@@ -6,6 +6,7 @@
 // strip (knob type 2) drives the personal panel's devices A and B instead and has a plain "Mute".
 // The three page classes differ only by the hardware type of their faders and their listener.
 // Message thread.
+#include "KnobStripHeader.h"
 #include "MixScreenInputPeakMeter.h"
 #include "MixScreenMixerInfoList.h"
 #include "MixerKnobAppUIBase.h"
@@ -44,8 +45,6 @@ public:
         virtual void colourbarChange (const olvexMixerKnobTypes&) {}
     };
 
-    static constexpr juce::uint32 gripColour = 0xff3a383d;
-    static constexpr juce::uint32 gripLitColour = 0xff23bcba;
     static constexpr juce::uint32 monitorMutedTextColour = 0xffdb363d;
 
     DeviceMixerKnobUI (std::shared_ptr<faderData> fader, CustomLookAndFeel* look, IListeningDeviceUI* listeningDeviceUI,
@@ -78,7 +77,7 @@ public:
     juce::Rectangle<int> getDragArea() const noexcept { return dragArea; }
     juce::Rectangle<float> getGripArea() const noexcept { return gripArea; }
     /** The grip's present colour: lit while the pointer is over the drag area. */
-    juce::Colour getGripColour() const noexcept { return currentGripColour; }
+    juce::Colour getGripColour() const noexcept { return dragGrip.getColour(); }
 
     // Faders, buttons, colour, tick.
     void sliderValueChanged (float value, MixerSlider* slider) override;
@@ -137,13 +136,10 @@ private:
     bool allowed (mixerRecordingDevice output);
     void send (mixerRecordingDevice output, float level);
     bool muteOf (mixerRecordingDevice output) const;
-    void startGripDrag();
-    void recolourGrip (juce::Colour to);
     void updateMonitorMuteText();
 
     std::unique_ptr<MixerSlider> audienceSlider;
-    std::unique_ptr<juce::Drawable> dragGrip;
-    juce::Colour currentGripColour { gripColour };
+    KnobStripGrip dragGrip;
     juce::Rectangle<int> dragArea;
     juce::Rectangle<float> gripArea;
     std::unique_ptr<juce::DrawableButton> optionsButton;

@@ -342,13 +342,8 @@ TEST_F (DeviceStrip, TheGripDragsTheStripAndTheMenusFollowTheKnobType)
     // Real presses through the window's peer: the press in the grip starts the drag, with no threshold.
     host.addToDesktop (juce::ComponentPeer::windowIsTemporary);
     host.setVisible (true);
-    auto* peer = host.getPeer();
-    ASSERT_NE (peer, nullptr);
-    auto press = [&] (juce::Point<float> at, juce::ModifierKeys buttons, juce::int64 time) {
-        juce::ModifierKeys::currentModifiers = buttons;
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, buttons, juce::MouseInputSource::defaultPressure,
-                                juce::MouseInputSource::defaultOrientation, time);
-    };
+    ASSERT_NE (host.getPeer(), nullptr);
+    const auto press = peerMouse (*host.getPeer());
     const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier);
     const auto time = juce::Time::currentTimeMillis();
     const juce::Point<float> body { 80.0f, 20.0f + 330.0f };

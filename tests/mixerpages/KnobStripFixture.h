@@ -14,6 +14,7 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -119,6 +120,17 @@ inline juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> at, juce
 {
     return { juce::Desktop::getInstance().getMainMouseSource(), at, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
              &c, &c, juce::Time::getCurrentTime(), at, juce::Time::getCurrentTime(), 1, false };
+}
+
+/** Mouse moves and presses through a window's peer, as a user's reach the components: (position,
+    buttons held, time in ms). */
+inline std::function<void (juce::Point<float>, juce::ModifierKeys, juce::int64)> peerMouse (juce::ComponentPeer& peer)
+{
+    return [&peer] (juce::Point<float> at, juce::ModifierKeys buttons, juce::int64 time) {
+        juce::ModifierKeys::currentModifiers = buttons;
+        peer.handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, buttons, juce::MouseInputSource::defaultPressure,
+                               juce::MouseInputSource::defaultOrientation, time);
+    };
 }
 
 /** The gain of a knob's crosspoint on a mix in the running Mix Screen family's mixer. */

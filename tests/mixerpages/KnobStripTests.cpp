@@ -422,13 +422,8 @@ TEST_F (KnobStrip, TheGripStartsAGooseDragAndLightsUnderThePointer)
     // Real presses through the window's peer: only the grip starts the drag.
     host.addToDesktop (juce::ComponentPeer::windowIsTemporary);
     host.setVisible (true);
-    auto* peer = host.getPeer();
-    ASSERT_NE (peer, nullptr);
-    auto press = [&] (juce::Point<float> at, juce::ModifierKeys buttons, juce::int64 time) {
-        juce::ModifierKeys::currentModifiers = buttons;
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, buttons, juce::MouseInputSource::defaultPressure,
-                                juce::MouseInputSource::defaultOrientation, time);
-    };
+    ASSERT_NE (host.getPeer(), nullptr);
+    const auto press = peerMouse (*host.getPeer());
     const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier);
     const auto time = juce::Time::currentTimeMillis();
     const juce::Point<float> body { 85.0f, 300.0f };
