@@ -77,8 +77,6 @@ MixScreenMixerKnobAppUI::MixScreenMixerKnobAppUI (std::shared_ptr<faderData> rec
     label.setMinimumHorizontalScale (0.5f);
     label.onTextChange = [this] { nameEdited (getNameLabel().getText()); };
 
-    gripImage = recoloured (olvex::icons::grip(), juce::Colour (0xff141415), gripDark);
-
     optionsButton = std::make_unique<juce::DrawableButton> ("MixerKnobUIMenu", juce::DrawableButton::ImageFitted);
     optionsButton->setTooltip (TRANS ("Show Options"));
     {
@@ -507,10 +505,7 @@ void MixScreenMixerKnobAppUI::buttonClicked (juce::Button* b)
 
 juce::PopupMenu MixScreenMixerKnobAppUI::buildOptionsMenu()
 {
-    juce::PopupMenu menu;
-    menu.setLookAndFeel (getCustomLookAndFeel());
-    menu.addItem (3, TRANS ("Delete Knob"), deletable, false);
-    return menu;
+    return knobstripmenus::options (getCustomLookAndFeel(), deletable);
 }
 
 std::function<void (int)> MixScreenMixerKnobAppUI::optionsMenuResultHandler()
@@ -523,21 +518,11 @@ std::function<void (int)> MixScreenMixerKnobAppUI::optionsMenuResultHandler()
 
 void MixScreenMixerKnobAppUI::nameEdited (const juce::String& text)
 {
-    auto& f = *getFader();
-    auto name = text.trim();
-    if (name.isEmpty())
-        name = defaultKnobName (f.tolvanKnobType);
-    if (name.isEmpty())
-    {
-        getNameLabel().setText (f.mixerName, juce::dontSendNotification);
+    if (! renameFromLabel (text))
         return;
-    }
-    f.mixerName = name;
-    getNameLabel().setText (name, juce::dontSendNotification);
-    updateOriginalNameTooltip();
     if (auto* pane = getTitlePane())
     {
-        pane->setNewKnobName (name);
+        pane->setNewKnobName (getFader()->mixerName);
         pane->drawPaneToScreen();
     }
     recordChanged();
@@ -1317,15 +1302,7 @@ std::vector<juce::String> MixScreenMixerKnobAppUI::assignableApplicationNames()
 
 juce::PopupMenu MixScreenMixerKnobAppUI::buildAssignMenu (const std::vector<juce::String>& names)
 {
-    juce::PopupMenu sub;
-    sub.setLookAndFeel (getCustomLookAndFeel());
-    int id = 1;
-    for (auto& name : names)
-        sub.addItem (id++, name);
-    juce::PopupMenu menu;
-    menu.setLookAndFeel (getCustomLookAndFeel());
-    menu.addSubMenu (TRANS ("Assign App To Device"), sub);
-    return menu;
+    return knobstripmenus::assignApp (getCustomLookAndFeel(), TRANS ("Assign App To Device"), names);
 }
 
 std::function<void (int)> MixScreenMixerKnobAppUI::assignMenuResultHandler (std::vector<juce::String> names)
@@ -1467,43 +1444,28 @@ void MixScreenMixerKnobAppUI::paintGroupedCardGlows (juce::Graphics& g, std::vec
 //==============================================================================
 // Mouse, painting, layout
 
-void MixScreenMixerKnobAppUI::recolourGrip (juce::Colour to)
-{
-    if (gripColour == to)
-        return;
-    gripImage->replaceColour (gripColour, to);
-    gripColour = to;
-}
-
 void MixScreenMixerKnobAppUI::mouseMove (const juce::MouseEvent& e)
 {
-    recolourGrip (gripArea.contains (e.getPosition()) ? gripLit : gripDark);
+    grip.setLit (gripArea.contains (e.getPosition()));
     repaint();
 }
 
 void MixScreenMixerKnobAppUI::mouseExit (const juce::MouseEvent&)
 {
-    recolourGrip (gripDark);
+    grip.setLit (false);
     repaint();
-}
-
-void MixScreenMixerKnobAppUI::startGripDrag()
-{
-    auto* container = juce::DragAndDropContainer::findParentDragContainerFor (this);
-    if (container != nullptr && ! container->isDragAndDropActive())
-        container->startDragging ("goose", this, juce::ScaledImage(), false);
 }
 
 void MixScreenMixerKnobAppUI::mouseDown (const juce::MouseEvent& e)
 {
     if (gripArea.contains (e.getPosition()))
-        startGripDrag();
+        KnobStripGrip::startDrag (*this);
 }
 
 void MixScreenMixerKnobAppUI::mouseDrag (const juce::MouseEvent& e)
 {
     if (gripArea.contains (e.getPosition()) && e.mods.isLeftButtonDown())
-        startGripDrag();
+        KnobStripGrip::startDrag (*this);
 }
 
 void MixScreenMixerKnobAppUI::mouseUp (const juce::MouseEvent& e)
@@ -1526,7 +1488,7 @@ void MixScreenMixerKnobAppUI::paint (juce::Graphics& g)
     g.fillRect (0, (int) u, getWidth(), (int) (u + 0.5f));
     g.setColour (outlineColour);
     g.drawRoundedRectangle (getLocalBounds().toFloat(), 8.0f, 1.0f);
-    gripImage->drawWithin (g, gripImageArea, juce::RectanglePlacement::centred, 1.0f);
+    grip.draw (g, gripImageArea);
     auto outline = [&] (juce::Component& c) {
         const auto b = c.getBounds().toFloat();
         g.drawRoundedRectangle (b, std::min (b.getWidth(), b.getHeight()) / 4.0f, 2.0f);

@@ -8,6 +8,7 @@
 // B instead. Message thread, but for setVolume, setMute and getRoutedDeviceOverruns.
 #include "AudioSourceVolumeHandler.h"
 #include "MixScreenInputPeakMeter.h"
+#include "KnobStripHeader.h"
 #include "MixScreenMixerInfoList.h"
 #include "MixerKnobAppUIBase.h"
 #include "MuteModeButton.h"
@@ -219,7 +220,7 @@ public:
     void resized() override;
 
     /** The grip's present colour: lit while the pointer is over it. */
-    juce::Colour getGripColour() const noexcept { return gripColour; }
+    juce::Colour getGripColour() const noexcept { return grip.getColour(); }
 
 private:
     friend struct MixScreenMixerKnobAppUITestAccess;
@@ -246,15 +247,12 @@ private:
     juce::String applicationDevice() const;
     std::vector<juce::String> filteredCaptureDevices();
     std::vector<juce::String> assignableApplicationNames();
-    void startGripDrag();
-    void recolourGrip (juce::Colour to);
     juce::Colour stripColourForState() const;
 
     std::unique_ptr<MixerSlider> audienceSlider;
     std::unique_ptr<juce::TextButton> monitorMuteButton;
     IMixScreenMuteStateAndTypeListener* screenMuteIndicator = nullptr;
-    std::unique_ptr<juce::Drawable> gripImage;
-    juce::Colour gripColour { 0xff3a383d };
+    KnobStripGrip grip;
     juce::Rectangle<int> gripArea;
     juce::Rectangle<float> gripImageArea;
     std::unique_ptr<juce::DrawableButton> optionsButton;

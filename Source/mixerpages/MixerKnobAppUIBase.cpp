@@ -80,6 +80,22 @@ void MixerKnobAppUIBase::updateOriginalNameTooltip()
         nameLabel->setTooltip ({});
 }
 
+bool MixerKnobAppUIBase::renameFromLabel (const juce::String& text)
+{
+    auto name = text.trim();
+    if (name.isEmpty())
+        name = defaultKnobName (fader->tolvanKnobType);
+    if (name.isEmpty())
+    {
+        nameLabel->setText (fader->mixerName, juce::dontSendNotification);
+        return false;
+    }
+    fader->mixerName = name;
+    nameLabel->setText (name, juce::dontSendNotification);
+    updateOriginalNameTooltip();
+    return true;
+}
+
 void MixerKnobAppUIBase::setLabelFontSizes()
 {
     if (nameLabel == nullptr)

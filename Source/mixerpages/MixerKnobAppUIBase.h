@@ -42,6 +42,9 @@ public:
     static juce::String defaultKnobName (olvexMixerKnobTypes type);
 
     void updateOriginalNameTooltip();
+    /** The rename rule for an edit of the name label: trimmed, an empty name becomes the type's default
+        name; without one the label shows the old name again. True when the fader was renamed. */
+    bool renameFromLabel (const juce::String& text);
     void setLabelFontSizes();
 
     void sliderValueChanged (float, MixerSlider*) override {}

@@ -1,15 +1,11 @@
 // The knob strips' colour bar (menu, selector, reset, the display's pane) and the input meter that
 // reads the page's software mixer, also across a hand-over to another mixer.
+#include "ColourBarTestAccess.h"
 #include "MixerPagesTestSupport.h"
 #include "../systemaudio/MixingManagerTestSupport.h"
 
 #include "mixerpages/MixScreenInputPeakMeter.h"
 #include "mixerpages/MixerColourBarComponent.h"
-
-struct MixerColourBarTestAccess
-{
-    static void menuResult (MixerColourBarComponent& bar, int result) { bar.menuResult (result); }
-};
 
 namespace olvex::test
 {

@@ -5,6 +5,7 @@
 // routed input devices heard in the personal mix, underrun recovery, application drops and menus.
 #include "../platform/coreaudio/HalTestSupport.h"
 #include "HubFixture.h"
+#include "KnobStripFixture.h"
 #include "support/MessageLoop.h"
 
 #include "mixerpages/KnobTypeStrings.h"
@@ -22,8 +23,6 @@
 #include <cmath>
 
 using namespace olvex::test;
-using K = olvexMixerKnobTypes;
-using Out = mixerRecordingDevice;
 using Names = std::vector<juce::String>;
 
 struct MixScreenMixerKnobAppUITestAccess
@@ -34,37 +33,6 @@ struct MixScreenMixerKnobAppUITestAccess
 namespace
 {
 constexpr Out allOutputs[] = { Out::PersonalMix, Out::AudienceMix, Out::ChatMix, Out::VodTrack, Out::VodTrack2, Out::VodTrack3 };
-
-/** The real mixer, with a log of what the strip asked of it. */
-struct RecordingMixer : CorvadineMixer
-{
-    RecordingMixer() : CorvadineMixer ("Mix Screen", HardwareType::MixScreen) {}
-    struct Call
-    {
-        Out output;
-        float level; // -1: muted
-        volumeSources tag;
-        bool operator== (const Call&) const = default;
-    };
-    std::vector<Call> calls;
-    void setInputVolume (const K& knob, const float& v, Out o, const volumeSources& tag) override
-    {
-        calls.push_back ({ o, v, tag });
-        CorvadineMixer::setInputVolume (knob, v, o, tag);
-    }
-    void setInputMute (const K& knob, Out o, const volumeSources& tag) override
-    {
-        calls.push_back ({ o, -1.0f, tag });
-        CorvadineMixer::setInputMute (knob, o, tag);
-    }
-    std::set<Out> touched() const
-    {
-        std::set<Out> outs;
-        for (auto& c : calls)
-            outs.insert (c.output);
-        return outs;
-    }
-};
 
 struct Page : MixScreenMixerKnobAppUI::Listener, faderData::Listener, INextApplicationCommandTarget
 {
@@ -86,33 +54,6 @@ struct Page : MixScreenMixerKnobAppUI::Listener, faderData::Listener, INextAppli
     void muteToggled() override { ++toggles; }
     void applicationAssignmentChange (K k, const juce::String& name) override { assignments.emplace_back (k, name); }
     juce::ApplicationCommandTarget* getNextApplicationCommandTarget (juce::ApplicationCommandTarget*) override { return nullptr; }
-};
-
-/** The personal listening-device panel with two devices. */
-struct Panel : IListeningDeviceUI
-{
-    bool top = true, assignedA = true, assignedB = true;
-    float volumeA = 0.3f, volumeB = 0.6f;
-    std::vector<std::pair<bool, float>> volumes;
-    std::vector<bool> mutes, selections;
-    void setCurrentPersonalListeningDeviceVolume (const float&, bool) override {}
-    void setCurrentPersonalListeningDeviceMute (bool m) override { mutes.push_back (m); }
-    std::shared_ptr<IPeakMeter> getIPeakMeterForListeningDevice() override { return nullptr; }
-    juce::String getTopListeningDeviceName() override { return "Studio Headphones"; }
-    juce::String getBottomListeningDeviceName() override { return "Speakers"; }
-    bool isTopListeningDeviceSelected() override { return top; }
-    void setMonitorDeviceVolume (bool isTop, const float& v) override
-    {
-        volumes.emplace_back (isTop, v);
-        (isTop ? volumeA : volumeB) = v;
-    }
-    float getMonitorDeviceVolume (bool isTop) override { return isTop ? volumeA : volumeB; }
-    void selectMonitorDevice (bool isTop) override
-    {
-        selections.push_back (isTop);
-        top = isTop;
-    }
-    bool isMonitorDeviceAssigned (bool isTop) override { return isTop ? assignedA : assignedB; }
 };
 
 struct Knob : IVolumeAndMuteListener
@@ -139,21 +80,6 @@ struct Pane : ITitleSourceColourPaneChangeListener
     void setListOfSources (std::vector<juce::String> sources) override { lists.push_back (sources); }
     void setNewKnobName (const juce::String& name) override { names.push_back (name); }
     void drawPaneToScreen() override { ++draws; }
-};
-
-struct Assignments : IAppDeviceAssignments
-{
-    std::vector<std::tuple<juce::String, juce::String, juce::String>> outputs;
-    std::vector<std::pair<juce::String, juce::String>> toDevice;
-    Names running;
-    bool setApplicationAudioOutputToThisOLVEXDevice (const juce::String& a, const juce::String& c, const juce::String& d, bool) override
-    {
-        outputs.emplace_back (a, c, d);
-        return true;
-    }
-    void olvexAppSetToDefaultDevices (bool) override {}
-    void setApplicationAudioOutputToThisDevice (const juce::String& a, const juce::String& d, bool) override { toDevice.emplace_back (a, d); }
-    std::vector<juce::String> getApplicationDisplayNames() override { return running; }
 };
 
 /** Routers whose underrun count the test sets. */
@@ -184,12 +110,6 @@ struct CountingRouters : IAudioRouterFactory
     }
 };
 
-struct Host : juce::Component, juce::DragAndDropContainer
-{
-    juce::Component* dragSource = nullptr;
-    void dragOperationStarted (const juce::DragAndDropTarget::SourceDetails& d) override { dragSource = d.sourceComponent.get(); }
-};
-
 /** An item of the application list. */
 struct AppItem : juce::Component, IMixScreenAppListDragDropItem
 {
@@ -199,25 +119,6 @@ struct AppItem : juce::Component, IMixScreenAppListDragDropItem
     juce::String getItemName() override { return name; }
     bool isThisItemASecondPCApp() override { return secondPC; }
 };
-
-std::shared_ptr<faderData> faderRecord (K type, const juce::String& name, float personal = 0.5f, float audience = 0.5f)
-{
-    auto f = std::make_shared<faderData>();
-    f->mixerName = name;
-    f->tolvanKnobType = type;
-    f->mixerHPLevel = personal;
-    f->mixerBroadcastLevel = audience;
-    f->mixerFadersLinked = false;
-    f->faderColourBarColour = 0xff3366ccu;
-    f->firstTimeFaderLoad = false;
-    return f;
-}
-
-juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> at, juce::ModifierKeys mods = {})
-{
-    return { juce::Desktop::getInstance().getMainMouseSource(), at, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-             &c, &c, juce::Time::getCurrentTime(), at, juce::Time::getCurrentTime(), 1, false };
-}
 
 class KnobStrip : public PagesOverTheHub
 {
@@ -249,19 +150,8 @@ protected:
         return s;
     }
 
-    /** The gain of the knob's crosspoint on an output in the running Mix Screen mixer. */
-    float gain (K knob, Out output)
-    {
-        auto* relay = OlvexDeviceHubTestAccess::mixScreenMixer (*hub);
-        AudioUnitParameterValue value = -1;
-        EXPECT_EQ (AudioUnitGetParameter (relay->getMixerUnit(), kMatrixMixerParam_Volume, kAudioUnitScope_Global,
-                                          MixerProxy::crosspointElement (2 * MixerProxy::mixScreenInputForKnob (knob),
-                                                                         2 * MixerProxy::outputForRecordingDevice (output)),
-                                          &value),
-                   noErr);
-        return value;
-    }
-    static float law (float level) { return level * level * level * level; }
+    float gain (K knob, Out output) { return crosspointGain (*hub, knob, output); }
+    static float law (float level) { return faderLaw (level); }
 
     std::shared_ptr<RecordingMixer> mixer;
     SharedMixerControl shared;
@@ -532,13 +422,8 @@ TEST_F (KnobStrip, TheGripStartsAGooseDragAndLightsUnderThePointer)
     // Real presses through the window's peer: only the grip starts the drag.
     host.addToDesktop (juce::ComponentPeer::windowIsTemporary);
     host.setVisible (true);
-    auto* peer = host.getPeer();
-    ASSERT_NE (peer, nullptr);
-    auto press = [&] (juce::Point<float> at, juce::ModifierKeys buttons, juce::int64 time) {
-        juce::ModifierKeys::currentModifiers = buttons;
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, buttons, juce::MouseInputSource::defaultPressure,
-                                juce::MouseInputSource::defaultOrientation, time);
-    };
+    ASSERT_NE (host.getPeer(), nullptr);
+    const auto press = peerMouse (*host.getPeer());
     const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier);
     const auto time = juce::Time::currentTimeMillis();
     const juce::Point<float> body { 85.0f, 300.0f };

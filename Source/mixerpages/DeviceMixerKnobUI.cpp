@@ -1,0 +1,516 @@
+#include "DeviceMixerKnobUI.h"
+
+#include "KnobTypeStrings.h"
+#include "MixScreenMixerKnobAppUI.h"
+#include "MixerPageIcons.h"
+#include "shell/INextApplicationCommandTarget.h"
+#include "systemaudio/MacAppDeviceAssignments.h"
+#include "ui/CustomLookAndFeel.h"
+
+#include <cmath>
+
+using Out = mixerRecordingDevice;
+using K = olvexMixerKnobTypes;
+
+namespace
+{
+const juce::Colour headerColour { 0xff1e1d1f };
+const juce::Colour outlineColour { 0xff0e0e11 };
+constexpr Out trackOutputs[] = { Out::VodTrack, Out::VodTrack2, Out::VodTrack3 };
+
+float clamped (float v)
+{
+    return std::isfinite (v) ? juce::jlimit (0.0f, 1.0f, v) : 0.0f;
+}
+
+std::unique_ptr<juce::Drawable> recoloured (std::unique_ptr<juce::Drawable> d, juce::Colour from, juce::Colour to)
+{
+    d->replaceColour (from, to);
+    return d;
+}
+
+juce::String linkTooltip (bool linked)
+{
+    return linked ? TRANS ("Un-link Personal and Audience Mix sliders") : TRANS ("Link Personal and Audience Mix sliders");
+}
+} // namespace
+
+DeviceMixerKnobUI::DeviceMixerKnobUI (std::shared_ptr<faderData> record, CustomLookAndFeel* look, IListeningDeviceUI* listeningDeviceUI,
+                                      olvexMixerKnobTypes kind, const SharedMixerControl& mixer, std::shared_ptr<SourceNameList> names,
+                                      juce::DragAndDropContainer* container, INextApplicationCommandTarget* next, HardwareType sliderType,
+                                      std::shared_ptr<IAppDeviceAssignments> assignments)
+    : MixerKnobAppUIBase (std::move (record), look, sliderType, nullptr, listeningDeviceUI), knobType (kind), mixerControl (mixer),
+      sourceNameList (std::move (names)),
+      appDeviceAssignments (assignments != nullptr ? std::move (assignments) : std::make_shared<MacAppDeviceAssignments>()),
+      dragContainer (container), nextCommandTarget (next)
+{
+    auto& f = *getFader();
+    if (sourceNameList != nullptr)
+        sourceNameList->addListener (this);
+    initializeComponents();
+    auto& label = getNameLabel();
+    label.setMinimumHorizontalScale (0.5f);
+    label.onTextChange = [this] { nameEdited (getNameLabel().getText()); };
+
+    optionsButton = std::make_unique<juce::DrawableButton> ("MixerKnobUIMenu", juce::DrawableButton::ImageFitted);
+    optionsButton->setTooltip (TRANS ("Show Options"));
+    {
+        auto normal = olvex::icons::chevronDown();
+        auto over = recoloured (olvex::icons::chevronDown(), juce::Colours::white, juce::Colour (KnobStripGrip::litColour));
+        optionsButton->setImages (normal.get(), over.get());
+    }
+    optionsButton->setLookAndFeel (look);
+    optionsButton->setToggleState (true, juce::dontSendNotification);
+    optionsButton->setClickingTogglesState (false);
+    optionsButton->setColour (juce::DrawableButton::backgroundOnColourId, headerColour);
+    optionsButton->addListener (this);
+    addAndMakeVisible (*optionsButton);
+
+    audienceSlider = std::make_unique<MixerSlider> (Out::AudienceMix, look, this, getKnobName(), getHardwareType());
+    audienceSlider->setValue (f.mixerBroadcastLevel);
+    audienceSlider->setMuteToggleState (f.mixerBroadcastMute);
+    audienceSlider->setActiveFader (false);
+    addAndMakeVisible (*audienceSlider);
+
+    linked = f.mixerFadersLinked;
+    linkButton = std::make_unique<juce::DrawableButton> ("MixerLink", juce::DrawableButton::ImageFitted);
+    {
+        auto broken = recoloured (olvex::icons::chain (false), juce::Colours::white, juce::Colour (KnobStripGrip::darkColour));
+        auto joined = recoloured (olvex::icons::chain (true), juce::Colours::white, juce::Colour (KnobStripGrip::litColour));
+        auto brokenOnOver = recoloured (olvex::icons::chain (false), juce::Colours::white, headerColour);
+        linkButton->setImages (broken.get(), joined.get(), nullptr, nullptr, joined.get(), brokenOnOver.get());
+    }
+    linkButton->setTooltip (linkTooltip (linked));
+    linkButton->setLookAndFeel (look);
+    linkButton->setToggleState (linked, juce::dontSendNotification);
+    linkButton->setClickingTogglesState (true);
+    linkButton->setColour (juce::DrawableButton::backgroundOnColourId, juce::Colour (KnobStripGrip::darkColour));
+    linkButton->setColour (juce::DrawableButton::backgroundColourId, headerColour);
+    linkButton->addListener (this);
+    addAndMakeVisible (*linkButton);
+
+    sourceList = std::make_unique<MixScreenMixerInfoList> (look, knobType, sourceNameList, this, dragContainer);
+    viewport.setViewedComponent (sourceList.get(), false);
+    viewport.setScrollBarsShown (true, false, false, false);
+    addAndMakeVisible (viewport);
+
+    inputPeakMeter = std::make_shared<MixScreenInputPeakMeter> (getKnobName(), knobType, mixerControl);
+
+    muteModeButton = std::make_unique<MuteModeButton> (look, this, MuteButtonType::MuteButton, this);
+    muteModeButton->setMuteMode (f.muteMode);
+    addAndMakeVisible (*muteModeButton);
+
+    if (isListeningDeviceKnob())
+    {
+        removeChildComponent (linkButton.get());
+        muteModeButton->setVisible (false);
+        f.muteMode = MuteModes::MuteToSelf;
+        muteModeButton->setMuteMode (MuteModes::MuteToSelf);
+        getColourBar().setDefaultColour (juce::Colour (0xff6cc16d));
+        monitorMuteButton = std::make_unique<juce::TextButton> ("monitorMuteButton");
+        monitorMuteButton->setButtonText (TRANS ("Mute"));
+        monitorMuteButton->setTooltip (TRANS ("Mute the selected Listening Device"));
+        monitorMuteButton->setColour (juce::TextButton::buttonColourId, headerColour);
+        monitorMuteButton->setColour (juce::TextButton::buttonOnColourId, headerColour);
+        monitorMuteButton->onClick = [this] { monitorMuteClicked(); };
+        addAndMakeVisible (*monitorMuteButton);
+        updateMonitorMuteText();
+        getMainSlider().setMonitorSelectorMode (true);
+        audienceSlider->setMonitorSelectorMode (false);
+        if (auto* panel = getListeningDeviceUI())
+        {
+            if (auto meter = panel->getIPeakMeterForListeningDevice())
+            {
+                getMainSlider().getPeakMeterPollThread().addAudioSourcePeakMeter (meter);
+                audienceSlider->getPeakMeterPollThread().addAudioSourcePeakMeter (meter);
+            }
+            getMainSlider().setPostFaderGainFunction ([panel] (float v) { return panel->getMonitorDevicePostFaderPosition (true, v); });
+            audienceSlider->setPostFaderGainFunction ([panel] (float v) { return panel->getMonitorDevicePostFaderPosition (false, v); });
+        }
+    }
+    else
+    {
+        getMainSlider().getPeakMeterPollThread().addAudioSourcePeakMeter (inputPeakMeter);
+        audienceSlider->getPeakMeterPollThread().addAudioSourcePeakMeter (inputPeakMeter);
+    }
+
+    // The knob's input on all six mixes; the chat mix starts at the audience level.
+    if (auto m = mixerControl.get())
+    {
+        for (auto o : { Out::PersonalMix, Out::AudienceMix, Out::ChatMix, Out::VodTrack, Out::VodTrack2, Out::VodTrack3 })
+            if (muteOf (o))
+                m->setInputMute (knobType, o, volumeSources::construction);
+            else
+                m->setInputVolume (knobType, o == Out::PersonalMix ? f.mixerHPLevel : f.mixerBroadcastLevel, o, volumeSources::construction);
+    }
+}
+
+DeviceMixerKnobUI::~DeviceMixerKnobUI()
+{
+    if (sourceNameList != nullptr)
+        sourceNameList->removeListener (this);
+    viewport.setViewedComponent (nullptr, false);
+    optionsButton->setLookAndFeel (nullptr);
+    linkButton->setLookAndFeel (nullptr);
+}
+
+//==============================================================================
+void DeviceMixerKnobUI::recordChanged()
+{
+    if (auto* l = getFader()->listener)
+        l->faderDataChanged();
+}
+
+bool DeviceMixerKnobUI::allowed (Out output)
+{
+    return listener == nullptr || listener->canUnmuteSource (knobType, output);
+}
+
+bool DeviceMixerKnobUI::isThisItemBlockedInTheRoutingTable (const mixerRecordingDevice& output)
+{
+    return ! allowed (output);
+}
+
+void DeviceMixerKnobUI::send (Out output, float level)
+{
+    if (auto m = mixerControl.get())
+        m->setInputVolume (knobType, level, output, volumeSources::userChange);
+}
+
+bool DeviceMixerKnobUI::muteOf (Out output) const
+{
+    const auto& f = *getFader();
+    switch (output)
+    {
+        case Out::PersonalMix: return f.mixerHPMute;
+        case Out::AudienceMix: return f.mixerBroadcastMute;
+        case Out::ChatMix: return f.mixerChatMute;
+        case Out::VodTrack: return f.mixerVodTrackMute;
+        case Out::VodTrack2: return f.mixerVodTrack2Mute;
+        case Out::VodTrack3: return f.mixerVodTrack3Mute;
+        case Out::None: break;
+    }
+    return false;
+}
+
+void DeviceMixerKnobUI::setLinked (bool l)
+{
+    linked = getFader()->mixerFadersLinked = l;
+    linkButton->setToggleState (l, juce::dontSendNotification);
+    linkButton->setTooltip (linkTooltip (l));
+}
+
+//==============================================================================
+// Faders
+
+// Mixes 1 and 2 follow their mute flags only; the chat mix follows the personal level wherever the
+// routing table allows it, whatever its flag; the tracks need both.
+void DeviceMixerKnobUI::sliderValueChanged (float v, MixerSlider* slider)
+{
+    auto& f = *getFader();
+    const bool personal = slider == &getMainSlider();
+    if (isListeningDeviceKnob())
+    {
+        (personal ? f.mixerHPLevel : f.mixerBroadcastLevel) = v;
+        recordChanged();
+        if (auto* panel = getListeningDeviceUI())
+            panel->setMonitorDeviceVolume (personal, v);
+        return;
+    }
+    const bool isLinked = linkButton->getToggleState();
+    auto sendAudienceSide = [&] {
+        if (! f.mixerBroadcastMute)
+            send (Out::AudienceMix, f.mixerBroadcastLevel);
+        for (auto o : trackOutputs)
+            if (allowed (o) && ! muteOf (o))
+                send (o, f.mixerBroadcastLevel);
+    };
+    auto sendPersonalSide = [&] {
+        if (! f.mixerHPMute)
+            send (Out::PersonalMix, f.mixerHPLevel);
+        if (allowed (Out::ChatMix))
+            send (Out::ChatMix, f.mixerHPLevel);
+    };
+    if (personal)
+    {
+        f.mixerHPLevel = v;
+        if (isLinked)
+        {
+            f.mixerBroadcastLevel = clamped (f.mixerHPLevel / f.mixerVolumeRatio);
+            audienceSlider->setValue (f.mixerBroadcastLevel);
+        }
+        recordChanged();
+        sendPersonalSide();
+        if (isLinked)
+            sendAudienceSide();
+    }
+    else if (slider == audienceSlider.get())
+    {
+        if (isLinked)
+        {
+            f.mixerHPLevel = clamped (v * f.mixerVolumeRatio);
+            getMainSlider().setValue (f.mixerHPLevel);
+        }
+        f.mixerBroadcastLevel = v;
+        sendAudienceSide();
+        if (isLinked)
+            sendPersonalSide();
+        recordChanged();
+    }
+    getMainSlider().repaint();
+    audienceSlider->repaint();
+}
+
+void DeviceMixerKnobUI::mixerCentralTimingTick()
+{
+    audienceSlider->updatePeak();
+    getMainSlider().updatePeak();
+}
+
+//==============================================================================
+// Buttons, naming, colour
+
+void DeviceMixerKnobUI::buttonClicked (juce::Button* b)
+{
+    auto& f = *getFader();
+    if (b == linkButton.get())
+    {
+        linked = f.mixerFadersLinked = linkButton->getToggleState();
+        if (linked)
+            f.mixerVolumeRatio = std::max (f.mixerHPLevel, 0.01f) / std::max (f.mixerBroadcastLevel, 0.01f);
+        recordChanged();
+        linkButton->setTooltip (linkTooltip (linked));
+    }
+    else if (b == optionsButton.get())
+    {
+        buildOptionsMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (optionsButton.get()), optionsMenuResultHandler());
+    }
+}
+
+juce::PopupMenu DeviceMixerKnobUI::buildOptionsMenu()
+{
+    return knobstripmenus::options (getCustomLookAndFeel(), deleteEnabled);
+}
+
+std::function<void (int)> DeviceMixerKnobUI::optionsMenuResultHandler()
+{
+    return [strip = juce::Component::SafePointer<DeviceMixerKnobUI> (this)] (int result) {
+        if (strip != nullptr && result == 3 && strip->listener != nullptr)
+            strip->listener->deleteMixer (strip.getComponent());
+    };
+}
+
+void DeviceMixerKnobUI::monitorMuteClicked()
+{
+    if (! isListeningDeviceKnob())
+        return;
+    auto& f = *getFader();
+    f.mixerHPMute = ! f.mixerHPMute;
+    if (auto* panel = getListeningDeviceUI())
+        panel->setCurrentPersonalListeningDeviceMute (f.mixerHPMute);
+    recordChanged();
+    updateMonitorMuteText();
+    repaint();
+}
+
+void DeviceMixerKnobUI::updateMonitorMuteText()
+{
+    const juce::Colour text (getFader()->mixerHPMute ? monitorMutedTextColour : KnobStripGrip::darkColour);
+    monitorMuteButton->setColour (juce::TextButton::textColourOffId, text);
+    monitorMuteButton->setColour (juce::TextButton::textColourOnId, text);
+}
+
+void DeviceMixerKnobUI::nameEdited (const juce::String& text)
+{
+    if (renameFromLabel (text))
+        recordChanged();
+}
+
+void DeviceMixerKnobUI::colourBarColourChanged()
+{
+    repaint();
+    auto& f = *getFader();
+    f.faderColourBarColour = f.buttonMuteState ? MixerColourBarComponent::buttonMutedColour : getColourBar().getColour().getARGB();
+    recordChanged();
+    if (listener != nullptr)
+        listener->colourbarChange (knobType);
+}
+
+//==============================================================================
+// Sources
+
+void DeviceMixerKnobUI::audioSourceDisplayNameChanged (const juce::String& internalName)
+{
+    sourceList->appDisplayNameChanged (internalName);
+}
+
+void DeviceMixerKnobUI::applicationDroppedHereFromOtherMixer (const juce::String& application, bool)
+{
+    if (listener != nullptr)
+        listener->applicationAssignmentChange (knobType, application);
+}
+
+bool DeviceMixerKnobUI::offersAssignMenu() const noexcept
+{
+    return knobType != K::Mic && knobType != K::Hardware && knobType != K::Hardware2 && appDeviceAssignments != nullptr;
+}
+
+juce::PopupMenu DeviceMixerKnobUI::buildAssignMenu (const std::vector<juce::String>& names)
+{
+    return knobstripmenus::assignApp (getCustomLookAndFeel(), "Assign App To Device", names);
+}
+
+// The choice names what the menu showed: a list changed since does not move it to another application.
+std::function<void (int)> DeviceMixerKnobUI::assignMenuResultHandler (std::vector<juce::String> names)
+{
+    return [strip = juce::Component::SafePointer<DeviceMixerKnobUI> (this), names = std::move (names)] (int result) {
+        if (strip != nullptr && result >= 1 && result <= (int) names.size())
+            strip->applicationDroppedHereFromOtherMixer (names[(size_t) result - 1], false);
+    };
+}
+
+//==============================================================================
+// Mutes
+
+void DeviceMixerKnobUI::muteStateChanged (bool muted, MuteButtonType)
+{
+    auto& f = *getFader();
+    f.buttonMuteState = muted;
+    muteModeButton->setMuted (muted);
+    recordChanged();
+}
+
+//==============================================================================
+// Commands
+
+int DeviceMixerKnobUI::getCommandId() const noexcept
+{
+    return MixScreenMixerKnobAppUI::commandBaseFor (knobType) + 4;
+}
+
+juce::ApplicationCommandTarget* DeviceMixerKnobUI::getNextCommandTarget()
+{
+    return nextCommandTarget != nullptr ? nextCommandTarget->getNextApplicationCommandTarget (this) : nullptr;
+}
+
+void DeviceMixerKnobUI::getAllCommands (juce::Array<juce::CommandID>& commands)
+{
+    commands.add (getCommandId());
+}
+
+void DeviceMixerKnobUI::getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info)
+{
+    if (id != getCommandId())
+        return;
+    const auto name = getKnobTypeStringForHotKeyUI (knobType);
+    info.setInfo (name + " - Mute", "Toggles The Mute For " + name, "MUTES", 0);
+}
+
+bool DeviceMixerKnobUI::perform (const InvocationInfo& invocation)
+{
+    if (invocation.commandID != getCommandId())
+        return false;
+    muteStateChanged (! muteModeButton->isMuted(), MuteButtonType::MuteButton);
+    return true;
+}
+
+//==============================================================================
+// Mouse, painting, layout
+
+void DeviceMixerKnobUI::mouseMove (const juce::MouseEvent& e)
+{
+    dragGrip.setLit (dragArea.contains (e.getPosition()));
+    repaint();
+}
+
+void DeviceMixerKnobUI::mouseExit (const juce::MouseEvent&)
+{
+    dragGrip.setLit (false);
+    repaint();
+}
+
+void DeviceMixerKnobUI::mouseDown (const juce::MouseEvent& e)
+{
+    if (dragArea.contains (e.getPosition()))
+        KnobStripGrip::startDrag (*this);
+}
+
+void DeviceMixerKnobUI::mouseDrag (const juce::MouseEvent& e)
+{
+    if (dragArea.contains (e.getPosition()) && e.mods.isLeftButtonDown())
+        KnobStripGrip::startDrag (*this);
+}
+
+void DeviceMixerKnobUI::mouseUp (const juce::MouseEvent& e)
+{
+    if (! e.mods.isRightButtonDown() || ! offersAssignMenu())
+        return;
+    auto names = appDeviceAssignments->getApplicationDisplayNames();
+    buildAssignMenu (names).showMenuAsync (juce::PopupMenu::Options(), assignMenuResultHandler (std::move (names)));
+}
+
+void DeviceMixerKnobUI::paint (juce::Graphics& g)
+{
+    const float u = unit();
+    const int w = getWidth();
+    g.setColour (juce::Colour (0xff272629));
+    g.fillRoundedRectangle (getLocalBounds().toFloat(), 8.0f);
+    g.setColour (headerColour);
+    g.fillRoundedRectangle (0.0f, 0.0f, (float) w, 1.25f * u + 0.5f, 8.0f);
+    g.fillRect (0, (int) u, w, (int) (u + 0.5f));
+    g.setColour (outlineColour);
+    g.drawRoundedRectangle (getLocalBounds().toFloat(), 8.0f, 1.0f);
+    dragGrip.draw (g, gripArea);
+    if (! isListeningDeviceKnob())
+    {
+        const auto b = linkButton->getBounds();
+        g.drawRoundedRectangle (b.toFloat(), (float) (std::min (b.getWidth(), b.getHeight()) / 4), 2.0f);
+    }
+}
+
+void DeviceMixerKnobUI::resized()
+{
+    if (muteModeButton == nullptr)
+        return; // still constructing
+    const float u = unit();
+    const int W = getWidth(), H = getHeight();
+
+    const float d = 2.0f * u;
+    const int m = std::min (H, (int) d);
+    const int b = std::min ((int) (d / 6.0f), m);
+    const int h = m - b;
+    getColourBar().setBounds (1, h, std::max (0, W - 2), std::max (0, b));
+
+    const int sliderTop = (int) (3.5f * u), sliderWidth = (int) (2.75f * u), sliderHeight = (int) (13.25f * u);
+    getMainSlider().setBounds ((int) u, sliderTop, sliderWidth, sliderHeight);
+    audienceSlider->setBounds (W - ((int) u + sliderWidth), sliderTop, sliderWidth, sliderHeight);
+
+    const float a = 2.75f * u * 0.5f + 0.5f;
+    linkButton->setBounds (W / 2 - (int) (a * 0.5f), sliderTop + sliderHeight + (int) (a / 1.25f / 2.5f), (int) a, (int) (a / 1.25f));
+
+    setLabelFontSizes();
+
+    const float g = 2.0f * u + 0.5f - (float) getColourBar().getHeight() - 2.0f;
+    const int c = (int) (2.0f * g / 6.0f) + (int) (0.85f * u + 0.5f);
+    const int s = std::min (W, c);
+    const int k = (int) (g / 6.0f);
+    dragArea = { 0, 0, s, h };
+    gripArea = juce::Rectangle<int> (k, k, std::max (0, s - 2 * k), std::max (0, h - 2 * k)).toFloat();
+    const int o = std::min (W - s, c);
+    optionsButton->setBounds (W - o, 0, o, h);
+    getNameLabel().setBounds (s, 0, W - s - o, h);
+
+    const int q = (int) (0.25f * u);
+    const int linkBottom = linkButton->getBottom();
+    const auto scroll = viewport.getViewPosition();
+    viewport.setBounds (q, linkBottom + q, W - (int) (0.5f * u), H - (linkBottom + (int) d));
+    const int visibleWidth = viewport.getMaximumVisibleWidth();
+    sourceList->setBounds (0, 0, visibleWidth,
+                           std::max (viewport.getHeight(), (int) ((float) visibleWidth / 6.87f * (float) sourceList->getRows().size())));
+    viewport.setViewPosition (scroll);
+
+    const juce::Rectangle<int> muteArea (q, viewport.getBottom() + q, W - (int) (0.5f * u), (int) (1.25f * u));
+    muteModeButton->setBounds (muteArea);
+    if (monitorMuteButton != nullptr)
+        monitorMuteButton->setBounds (muteArea);
+}

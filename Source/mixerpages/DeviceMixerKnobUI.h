@@ -1,0 +1,165 @@
+#pragma once
+// One knob strip of a Mic, Studio or Headset mixer page: a mixer input (by knob type) with its
+// personal and audience faders, which drive the input's six crosspoints (personal, audience, chat
+// and three recording tracks) of the page's software mixer. The strip links the faders, is renamed,
+// deleted and dragged by its grip, and offers its mute as a hotkey command. The listening-device
+// strip (knob type 2) drives the personal panel's devices A and B instead and has a plain "Mute".
+// The three page classes differ only by the hardware type of their faders and their listener.
+// Message thread.
+#include "KnobStripHeader.h"
+#include "MixScreenInputPeakMeter.h"
+#include "MixScreenMixerInfoList.h"
+#include "MixerKnobAppUIBase.h"
+#include "MuteModeButton.h"
+#include "SharedMixerControl.h"
+#include "common/IAppDeviceAssignments.h"
+#include "mixer/SourceNameList.h"
+
+#include <JuceHeader.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class INextApplicationCommandTarget;
+
+class DeviceMixerKnobUI : public MixerKnobAppUIBase,
+                          public juce::Button::Listener,
+                          public MixScreenMixerInfoList::Listener,
+                          public MuteModeButton::Listener,
+                          public IRoutingTableStateChecker,
+                          public SourceNameList::Listener,
+                          public juce::ApplicationCommandTarget
+{
+public:
+    /** The page. */
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        virtual void deleteMixer (DeviceMixerKnobUI*) {}
+        virtual void muteChanged (olvexMixerKnobTypes, bool, mixerRecordingDevice) {}
+        /** False when the routing table keeps that input out of that mix. */
+        virtual bool canUnmuteSource (const olvexMixerKnobTypes&, const mixerRecordingDevice&) { return true; }
+        virtual void applicationAssignmentChange (olvexMixerKnobTypes, const juce::String&) {}
+        virtual void colourbarChange (const olvexMixerKnobTypes&) {}
+    };
+
+    static constexpr juce::uint32 monitorMutedTextColour = 0xffdb363d;
+
+    DeviceMixerKnobUI (std::shared_ptr<faderData> fader, CustomLookAndFeel* look, IListeningDeviceUI* listeningDeviceUI,
+                       olvexMixerKnobTypes knobType, const SharedMixerControl& mixerControl, std::shared_ptr<SourceNameList> sourceNames,
+                       juce::DragAndDropContainer* dragContainer, INextApplicationCommandTarget* nextCommandTarget, HardwareType sliderType,
+                       std::shared_ptr<IAppDeviceAssignments> appAssignments = nullptr);
+    ~DeviceMixerKnobUI() override;
+
+    // What the page sets and reads.
+    void setListener (Listener* l) noexcept { listener = l; }
+    Listener* getListener() const noexcept { return listener; }
+    void setDeleteEnabled (bool d) noexcept { deleteEnabled = d; }
+    bool isDeleteEnabled() const noexcept { return deleteEnabled; }
+    void setLocked (bool l) noexcept { locked = l; }
+    bool isLocked() const noexcept { return locked; }
+    void setStripReloading (bool r) noexcept { stripReloading = r; }
+    bool isStripReloading() const noexcept { return stripReloading; }
+    /** A rebuild writes the link state into the strip's flag and button together. */
+    void setLinked (bool l);
+    bool isLinked() const noexcept { return linked; }
+    olvexMixerKnobTypes getKnobType() const noexcept { return knobType; }
+    MixerSlider& getPersonalSlider() noexcept { return getMainSlider(); }
+    MixerSlider& getAudienceSlider() noexcept { return *audienceSlider; }
+    MixScreenMixerInfoList& getSourceList() noexcept { return *sourceList; }
+    juce::Viewport& getViewport() noexcept { return viewport; }
+    MuteModeButton& getMuteModeButton() noexcept { return *muteModeButton; }
+    juce::TextButton* getMonitorMuteButton() noexcept { return monitorMuteButton.get(); }
+    juce::DrawableButton& getLinkButton() noexcept { return *linkButton; }
+    juce::DrawableButton& getOptionsButton() noexcept { return *optionsButton; }
+    juce::Rectangle<int> getDragArea() const noexcept { return dragArea; }
+    juce::Rectangle<float> getGripArea() const noexcept { return gripArea; }
+    /** The grip's present colour: lit while the pointer is over the drag area. */
+    juce::Colour getGripColour() const noexcept { return dragGrip.getColour(); }
+
+    // Faders, buttons, colour, tick.
+    void sliderValueChanged (float value, MixerSlider* slider) override;
+    void sliderClicked (MixerSlider*) override {}
+    void mixerCentralTimingTick() override;
+    void buttonClicked (juce::Button*) override;
+    void colourBarColourChanged() override;
+    void updateFaderUI() override {}
+    void applyDeltaToActiveMixer (const int&) override {}
+    void toggleMuteActiveSliderSource (MuteButtonType) override {}
+    void setCurrentAudienceMixVolume (const float&) override {}
+
+    /** The "Delete Knob" menu and its result while this strip exists. */
+    juce::PopupMenu buildOptionsMenu();
+    std::function<void (int)> optionsMenuResultHandler();
+
+    /** What an edit of the name label leaves: the rename rule. */
+    void nameEdited (const juce::String& text);
+
+    // Sources.
+    void audioSourceDisplayNameChanged (const juce::String& internalName) override;
+    bool routeDeviceToThisMixerInput (const juce::String&) override { return false; }
+    void stopRoutingDeviceToThisMixerInput (const juce::String&) override {}
+    void applicationDroppedHereFromOtherMixer (const juce::String& application, bool secondPCApp) override;
+    /** Whether a right click offers "Assign App To Device": not on the microphone and hardware inputs. */
+    bool offersAssignMenu() const noexcept;
+    /** The "Assign App To Device" menu over the names it shows, and its result over the same names. */
+    juce::PopupMenu buildAssignMenu (const std::vector<juce::String>& names);
+    std::function<void (int)> assignMenuResultHandler (std::vector<juce::String> names);
+
+    // Mutes.
+    void muteModeChanged (MuteModes, MuteButtonType) override {}
+    void muteStateChanged (bool muted, MuteButtonType type) override;
+    bool isThisItemBlockedInTheRoutingTable (const mixerRecordingDevice& output) override;
+    /** The listening-device strip's "Mute": toggles the personal listening device's mute. */
+    void monitorMuteClicked();
+
+    /** The knob type's command: the Mix Screen button-mute id, 3 for types without one. */
+    int getCommandId() const noexcept;
+    juce::ApplicationCommandTarget* getNextCommandTarget() override;
+    void getAllCommands (juce::Array<juce::CommandID>&) override;
+    void getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo&) override;
+    bool perform (const InvocationInfo&) override;
+
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+private:
+    bool isListeningDeviceKnob() const noexcept { return knobType == olvexMixerKnobTypes::ListeningDevice; }
+    void recordChanged();
+    bool allowed (mixerRecordingDevice output);
+    void send (mixerRecordingDevice output, float level);
+    bool muteOf (mixerRecordingDevice output) const;
+    void updateMonitorMuteText();
+
+    std::unique_ptr<MixerSlider> audienceSlider;
+    KnobStripGrip dragGrip;
+    juce::Rectangle<int> dragArea;
+    juce::Rectangle<float> gripArea;
+    std::unique_ptr<juce::DrawableButton> optionsButton;
+    bool locked = false;
+    std::unique_ptr<juce::DrawableButton> linkButton;
+    bool linked = false;
+    Listener* listener = nullptr;
+    const olvexMixerKnobTypes knobType;
+    const SharedMixerControl& mixerControl;
+    juce::Viewport viewport;
+    std::unique_ptr<MixScreenMixerInfoList> sourceList;
+    std::shared_ptr<SourceNameList> sourceNameList;
+    std::shared_ptr<MixScreenInputPeakMeter> inputPeakMeter;
+    std::shared_ptr<IAppDeviceAssignments> appDeviceAssignments;
+    std::unique_ptr<MuteModeButton> muteModeButton;
+    std::unique_ptr<juce::TextButton> monitorMuteButton;
+    bool stripReloading = false;
+    bool deleteEnabled = false;
+    juce::DragAndDropContainer* dragContainer;
+    INextApplicationCommandTarget* nextCommandTarget;
+
+    JUCE_DECLARE_NON_COPYABLE (DeviceMixerKnobUI)
+};

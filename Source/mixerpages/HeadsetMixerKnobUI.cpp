@@ -1,0 +1,8 @@
+#include "HeadsetMixerKnobUI.h"
+
+HeadsetMixerKnobUI::HeadsetMixerKnobUI (std::shared_ptr<faderData> f, CustomLookAndFeel* look, IListeningDeviceUI* panel, olvexMixerKnobTypes type,
+                                        const SharedMixerControl& mixer, std::shared_ptr<SourceNameList> names, juce::DragAndDropContainer* container,
+                                        INextApplicationCommandTarget* next, std::shared_ptr<IAppDeviceAssignments> assignments)
+    : DeviceMixerKnobUI (std::move (f), look, panel, type, mixer, std::move (names), container, next, HardwareType::Headset, std::move (assignments))
+{
+}

@@ -1,0 +1,455 @@
+// The knob strips of the Mic, Studio and Headset pages over the real software mixer (the plug-in in
+// the simulated audio server), driven as their page drives them: construction and the crosspoints
+// it sets, the layout, the grip and menus, the faders and their link with the mixes each move
+// writes, naming, the colour pick, the hotkey command and the listening-device strip.
+#include "ColourBarTestAccess.h"
+#include "HubFixture.h"
+#include "KnobStripFixture.h"
+
+#include "mixerpages/HeadsetMixerKnobUI.h"
+#include "mixerpages/KnobTypeStrings.h"
+#include "mixerpages/MicMixerKnobUI.h"
+#include "mixerpages/StudioMixerKnobUI.h"
+#include "shell/INextApplicationCommandTarget.h"
+
+using namespace olvex::test;
+
+namespace
+{
+struct Page : StudioMixerKnobUI::Listener, faderData::Listener, INextApplicationCommandTarget
+{
+    std::set<std::pair<K, Out>> blocked;
+    int saves = 0;
+    std::vector<DeviceMixerKnobUI*> deleted;
+    std::vector<std::pair<K, juce::String>> assignments;
+    std::vector<K> colours;
+    void faderDataChanged() override { ++saves; }
+    void deleteMixer (DeviceMixerKnobUI* s) override { deleted.push_back (s); }
+    bool canUnmuteSource (const K& k, const Out& o) override { return blocked.count ({ k, o }) == 0; }
+    void applicationAssignmentChange (K k, const juce::String& name) override { assignments.emplace_back (k, name); }
+    void colourbarChange (const K& k) override { colours.push_back (k); }
+    juce::ApplicationCommandTarget* getNextApplicationCommandTarget (juce::ApplicationCommandTarget*) override { return nullptr; }
+};
+
+enum class PageKind
+{
+    mic,
+    studio,
+    headset
+};
+
+class DeviceStrip : public PagesOverTheHub
+{
+protected:
+    void SetUp() override
+    {
+        PagesOverTheHub::SetUp();
+        mode (OlvexDriverEventManager::mic);
+        mixer = std::make_shared<RecordingMixer> (HardwareType::Mic);
+        shared.set (mixer);
+        host.setBounds (0, 0, 1200, 800);
+    }
+    void TearDown() override
+    {
+        shared.set (nullptr);
+        mixer.reset();
+        PagesOverTheHub::TearDown();
+    }
+
+    std::unique_ptr<DeviceMixerKnobUI> strip (std::shared_ptr<faderData> f, PageKind kind = PageKind::mic)
+    {
+        f->listener = &page;
+        std::unique_ptr<DeviceMixerKnobUI> s;
+        const auto type = f->tolvanKnobType;
+        switch (kind)
+        {
+            case PageKind::mic: s = std::make_unique<MicMixerKnobUI> (f, &look, &panel, type, shared, names, &host, &page, assignments); break;
+            case PageKind::studio: s = std::make_unique<StudioMixerKnobUI> (f, &look, &panel, type, shared, names, &host, &page, assignments); break;
+            case PageKind::headset: s = std::make_unique<HeadsetMixerKnobUI> (f, &look, &panel, type, shared, names, &host, &page, assignments); break;
+        }
+        s->setListener (&page);
+        s->setBounds (0, 0, 160, 640);
+        host.addAndMakeVisible (*s);
+        return s;
+    }
+    float gain (K knob, Out output) { return crosspointGain (*hub, knob, output); }
+
+    std::shared_ptr<RecordingMixer> mixer;
+    SharedMixerControl shared;
+    Page page;
+    Panel panel;
+    Host host;
+    std::shared_ptr<SourceNameList> names = std::make_shared<SourceNameList>();
+    std::shared_ptr<Assignments> assignments = std::make_shared<Assignments>();
+};
+} // namespace
+
+TEST_F (DeviceStrip, ConstructionSetsTheSixCrosspointsAndTheListeningStripIsItsOwn)
+{
+    for (auto kind : { PageKind::mic, PageKind::studio, PageKind::headset })
+    {
+        auto f = faderRecord (K::Game, "Game", 0.6f, 0.5f);
+        f->mixerVodTrack2Mute = true;
+        mixer->calls.clear();
+        auto s = strip (f, kind);
+        using C = RecordingMixer::Call;
+        const auto tag = volumeSources::construction;
+        EXPECT_EQ (mixer->calls, (std::vector<C> { { Out::PersonalMix, 0.6f, tag }, { Out::AudienceMix, 0.5f, tag }, { Out::ChatMix, 0.5f, tag }, { Out::VodTrack, 0.5f, tag }, { Out::VodTrack2, -1.0f, tag }, { Out::VodTrack3, 0.5f, tag } }))
+            << "the chat mix starts at the audience level";
+        EXPECT_FLOAT_EQ (gain (K::Game, Out::PersonalMix), faderLaw (0.6f));
+        EXPECT_FLOAT_EQ (gain (K::Game, Out::ChatMix), faderLaw (0.5f));
+        EXPECT_EQ (gain (K::Game, Out::VodTrack2), 0.0f);
+        EXPECT_FLOAT_EQ (gain (K::Game, Out::VodTrack3), faderLaw (0.5f));
+        EXPECT_EQ (s->getLinkButton().getParentComponent(), s.get());
+        EXPECT_TRUE (s->getMuteModeButton().isVisible());
+        EXPECT_EQ (s->getMonitorMuteButton(), nullptr);
+    }
+
+    auto f = faderRecord (K::ListeningDevice, "Listening Device");
+    f->muteMode = MuteModes::MuteToAll;
+    mixer->calls.clear();
+    shared.set (nullptr);
+    auto s = strip (f, PageKind::headset);
+    EXPECT_TRUE (mixer->calls.empty()) << "no mixer, no crosspoints";
+    EXPECT_EQ (f->muteMode, MuteModes::MuteToSelf);
+    EXPECT_EQ (s->getLinkButton().getParentComponent(), nullptr);
+    EXPECT_FALSE (s->getMuteModeButton().isVisible());
+    ASSERT_NE (s->getMonitorMuteButton(), nullptr);
+    EXPECT_TRUE (s->getMonitorMuteButton()->isVisible());
+    EXPECT_EQ (s->getMonitorMuteButton()->getButtonText(), "Mute");
+    EXPECT_EQ (s->getNameLabel().getTooltip(), "Listening Device Output Level");
+    MixerColourBarTestAccess::menuResult (s->getColourBar(), 2); // "Reset to Default Colour"
+    EXPECT_EQ (f->faderColourBarColour, 0xff6cc16du);
+    EXPECT_EQ (page.colours, std::vector<K> { K::ListeningDevice });
+}
+
+TEST_F (DeviceStrip, LaysOutA160By640StripToThePixel)
+{
+    auto s = strip (faderRecord (K::Music, "Music"));
+    using R = juce::Rectangle<int>;
+    EXPECT_EQ (s->getColourBar().getBounds(), R (1, 32, 158, 6));
+    EXPECT_EQ (s->getPersonalSlider().getBounds(), R (19, 67, 53, 256));
+    EXPECT_EQ (s->getAudienceSlider().getBounds(), R (88, 67, 53, 256));
+    EXPECT_EQ (s->getLinkButton().getBounds(), R (67, 331, 27, 21));
+    EXPECT_EQ (s->getDragArea(), R (0, 0, 26, 32));
+    EXPECT_EQ (s->getGripArea(), R (5, 5, 16, 22).toFloat());
+    EXPECT_EQ (s->getOptionsButton().getBounds(), R (134, 0, 26, 32));
+    EXPECT_EQ (s->getNameLabel().getBounds(), R (26, 0, 108, 32));
+    EXPECT_EQ (s->getViewport().getBounds(), R (4, 356, 151, 250));
+    EXPECT_EQ (s->getMuteModeButton().getBounds(), R (4, 610, 151, 24));
+    EXPECT_NEAR (s->getNameLabel().getFont().getHeight(), 23.19f, 0.01f);
+
+    auto l = strip (faderRecord (K::ListeningDevice, "Listening Device"));
+    EXPECT_EQ (l->getMonitorMuteButton()->getBounds(), R (4, 610, 151, 24)) << "in the mute-mode button's place";
+}
+
+TEST_F (DeviceStrip, LinkingStoresTheRatioAndLinkedMovesFollowItClamped)
+{
+    auto f = faderRecord (K::Music, "Music", 0.5f, 0.0f);
+    auto s = strip (f);
+    auto& personal = s->getPersonalSlider();
+    auto& audience = s->getAudienceSlider();
+    auto link = [&] (bool on) {
+        s->getLinkButton().setToggleState (on, juce::dontSendNotification);
+        s->buttonClicked (&s->getLinkButton());
+    };
+    link (true);
+    EXPECT_FLOAT_EQ (f->mixerVolumeRatio, 50.0f);
+    EXPECT_TRUE (f->mixerFadersLinked && s->isLinked());
+    EXPECT_EQ (s->getLinkButton().getTooltip(), "Un-link Personal and Audience Mix sliders");
+    link (false);
+    EXPECT_FLOAT_EQ (f->mixerVolumeRatio, 50.0f) << "unlinking keeps the ratio";
+    EXPECT_EQ (s->getLinkButton().getTooltip(), "Link Personal and Audience Mix sliders");
+
+    auto move = [&] (MixerSlider& slider, float v) {
+        slider.setValue (v);
+        s->sliderValueChanged (v, &slider);
+    };
+    move (personal, 0.8f);
+    move (audience, 0.4f);
+    EXPECT_FLOAT_EQ (f->mixerHPLevel, 0.8f) << "unlinked sliders move alone";
+    const int saves = page.saves;
+    link (true);
+    EXPECT_FLOAT_EQ (f->mixerVolumeRatio, 2.0f);
+    EXPECT_EQ (page.saves, saves + 1);
+    EXPECT_FLOAT_EQ (personal.getValue(), 0.8f) << "linking moves neither slider";
+
+    struct Move
+    {
+        bool personal;
+        float to, personalAfter, audienceAfter;
+    };
+    for (auto m : { Move { true, 0.6f, 0.6f, 0.3f }, Move { false, 0.45f, 0.9f, 0.45f }, Move { false, 0.6f, 1.0f, 0.6f } })
+    {
+        move (m.personal ? personal : audience, m.to);
+        EXPECT_FLOAT_EQ (f->mixerHPLevel, m.personalAfter) << m.to;
+        EXPECT_FLOAT_EQ (f->mixerBroadcastLevel, m.audienceAfter) << m.to;
+        EXPECT_FLOAT_EQ (personal.getValue(), m.personalAfter);
+        EXPECT_FLOAT_EQ (audience.getValue(), m.audienceAfter);
+        EXPECT_FLOAT_EQ (gain (K::Music, Out::PersonalMix), faderLaw (m.personalAfter));
+        EXPECT_FLOAT_EQ (gain (K::Music, Out::AudienceMix), faderLaw (m.audienceAfter));
+    }
+
+    // A ratio of 0 in the record gives a partner that is not finite: 0.
+    f->mixerVolumeRatio = 0.0f;
+    s->sliderValueChanged (0.5f, &personal);
+    EXPECT_EQ (f->mixerBroadcastLevel, 0.0f);
+}
+
+TEST_F (DeviceStrip, EachMoveWritesItsMixesInOrder)
+{
+    using C = RecordingMixer::Call;
+    const auto u = volumeSources::userChange;
+    struct Case
+    {
+        const char* what;
+        bool personal, linked, personalMuted, audienceMuted, chatBlocked;
+        std::vector<C> calls;
+    };
+    // Levels: personal 0.8 and audience 0.4 (ratio 2); the record's track 2 mute is set throughout.
+    const Case cases[] = {
+        { "personal", true, false, false, false, false, { { Out::PersonalMix, 0.8f, u }, { Out::ChatMix, 0.8f, u } } },
+        { "personal, muted", true, false, true, false, false, { { Out::ChatMix, 0.8f, u } } },
+        { "personal, chat blocked", true, false, false, false, true, { { Out::PersonalMix, 0.8f, u } } },
+        { "personal, linked", true, true, false, false, false, { { Out::PersonalMix, 0.8f, u }, { Out::ChatMix, 0.8f, u }, { Out::AudienceMix, 0.4f, u }, { Out::VodTrack, 0.4f, u }, { Out::VodTrack3, 0.4f, u } } },
+        { "audience", false, false, false, false, false, { { Out::AudienceMix, 0.4f, u }, { Out::VodTrack, 0.4f, u }, { Out::VodTrack3, 0.4f, u } } },
+        { "audience, muted", false, false, false, true, false, { { Out::VodTrack, 0.4f, u }, { Out::VodTrack3, 0.4f, u } } },
+        { "audience, linked", false, true, false, false, false, { { Out::AudienceMix, 0.4f, u }, { Out::VodTrack, 0.4f, u }, { Out::VodTrack3, 0.4f, u }, { Out::PersonalMix, 0.8f, u }, { Out::ChatMix, 0.8f, u } } },
+        { "audience, linked, chat blocked", false, true, true, false, true, { { Out::AudienceMix, 0.4f, u }, { Out::VodTrack, 0.4f, u }, { Out::VodTrack3, 0.4f, u } } },
+    };
+    for (auto& c : cases)
+    {
+        auto f = faderRecord (K::Browser, "Browser", 0.8f, 0.4f);
+        f->mixerVodTrack2Mute = true;
+        f->mixerChatMute = true; // the chat mix follows the routing table, not its flag
+        f->mixerHPMute = c.personalMuted;
+        f->mixerBroadcastMute = c.audienceMuted;
+        f->mixerFadersLinked = c.linked;
+        f->mixerVolumeRatio = 2.0f;
+        page.blocked.clear();
+        if (c.chatBlocked)
+            page.blocked.insert ({ K::Browser, Out::ChatMix });
+        auto s = strip (f, PageKind::studio);
+        mixer->calls.clear();
+        if (c.personal)
+            s->sliderValueChanged (0.8f, &s->getPersonalSlider());
+        else
+            s->sliderValueChanged (0.4f, &s->getAudienceSlider());
+        EXPECT_EQ (mixer->calls, c.calls) << c.what;
+    }
+    EXPECT_FLOAT_EQ (gain (K::Browser, Out::VodTrack3), faderLaw (0.4f));
+    EXPECT_EQ (gain (K::Browser, Out::VodTrack2), 0.0f);
+
+    // Without a mixer a move still changes the record.
+    shared.set (nullptr);
+    auto f = faderRecord (K::Chat, "Chat");
+    auto s = strip (f);
+    s->sliderValueChanged (0.7f, &s->getPersonalSlider());
+    EXPECT_FLOAT_EQ (f->mixerHPLevel, 0.7f);
+}
+
+TEST_F (DeviceStrip, RenamesAndTooltipsByTheRules)
+{
+    struct Case
+    {
+        K type;
+        const char* typed;
+        const char* name;
+        const char* tooltip;
+    };
+    const Case cases[] = {
+        { K::Music, "   ", "Music", "" },
+        { K::Music, "  Tunes ", "Tunes", "Music" },
+        { K::LinkIn2, "", "Link 2 In", "" },
+        { K::OlvexMic, "Voice", "Voice", "OLVEX Mic" },
+        { K::ListeningDevice, " ", "Listening Device", "Listening Device Output Level" },
+        { (K) 0, "  ", "Old", "" },
+        { (K) 20, "", "Old", "" },
+    };
+    for (auto& c : cases)
+    {
+        auto f = faderRecord (c.type, "Old");
+        auto s = strip (f);
+        const int saves = page.saves;
+        s->getNameLabel().setText (c.typed, juce::sendNotificationSync);
+        EXPECT_EQ (f->mixerName, c.name) << c.typed;
+        EXPECT_EQ (s->getNameLabel().getText(), c.name);
+        EXPECT_EQ (s->getNameLabel().getTooltip(), c.tooltip) << c.name;
+        EXPECT_EQ (page.saves, saves + (juce::String (c.name) == "Old" ? 0 : 1));
+    }
+}
+
+TEST_F (DeviceStrip, AColourPickWhileButtonMutedStoresRed)
+{
+    auto f = faderRecord (K::Game, "Game");
+    auto s = strip (f);
+    f->buttonMuteState = true;
+    s->colourBarColourChanged();
+    EXPECT_EQ (f->faderColourBarColour, 0xffff0000u);
+    f->buttonMuteState = false;
+    MixerColourBarTestAccess::menuResult (s->getColourBar(), 2);
+    EXPECT_EQ (f->faderColourBarColour, s->getColourBar().getColour().getARGB());
+    EXPECT_NE (f->faderColourBarColour, 0xffff0000u);
+    EXPECT_EQ (page.colours, (std::vector<K> { K::Game, K::Game }));
+}
+
+TEST_F (DeviceStrip, CommandsByTheTable)
+{
+    struct Case
+    {
+        K type;
+        int id;
+        const char* name;
+    };
+    const Case cases[] = { { K::Chat, 94, "Chat" }, { K::Mic, 54, "Mic" }, { K::Hardware2, 124, "Hardware 2" }, { K::LinkIn4, 164, "Link In 4" }, { K::OlvexMic, 3, "" }, { K::ListeningDevice, 3, "Listening Device" } };
+    for (auto& c : cases)
+    {
+        auto s = strip (faderRecord (c.type, "x"));
+        juce::Array<juce::CommandID> ids;
+        s->getAllCommands (ids);
+        EXPECT_EQ (ids, juce::Array<juce::CommandID> { c.id }) << (int) c.type;
+        juce::ApplicationCommandInfo info (c.id);
+        s->getCommandInfo (c.id, info);
+        EXPECT_EQ (info.shortName, juce::String (c.name) + " - Mute");
+        EXPECT_EQ (info.description, "Toggles The Mute For " + juce::String (c.name));
+        EXPECT_EQ (info.categoryName, "MUTES");
+        EXPECT_EQ (info.flags, 0);
+        EXPECT_TRUE (info.defaultKeypresses.isEmpty());
+    }
+
+    auto f = faderRecord (K::Chat, "Chat");
+    auto s = strip (f);
+    EXPECT_TRUE (s->perform (juce::ApplicationCommandTarget::InvocationInfo (94)));
+    EXPECT_TRUE (f->buttonMuteState && s->getMuteModeButton().isMuted());
+    EXPECT_TRUE (s->perform (juce::ApplicationCommandTarget::InvocationInfo (94)));
+    EXPECT_FALSE (f->buttonMuteState || s->getMuteModeButton().isMuted());
+    EXPECT_FALSE (s->perform (juce::ApplicationCommandTarget::InvocationInfo (93)));
+    EXPECT_EQ (s->getNextCommandTarget(), nullptr);
+}
+
+TEST_F (DeviceStrip, TheGripDragsTheStripAndTheMenusFollowTheKnobType)
+{
+    auto s = strip (faderRecord (K::Game, "Game"));
+    const auto grip = s->getDragArea().getCentre().toFloat();
+    s->mouseMove (mouseAt (*s, grip));
+    EXPECT_EQ (s->getGripColour(), juce::Colour (0xff23bcba));
+    s->mouseMove (mouseAt (*s, { 80.0f, 300.0f }));
+    EXPECT_EQ (s->getGripColour(), juce::Colour (0xff3a383d));
+    s->mouseMove (mouseAt (*s, grip));
+    s->mouseExit (mouseAt (*s, grip));
+    EXPECT_EQ (s->getGripColour(), juce::Colour (0xff3a383d));
+
+    // Real presses through the window's peer: the press in the grip starts the drag, with no threshold.
+    host.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    host.setVisible (true);
+    ASSERT_NE (host.getPeer(), nullptr);
+    const auto press = peerMouse (*host.getPeer());
+    const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier);
+    const auto time = juce::Time::currentTimeMillis();
+    const juce::Point<float> body { 80.0f, 20.0f + 330.0f };
+    press (body, {}, time);
+    press (body, left, time + 10);
+    EXPECT_FALSE (host.isDragAndDropActive()) << "a press outside the grip";
+    press (body, {}, time + 80);
+    press (grip, {}, time + 500);
+    press (grip, left, time + 510);
+    ASSERT_TRUE (host.isDragAndDropActive());
+    EXPECT_EQ (host.getCurrentDragDescription().toString(), "goose");
+    EXPECT_EQ (host.dragSource, s.get());
+    press (grip, {}, time + 600);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! host.isDragAndDropActive(); })) << "waited for the drag to end";
+    host.removeFromDesktop();
+
+    // The application menu: not on the microphone and hardware inputs.
+    for (auto [type, offers] : { std::pair { K::Mic, false }, { K::Hardware, false }, { K::Hardware2, false }, { K::ListeningDevice, true }, { K::OlvexMic, true }, { K::Chat, true }, { K::LinkIn1, true } })
+        EXPECT_EQ (strip (faderRecord (type, "x"))->offersAssignMenu(), offers) << (int) type;
+    assignments->running = { "Player", "Browser App" };
+    auto menu = s->buildAssignMenu (assignments->running);
+    juce::PopupMenu::MenuItemIterator items (menu);
+    ASSERT_TRUE (items.next());
+    EXPECT_EQ (items.getItem().text, "Assign App To Device");
+    ASSERT_NE (items.getItem().subMenu, nullptr);
+    EXPECT_EQ (items.getItem().subMenu->getNumItems(), 2);
+    auto chosen = s->assignMenuResultHandler (assignments->running);
+    assignments->running = { "Browser App" };
+    chosen (2);
+    chosen (0);
+    chosen (3);
+    EXPECT_EQ (page.assignments, (std::vector<std::pair<K, juce::String>> { { K::Game, "Browser App" } })) << "the application the menu showed";
+    s.reset();
+    chosen (1);
+    EXPECT_EQ (page.assignments.size(), 1u) << "a result after the strip went";
+
+    // "Delete Knob" only while enabled; its result after the strip went is dropped.
+    auto d = strip (faderRecord (K::Chat, "Chat"));
+    const auto options = d->buildOptionsMenu();
+    juce::PopupMenu::MenuItemIterator entries (options);
+    ASSERT_TRUE (entries.next());
+    EXPECT_EQ (entries.getItem().text, "Delete Knob");
+    EXPECT_FALSE (entries.getItem().isEnabled);
+    d->setDeleteEnabled (true);
+    auto result = d->optionsMenuResultHandler();
+    result (2);
+    EXPECT_TRUE (page.deleted.empty());
+    result (3);
+    EXPECT_EQ (page.deleted, std::vector<DeviceMixerKnobUI*> { d.get() });
+}
+
+TEST_F (DeviceStrip, TheListeningDeviceStripDrivesThePanelNeverTheMixer)
+{
+    auto f = faderRecord (K::ListeningDevice, "Listening Device", 0.3f, 0.6f);
+    auto s = strip (f, PageKind::mic);
+    mixer->calls.clear();
+    s->sliderValueChanged (0.7f, &s->getPersonalSlider());
+    s->sliderValueChanged (0.2f, &s->getAudienceSlider());
+    EXPECT_EQ (panel.volumes, (std::vector<std::pair<bool, float>> { { true, 0.7f }, { false, 0.2f } }));
+    EXPECT_FLOAT_EQ (f->mixerHPLevel, 0.7f);
+    EXPECT_FLOAT_EQ (f->mixerBroadcastLevel, 0.2f);
+    EXPECT_TRUE (mixer->calls.empty());
+
+    auto& mute = *s->getMonitorMuteButton();
+    mute.triggerClick();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return f->mixerHPMute; })) << "waited for the click";
+    EXPECT_EQ (panel.mutes, std::vector<bool> { true });
+    EXPECT_EQ (mute.findColour (juce::TextButton::textColourOffId), juce::Colour (0xffdb363d));
+    s->monitorMuteClicked();
+    EXPECT_FALSE (f->mixerHPMute);
+    EXPECT_EQ (panel.mutes, (std::vector<bool> { true, false }));
+    EXPECT_EQ (mute.findColour (juce::TextButton::textColourOffId), juce::Colour (0xff3a383d));
+    EXPECT_TRUE (mixer->calls.empty());
+}
+
+TEST_F (DeviceStrip, Pictures)
+{
+    juce::Component row;
+    row.setBounds (0, 0, 4 * 176 + 16, 672);
+    host.addAndMakeVisible (row);
+    std::vector<std::unique_ptr<DeviceMixerKnobUI>> strips;
+    int x = 16;
+    for (auto [type, name] : { std::pair { K::Mic, "Mic" }, std::pair { K::Chat, "Chat" }, std::pair { K::LinkIn1, "Link In" },
+                               std::pair { K::ListeningDevice, "Listening Device" } })
+    {
+        auto f = faderRecord (type, name, 0.7f, 0.4f);
+        f->mixerFadersLinked = type == K::Chat;
+        f->faderColourBarColour = type == K::ListeningDevice ? 0xff6cc16du : 0xff3366ccu;
+        strips.push_back (strip (f, PageKind::studio));
+        row.addAndMakeVisible (*strips.back());
+        strips.back()->setTopLeftPosition (x, 16);
+        x += 176;
+    }
+    strips[1]->getSourceList().appAssigned ("Voice Chat");
+    strips[0]->mouseMove (mouseAt (*strips[0], strips[0]->getDragArea().getCentre().toFloat()));
+    saveSnapshot (row.createComponentSnapshot (row.getLocalBounds()), "device-knob-strips");
+
+    for (auto& s : strips)
+    {
+        if (s->getKnobType() == K::ListeningDevice)
+            s->monitorMuteClicked();
+        else
+            s->perform (juce::ApplicationCommandTarget::InvocationInfo (s->getCommandId()));
+        s->colourBarColourChanged();
+    }
+    EXPECT_EQ (strips[1]->getFader()->faderColourBarColour, 0xffff0000u);
+    saveSnapshot (row.createComponentSnapshot (row.getLocalBounds()), "device-knob-strips-muted");
+    host.removeChildComponent (&row);
+}
