@@ -166,7 +166,7 @@ TEST_F (ListeningPanelTest, TheSelectedDeviceIsRoutedAgainWhenItComesBack)
     // The choice's own check finds the device at once.
     ASSERT_TRUE (checkReports (2)) << "waited for the check to route the device found";
 
-    const auto spec = casim::stereoDevice ("Studio Headphones", kHeadphones);
+    const auto headphones = casim::stereoDevice ("Studio Headphones", kHeadphones);
     ASSERT_TRUE (casim::removeDevice (kHeadphones));
     settle();
     panel->rerouteActivePLDDeviceWhenAvailable(); // as the page does after the device reconnects
@@ -174,7 +174,7 @@ TEST_F (ListeningPanelTest, TheSelectedDeviceIsRoutedAgainWhenItComesBack)
     clock.advance (2000);
     pumpMessageLoop (20);
     EXPECT_EQ (routed.count, 2) << "missing: nothing is routed";
-    ASSERT_NE (casim::addDevice (spec), 0u);
+    ASSERT_NE (casim::addDevice (headphones), 0u);
     settle();
     ASSERT_TRUE (checkReports (3)) << "waited for the returned device to be routed again";
     EXPECT_TRUE (panel->getFader().isMeterRunning());

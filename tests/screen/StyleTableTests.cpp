@@ -15,28 +15,28 @@ using P = juce::Point<int>;
 lumavoThemes th (int n) { return (lumavoThemes) n; }
 
 /** A font as the tables name it: face, style and height. */
-struct FontSpec
+struct ExpectedFont
 {
     const char* face;
     const char* style;
     float height;
 };
 
-void expectFont (const std::shared_ptr<juce::Font>& font, const FontSpec& spec, const std::string& where)
+void expectFont (const std::shared_ptr<juce::Font>& font, const ExpectedFont& expected, const std::string& where)
 {
     ASSERT_NE (font, nullptr) << where;
-    EXPECT_EQ (font->getTypefaceName(), juce::String (spec.face)) << where;
-    EXPECT_EQ (font->getTypefaceStyle(), juce::String (spec.style)) << where;
-    EXPECT_FLOAT_EQ (font->getHeight(), spec.height) << where;
+    EXPECT_EQ (font->getTypefaceName(), juce::String (expected.face)) << where;
+    EXPECT_EQ (font->getTypefaceStyle(), juce::String (expected.style)) << where;
+    EXPECT_FLOAT_EQ (font->getHeight(), expected.height) << where;
 }
 
 // The embedded stand-ins of the tables' typefaces (README, Typefaces).
-constexpr FontSpec robotoBold (float h) { return { "Roboto", "Bold", h }; }
-constexpr FontSpec robotoRegular (float h) { return { "Roboto", "Regular", h }; }
-constexpr FontSpec lightCaps (float h) { return { "Open Sans", "Light", h }; }
-constexpr FontSpec digital (float h) { return { "DSEG7 Classic", "Regular", h }; }
-constexpr FontSpec helveticaBold (float h) { return { "Nimbus Sans", "Bold", h }; }
-constexpr FontSpec helveticaRoman (float h) { return { "Nimbus Sans", "Regular", h }; }
+constexpr ExpectedFont robotoBold (float h) { return { "Roboto", "Bold", h }; }
+constexpr ExpectedFont robotoRegular (float h) { return { "Roboto", "Regular", h }; }
+constexpr ExpectedFont lightCaps (float h) { return { "Open Sans", "Light", h }; }
+constexpr ExpectedFont digital (float h) { return { "DSEG7 Classic", "Regular", h }; }
+constexpr ExpectedFont helveticaBold (float h) { return { "Nimbus Sans", "Bold", h }; }
+constexpr ExpectedFont helveticaRoman (float h) { return { "Nimbus Sans", "Regular", h }; }
 
 std::string at (int theme, int index) { return "theme " + std::to_string (theme) + " index " + std::to_string (index); }
 
@@ -50,7 +50,7 @@ struct KnobRow
     P plate, overlay;
     float plateOpacity;
     P mute42, mute44, mute43and46, mute45, meter, volume;
-    FontSpec font;
+    ExpectedFont font;
     int justification;
     int y, w, h;
 };
@@ -140,7 +140,7 @@ struct BadgeRow
     int labelX[4];
     int otherLabelX;
     int labelY, labelW, labelH;
-    FontSpec font;
+    ExpectedFont font;
     float mutedOpacity;
     juce::uint32 a, b, pill;
 };
@@ -190,7 +190,7 @@ struct PanelRow
     juce::uint32 nameColour;
     int spacing, firstY, lineWidth, lineHeight;
     juce::uint32 sourceColour;
-    FontSpec nameFont, sourceFont;
+    ExpectedFont nameFont, sourceFont;
 };
 
 const PanelRow panelRows[] = {
