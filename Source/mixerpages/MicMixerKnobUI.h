@@ -11,4 +11,9 @@ public:
                     const SharedMixerControl& mixerControl, std::shared_ptr<SourceNameList> sourceNames,
                     juce::DragAndDropContainer* dragContainer, INextApplicationCommandTarget* nextCommandTarget,
                     std::shared_ptr<IAppDeviceAssignments> appAssignments = nullptr);
+
+    using DeviceMixerKnobUI::setOlvexMicMuteForMuteAll;
+
+protected:
+    PageKind getPageKind() const noexcept override { return PageKind::mic; }
 };

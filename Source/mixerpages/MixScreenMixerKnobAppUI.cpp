@@ -996,16 +996,7 @@ void MixScreenMixerKnobAppUI::refreshPersonalListeningDevicePanel()
     auto* panel = getListeningDeviceUI();
     if (panel == nullptr)
         return;
-    std::vector<juce::String> names, selected;
-    const auto topName = panel->getTopListeningDeviceName(), bottomName = panel->getBottomListeningDeviceName();
-    if (topName.isNotEmpty())
-        names.push_back (topName);
-    if (bottomName.isNotEmpty())
-        names.push_back (bottomName);
-    const auto chosen = panel->isTopListeningDeviceSelected() ? topName : bottomName;
-    if (chosen.isNotEmpty())
-        selected.push_back (chosen);
-    sourceList->setListOfItems (names, selected);
+    sourceList->showListeningDevices (*panel);
     resized();
 }
 

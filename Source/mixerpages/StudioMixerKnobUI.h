@@ -18,4 +18,9 @@ public:
 
     /** The names of the source list's rows, in row order. */
     std::vector<juce::String> getListOfItemNames();
+
+    using DeviceMixerKnobUI::setMicOrStudioMuteForMuteAll;
+
+protected:
+    PageKind getPageKind() const noexcept override { return PageKind::studio; }
 };
