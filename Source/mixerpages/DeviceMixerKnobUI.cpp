@@ -400,21 +400,20 @@ void DeviceMixerKnobUI::changeMixMute (Out o, bool m)
         toggle = &getMainSlider();
     else if (o == Out::AudienceMix)
         toggle = audienceSlider.get();
-    if (! m && ! allowed (o))
+    // A refused unmute leaves the flag, puts the toggle back on and tells nobody.
+    const bool refused = ! m && ! allowed (o);
+    if (! refused)
     {
-        if (toggle != nullptr)
-            toggle->setMuteToggleState (true);
-        if (mainDepends)
-            determineMainMuteButtonState();
-        return;
+        flagOf (o) = m;
+        recordChanged();
     }
-    auto& f = *getFader();
-    flagOf (o) = m;
-    recordChanged();
     if (toggle != nullptr)
-        toggle->setMuteToggleState (m);
+        toggle->setMuteToggleState (refused || m);
     if (mainDepends)
         determineMainMuteButtonState();
+    if (refused)
+        return;
+    auto& f = *getFader();
     if (auto mixer = mixerControl.get())
     {
         if (m)
@@ -590,6 +589,11 @@ void DeviceMixerKnobUI::setMicOrStudioMuteForMuteAll (const bool& m)
 // The listening-device strip: its faders are devices A and B of the personal panel, which keeps
 // the names, selection and volumes; each refresh copies them in.
 
+MonitorHalves DeviceMixerKnobUI::halves()
+{
+    return { *getFader(), getMainSlider(), *audienceSlider };
+}
+
 void DeviceMixerKnobUI::refreshPersonalListeningDevicePanel()
 {
     if (auto* panel = getListeningDeviceUI())
@@ -604,20 +608,8 @@ void DeviceMixerKnobUI::refreshMonitorHalves()
     auto* panel = getListeningDeviceUI();
     if (! isListeningDeviceKnob() || panel == nullptr)
         return;
-    auto& f = *getFader();
-    const bool a = panel->isMonitorDeviceAssigned (true), b = panel->isMonitorDeviceAssigned (false);
-    const bool top = panel->isTopListeningDeviceSelected();
-    // An unassigned half can neither be selected nor moved.
-    getMainSlider().setMonitorDeviceState (top, a, f.mixerHPMute);
-    audienceSlider->setMonitorDeviceState (! top, b, f.mixerHPMute);
-    getMainSlider().setEnabled (a);
-    audienceSlider->setEnabled (b);
-    f.mixerHPLevel = panel->getMonitorDeviceVolume (true);
-    f.mixerBroadcastLevel = panel->getMonitorDeviceVolume (false);
-    getMainSlider().setValue (f.mixerHPLevel);
-    audienceSlider->setValue (f.mixerBroadcastLevel);
-    monitorMuteButton->setEnabled (a || b);
-    panel->setCurrentPersonalListeningDeviceMute (f.mixerHPMute);
+    monitorMuteButton->setEnabled (halves().refresh (*panel));
+    panel->setCurrentPersonalListeningDeviceMute (getFader()->mixerHPMute);
     updateMonitorMuteText();
     monitorMuteButton->repaint();
 }
@@ -643,18 +635,7 @@ void DeviceMixerKnobUI::setCurrentListeningDeviceVolume (const float& v)
 {
     if (! isListeningDeviceKnob())
         return;
-    auto& f = *getFader();
-    auto* panel = getListeningDeviceUI();
-    if (panel == nullptr || panel->isTopListeningDeviceSelected())
-    {
-        getMainSlider().setValue (v);
-        f.mixerHPLevel = v;
-    }
-    else
-    {
-        audienceSlider->setValue (v);
-        f.mixerBroadcastLevel = v;
-    }
+    halves().showSelectedLevel (getListeningDeviceUI(), v);
 }
 
 void DeviceMixerKnobUI::monitorDeviceSelectorClicked (bool deviceA)
@@ -686,10 +667,7 @@ void DeviceMixerKnobUI::applyMonitorAccentColour()
 {
     if (! isListeningDeviceKnob())
         return;
-    const auto accent = getMonitorAccentColour();
-    for (auto* slider : { &getMainSlider(), audienceSlider.get() })
-        slider->setMeterColours (juce::Colour (0xff31b3aa), juce::Colour (0xffffca14), accent);
-    sourceList->setAccentColour (accent);
+    halves().applyAccent (getMonitorAccentColour(), *sourceList);
     repaint();
     if (auto* parent = getParentComponent())
         parent->repaint();

@@ -14,6 +14,7 @@
 #include "MixScreenInputPeakMeter.h"
 #include "MixScreenMixerInfoList.h"
 #include "MixerKnobAppUIBase.h"
+#include "MonitorHalves.h"
 #include "MuteModeButton.h"
 #include "SharedMixerControl.h"
 #include "common/IAppDeviceAssignments.h"
@@ -195,6 +196,7 @@ private:
     void holdForMuteAll (const juce::String& device);
     /** Unmutes the device's control and forgets it. */
     void releaseFromMuteAll (const juce::String& device);
+    MonitorHalves halves();
 
     std::unique_ptr<MixerSlider> audienceSlider;
     KnobStripGrip dragGrip;

@@ -37,12 +37,15 @@ struct Page : StudioMixerKnobUI::Listener, faderData::Listener, INextApplication
     juce::ApplicationCommandTarget* getNextApplicationCommandTarget (juce::ApplicationCommandTarget*) override { return nullptr; }
 };
 
-enum class PageKind
-{
-    mic,
-    studio,
-    headset
-};
+using PageKind = DeviceMixerKnobUI::PageKind;
+
+/** The record's mute flag of each mix. */
+const std::pair<Out, bool faderData::*> muteFlags[] = { { Out::PersonalMix, &faderData::mixerHPMute },
+                                                        { Out::AudienceMix, &faderData::mixerBroadcastMute },
+                                                        { Out::ChatMix, &faderData::mixerChatMute },
+                                                        { Out::VodTrack, &faderData::mixerVodTrackMute },
+                                                        { Out::VodTrack2, &faderData::mixerVodTrack2Mute },
+                                                        { Out::VodTrack3, &faderData::mixerVodTrack3Mute } };
 
 class DeviceStrip : public PagesOverTheHub
 {
@@ -471,19 +474,13 @@ TEST_F (DeviceStrip, MutesByModeAsATableForTheMicAndStudioClasses)
             page.blocked.insert ({ K::Music, o });
         auto flagsNow = [&] {
             std::set<Out> outs;
-            const bool flags[] = { f->mixerHPMute, f->mixerBroadcastMute, f->mixerChatMute, f->mixerVodTrackMute, f->mixerVodTrack2Mute, f->mixerVodTrack3Mute };
-            size_t i = 0;
-            for (auto o : all)
-                if (flags[i++])
+            for (auto [o, flag] : muteFlags)
+                if ((*f).*flag)
                     outs.insert (o);
             return outs;
         };
-        f->mixerHPMute = c.before.count (Out::PersonalMix) > 0;
-        f->mixerBroadcastMute = c.before.count (Out::AudienceMix) > 0;
-        f->mixerChatMute = c.before.count (Out::ChatMix) > 0;
-        f->mixerVodTrackMute = c.before.count (Out::VodTrack) > 0;
-        f->mixerVodTrack2Mute = c.before.count (Out::VodTrack2) > 0;
-        f->mixerVodTrack3Mute = c.before.count (Out::VodTrack3) > 0;
+        for (auto [o, flag] : muteFlags)
+            (*f).*flag = c.before.count (o) > 0;
         auto s = strip (f, c.kind);
         int n = 0;
         for (auto& step : c.steps)
