@@ -331,11 +331,16 @@ void DeviceMixerKnobUI::monitorMuteClicked()
     repaint();
 }
 
+// The faders show the device's mute on their selectors as soon as it changes, not only at the
+// panel's next refresh.
 void DeviceMixerKnobUI::updateMonitorMuteText()
 {
-    const juce::Colour text (getFader()->mixerHPMute ? monitorMutedTextColour : KnobStripGrip::darkColour);
+    const bool m = getFader()->mixerHPMute;
+    const juce::Colour text (m ? monitorMutedTextColour : KnobStripGrip::darkColour);
     monitorMuteButton->setColour (juce::TextButton::textColourOffId, text);
     monitorMuteButton->setColour (juce::TextButton::textColourOnId, text);
+    getMainSlider().setMonitorDeviceMuted (m);
+    audienceSlider->setMonitorDeviceMuted (m);
 }
 
 void DeviceMixerKnobUI::nameEdited (const juce::String& text)

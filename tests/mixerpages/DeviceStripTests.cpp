@@ -423,6 +423,7 @@ TEST_F (DeviceStrip, TheListeningDeviceStripDrivesThePanelNeverTheMixer)
     ASSERT_TRUE (runMessageLoopUntil ([&] { return f->mixerHPMute; })) << "waited for the click";
     EXPECT_EQ (panel.mutes, std::vector<bool> { true });
     EXPECT_EQ (mute.findColour (juce::TextButton::textColourOffId), juce::Colour (0xffdb363d));
+    EXPECT_TRUE (s->getPersonalSlider().isMonitorDeviceMuted() && s->getAudienceSlider().isMonitorDeviceMuted());
     s->monitorMuteClicked();
     EXPECT_FALSE (f->mixerHPMute);
     EXPECT_EQ (panel.mutes, (std::vector<bool> { true, false }));
@@ -717,6 +718,8 @@ TEST_F (DeviceStrip, TheListeningStripShowsThePanelsHalvesAndMute)
     EXPECT_FLOAT_EQ (b.getValue(), 0.6f);
     EXPECT_EQ (panel.mutes, std::vector<bool> { true });
     EXPECT_EQ (mute.findColour (juce::TextButton::textColourOffId), juce::Colour (0xffdb363d));
+    EXPECT_TRUE (a.isMonitorDeviceMuted() && b.isMonitorDeviceMuted());
+    EXPECT_TRUE (b.isMonitorDeviceSelected() && ! a.isMonitorDeviceSelected());
     EXPECT_TRUE (panel.volumes.empty()) << "nothing goes back to the panel";
 
     s->listeningDeviceListChanged();
@@ -737,6 +740,7 @@ TEST_F (DeviceStrip, TheListeningStripShowsThePanelsHalvesAndMute)
     selector (a).triggerClick();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return ! panel.selections.empty(); })) << "waited for A's selector";
     EXPECT_EQ (panel.selections, std::vector<bool> { true });
+    EXPECT_TRUE (a.isMonitorDeviceSelected() && ! b.isMonitorDeviceSelected()) << "the halves follow the panel's choice";
 
     // A level from the panel goes to the selected half only, and back to nobody.
     s->setCurrentListeningDeviceVolume (0.45f);
@@ -775,6 +779,7 @@ TEST_F (DeviceStrip, TheListeningStripShowsThePanelsHalvesAndMute)
     EXPECT_FALSE (f->mixerHPMute);
     EXPECT_EQ (panel.mutes, std::vector<bool> { false });
     EXPECT_EQ (mute.findColour (juce::TextButton::textColourOffId), juce::Colour (0xff3a383d));
+    EXPECT_FALSE (a.isMonitorDeviceMuted() || b.isMonitorDeviceMuted()) << "the selectors at once, not at the next refresh";
     EXPECT_EQ (page.mutes.back(), std::make_tuple (K::ListeningDevice, false, Out::PersonalMix));
 
     // On other strips the panel's calls do nothing.
@@ -860,6 +865,7 @@ TEST_F (DeviceStrip, Pictures)
         x += 176;
     }
     strips[1]->getSourceList().appAssigned ("Voice Chat");
+    strips[3]->listeningDeviceListChanged(); // the panel's two devices
     strips[0]->mouseMove (mouseAt (*strips[0], strips[0]->getDragArea().getCentre().toFloat()));
     saveSnapshot (row.createComponentSnapshot (row.getLocalBounds()), "device-knob-strips");
 
