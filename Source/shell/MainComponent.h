@@ -230,6 +230,7 @@ private:
     void linkStudioToCoordinator (const juce::String& serial);
     /** Takes the link away; a Studio still connected stops reporting to the coordinator. */
     void unlinkStudioFromCoordinator();
+    void releaseLinkedStudio();
 
     // Page switching
     enum class Family { mix, mic, studio, headset };

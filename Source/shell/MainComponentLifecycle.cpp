@@ -224,7 +224,7 @@ void MainComponent::linkStudioToCoordinator (const juce::String& serial)
 {
     if (studioTwoPCLinkCoordinator == nullptr || deviceConnectionManagement == nullptr)
         return;
-    unlinkStudioFromCoordinator();
+    releaseLinkedStudio();
     auto* link = deviceConnectionManagement->getStudioDeviceLinkCoordinationForSN (serial);
     studioTwoPCLinkCoordinator->setDeviceLink (link);
     if (link != nullptr)
@@ -239,13 +239,17 @@ void MainComponent::unlinkStudioFromCoordinator()
 {
     if (studioTwoPCLinkCoordinator == nullptr)
         return;
-    const auto* link = studioTwoPCLinkCoordinator->getDeviceLink();
+    releaseLinkedStudio();
     studioTwoPCLinkCoordinator->setDeviceLink (nullptr);
+}
+
+void MainComponent::releaseLinkedStudio()
+{
     // Only a Studio the registry still holds is told; a departed one took its listener along.
     if (linkedStudioSerial.isNotEmpty() && deviceConnectionManagement != nullptr)
-        if (auto* stillThere = deviceConnectionManagement->getStudioDeviceLinkCoordinationForSN (linkedStudioSerial);
-            stillThere != nullptr && stillThere == link)
-            stillThere->setLinkCoordinationListener (nullptr);
+        if (auto* link = deviceConnectionManagement->getStudioDeviceLinkCoordinationForSN (linkedStudioSerial);
+            link != nullptr && link == studioTwoPCLinkCoordinator->getDeviceLink())
+            link->setLinkCoordinationListener (nullptr);
     linkedStudioSerial.clear();
 }
 
