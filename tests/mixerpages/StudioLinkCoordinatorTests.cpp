@@ -273,20 +273,7 @@ protected:
     }
 
     /** 500 ms: the Studio and the companion each poll once and the companion sends its list. */
-    void loop()
-    {
-        const int studioPolls = rig.studio->linkPolls(), companionPolls = port->linkPolls();
-        const auto sent = rig.studio->relay()->sentByCompanion().size();
-        ASSERT_TRUE (rig.settle());
-        ASSERT_TRUE (rig.clock.awaitWaitingThreads (2));
-        rig.clock.advance (500);
-        ASSERT_TRUE (olvex::test::runMessageLoopUntil ([&] {
-            return rig.studio->linkPolls() > studioPolls && port->linkPolls() > companionPolls
-                   && rig.studio->relay()->sentByCompanion().size() > sent;
-        }));
-        ASSERT_TRUE (rig.settle());
-        olvex::test::pumpMessageLoop (5);
-    }
+    void loop() { ASSERT_TRUE (rig.linkLoop (*port)); }
 
     olvex::test::StudioOnBus rig;
     std::shared_ptr<olvex::sim::SimStudioCompanion> port = std::make_shared<olvex::sim::SimStudioCompanion> (rig.studio->relay());
