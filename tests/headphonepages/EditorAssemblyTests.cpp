@@ -5,6 +5,8 @@
 #include "common/SettingsFile.h"
 #include "micpages/HeadsetEQUI.h"
 
+#include <limits>
+
 using namespace olvex::test;
 using Hp = HeadsetAudioParameters;
 
@@ -113,7 +115,9 @@ TEST (EditorAssembly, TheDevicesBandsBalanceAndOutputModeAreRead)
         double slider;
         const char* caption;
     };
-    for (const auto& c : { Case { 150.0f, 0, 1.0, "Stereo" }, Case { -37.0f, 1, -0.37, "Mono" }, Case { 0.0f, 250, 0.0, "Mono" } })
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    for (const auto& c : { Case { 150.0f, 0, 1.0, "Stereo" }, Case { -37.0f, 1, -0.37, "Mono" }, Case { 0.0f, 250, 0.0, "Mono" },
+                           Case { nan, 0, 0.0, "Stereo" } })
     {
         EditorRig rig;
         rig.headset->holdF ((unsigned) Hp::Balance, c.balance);
