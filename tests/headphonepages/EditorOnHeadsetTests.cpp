@@ -33,7 +33,7 @@ TEST (EditorOnDevice, HeadsetByCable)
         presetAndLinkReachTheDevice (
             rig.device,
             [&] (auto allWritten) { return stepper.passes (OlvexHeadsetHidDevice::checkEveryPasses, OlvexHeadsetHidDevice::pollIntervalMs) && allWritten(); },
-            headsetMemory (device, rig.headset->headset()), 9);
+            headsetMemory (device, rig.headset->headset()), 9, HardwareType::Headset);
     }
     OlvexLog::shutdown();
 }
@@ -59,7 +59,7 @@ TEST (EditorOnDevice, HeadsetBehindItsDongle)
         ASSERT_TRUE (runMessageLoopUntil ([&] { return links.events.contains ("connected"); })) << "waited for the link notice";
         presetAndLinkReachTheDevice (
             rig.device, [&] (auto allWritten) { return nextProbe() && nextProbe() && allWritten(); },
-            headsetMemory (device, rig.dongle->headset()), 9);
+            headsetMemory (device, rig.dongle->headset()), 9, HardwareType::Headset);
     }
     OlvexLog::shutdown();
 }
