@@ -41,6 +41,7 @@ struct FlagRestorer
 HeadsetHeadphoneEQUI::HeadsetHeadphoneEQUI (std::shared_ptr<HeadsetParameterInterface>& d, CustomLookAndFeel* lnf)
     : device (d), lookAndFeel (lnf)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     setWantsKeyboardFocus (true);
     calculator = std::make_unique<EQPlotCalculator>();
 
@@ -175,6 +176,7 @@ HeadsetHeadphoneEQUI::~HeadsetHeadphoneEQUI()
 
 void HeadsetHeadphoneEQUI::profileChanged()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     if (device == nullptr)
         return;
 
@@ -845,6 +847,7 @@ bool HeadsetHeadphoneEQUI::keyPressed (const juce::KeyPress& key)
 
 void HeadsetHeadphoneEQUI::visibilityChanged()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     if (! isVisible())
     {
         levelsPanel->setActive (false);
