@@ -450,7 +450,7 @@ TEST_F (Editor, ShowStartsTheCaptureAndTickHideStopsThem)
     }
 }
 
-TEST_F (Editor, TheTickMirrorsAMicsLevelsUnlessTheMouseHoldsTheSlider)
+TEST_F (Editor, TheTickMirrorsAMicsLevelsWithoutWriting)
 {
     rig.use (HeadphoneEQHost::Mic);
     struct Case
