@@ -233,16 +233,8 @@ protected:
 
 TEST_F (DeviceStripSources, ALineInTickedOnAMicPagesHardwareStripIsHeardOnTheHeadphonesAtTheStripsGain)
 {
-    // The line input at the plug-in's rate, so its samples pass unchanged.
-    auto line = casim::stereoDevice ("Line In", "line-in-2c90");
-    line.output.streams = {};
-    line.input.volume = casim::VolumeControls::None;
-    line.output.volume = casim::VolumeControls::None;
-    line.input.hasMute = false;
-    line.sampleRate = kPlugInRate;
-    ASSERT_TRUE (casim::updateDevice (line));
     const auto tone = casim::Signal::sine (437.3, 0.5f);
-    ASSERT_TRUE (casim::setInputSignal ("line-in-2c90", -1, tone));
+    ASSERT_TRUE (playOnLineIn (tone));
     settle();
 
     auto f = faderRecord (K::Hardware, "Hardware", 0.5f, 0.5f);
@@ -251,26 +243,7 @@ TEST_F (DeviceStripSources, ALineInTickedOnAMicPagesHardwareStripIsHeardOnTheHea
     EXPECT_NE (std::find (listed.begin(), listed.end(), "Line In"), listed.end()) << "the constructor's poll lists it";
     EXPECT_EQ (s->getTimerInterval(), DeviceMixerKnobUI::capturePollMs);
 
-    s->getSourceList().mixScreenInfoListItemClicked ("Line In");
-    ASSERT_TRUE (s->getSourceList().findRow ("Line In")->isChecked());
-    EXPECT_EQ (f->routedDevices, juce::StringArray ("Line In"));
-    EXPECT_TRUE (s->hasRouterFor ("Line In") && s->hasUnderrunCheckerFor ("Line In"));
-    CorvadineAudioRouter listening (HardwareType::Mic);
-    ASSERT_EQ (listening.startRoutingOutputMixToListeningDevice (Out::PersonalMix, "Studio Headphones"), "Studio Headphones");
-    run (8);
-    auto heard = record (kHeadphones, 16);
-    ASSERT_GE (heard.channels.size(), 2u);
-    for (size_t c = 0; c < 2; ++c)
-        EXPECT_TRUE (isDelayed (heard.channels[c], heard.startSampleTime, 4 * kServerFrames,
-                                [&] (double t) { return faderLaw (0.5f) * tone.sampleAt (t, kPlugInRate); }))
-            << "channel " << c;
-
-    // Unticked: the route ends and the record forgets the device.
-    s->getSourceList().mixScreenInfoListItemClicked ("Line In");
-    EXPECT_FALSE (s->hasRouterFor ("Line In"));
-    EXPECT_TRUE (f->routedDevices.isEmpty());
-    run (8);
-    EXPECT_TRUE (isSilent (record (kHeadphones, 16)));
+    tickHearAndUntickLineIn (*s, *f, tone, faderLaw (0.5f), HardwareType::Mic);
 }
 
 TEST_F (DeviceStripSources, RoutingStoppingAndReattemptingFollowTheirRules)
