@@ -18,6 +18,7 @@
 #include "systemaudio/MacAppDeviceAssignments.h"
 #include "systemaudio/MacAudioSessionDiscovery.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <stdexcept>
@@ -62,6 +63,11 @@ struct Ledger
         const std::lock_guard<std::mutex> guard (lock);
         released[(size_t) id] = true;
     }
+    int live()
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        return (int) std::count (released.begin(), released.end(), false);
+    }
     bool isReleased (int id)
     {
         const std::lock_guard<std::mutex> guard (lock);
@@ -77,6 +83,7 @@ struct FakeRouter : IAudioRouter
     int startRoutingInputDeviceToMixerPlaybackDevice (juce::String device, juce::String input) override
     {
         starts.emplace_back (device, input);
+        othersLiveAtLastStart = ledger.live() - 1;
         return result;
     }
     void stopRoutingAudio() override {}
@@ -94,6 +101,7 @@ struct FakeRouter : IAudioRouter
     const int result;
     std::atomic<int> underruns { 0 };
     std::vector<std::pair<juce::String, juce::String>> starts;
+    int othersLiveAtLastStart = -1;
 };
 
 struct FakeRouters : IAudioRouterFactory
@@ -274,6 +282,7 @@ TEST_F (DeviceStripSources, RoutingStoppingAndReattemptingFollowTheirRules)
     s->routeDeviceToThisMixerInput ("Desk In");
     EXPECT_TRUE (routers.made[firstIndex].expired()) << "the old route ended";
     EXPECT_EQ (routers.last()->starts.size(), 1u);
+    EXPECT_EQ (routers.last()->othersLiveAtLastStart, 0) << "before the new one started";
     EXPECT_EQ (f->routedDevices, juce::StringArray ("Desk In"));
     EXPECT_TRUE (s->hasUnderrunCheckerFor ("Desk In"));
 
