@@ -10,10 +10,8 @@ public:
     MicMixerKnobUI (std::shared_ptr<faderData> fader, CustomLookAndFeel* look, IListeningDeviceUI* listeningDeviceUI, olvexMixerKnobTypes knobType,
                     const SharedMixerControl& mixerControl, std::shared_ptr<SourceNameList> sourceNames,
                     juce::DragAndDropContainer* dragContainer, INextApplicationCommandTarget* nextCommandTarget,
-                    std::shared_ptr<IAppDeviceAssignments> appAssignments = nullptr);
+                    std::shared_ptr<IAppDeviceAssignments> appAssignments = nullptr,
+                    IAudioRouterFactory& routerFactory = IAudioRouterFactory::platform());
 
     using DeviceMixerKnobUI::setOlvexMicMuteForMuteAll;
-
-protected:
-    PageKind getPageKind() const noexcept override { return PageKind::mic; }
 };

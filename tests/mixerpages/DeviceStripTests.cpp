@@ -865,7 +865,6 @@ TEST_F (DeviceStrip, Pictures)
         x += 176;
     }
     strips[1]->getSourceList().appAssigned ("Voice Chat");
-    strips[3]->listeningDeviceListChanged(); // the panel's two devices
     strips[0]->mouseMove (mouseAt (*strips[0], strips[0]->getDragArea().getCentre().toFloat()));
     saveSnapshot (row.createComponentSnapshot (row.getLocalBounds()), "device-knob-strips");
 
