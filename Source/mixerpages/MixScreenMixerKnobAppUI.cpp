@@ -196,6 +196,9 @@ MixScreenMixerKnobAppUI::~MixScreenMixerKnobAppUI()
 {
     stopTimer();
     StripInputRouting::release (std::move (routing)); // the routes, their checks and pending re-attempts end
+    // A system input left muted by the mute-all would stay muted once nothing holds it.
+    if (micMuteVolumes.getMute())
+        micMuteVolumes.pushMute (false);
     if (sourceNames != nullptr)
         sourceNames->removeListener (this);
     sourceViewport.setViewedComponent (nullptr, false);

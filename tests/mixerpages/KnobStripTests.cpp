@@ -675,6 +675,10 @@ TEST_F (KnobStrip, MuteToAllOnAMicStripMutesTheTickedMakersInputDevice)
     EXPECT_TRUE (s->getMicMuteVolumes().contains (studioName));
     EXPECT_EQ (inputMute ("test-studio-in"), 1u);
     EXPECT_EQ (inputMute ("test-mic-in"), 0u);
+
+    s.reset(); // a rebuild of the page, or the end of mixing
+    EXPECT_EQ (inputMute ("test-studio-in"), 0u) << "a strip that goes lets go of the input it held muted";
+    EXPECT_TRUE (f->buttonMuteState) << "the record keeps the strip's mute for the next strip";
 }
 
 //==============================================================================
