@@ -4,6 +4,7 @@
 
 #include "devices/QuickLibUSbFirmwareUpdate.h"
 #include "headset/UsbDeviceResetDialog.h"
+#include "hearing/HearingProfileDialogsImpl.h"
 #include "micpages/DeviceSettingsPages.h"
 #include "micpages/MicDeviceContainer.h"
 #include "mixer/MixerDataFactory.h"
@@ -52,6 +53,12 @@ public:
         return std::make_unique<HeadphoneLoopbackCapture>();
     }
 };
+
+HearingProfileDialogsImpl& hearingProfileDialogs()
+{
+    static HearingProfileDialogsImpl dialogs;
+    return dialogs;
+}
 
 SystemAudioCaptureFactory& captureFactory()
 {
@@ -167,6 +174,8 @@ void installApplicationCollaborators()
     ISpectrumCaptureFactory::install (&captureFactory());
     // The headset's mic setup tab sets its endpoints' volumes through a system-audio facade of its own.
     ISystemAudioOutputControl::install (&SystemAudioControlFactory::instance());
+    // The headphone EQ page's profile picker opens the hearing assessment's wizard and results.
+    HearingProfileDialogs::install (&hearingProfileDialogs());
 }
 
 void uninstallApplicationCollaborators()
@@ -177,6 +186,7 @@ void uninstallApplicationCollaborators()
     IVoiceIsolationCheck::install (nullptr);
     ISpectrumCaptureFactory::install (nullptr);
     ISystemAudioOutputControl::install (nullptr);
+    HearingProfileDialogs::install (nullptr);
 }
 
 } // namespace olvex
