@@ -3,6 +3,9 @@
 #include "systemaudio/MixerAndDriverManagement.h"
 
 #include "devices/QuickLibUSbFirmwareUpdate.h"
+#include "headphonepages/HeadsetContainerComponent.h"
+#include "headphonepages/HeadsetHeadphoneContainerComponent.h"
+#include "headphonepages/MicHeadphoneContainerComponent.h"
 #include "headset/UsbDeviceResetDialog.h"
 #include "hearing/HearingProfileDialogsImpl.h"
 #include "micpages/DeviceSettingsPages.h"
@@ -151,6 +154,16 @@ MicDevicePageContainers ApplicationParts::createMicDevicePageContainers (const M
                                                                                                a.micAudioDevices, &unit });
     made.studio = std::make_unique<MicStudioContainerComponent> (
         micpages::MicDeviceContainerServices { a.lookAndFeel, a.registry, a.osNames, a.studioAudioDevices, &unit });
+    return made;
+}
+
+HeadphonePageContainers ApplicationParts::createHeadphonePageContainers (const HeadphonePageArguments& a)
+{
+    HeadphonePageContainers made;
+    made.micHeadphones = std::make_unique<MicHeadphoneContainerComponent> (a.lookAndFeel, a.registry, HeadphoneEQHost::Mic);
+    made.studioHeadphones = std::make_unique<MicHeadphoneContainerComponent> (a.lookAndFeel, a.registry, HeadphoneEQHost::Studio);
+    made.headset = std::make_unique<HeadsetContainerComponent> (a.lookAndFeel, a.registry, a.headsetOSNames, a.headsetAudioDevices);
+    made.headsetHeadphones = std::make_unique<HeadsetHeadphoneContainerComponent> (a.lookAndFeel, a.registry);
     return made;
 }
 

@@ -22,7 +22,9 @@ struct BindingHeadset : RecordingHeadset
     void removeSubwooferChangeListener() override { subwooferListener = nullptr; }
     void setMicTreeData (std::shared_ptr<MicTreeData> m) override { model = std::move (m); }
     void setAllParametersOnDeviceFromProfile() override { ++bulkProfileWrites; }
+    juce::String getPersistedHearingProfile() const override { return hearingProfile; }
 
+    juce::String hearingProfile; ///< what the headset's profile holds as its hearing profile
     Listener* listener = nullptr;
     SubWooferChangeListener* subwooferListener = nullptr;
     std::shared_ptr<MicTreeData> model;
