@@ -198,6 +198,10 @@ public:
     MicDevicePageContainer* getMicContainer() const noexcept { return micContainer.get(); }
     MicDevicePageContainer* getStudioContainer() const noexcept { return studioContainer.get(); }
     IStudioLinkCoordinatorWiring* getStudioTwoPCLinkCoordinator() const noexcept { return studioTwoPCLinkCoordinator.get(); }
+    MicHeadphonePageContainer* getMicHeadphoneContainer() const noexcept { return headphonePages.micHeadphones.get(); }
+    MicHeadphonePageContainer* getStudioHeadphoneContainer() const noexcept { return headphonePages.studioHeadphones.get(); }
+    HeadsetPageContainer* getHeadsetContainer() const noexcept { return headphonePages.headset.get(); }
+    HeadsetHeadphonePageContainer* getHeadsetHeadphoneContainer() const noexcept { return headphonePages.headsetHeadphones.get(); }
 
 private:
     void timerCallback() override;
@@ -222,6 +226,7 @@ private:
     void addNameHandlerListeners();
     void addProfileListeners();
     void addMicDevicePageContainers();
+    void addHeadphonePageContainers();
     void applyLookAndFeelColours();
 
     // The Studio's second-computer link
@@ -241,6 +246,11 @@ private:
         id is neither or the container is absent. */
     bool showDevicePage (MicDevicePageContainer* container, MicDevicePageContainer::PageIds ids, const juce::String& pageId,
                          const juce::String& serial);
+    /** The headphone page of a Mic or Studio for the id, when it is that page's; false otherwise. */
+    bool showHeadphonePage (MicHeadphonePageContainer* container, const juce::String& pageId, const juce::String& serial);
+    /** The headset's audio or headphone page for the id, when it is one of theirs and the registry
+        has the headset; false otherwise. */
+    bool showHeadsetPage (const juce::String& pageId, const juce::String& serial);
     void showPageOf (std::vector<std::shared_ptr<MIXComponentBase>>& pages, const juce::String& pageId, juce::String serial);
     void updateWelcomePage();
     bool anyPageShown() const;
@@ -279,6 +289,8 @@ private:
     std::vector<std::shared_ptr<MIXComponentBase>> mixPages;
     // The Mic's and the Studio's audio and lighting pages (either may be absent).
     std::unique_ptr<MicDevicePageContainer> micContainer, studioContainer;
+    // The Mic's, the Studio's and the headset's headphone pages and the headset's audio page.
+    HeadphonePageContainers headphonePages;
     std::unique_ptr<WinUsbMultiDeviceConnectionManagement> deviceConnectionManagement;
     std::unique_ptr<OLVEXTooltipWindow> tooltipWindow;
     std::shared_ptr<IMicNameHandler> micNameHandler;

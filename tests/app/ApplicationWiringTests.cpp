@@ -5,6 +5,10 @@
 
 #include "devices/QuickLibUSbFirmwareUpdate.h"
 #include "headset/UsbDeviceResetDialog.h"
+#include "headphonepages/HeadsetContainerComponent.h"
+#include "headphonepages/HeadsetHeadphoneContainerComponent.h"
+#include "headphonepages/MicHeadphoneContainerComponent.h"
+#include "hearing/HearingProfileDialogsImpl.h"
 #include "micpages/AudioProcess.h"
 #include "micpages/LightingTab.h"
 #include "micpages/MicAudioComponent.h"
@@ -216,6 +220,7 @@ TEST_F (ApplicationWiring, EveryCollaboratorThatHasLandedIsTheRealOne)
     EXPECT_EQ (&ILegacyMicFlash::get(), static_cast<ILegacyMicFlash*> (&QuickLibUSbFirmwareUpdate::instance()));
     EXPECT_NE (dynamic_cast<HeadsetMicWasapiCapture*> (ISpectrumCaptureFactory::get().createMicSpectrumCapture().get()), nullptr);
     EXPECT_NE (dynamic_cast<HeadphoneLoopbackCapture*> (ISpectrumCaptureFactory::get().createHeadphoneLoopbackCapture().get()), nullptr);
+    EXPECT_NE (dynamic_cast<HearingProfileDialogsImpl*> (&HearingProfileDialogs::get()), nullptr);
     // The driver events' check raises the main window's notice (the microphone mode was set
     // before the sleep observer could report it).
     EXPECT_FALSE (gDialogVisible);
@@ -347,6 +352,24 @@ using Container = micpages::MicDeviceContainer;
 bool ticking (MicDevicePageContainer* c) { return dynamic_cast<Container&> (*c).isTicking(); }
 
 const juce::String studioSerial ("0000000000051");
+
+/** Clicks the device's entry in the bar, then its page button, as a user would. */
+::testing::AssertionResult openFromBar (MainButtonBar& bar, const juce::String& serial, const juce::String& pageId)
+{
+    auto* entry = bar.findControl (serial);
+    if (entry == nullptr)
+        return ::testing::AssertionFailure() << "no entry for " << serial;
+    entry->getDeviceButton().triggerClick();
+    test::flushMessages();
+    for (auto& b : entry->getPageButtons())
+        if (b->getName() == pageId)
+        {
+            b->triggerClick();
+            test::flushMessages();
+            return ::testing::AssertionSuccess();
+        }
+    return ::testing::AssertionFailure() << "no page button " << pageId;
+}
 
 std::shared_ptr<sim::SimStudio> plugStudio (sim::SimUsbBus& bus)
 {
@@ -629,17 +652,7 @@ TEST_F (ApplicationWiring, EachDeviceSettingsPageShowsItsDeviceWhenChosenInTheBa
     {
         SCOPED_TRACE (c.pageId + " of " + c.serial);
         ASSERT_NE (c.page, nullptr);
-        auto* entry = bar.findControl (c.serial);
-        ASSERT_NE (entry, nullptr);
-        entry->getDeviceButton().triggerClick();
-        test::flushMessages();
-        HardwareIconButton* pageButton = nullptr;
-        for (auto& b : entry->getPageButtons())
-            if (b->getName() == c.pageId)
-                pageButton = b.get();
-        ASSERT_NE (pageButton, nullptr);
-        pageButton->triggerClick();
-        test::flushMessages();
+        ASSERT_TRUE (openFromBar (bar, c.serial, c.pageId));
 
         EXPECT_TRUE (c.page->isVisible());
         EXPECT_FALSE (m.getWelcomeLanding()->isVisible());
@@ -750,4 +763,109 @@ TEST_F (ApplicationWiring, TheDisplaySettingsPageShowsTheMixOrMixScreenChosenInT
     EXPECT_EQ (display->getMixDeviceUIInterfaceProviderForSN (mixSerial), nullptr);
     EXPECT_EQ (page.getListener(), nullptr);
     EXPECT_EQ (display->getActiveSerial(), "");
+}
+
+TEST_F (ApplicationWiring, TheHeadphoneAndHeadsetPagesOpenFromTheBarOnTheirDevices)
+{
+    plugStudio (bus);
+    sim::SimHeadset::Options cableOptions;
+    cableOptions.usbSerial = "HS0001";
+    cableOptions.info.serial = "HS0001";
+    bus.plug (std::make_shared<sim::SimHeadset> (cableOptions));
+    // A dongle with the firmware built into the application (no update offer); its headset links
+    // once the dongle is listed.
+    sim::SimDongle::Options dongleOptions;
+    dongleOptions.usbSerial = "0000000000007";
+    dongleOptions.firmwareVersion = 0x11000002u;
+    dongleOptions.headset.serial = "HS0002";
+    auto dongle = std::make_shared<sim::SimDongle> (dongleOptions);
+    bus.plug (dongle);
+
+    auto& m = start();
+    m.setSize (1400, 750);
+    auto& bar = *m.getButtonBar();
+    // The bar's serials of a family's entries.
+    const auto listed = [&bar] (HardwareType type) {
+        juce::StringArray serials;
+        for (auto& entry : bar.getHardwareControls())
+            if (entry->getHardwareType() == type)
+                serials.add (entry->getSerialNumber());
+        return serials;
+    };
+    const auto within = [&] (std::function<bool()> done) {
+        return runMessageLoopUntil (
+            [&] {
+                // Each step of the test clock once the devices' threads have caught up with the last.
+                pumpMessageLoop (10);
+                clock.advance (35);
+                return done();
+            },
+            20000);
+    };
+    ASSERT_TRUE (within ([&] {
+        return listed (HardwareType::Mic).size() == 1 && listed (HardwareType::Studio).size() == 1 && listed (HardwareType::Headset).size() == 1
+               && listed (HardwareType::Dongle).size() == 1;
+    })) << bar.getHardwareControls().size()
+        << " entries, " << m.getDeviceRegistry()->getConnectedDeviceSummary();
+    const auto cableSerial = listed (HardwareType::Headset)[0];
+    dongle->setLink (sim::SimDongle::Link::linked);
+    ASSERT_TRUE (within ([&] { return listed (HardwareType::Headset).size() == 2 && listed (HardwareType::Dongle).isEmpty(); }))
+        << bar.getHardwareControls().size() << " entries, " << m.getDeviceRegistry()->getConnectedDeviceSummary();
+    auto dongleHeadsetSerial = listed (HardwareType::Headset)[0];
+    if (dongleHeadsetSerial == cableSerial)
+        dongleHeadsetSerial = listed (HardwareType::Headset)[1];
+    auto& registry = *m.getDeviceRegistry();
+
+    struct Case
+    {
+        juce::String serial, pageId;
+        juce::Component* page;
+        const char* snapshot;
+    };
+    for (auto& c : { Case { micSerial, "micHeadphones", m.getMicHeadphoneContainer(), "app_micHeadphones" },
+                     Case { studioSerial, "studioHeadphones", m.getStudioHeadphoneContainer(), "app_studioHeadphones" },
+                     Case { cableSerial, "headsetAudioComponent", m.getHeadsetContainer(), "app_headsetAudioComponent_cable" },
+                     Case { cableSerial, "headsetHeadphones", m.getHeadsetHeadphoneContainer(), "app_headsetHeadphones_cable" },
+                     Case { dongleHeadsetSerial, "headsetAudioComponent", m.getHeadsetContainer(), "app_headsetAudioComponent_dongle" },
+                     Case { dongleHeadsetSerial, "headsetHeadphones", m.getHeadsetHeadphoneContainer(), "app_headsetHeadphones_dongle" } })
+    {
+        SCOPED_TRACE (c.pageId + " of " + c.serial);
+        ASSERT_NE (c.page, nullptr);
+        ASSERT_TRUE (openFromBar (bar, c.serial, c.pageId));
+
+        EXPECT_TRUE (c.page->isVisible());
+        EXPECT_FALSE (m.getWelcomeLanding()->isVisible());
+        for (auto* other : std::initializer_list<juce::Component*> { m.getMicHeadphoneContainer(), m.getStudioHeadphoneContainer(),
+                                                                     m.getHeadsetContainer(), m.getHeadsetHeadphoneContainer() })
+            if (other != c.page)
+            {
+                EXPECT_FALSE (other->isVisible());
+            }
+
+        // Each page works on the registry's own device object of the serial.
+        if (auto* mic = dynamic_cast<MicHeadphoneContainerComponent*> (c.page))
+        {
+            const auto expected = c.pageId == "micHeadphones" ? registry.getMicParameterInterfaceForSN (c.serial)
+                                                              : registry.getMicStudioParameterInterfaceForSN (c.serial);
+            ASSERT_NE (expected, nullptr);
+            EXPECT_EQ (mic->getAdapter().getMicInterface(), expected);
+        }
+        const auto headsetDevice = registry.getHeadsetParameterInterfaceForSN (c.serial);
+        if (auto* audio = dynamic_cast<HeadsetContainerComponent*> (c.page))
+        {
+            EXPECT_EQ (audio->getDevice(), headsetDevice.get());
+            EXPECT_TRUE (audio->isTicking());
+        }
+        if (auto* headphones = dynamic_cast<HeadsetHeadphoneContainerComponent*> (c.page))
+        {
+            EXPECT_EQ (headphones->getDevice(), headsetDevice.get());
+        }
+        if (headsetDevice != nullptr)
+        {
+            EXPECT_EQ (headsetDevice->isDongleDevice(), c.serial == dongleHeadsetSerial);
+        }
+        clock.advance (200);
+        test::flushMessages();
+        test::saveSnapshot (test::renderComponent (m, 1400, 750), c.snapshot);
+    }
 }
