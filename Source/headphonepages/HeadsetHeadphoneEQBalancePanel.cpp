@@ -110,6 +110,16 @@ void HeadsetHeadphoneEQBalancePanel::paint (juce::Graphics& g)
         paintPanelFrame (g, getLocalBounds());
 }
 
+void HeadsetHeadphoneEQBalancePanel::paintOverChildren (juce::Graphics& g)
+{
+    if (std::abs (suggestionMarker) < 0.0001f || slider.getWidth() <= 0)
+        return;
+    const auto x = (float) slider.getX() + (float) slider.getPositionOfValue (juce::jlimit (-1.0, 1.0, (double) suggestionMarker));
+    const auto y = (float) slider.getBounds().getCentreY();
+    g.setColour (colours::accent);
+    g.fillRoundedRectangle (x - 1.5f, y - 7.0f, 3.0f, 14.0f, 1.5f);
+}
+
 void HeadsetHeadphoneEQBalancePanel::resized()
 {
     const auto w = getWidth(), h = getHeight();
