@@ -6,7 +6,7 @@
 struct EQSlotRecord
 {
     /** The slot holds a hearing-compensation band. */
-    bool personalization = false;
+    bool personalisation = false;
     /** The band mirrors the other ear's slot while the ears are unlinked. */
     bool follower = false;
     /** The compensation band's full-strength gain, dB. */

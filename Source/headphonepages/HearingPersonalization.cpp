@@ -84,7 +84,7 @@ juce::String slotListText (const EQSlotRecords& left, const EQSlotRecords& right
     const auto ear = [] (const EQSlotRecords& records) {
         juce::StringArray slots;
         for (int i = 0; i < (int) records.size(); ++i)
-            if (records[(size_t) i].personalization)
+            if (records[(size_t) i].personalisation)
                 slots.add (juce::String (i));
         return slots.joinIntoString (",");
     };
@@ -300,7 +300,7 @@ void HearingPersonalization::injectEar (Ear ear, const juce::Array<HearingCompen
         for (int i = 0; i < editorSlots && slot < 0; ++i)
         {
             auto& h = handle (ear, i);
-            if (! record (ear, i).personalization && h.getEnable() != 0
+            if (! record (ear, i).personalisation && h.getEnable() != 0
                 && matchesInjectedBand (band, h.getFrequency(), h.getQ()))
                 slot = i;
         }
@@ -333,7 +333,7 @@ int HearingPersonalization::claimBandIndex (bool left)
     // Evict the highest slot that holds no compensation on either ear: the user's band there goes on both.
     for (int i = editorSlots - 1; i >= 0; --i)
     {
-        if (leftRecords[(size_t) i].personalization || rightRecords[(size_t) i].personalization)
+        if (leftRecords[(size_t) i].personalisation || rightRecords[(size_t) i].personalisation)
             continue;
         for (auto e : { Ear::left, Ear::right })
         {
@@ -357,19 +357,19 @@ void HearingPersonalization::applyKnobToBands (Zone zone, float value)
             {
                 auto& h = handle (ear, i);
                 const auto& r = record (ear, i);
-                if (r.personalization && h.getEnable() != 0 && isInZone (h.getFrequency(), zone))
+                if (r.personalisation && h.getEnable() != 0 && isInZone (h.getFrequency(), zone))
                     h.setGain (scaledGain (r.storedGain, factor));
             }
 
     for (int i = 0; i < editorSlots; ++i)
     {
         auto& l = handle (Ear::left, i);
-        if (! leftRecords[(size_t) i].personalization || l.getEnable() == 0)
+        if (! leftRecords[(size_t) i].personalisation || l.getEnable() == 0)
             continue;
         for (int j = 0; j < editorSlots; ++j)
         {
             auto& r = handle (Ear::right, j);
-            if (! rightRecords[(size_t) j].personalization || r.getEnable() == 0
+            if (! rightRecords[(size_t) j].personalisation || r.getEnable() == 0
                 || ! (std::abs (l.getFrequency() - r.getFrequency()) < pairMatchHz))
                 continue;
             const auto leftGain = l.getGain(), rightGain = r.getGain();
@@ -394,7 +394,7 @@ void HearingPersonalization::publishCurrentBands()
         for (int i = 0; i < editorSlots; ++i)
         {
             auto& h = handle (ear, i);
-            if (record (ear, i).personalization && h.getEnable() != 0 && std::abs (h.getGain()) >= 0.01f)
+            if (record (ear, i).personalisation && h.getEnable() != 0 && std::abs (h.getGain()) >= 0.01f)
                 current.add ({ h.getFrequency(), h.getGain(), h.getQ(), (int) h.getType() });
         }
         page.setCurrentBands (ear, current);
@@ -425,10 +425,10 @@ void HearingPersonalization::clearOurManagedBands()
     // The persisted list also names bands an earlier run injected, whose records are gone.
     const auto persisted = parseSlotList (device != nullptr ? device->getPersistedHearingPersonalizationSlots() : juce::String());
     for (int i = 0; i < editorSlots; ++i)
-        if (leftRecords[(size_t) i].personalization || persisted.left[(size_t) i])
+        if (leftRecords[(size_t) i].personalisation || persisted.left[(size_t) i])
             clearSlot (Ear::left, i);
     for (int i = 0; i < editorSlots; ++i)
-        if (rightRecords[(size_t) i].personalization || persisted.right[(size_t) i])
+        if (rightRecords[(size_t) i].personalisation || persisted.right[(size_t) i])
             clearSlot (Ear::right, i);
 }
 
@@ -514,7 +514,7 @@ void HearingPersonalization::reinjectLostBandsOnShow()
         return;
     for (auto ear : { Ear::left, Ear::right })
         for (int i = 0; i < editorSlots; ++i)
-            if (record (ear, i).personalization && handle (ear, i).getEnable() != 0)
+            if (record (ear, i).personalisation && handle (ear, i).getEnable() != 0)
                 return;
 
     const auto low = (float) panel->lowZoneKnob->getValue();

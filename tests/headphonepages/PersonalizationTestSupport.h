@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HeadphoneTestSupport.h"
+#include "EditorTestSupport.h"
 
 #include "common/HearingAssessmentResults.h"
 
@@ -10,34 +10,23 @@
 
 namespace olvex::test
 {
-/** A recording headset that also keeps the persisted hearing values and records the hearing
-    test's hooks, as the profile tree and the device do. */
-struct PersistingHeadset : RecordingHeadset
+/** A persisting headset that also records the hearing test's hooks. */
+struct HearingTestHeadset : PersistingHeadset
 {
-    using RecordingHeadset::RecordingHeadset;
+    using PersistingHeadset::PersistingHeadset;
 
-    juce::String getPersistedHearingProfile() const override { return profile; }
-    void setPersistedHearingProfile (const juce::String& p) override
-    {
-        profile = p;
-        ++profileWrites;
-    }
-    float getPersistedHearingZone1() const override { return zone1; }
-    float getPersistedHearingZone2() const override { return zone2; }
-    void setPersistedHearingZones (float a, float b) override
-    {
-        zone1 = a;
-        zone2 = b;
-        ++zoneWrites;
-    }
-    juce::String getPersistedHearingPersonalizationSlots() const override { return slots; }
-    void setPersistedHearingPersonalizationSlots (const juce::String& s) override { slots = s; }
     void muteMicForHearingTest (bool m) override { mutes.push_back (m); }
     void pinHeadphoneLevelForHearingTest (bool p) override { pins.push_back (p); }
 
-    juce::String profile, slots;
-    float zone1 = 0.0f, zone2 = 0.0f;
-    int profileWrites = 0, zoneWrites = 0;
+    /** How many persisted writes of that kind ("profile", "zones", "slots") were made. */
+    int writesOf (const juce::String& kind) const
+    {
+        int n = 0;
+        for (const auto& entry : persisted)
+            n += entry.upToFirstOccurrenceOf (" ", false, false) == kind ? 1 : 0;
+        return n;
+    }
+
     std::vector<bool> mutes, pins;
 };
 

@@ -107,12 +107,12 @@ TEST (PersonalizationRules, SlotListTextAndWhatAPersistedListNames)
 {
     EQSlotRecords left {}, right {};
     EXPECT_EQ (pz::slotListText (left, right), "|");
-    left[0].personalization = left[2].personalization = true;
+    left[0].personalisation = left[2].personalisation = true;
     EXPECT_EQ (pz::slotListText (left, right), "0,2|");
-    left[3].personalization = true;
-    left[2].personalization = false;
+    left[3].personalisation = true;
+    left[2].personalisation = false;
     for (int i : { 0, 3, 5 })
-        right[(size_t) i].personalization = true;
+        right[(size_t) i].personalisation = true;
     EXPECT_EQ (pz::slotListText (left, right), "0,3|0,3,5");
 
     struct Case
@@ -162,7 +162,7 @@ namespace
     records what it is shown and a picker that selects existing files as the real one does. */
 struct Rig : HearingPersonalization::Page, HeadsetHeadphonePersonalizationPanel::Listener
 {
-    explicit Rig (HeadphoneEQHost host = HeadphoneEQHost::Headset) : headset (std::make_shared<PersistingHeadset> (host))
+    explicit Rig (HeadphoneEQHost host = HeadphoneEQHost::Headset) : headset (std::make_shared<HearingTestHeadset> (host))
     {
         for (int b = 0; b < 9; ++b)
         {
@@ -235,7 +235,7 @@ struct Rig : HearingPersonalization::Page, HeadsetHeadphonePersonalizationPanel:
     }
     EQSlotRecords& records (Ear e) { return e == Ear::left ? leftRecords : rightRecords; }
 
-    std::shared_ptr<PersistingHeadset> headset;
+    std::shared_ptr<HearingTestHeadset> headset;
     std::shared_ptr<HeadsetParameterInterface> device = headset;
     EQPlotCalculator calc;
     juce::OwnedArray<HeadsetHeadphonesEQDragControlLeft> left;
@@ -292,7 +292,7 @@ TEST_F (Personalization, InjectionFillsFreeSlotsWithTheLargestBandsAtZeroGain)
             for (int i = 0; i < 9; ++i)
             {
                 const auto& r = rig.records (e)[(size_t) i];
-                if (r.personalization)
+                if (r.personalisation)
                 {
                     stored[(size_t) e].add (g (rig.hz (e, i)) + ":" + g (r.storedGain));
                     EXPECT_EQ (rig.enable (e, i), 1u) << c.what;
@@ -304,7 +304,7 @@ TEST_F (Personalization, InjectionFillsFreeSlotsWithTheLargestBandsAtZeroGain)
             }
         EXPECT_EQ (stored[0].joinIntoString (" "), c.left) << c.what;
         EXPECT_EQ (stored[1].joinIntoString (" "), c.right) << c.what;
-        EXPECT_FALSE (rig.leftRecords[0].personalization) << c.what;
+        EXPECT_FALSE (rig.leftRecords[0].personalisation) << c.what;
         EXPECT_EQ (rig.gain (Ear::left, 0), 3.0f) << c.what;
         EXPECT_EQ (rig.ghost[0].size(), stored[0].size()) << c.what;
         EXPECT_EQ (rig.ghost[1].size(), stored[1].size()) << c.what;
@@ -369,7 +369,7 @@ TEST_F (Personalization, PairedEarsStayWithinSixDecibels)
         Rig rig;
         rig.hold (Ear::left, 0, 4, 9.0f, 1000.0f);
         rig.hold (Ear::right, 0, 4, 2.0f, c.rightHz);
-        rig.leftRecords[0].personalization = rig.rightRecords[0].personalization = true;
+        rig.leftRecords[0].personalisation = rig.rightRecords[0].personalisation = true;
         rig.personal->applyKnobToBands (Zone::lowZone, 0.0f); // no zone active: only the pair rule acts
         EXPECT_EQ (rig.gain (Ear::right, 0), c.rightGain) << c.rightHz;
         EXPECT_EQ (rig.gain (Ear::left, 0), 9.0f) << c.rightHz;
@@ -464,7 +464,7 @@ TEST_F (Personalization, ClaimingTakesFreeSlotsThenEvictsTheHighestUnmanagedSlot
     // With every slot holding compensation on one ear or the other, nothing more is injected.
     rig.hold (Ear::right, 8, 4, 1.0f, 108.0f);
     for (int i = 0; i < 9; ++i)
-        rig.leftRecords[(size_t) i].personalization = true;
+        rig.leftRecords[(size_t) i].personalisation = true;
     EXPECT_EQ (rig.personal->claimBandIndex (false), -1);
     EXPECT_EQ (rig.enable (Ear::right, 0), 1u);
 }
@@ -479,8 +479,8 @@ TEST_F (Personalization, NothingIsPersistedDuringAReload)
         rig.knobs.lowZoneKnob->setValue (3.0, juce::sendNotification);
         rig.pick ({});
     }
-    EXPECT_EQ (rig.headset->profileWrites, 0);
-    EXPECT_EQ (rig.headset->zoneWrites, 0);
+    EXPECT_EQ (rig.headset->writesOf ("profile"), 0);
+    EXPECT_EQ (rig.headset->writesOf ("zones"), 0);
     EXPECT_FALSE (rig.personal->isReloading());
     EXPECT_EQ (rig.headset->slots, "|") << "the slot list follows the bands";
 }
@@ -498,7 +498,7 @@ TEST_F (Personalization, ARestartInjectsThePersistedProfileAgainWithItsKnobs)
     // An earlier run also left a band at right slot 5, named in the persisted list.
     rig.hold (Ear::right, 5, 4, 5.0f, 9000.0f);
     rig.headset->slots = "0,1|0,5";
-    rig.headset->profileWrites = rig.headset->zoneWrites = 0;
+    rig.headset->persisted.clear();
 
     rig.start();
     rig.personal->reapplyPersistedProfile();
@@ -508,7 +508,7 @@ TEST_F (Personalization, ARestartInjectsThePersistedProfileAgainWithItsKnobs)
     EXPECT_EQ (rig.knobs.highZoneKnob->getValue(), 2.0);
     EXPECT_EQ (rig.selections, juce::StringArray ("p.xml"));
     EXPECT_EQ (rig.headset->slots, "0,1|0");
-    EXPECT_EQ (rig.headset->profileWrites + rig.headset->zoneWrites, 0);
+    EXPECT_EQ (rig.headset->writesOf ("profile") + rig.headset->writesOf ("zones"), 0);
 }
 
 TEST_F (Personalization, BadPersistedValuesReadAsNothing)
@@ -548,7 +548,7 @@ TEST_F (Personalization, ShowStepsReapplyTheProfileAndBandsTheDeviceLost)
     rig.personal->reinjectLostBandsOnShow();
     EXPECT_EQ (rig.bands (Ear::left), "0:500:3");
     EXPECT_EQ (rig.bands (Ear::right), "0:4000:1");
-    EXPECT_EQ (rig.headset->profileWrites, 0);
+    EXPECT_EQ (rig.headset->writesOf ("profile"), 0);
 }
 
 TEST_F (Personalization, AHearingTestSilencesTheEqAndGetsEverythingBack)
