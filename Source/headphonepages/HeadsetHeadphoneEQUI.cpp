@@ -720,8 +720,8 @@ void HeadsetHeadphoneEQUI::linkButtonClicked (bool linked)
 {
     if (device == nullptr)
     {
-        // Nothing changed: the button goes back to what the page shows.
-        linkButton->setLinked (linkMode == LinkMode::linked);
+        // Nothing can change: the click is undone.
+        linkButton->setLinked (! linked);
         return;
     }
 

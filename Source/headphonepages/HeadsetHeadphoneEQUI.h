@@ -152,6 +152,8 @@ public:
     HeadsetHeadphoneEQContainerPanel& getEditorContainer() { return *editorContainer; }
 
 private:
+    friend struct HeadsetHeadphoneEQUITestAccess;
+
     void timerCallback() override;
 
     /** Runs after the user edited the bound band in the band editor. */

@@ -8,8 +8,44 @@
 #include <memory>
 #include <optional>
 
+/** What the personalisation would have done to a slot, for tests of the page around it. */
+struct HeadsetHeadphoneEQUITestAccess
+{
+    static void markPersonalisation (HeadsetHeadphoneEQUI& page, bool left, int slot, float storedGain = 3.0f)
+    {
+        page.recordAt (left, slot) = { true, false, storedGain };
+        page.handleAt (left, slot).managed = true;
+    }
+    static void setZoneMaxima (HeadsetHeadphoneEQUI& page, float low, float high)
+    {
+        page.lowZoneMaximum = low;
+        page.highZoneMaximum = high;
+    }
+};
+
 namespace olvex::test
 {
+/** A loopback capture that logs what the page asks of it. */
+struct LoggingCapture : olvex::IHeadphoneLoopbackCapture
+{
+    explicit LoggingCapture (juce::StringArray& l) : log (l) {}
+    void attach (const juce::String& fragment) override { log.add ("attach " + fragment); }
+    void detach() override { log.add ("detach"); }
+    juce::StringArray& log;
+};
+
+/** Installs a factory of logging captures for its lifetime. */
+struct LoggingCaptures : olvex::ISpectrumCaptureFactory
+{
+    LoggingCaptures() { install (this); }
+    ~LoggingCaptures() override { install (nullptr); }
+    std::unique_ptr<olvex::IHeadphoneLoopbackCapture> createHeadphoneLoopbackCapture() override
+    {
+        return std::make_unique<LoggingCapture> (log);
+    }
+    juce::StringArray log;
+};
+
 /** A recording headset that also keeps what the page persists in the device's profile. */
 struct PersistingHeadset : RecordingHeadset
 {
@@ -56,6 +92,14 @@ struct EditorRig
     {
         if (withDevice)
             slot = headset;
+    }
+
+    /** Starts again with a new device of that host (or none), dropping the page. */
+    void use (HeadphoneEQHost host, bool withDevice = true)
+    {
+        editor.reset();
+        headset = std::make_shared<PersistingHeadset> (host);
+        slot = withDevice ? std::shared_ptr<HeadsetParameterInterface> (headset) : nullptr;
     }
 
     /** Builds the page (after the test held what the device starts with). */
