@@ -12,6 +12,7 @@
 #include <utility>
 
 class HeadsetHeadphoneEQBalancePanel;
+struct HeadsetHeadphoneEQUITestAccess;
 
 /** The rules of hearing personalisation, apart from any page. */
 namespace olvex::personalization
@@ -162,6 +163,8 @@ public:
     bool isHoldingEqForHearingTest() const { return eqSaved; }
 
 private:
+    friend struct HeadsetHeadphoneEQUITestAccess;
+
     HeadsetHeadphonesEQDragControl& handle (Ear ear, int slot) const;
     EQSlotRecord& record (Ear ear, int slot) const;
     void forgetAppliedProfile();
