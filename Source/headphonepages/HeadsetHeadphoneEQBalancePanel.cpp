@@ -116,8 +116,9 @@ void HeadsetHeadphoneEQBalancePanel::paintOverChildren (juce::Graphics& g)
         return;
     const auto x = (float) slider.getX() + (float) slider.getPositionOfValue (juce::jlimit (-1.0, 1.0, (double) suggestionMarker));
     const auto y = (float) slider.getBounds().getCentreY();
-    g.setColour (colours::accent);
-    g.fillRoundedRectangle (x - 1.5f, y - 7.0f, 3.0f, 14.0f, 1.5f);
+    // Light, and taller than the track, so it reads over the accent fill as well.
+    g.setColour (colours::marker);
+    g.fillRoundedRectangle (x - 1.5f, y - 8.0f, 3.0f, 16.0f, 1.5f);
 }
 
 void HeadsetHeadphoneEQBalancePanel::resized()

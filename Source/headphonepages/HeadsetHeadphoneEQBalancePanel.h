@@ -27,7 +27,7 @@ public:
     void updateValueLabel (double balance);
 
     /** Where hearing personalisation suggests the balance, -1..+1 (0: no suggestion); the caller
-        repaints. Drawn as a tick across the slider's track. */
+        repaints. Drawn as a light tick across the slider's track. */
     void setSuggestionMarker (float balance) { suggestionMarker = balance; }
     float getSuggestionMarker() const { return suggestionMarker; }
 

@@ -197,7 +197,48 @@ TEST_F (EditorPersonalization, APickedProfileSurvivesARestartAndAHearingTestGets
         EXPECT_EQ (headset->wordF (Hp::Balance), -30.0f);
         EXPECT_EQ (headset->word (Hp::OutputMode), 1u);
         EXPECT_EQ (headset->memory().value (olvex::headset::micMuteAddress), 0u);
-        olvex::hearingTest::testActive = false;
+
+        // Destroying the page mid-test gives the device back as hiding does.
+        page->setVisible (true);
+        clock.advance (HeadsetHeadphoneEQUI::tickMs);
+        ASSERT_TRUE (headset->deliver());
+        ASSERT_EQ (headset->word (Hp::OutputMode), 0u);
         page.reset();
+        ASSERT_TRUE (headset->deliver());
+        EXPECT_EQ (bandsInMemory (*headset, 0), "0:500:6.00 1:4000:0.00");
+        EXPECT_EQ (headset->wordF (Hp::Balance), -30.0f);
+        EXPECT_EQ (headset->word (Hp::OutputMode), 1u);
+        EXPECT_EQ (headset->memory().value (olvex::headset::micMuteAddress), 0u);
+        olvex::hearingTest::testActive = false;
     }
+}
+
+TEST_F (EditorPersonalization, ThePageShowsTheCompensationItApplies)
+{
+    EditorRig rig;
+    ResultsFileBuilder().left (300, 5).left (1000, 2).left (6000, 4).right (300, 1).right (6000, 6).shiftRight (-12).save ("shown.xml");
+    auto& page = rig.shown();
+    page.hearingCurveProfileChanged ("shown.xml");
+    page.getPersonalizationPanel().lowZoneKnob->setValue (2.5, juce::sendNotification);
+    page.getPersonalizationPanel().highZoneKnob->setValue (6.0, juce::sendNotification);
+
+    EXPECT_TRUE (page.getLeftPlot().hasGhostCurve());
+    EXPECT_TRUE (page.getRightPlot().hasCurrentCurve());
+    EXPECT_NEAR (page.getBalancePanel().getSuggestionMarker(), -0.207f, 0.0005f);
+    EXPECT_TRUE (page.getPersonalizationPanel().highZoneKnob->isEnabled());
+    EXPECT_FALSE (page.getLeftHandle (0).isVisible()) << "a compensation band has no handle";
+
+    juce::Image image (juce::Image::ARGB, page.getWidth(), page.getHeight(), true);
+    {
+        juce::Graphics g (image);
+        page.paintEntireComponent (g, false);
+    }
+    saveSnapshot (image, "headphone-eq-personalisation");
+    // The marker: a light tick across the track, left of the balance slider's centre.
+    auto& balance = page.getBalancePanel();
+    const auto slider = balance.getSlider().getBounds() + balance.getPosition();
+    const auto x = slider.getX() + juce::roundToInt (balance.getSlider().getPositionOfValue (-0.207));
+    for (const auto dy : { -6, 0, 6 })
+        EXPECT_EQ (image.getPixelAt (x, slider.getCentreY() + dy), juce::Colour (0xffeeeef3)) << dy;
+    EXPECT_NE (image.getPixelAt (x + 4, slider.getCentreY() - 6), juce::Colour (0xffeeeef3));
 }
