@@ -5,6 +5,8 @@
 #include "common/SettingsFile.h"
 #include "micpages/HeadsetEQUI.h"
 
+#include <limits>
+
 using namespace olvex::test;
 using Hp = HeadsetAudioParameters;
 
@@ -113,7 +115,9 @@ TEST (EditorAssembly, TheDevicesBandsBalanceAndOutputModeAreRead)
         double slider;
         const char* caption;
     };
-    for (const auto& c : { Case { 150.0f, 0, 1.0, "Stereo" }, Case { -37.0f, 1, -0.37, "Mono" }, Case { 0.0f, 250, 0.0, "Mono" } })
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    for (const auto& c : { Case { 150.0f, 0, 1.0, "Stereo" }, Case { -37.0f, 1, -0.37, "Mono" }, Case { 0.0f, 250, 0.0, "Mono" },
+                           Case { nan, 0, 0.0, "Stereo" } })
     {
         EditorRig rig;
         rig.headset->holdF ((unsigned) Hp::Balance, c.balance);
@@ -165,4 +169,77 @@ TEST (EditorAssembly, TheLaneModeComesFromTheSettingsAndIsWrittenBack)
     EXPECT_EQ (page.getLeftPlot().laneMode, EQIconMode::music);
     EXPECT_EQ (page.getRightPlot().laneMode, EQIconMode::music);
     EXPECT_EQ (SettingsFile::getInt (HeadsetHeadphoneEQUI::laneModeKey, 99), 1);
+}
+
+TEST (EditorAssembly, LayoutAndPicturesOfAHeadsetAndAMicPage)
+{
+    // A headset page wide enough for the nominal widths: plots above and below the panel row.
+    {
+        EditorRig rig;
+        rig.holdBand (0, 0, 5, 4.0f, 90.0f, 0.7f);
+        rig.holdBand (0, 1, 4, -3.0f, 1200.0f, 1.5f);
+        rig.holdBand (0, 2, 6, 2.0f, 8000.0f, 0.7f);
+        rig.holdBand (1, 0, 5, 4.0f, 90.0f, 0.7f);
+        rig.holdBand (1, 3, 3, -6.0f, 4000.0f, 4.0f);
+        rig.headset->link = 0;
+        auto& page = rig.make (1700, 760);
+        EXPECT_EQ (page.getLeftPlot().getBounds(), juce::Rectangle<int> (5, 50, 1690, 289));
+        EXPECT_EQ (page.getRightPlot().getBounds(), juce::Rectangle<int> (5, 444, 1690, 311));
+        EXPECT_EQ (page.getGuideCaptionArea(), juce::Rectangle<float> (706, 2, 288, 41));
+        EXPECT_EQ (page.getLaneModeToggle().getBounds(), juce::Rectangle<int> (718, 18, 264, 23));
+
+        juce::Component* row[] = { &page.getLevelsPanel(), &page.getBalancePanel(), &page.getStereoMonoToggle(),
+                                   &page.getSubwooferPanel(), &page.getBinauralPanel(), &page.getEditorContainer() };
+        const int widths[] = { 132, 124, 77, 70, 314, 521 };
+        for (size_t i = 0; i < std::size (row); ++i)
+        {
+            EXPECT_EQ (row[i]->getY(), 349) << i;
+            EXPECT_EQ (row[i]->getHeight(), 96) << i;
+            EXPECT_EQ (row[i]->getWidth(), widths[i]) << i;
+            if (i > 0)
+            {
+                EXPECT_EQ (row[i]->getX(), row[i - 1]->getRight() + 5) << i;
+            }
+        }
+        EXPECT_EQ (page.getEditorContainer().splitX, 150);
+        EXPECT_EQ (page.getBinauralPanel().dividerX, 313 * 183 / 313);
+        const auto link = page.getLinkButton().getBounds();
+        EXPECT_EQ (link.getY(), 374);
+        EXPECT_EQ (link.getWidth(), 40);
+        EXPECT_EQ (link.getHeight(), 46);
+        EXPECT_EQ (link.getX(), page.getLevelsPanel().getX() - 10 + 5 + 1627 - 80 + 15);
+
+        TestWindow window (1700, 760);
+        window.window.addAndMakeVisible (page);
+        page.rightPlotClicked();
+        window.shot ("headphone-eq-editor-headset-unlinked");
+        window.window.removeChildComponent (&page);
+    }
+
+    // A Mic page: the amplifier power joins the row, whose widths then shrink to fit.
+    for (const auto size : { juce::Point<int> (1700, 760), juce::Point<int> (1100, 600), juce::Point<int> (300, 120) })
+    {
+        EditorRig rig (HeadphoneEQHost::Mic);
+        rig.headset->link = 1;
+        rig.holdBand (0, 0, 4, 5.0f, 250.0f, 1.0f);
+        auto& page = rig.make (size.x, size.y);
+        auto* amp = page.getAmpPowerPanel();
+        ASSERT_NE (amp, nullptr);
+        for (auto* c : page.getChildren())
+        {
+            EXPECT_TRUE (page.getLocalBounds().contains (c->getBounds()) || c->getBounds().isEmpty())
+                << c->getName() << " " << c->getBounds().toString() << " at " << size.toString();
+            EXPECT_GE (c->getWidth(), 0);
+        }
+        EXPECT_LE (amp->getWidth(), 130);
+        if (size.x == 1700)
+        {
+            EXPECT_GT (amp->getWidth(), 100);
+            EXPECT_EQ (amp->getX(), page.getEditorContainer().getRight() + 5);
+            TestWindow window (size.x, size.y);
+            window.window.addAndMakeVisible (page);
+            window.shot ("headphone-eq-editor-mic");
+            window.window.removeChildComponent (&page);
+        }
+    }
 }

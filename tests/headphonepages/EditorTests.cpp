@@ -5,6 +5,7 @@
 
 #include "micpages/HeadsetEQUI.h"
 #include "support/ManualClock.h"
+#include "support/MessageLoop.h"
 
 using namespace olvex::test;
 using Hp = HeadsetAudioParameters;
@@ -557,4 +558,39 @@ TEST_F (Editor, AProfileReloadClearsTheRecordsOnlyWithADevice)
     EXPECT_EQ (rig.headset->values, bands);
     EXPECT_FALSE (page.isManagedSlot (4));
     EXPECT_TRUE (page.getLeftHandle (0).isVisible());
+}
+
+TEST_F (Editor, AMouseDragMirrorsAndBackspaceRemovesThroughTheWindow)
+{
+    rig.holdBand (left, 0, 4, 0.0f, 1000.0f, 0.7f);
+    rig.holdBand (right, 0, 4, 0.0f, 1000.0f, 0.7f);
+    rig.headset->link = 1;
+    auto& page = rig.make (1700, 760);
+    TestWindow window (1700, 760);
+    window.window.addAndMakeVisible (page);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return page.hasKeyboardFocus (false); })) << "waited for the page's focus after the show";
+
+    // Press on the left handle, drag it 40 px up over several events, release.
+    auto& plot = page.getLeftPlot();
+    const auto start = page.getLeftHandle (0).getBounds().getCentre();
+    const auto down = juce::ModifierKeys::leftButtonModifier;
+    window.mouse (plot, start);
+    window.mouse (plot, start, down);
+    for (int dy = 10; dy <= 40; dy += 10)
+    {
+        window.mouse (plot, start.translated (0, -dy), down);
+        clock.advance (HeadsetHeadphonesEQDragControl::throttleMs);
+    }
+    window.mouse (plot, start.translated (0, -40));
+    const auto expectedDb = 40.0f * 24.0f / (float) page.getLeftPlot().getOverlay().getHeight();
+    EXPECT_NEAR (rig.bandOn (left, 0).gain, expectedDb, 0.2f);
+    EXPECT_NEAR (rig.bandOn (right, 0).gain, rig.bandOn (left, 0).gain, 0.2f) << "linked: the right ear followed";
+
+    // Backspace from the keyboard removes the band on both ears.
+    auto* peer = window.window.getPeer();
+    ASSERT_NE (peer, nullptr);
+    EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress (juce::KeyPress::backspaceKey)));
+    EXPECT_EQ (rig.bandOn (left, 0).enable, 0u);
+    EXPECT_EQ (rig.bandOn (right, 0).enable, 0u);
+    window.window.removeChildComponent (&page);
 }
