@@ -3,7 +3,11 @@
 #include "systemaudio/MixerAndDriverManagement.h"
 
 #include "devices/QuickLibUSbFirmwareUpdate.h"
+#include "headphonepages/HeadsetContainerComponent.h"
+#include "headphonepages/HeadsetHeadphoneContainerComponent.h"
+#include "headphonepages/MicHeadphoneContainerComponent.h"
 #include "headset/UsbDeviceResetDialog.h"
+#include "hearing/HearingProfileDialogsImpl.h"
 #include "micpages/DeviceSettingsPages.h"
 #include "micpages/MicDeviceContainer.h"
 #include "mixer/MixerDataFactory.h"
@@ -52,6 +56,12 @@ public:
         return std::make_unique<HeadphoneLoopbackCapture>();
     }
 };
+
+HearingProfileDialogsImpl& hearingProfileDialogs()
+{
+    static HearingProfileDialogsImpl dialogs;
+    return dialogs;
+}
 
 SystemAudioCaptureFactory& captureFactory()
 {
@@ -147,6 +157,16 @@ MicDevicePageContainers ApplicationParts::createMicDevicePageContainers (const M
     return made;
 }
 
+HeadphonePageContainers ApplicationParts::createHeadphonePageContainers (const HeadphonePageArguments& a)
+{
+    HeadphonePageContainers made;
+    made.micHeadphones = std::make_unique<MicHeadphoneContainerComponent> (a.lookAndFeel, a.registry, HeadphoneEQHost::Mic);
+    made.studioHeadphones = std::make_unique<MicHeadphoneContainerComponent> (a.lookAndFeel, a.registry, HeadphoneEQHost::Studio);
+    made.headset = std::make_unique<HeadsetContainerComponent> (a.lookAndFeel, a.registry, a.headsetOSNames, a.headsetAudioDevices);
+    made.headsetHeadphones = std::make_unique<HeadsetHeadphoneContainerComponent> (a.lookAndFeel, a.registry);
+    return made;
+}
+
 std::unique_ptr<WinUsbMultiDeviceConnectionManagement> ApplicationParts::createDeviceRegistry (const DeviceRegistryArguments& a)
 {
     return FirmwareBatch::makeRegistry (a.firstHardwareCheckListener, a.enumerationChecker, a.parent, a.studioOutgoingActions,
@@ -167,6 +187,8 @@ void installApplicationCollaborators()
     ISpectrumCaptureFactory::install (&captureFactory());
     // The headset's mic setup tab sets its endpoints' volumes through a system-audio facade of its own.
     ISystemAudioOutputControl::install (&SystemAudioControlFactory::instance());
+    // The headphone EQ page's profile picker opens the hearing assessment's wizard and results.
+    HearingProfileDialogs::install (&hearingProfileDialogs());
 }
 
 void uninstallApplicationCollaborators()
@@ -177,6 +199,7 @@ void uninstallApplicationCollaborators()
     IVoiceIsolationCheck::install (nullptr);
     ISpectrumCaptureFactory::install (nullptr);
     ISystemAudioOutputControl::install (nullptr);
+    HearingProfileDialogs::install (nullptr);
 }
 
 } // namespace olvex

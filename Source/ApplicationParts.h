@@ -26,6 +26,9 @@ public:
     std::unique_ptr<WinUsbMultiDeviceConnectionManagement> createDeviceRegistry (const DeviceRegistryArguments& arguments) override;
     /** The Mic's and the Studio's containers, testing their microphones through the hub's unit. */
     MicDevicePageContainers createMicDevicePageContainers (const MicDevicePageArguments& arguments) override;
+    /** The Mic's and the Studio's headphone EQ pages, the headset's audio page (its recordings
+        named through the headset's audio links) and its headphone EQ page. */
+    HeadphonePageContainers createHeadphonePageContainers (const HeadphonePageArguments& arguments) override;
     /** A fresh device-handle record and the three audio-link managements on it. */
     AudioDriverServices createAudioDriverServices (const DeviceNameHandlers& names) override;
     /** The mixer and driver management over its driver-profile queue, the default-device reset

@@ -94,13 +94,16 @@ HeadsetHeadphoneEQUI::HeadsetHeadphoneEQUI (std::shared_ptr<HeadsetParameterInte
     presetPanel = std::make_unique<HeadsetHeadphonesEQPresetPanel> (device, lnf, this);
     presetPanel->drawBackground = false;
 
-    // The hearing-profile picker takes the binaural frame's left column.
+    // The hearing-profile picker takes the binaural frame's left column, without its own frame.
+    hearingCurvePanel = std::make_unique<HeadsetHearingCurvePanel> (lnf, static_cast<HeadsetHearingCurvePanel::Listener*> (this), device);
+    hearingCurvePanel->setFramed (false);
+
     personalizationPanel = std::make_unique<HeadsetHeadphonePersonalizationPanel> (lnf, static_cast<HeadsetHeadphonePersonalizationPanel::Listener*> (this));
     personalizationPanel->setFramed (false);
 
     binauralPanel = std::make_unique<HeadsetBinauralPersonalizationContainerPanel> (lnf);
     binauralPanel->dividerX = 120;
-    binauralPanel->setContentPanels (nullptr, personalizationPanel.get());
+    binauralPanel->setContentPanels (hearingCurvePanel.get(), personalizationPanel.get());
     addAndMakeVisible (*binauralPanel);
 
     if (device != nullptr && device->getHeadphoneEQHost() != HeadphoneEQHost::Headset)
@@ -150,6 +153,7 @@ HeadsetHeadphoneEQUI::~HeadsetHeadphoneEQUI()
     linkButton.reset();
     binauralPanel.reset();
     personalizationPanel.reset();
+    hearingCurvePanel.reset();
     presetPanel.reset();
     laneModeToggle.reset();
     stereoMonoToggle.reset();

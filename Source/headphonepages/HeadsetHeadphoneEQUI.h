@@ -12,6 +12,7 @@
 #include "headphonepages/HeadsetHeadphoneEQPlot.h"
 #include "headphonepages/HeadsetHeadphoneEQStereoMonoToggle.h"
 #include "headphonepages/HeadsetHeadphonePersonalizationPanel.h"
+#include "headphonepages/HeadsetHearingCurvePanel.h"
 #include "headphonepages/HeadsetHeadphonesEQDragControl.h"
 #include "headphonepages/HeadsetHeadphonesEQPresetPanel.h"
 #include "headphonepages/HeadsetHeadphonesUILinkButton.h"
@@ -43,6 +44,7 @@ class HeadsetHeadphoneEQUI : public juce::Component,
                              private HeadsetHeadphonesEQControlPanel::Listener,
                              private HeadsetHeadphonesUILinkButton::Listener,
                              private HeadsetHeadphonePersonalizationPanel::Listener,
+                             private HeadsetHearingCurvePanel::Listener,
                              public HeadsetParameterInterface::SubWooferChangeListener
 {
 public:
@@ -104,7 +106,7 @@ public:
     // Hearing personalisation.
     void personalizationKnobChanged (HeadsetHeadphonePersonalizationPanel::Band zone, float value) override;
     /** The picker's choice (empty: "None"), and the reload's re-application. */
-    void hearingCurveProfileChanged (const juce::String& name);
+    void hearingCurveProfileChanged (const juce::String& name) override;
     void applyKnobToBands (HeadsetHeadphonePersonalizationPanel::Band zone, float value);
     void injectPersonalizationBandsBothSides();
     /** A slot of that ear for a compensation band, or -1. */
@@ -147,6 +149,7 @@ public:
     OlvexEQModeToggle& getLaneModeToggle() { return *laneModeToggle; }
     HeadsetHeadphonesEQPresetPanel& getPresetPanel() { return *presetPanel; }
     HeadsetHeadphonePersonalizationPanel& getPersonalizationPanel() { return *personalizationPanel; }
+    HeadsetHearingCurvePanel& getHearingCurvePanel() { return *hearingCurvePanel; }
     HeadsetBinauralPersonalizationContainerPanel& getBinauralPanel() { return *binauralPanel; }
     HeadsetHeadphonesUILinkButton& getLinkButton() { return *linkButton; }
     HeadsetHeadphonesEQControlPanel& getBandEditor() { return *bandEditor; }
@@ -209,6 +212,7 @@ private:
     std::unique_ptr<HeadsetHeadphoneEQStereoMonoToggle> stereoMonoToggle;
     std::unique_ptr<OlvexEQModeToggle> laneModeToggle;
     std::unique_ptr<HeadsetHeadphonesEQPresetPanel> presetPanel;
+    std::unique_ptr<HeadsetHearingCurvePanel> hearingCurvePanel;
     std::unique_ptr<HeadsetHeadphonePersonalizationPanel> personalizationPanel;
     std::unique_ptr<HeadsetBinauralPersonalizationContainerPanel> binauralPanel;
     std::unique_ptr<HeadsetHeadphonesUILinkButton> linkButton;
@@ -232,6 +236,8 @@ private:
         void setCurrentBands (HearingPersonalization::Ear, const juce::Array<HearingCompensationBand>&) override;
         HeadsetHeadphonePersonalizationPanel* getPersonalizationPanel() override;
         HeadsetHeadphoneEQBalancePanel* getBalancePanel() override;
+        bool hasHearingProfilePicker() override;
+        void selectHearingProfileFile (const juce::String& fileName) override;
 
     private:
         HeadsetHeadphoneEQPlot* plotOf (HearingPersonalization::Ear) const;

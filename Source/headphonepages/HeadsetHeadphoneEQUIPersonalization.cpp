@@ -23,6 +23,14 @@ HeadsetHeadphonePersonalizationPanel* HeadsetHeadphoneEQUI::PersonalizationPage:
 
 HeadsetHeadphoneEQBalancePanel* HeadsetHeadphoneEQUI::PersonalizationPage::getBalancePanel() { return page.balancePanel.get(); }
 
+bool HeadsetHeadphoneEQUI::PersonalizationPage::hasHearingProfilePicker() { return page.hearingCurvePanel != nullptr; }
+
+void HeadsetHeadphoneEQUI::PersonalizationPage::selectHearingProfileFile (const juce::String& fileName)
+{
+    if (page.hearingCurvePanel != nullptr)
+        page.hearingCurvePanel->setSelectionToFile (fileName);
+}
+
 HeadsetHeadphoneEQPlot* HeadsetHeadphoneEQUI::PersonalizationPage::plotOf (HearingPersonalization::Ear ear) const
 {
     if (ear == HearingPersonalization::Ear::left)

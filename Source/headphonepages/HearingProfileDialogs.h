@@ -22,4 +22,10 @@ public:
         juce::ignoreUnused (deviceName, fileName);
         return false;
     }
+
+    /** The installed dialogs; ones that do nothing when none is. */
+    static HearingProfileDialogs& get();
+
+    /** Installs dialogs that outlive every picker; null restores the silent ones. */
+    static void install (HearingProfileDialogs* dialogs);
 };

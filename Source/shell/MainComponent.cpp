@@ -36,6 +36,13 @@ Listener* as (Object* object)
     return dynamic_cast<Listener*> (object);
 }
 
+/** The objects as one base, in order (null ones stay null). */
+template <typename Base, typename... Objects>
+std::vector<Base*> asList (Objects*... objects)
+{
+    return { static_cast<Base*> (objects)... };
+}
+
 /** A family's name handler gets the bar and then the profiles panel (when it listens) as list
     listeners, then its settings page (when there is one), the bar and the profiles panel as name
     listeners: the order the pages rely on. */
@@ -129,6 +136,7 @@ MainComponent::MainComponent (IMainWindowVisibility* visibility, IMainComponentP
     micOSDeviceNameProvider = parts.createMicOSDeviceNameProvider();
     headsetOSDeviceNameProvider = parts.createHeadsetOSDeviceNameProvider();
     addMicDevicePageContainers();
+    addHeadphonePageContainers();
 
     appUpdateCoordinator = std::make_shared<AppUpdateCoordinator> (lookAndFeel.get(), softwareManager, this);
     appUpdateCoordinator->listener = this;
@@ -499,6 +507,24 @@ void MainComponent::addMicDevicePageContainers()
         }
 }
 
+void MainComponent::addHeadphonePageContainers()
+{
+    headphonePages = parts.createHeadphonePageContainers (
+        { lookAndFeel.get(), deviceConnectionManagement.get(), headsetOSDeviceNameProvider, audioDriver.headsetLinks.get() });
+    auto& h = headphonePages;
+    for (auto* container : asList<juce::Component> (h.micHeadphones.get(), h.studioHeadphones.get(), h.headset.get(), h.headsetHeadphones.get()))
+        if (container != nullptr)
+        {
+            container->setLookAndFeel (lookAndFeel.get());
+            pageArea->addChildComponent (*container);
+        }
+    // The headset's audio page first, then its headphone page.
+    if (h.headset != nullptr)
+        deviceConnectionManagement->addDongleUsageEventListener (h.headset.get());
+    if (h.headsetHeadphones != nullptr)
+        deviceConnectionManagement->addDongleUsageEventListener (h.headsetHeadphones.get());
+}
+
 void MainComponent::addProfileListeners()
 {
     if (profilesContainer == nullptr)
@@ -506,9 +532,12 @@ void MainComponent::addProfileListeners()
     profilesContainer->addMixerProfileSelectionUpdateListener (this);
     if (auto* display = as<IProfileSelectionUpdateListener> (displaySettingsPage.get()))
         profilesContainer->addDeviceProfileSelectionUpdateListener (display);
-    for (auto* container : { micContainer.get(), studioContainer.get() })
-        if (container != nullptr)
-            profilesContainer->addDeviceProfileSelectionUpdateListener (container);
+    // Each family's audio page before its headphone page.
+    auto& h = headphonePages;
+    for (auto* listener : asList<IProfileSelectionUpdateListener> (micContainer.get(), h.micHeadphones.get(), studioContainer.get(),
+                                                                   h.studioHeadphones.get(), h.headset.get(), h.headsetHeadphones.get()))
+        if (listener != nullptr)
+            profilesContainer->addDeviceProfileSelectionUpdateListener (listener);
     if (auto* selection = as<IUIDeviceSelectionChangeListener> (profilesContainer->getProfilesComponent()))
         mainButtonBar->AddUISelectionChangeListener (selection);
 }
@@ -601,7 +630,9 @@ void MainComponent::resized()
     }
 
     const juce::Rectangle<int> content (0, 0, cw, ch);
-    for (auto* container : { micContainer.get(), studioContainer.get() })
+    auto& hp = headphonePages;
+    for (auto* container : asList<juce::Component> (micContainer.get(), studioContainer.get(), hp.micHeadphones.get(),
+                                                    hp.studioHeadphones.get(), hp.headset.get(), hp.headsetHeadphones.get()))
         if (container != nullptr)
             container->setBounds (content);
     for (auto& page : micPages) if (page != nullptr) page->setBounds (content);

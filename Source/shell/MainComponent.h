@@ -197,6 +197,10 @@ public:
     IDefaultDeviceResetThreadManager* getDefaultDeviceResetThreadManager() const noexcept { return mixing.resetThreads.get(); }
     MicDevicePageContainer* getMicContainer() const noexcept { return micContainer.get(); }
     MicDevicePageContainer* getStudioContainer() const noexcept { return studioContainer.get(); }
+    MicHeadphonePageContainer* getMicHeadphoneContainer() const noexcept { return headphonePages.micHeadphones.get(); }
+    MicHeadphonePageContainer* getStudioHeadphoneContainer() const noexcept { return headphonePages.studioHeadphones.get(); }
+    HeadsetPageContainer* getHeadsetContainer() const noexcept { return headphonePages.headset.get(); }
+    HeadsetHeadphonePageContainer* getHeadsetHeadphoneContainer() const noexcept { return headphonePages.headsetHeadphones.get(); }
 
 private:
     void timerCallback() override;
@@ -221,6 +225,7 @@ private:
     void addNameHandlerListeners();
     void addProfileListeners();
     void addMicDevicePageContainers();
+    void addHeadphonePageContainers();
     void applyLookAndFeelColours();
 
     // Page switching
@@ -232,6 +237,11 @@ private:
         id is neither or the container is absent. */
     bool showDevicePage (MicDevicePageContainer* container, MicDevicePageContainer::PageIds ids, const juce::String& pageId,
                          const juce::String& serial);
+    /** The headphone page of a Mic or Studio for the id, when it is that page's; false otherwise. */
+    bool showHeadphonePage (MicHeadphonePageContainer* container, const juce::String& pageId, const juce::String& serial);
+    /** The headset's audio or headphone page for the id, when it is one of theirs and the registry
+        has the headset; false otherwise. */
+    bool showHeadsetPage (const juce::String& pageId, const juce::String& serial);
     void showPageOf (std::vector<std::shared_ptr<MIXComponentBase>>& pages, const juce::String& pageId, juce::String serial);
     void updateWelcomePage();
     bool anyPageShown() const;
@@ -270,6 +280,8 @@ private:
     std::vector<std::shared_ptr<MIXComponentBase>> mixPages;
     // The Mic's and the Studio's audio and lighting pages (either may be absent).
     std::unique_ptr<MicDevicePageContainer> micContainer, studioContainer;
+    // The Mic's, the Studio's and the headset's headphone pages and the headset's audio page.
+    HeadphonePageContainers headphonePages;
     std::unique_ptr<WinUsbMultiDeviceConnectionManagement> deviceConnectionManagement;
     std::unique_ptr<OLVEXTooltipWindow> tooltipWindow;
     std::shared_ptr<IMicNameHandler> micNameHandler;

@@ -31,24 +31,30 @@ void MainComponent::setNewConnectedMicrophoneList (std::vector<juce::String> ser
     JUCE_ASSERT_MESSAGE_THREAD
     if (micOSDeviceNameProvider != nullptr)
         micOSDeviceNameProvider->addListOfMicsAndDetermineOperatingSystemNames (serials);
-    if (micContainer == nullptr)
-        return;
-    if (! isListed (serials, micContainer->getShownSerial()))
-        micContainer->dropDevice();
-    micContainer->devicesListed (serials);
+    if (micContainer != nullptr)
+    {
+        if (! isListed (serials, micContainer->getShownSerial()))
+            micContainer->dropDevice();
+        micContainer->devicesListed (serials);
+    }
+    if (auto* headphones = headphonePages.micHeadphones.get())
+        headphones->setListOfConnectedMics (serials);
 }
 
 void MainComponent::setNewConnectedMicStudioList (std::vector<juce::String> serials)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    if (studioContainer == nullptr)
-        return;
-    if (! isListed (serials, studioContainer->getShownSerial()))
+    if (studioContainer != nullptr)
     {
-        studioContainer->dropDevice();
-        studioContainer->stopTick();
+        if (! isListed (serials, studioContainer->getShownSerial()))
+        {
+            studioContainer->dropDevice();
+            studioContainer->stopTick();
+        }
+        studioContainer->devicesListed (serials);
     }
-    studioContainer->devicesListed (serials);
+    if (auto* headphones = headphonePages.studioHeadphones.get())
+        headphones->setListOfConnectedMics (serials);
 }
 
 void MainComponent::setNewConnectedHeadsetList (std::vector<juce::String> serials)
@@ -57,6 +63,8 @@ void MainComponent::setNewConnectedHeadsetList (std::vector<juce::String> serial
     if (headsetOSDeviceNameProvider != nullptr)
         headsetOSDeviceNameProvider->addListOfHeadsetsAndDetermineOperatingSystemNames (serials);
     connectedHeadsetSerialNumbers = std::move (serials);
+    if (auto* headset = headphonePages.headset.get())
+        headset->setListOfConnectedHeadsets (mergedConnectedHeadsetSerialNumbers());
 }
 
 void MainComponent::setNewConnectedDongleList (std::map<juce::String, juce::String> links)
@@ -69,6 +77,8 @@ void MainComponent::setNewConnectedDongleList (std::map<juce::String, juce::Stri
     if (headsetOSDeviceNameProvider != nullptr)
         headsetOSDeviceNameProvider->addListOfHeadsetsAndDetermineOperatingSystemNames (linkedHeadsets);
     dongleHeadsetSerialNumbers = std::move (linkedHeadsets);
+    if (auto* headset = headphonePages.headset.get())
+        headset->setListOfConnectedHeadsets (mergedConnectedHeadsetSerialNumbers());
 }
 
 void MainComponent::setNewConnectedMixScreen (const juce::String&) { JUCE_ASSERT_MESSAGE_THREAD }
@@ -245,6 +255,8 @@ void MainComponent::handleAppSuspend()
     for (auto* container : { micContainer.get(), studioContainer.get() })
         if (container != nullptr)
             container->suspend();
+    if (auto* headset = headphonePages.headset.get())
+        headset->stopTick();
     if (deviceConnectionManagement != nullptr)
         deviceConnectionManagement->handleAppSuspend();
 }
@@ -267,6 +279,8 @@ void MainComponent::handleAppResume()
         for (auto* container : { self->micContainer.get(), self->studioContainer.get() })
             if (container != nullptr)
                 container->resume();
+        if (auto* headset = self->headphonePages.headset.get())
+            headset->resumeAfterAppResume();
         // Linux reports no display wake of its own: the displays are restarted with the resume.
         if (self->displaySettings != nullptr)
             self->displaySettings->restartRenderers();

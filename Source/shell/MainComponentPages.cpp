@@ -20,25 +20,34 @@ bool isOn (juce::Button& button) { return button.getToggleState(); }
 
 void MainComponent::hideFamily (Family family)
 {
-    // The headphone containers join these lists' pages when their pages are built.
+    const auto hide = [] (juce::Component* page) {
+        if (page != nullptr)
+            page->setVisible (false);
+    };
     switch (family)
     {
         case Family::mix:
-            for (auto& page : mixPages) if (page != nullptr) page->setVisible (false);
+            for (auto& page : mixPages)
+                hide (page.get());
             break;
         case Family::mic:
-            if (micContainer != nullptr)
-                micContainer->setVisible (false);
-            for (auto& page : micPages) if (page != nullptr) page->setVisible (false);
+            hide (micContainer.get());
+            hide (headphonePages.micHeadphones.get());
+            for (auto& page : micPages)
+                hide (page.get());
             break;
         case Family::studio:
-            if (studioContainer != nullptr)
-                studioContainer->setVisible (false);
-            for (auto& page : studioPages) if (page != nullptr) page->setVisible (false);
+            hide (studioContainer.get());
+            hide (headphonePages.studioHeadphones.get());
+            for (auto& page : studioPages)
+                hide (page.get());
             break;
         case Family::headset:
-            dongleWithoutHeadsetLabel->setVisible (false);
-            for (auto& page : headsetPages) if (page != nullptr) page->setVisible (false);
+            hide (headphonePages.headset.get());
+            hide (headphonePages.headsetHeadphones.get());
+            hide (dongleWithoutHeadsetLabel.get());
+            for (auto& page : headsetPages)
+                hide (page.get());
             break;
     }
 }
@@ -117,10 +126,13 @@ void MainComponent::HardwareControlButtonPressed (const juce::String& pageId, co
             hideFamilies ({ Family::mix, Family::mic, Family::headset });
             if (pageId.isEmpty())
                 hideFamily (Family::studio);
-            else if (! showDevicePage (studioContainer.get(), MicDevicePageContainer::studioPageIds, pageId, serial))
+            else if (! showDevicePage (studioContainer.get(), MicDevicePageContainer::studioPageIds, pageId, serial)
+                     && ! showHeadphonePage (headphonePages.studioHeadphones.get(), pageId, serial))
             {
                 if (studioContainer != nullptr)
                     studioContainer->setVisible (false);
+                if (auto* headphones = headphonePages.studioHeadphones.get())
+                    headphones->setVisible (false);
                 showPageOf (studioPages, pageId, serial);
             }
             break;
@@ -128,9 +140,18 @@ void MainComponent::HardwareControlButtonPressed (const juce::String& pageId, co
             hideFamilies ({ Family::mix, Family::mic, Family::studio });
             dongleWithoutHeadsetLabel->setVisible (false);
             if (pageId.isEmpty())
+            {
                 hideFamily (Family::headset);
-            else
-                showPageOf (headsetPages, pageId, serial); // no audio or headphone container holds the headset yet
+            }
+            else if (! showHeadsetPage (pageId, serial))
+            {
+                for (auto* page : std::initializer_list<juce::Component*> { headphonePages.headset.get(), headphonePages.headsetHeadphones.get() })
+                    if (page != nullptr)
+                        page->setVisible (false);
+                showPageOf (headsetPages, pageId, serial);
+            }
+            if (pageId == "headset settings" && deviceSettings.headset != nullptr)
+                deviceSettings.headset->setVisible (true);
             break;
         case HardwareType::Dongle:
             hideFamilies ({ Family::mic, Family::studio, Family::headset });
@@ -153,10 +174,13 @@ void MainComponent::MicControlSelectionMade (juce::String pageId, juce::String s
     hideFamilies ({ Family::mix, Family::studio, Family::headset });
     if (pageId.isEmpty())
         hideFamily (Family::mic);
-    else if (! showDevicePage (micContainer.get(), MicDevicePageContainer::micPageIds, pageId, serial))
+    else if (! showDevicePage (micContainer.get(), MicDevicePageContainer::micPageIds, pageId, serial)
+             && ! showHeadphonePage (headphonePages.micHeadphones.get(), pageId, serial))
     {
         if (micContainer != nullptr)
             micContainer->setVisible (false);
+        if (auto* headphones = headphonePages.micHeadphones.get())
+            headphones->setVisible (false);
         showPageOf (micPages, pageId, serial);
     }
 }
@@ -171,10 +195,48 @@ bool MainComponent::showDevicePage (MicDevicePageContainer* container, MicDevice
         container->showAudioPage (serial);
     else
         container->showLightingPage (serial);
-    for (auto& page : container == micContainer.get() ? micPages : studioPages)
+    const auto mic = container == micContainer.get();
+    for (auto& page : mic ? micPages : studioPages)
         if (page != nullptr)
             page->setVisible (false);
+    if (auto* headphones = mic ? headphonePages.micHeadphones.get() : headphonePages.studioHeadphones.get())
+        headphones->setVisible (false);
     container->setVisible (true);
+    return true;
+}
+
+bool MainComponent::showHeadphonePage (MicHeadphonePageContainer* container, const juce::String& pageId, const juce::String& serial)
+{
+    // The container knows its own id; the page shows also without its device.
+    if (container == nullptr || ! container->makeMicComponentVisible (pageId, serial))
+        return false;
+    const auto mic = container == headphonePages.micHeadphones.get();
+    for (auto& page : mic ? micPages : studioPages)
+        if (page != nullptr)
+            page->setVisible (false);
+    if (auto* audio = mic ? micContainer.get() : studioContainer.get())
+        audio->setVisible (false);
+    container->setVisible (true);
+    return true;
+}
+
+bool MainComponent::showHeadsetPage (const juce::String& pageId, const juce::String& serial)
+{
+    auto* audio = headphonePages.headset.get();
+    auto* headphones = headphonePages.headsetHeadphones.get();
+    juce::Component* shown = nullptr;
+    if (pageId == HeadsetPageContainer::pageId && audio != nullptr && audio->makeHeadsetAudioComponentVisible (serial))
+        shown = audio;
+    else if (pageId == HeadsetHeadphonePageContainer::pageId && headphones != nullptr && headphones->makeHeadsetComponentVisible (serial))
+        shown = headphones;
+    if (shown == nullptr)
+        return false;
+    for (auto& page : headsetPages)
+        if (page != nullptr)
+            page->setVisible (false);
+    for (auto* page : std::initializer_list<juce::Component*> { audio, headphones })
+        if (page != nullptr)
+            page->setVisible (page == shown);
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "shell/DefaultDeviceUpkeep.h"
 #include "shell/DeviceSettingsContainer.h"
 #include "shell/DeviceNameHandlers.h"
+#include "shell/HeadphonePageContainers.h"
 #include "shell/IApplicationCommandRegisterAndRemove.h"
 #include "shell/IProfilePageNavigationListener.h"
 #include "shell/IProfileSelectionUpdateListener.h"
@@ -247,6 +248,14 @@ public:
     /** The Mic's and the Studio's device page containers (audio and lighting pages); none by
         default. */
     virtual MicDevicePageContainers createMicDevicePageContainers (const MicDevicePageArguments& arguments)
+    {
+        juce::ignoreUnused (arguments);
+        return {};
+    }
+
+    /** The headphone EQ pages of the Mic, the Studio and the headset, and the headset's audio page;
+        none by default. */
+    virtual HeadphonePageContainers createHeadphonePageContainers (const HeadphonePageArguments& arguments)
     {
         juce::ignoreUnused (arguments);
         return {};

@@ -5,6 +5,7 @@
 
 #include "devices/QuickLibUSbFirmwareUpdate.h"
 #include "headset/UsbDeviceResetDialog.h"
+#include "hearing/HearingProfileDialogsImpl.h"
 #include "micpages/AudioProcess.h"
 #include "micpages/LightingTab.h"
 #include "micpages/MicAudioComponent.h"
@@ -210,6 +211,7 @@ TEST_F (ApplicationWiring, EveryCollaboratorThatHasLandedIsTheRealOne)
     EXPECT_EQ (&ILegacyMicFlash::get(), static_cast<ILegacyMicFlash*> (&QuickLibUSbFirmwareUpdate::instance()));
     EXPECT_NE (dynamic_cast<HeadsetMicWasapiCapture*> (ISpectrumCaptureFactory::get().createMicSpectrumCapture().get()), nullptr);
     EXPECT_NE (dynamic_cast<HeadphoneLoopbackCapture*> (ISpectrumCaptureFactory::get().createHeadphoneLoopbackCapture().get()), nullptr);
+    EXPECT_NE (dynamic_cast<HearingProfileDialogsImpl*> (&HearingProfileDialogs::get()), nullptr);
     // The driver events' check raises the main window's notice (the microphone mode was set
     // before the sleep observer could report it).
     EXPECT_FALSE (gDialogVisible);

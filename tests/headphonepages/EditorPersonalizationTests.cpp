@@ -165,6 +165,7 @@ TEST_F (EditorPersonalization, APickedProfileSurvivesARestartAndAHearingTestGets
         EXPECT_EQ (bandsInMemory (*headset, 0), "0:500:6.00 1:4000:0.00");
         EXPECT_EQ (bandsInMemory (*headset, 1), "0:600:4.50");
         EXPECT_EQ (page->getPersonalizationPanel().lowZoneKnob->getValue(), 6.0);
+        EXPECT_EQ (page->getHearingCurvePanel().getSelectedFileName(), "mine.xml");
         EXPECT_TRUE (page->getLeftHandle (0).managed);
         EXPECT_EQ (slot->getPersistedHearingPersonalizationSlots(), "0,1|0");
         EXPECT_EQ (slot->getPersistedHearingZone1(), 6.0f);
@@ -241,4 +242,32 @@ TEST_F (EditorPersonalization, ThePageShowsTheCompensationItApplies)
     for (const auto dy : { -6, 0, 6 })
         EXPECT_EQ (image.getPixelAt (x, slider.getCentreY() + dy), juce::Colour (0xffeeeef3)) << dy;
     EXPECT_NE (image.getPixelAt (x + 4, slider.getCentreY() - 6), juce::Colour (0xffeeeef3));
+}
+
+TEST_F (EditorPersonalization, AShowSelectsThePersistedProfileAndItsKnobsWithoutPersisting)
+{
+    EditorRig rig;
+    ResultsFileBuilder().left (500, 4).right (3000, 2).save ("kept.xml");
+    rig.headset->profile = "kept.xml";
+    rig.headset->zone1 = 2.0f;
+    rig.headset->zone2 = 3.0f;
+    auto& page = rig.make();
+    page.setVisible (true);
+    EXPECT_EQ (page.getHearingCurvePanel().getSelectedFileName(), "kept.xml");
+    EXPECT_EQ (page.getAppliedHearingProfile(), "kept.xml");
+    EXPECT_EQ (rig.bandOn (0, 0).gain, 2.0f);
+    EXPECT_EQ (rig.bandOn (1, 0).gain, 3.0f);
+    EXPECT_EQ (page.getPersonalizationPanel().highZoneKnob->getValue(), 3.0);
+    EXPECT_TRUE (rig.headset->persisted.joinIntoString (",").contains ("slots 0|0"));
+    for (const auto& entry : rig.headset->persisted)
+        EXPECT_FALSE (entry.startsWith ("profile") || entry.startsWith ("zones")) << entry;
+
+    // The user's pick of "None" is persisted, so the next show keeps it.
+    page.getHearingCurvePanel().setSelectionToFile ({});
+    EXPECT_EQ (rig.headset->profile, "");
+    EXPECT_EQ (rig.bandOn (0, 0).enable, 0u);
+    page.setVisible (false);
+    page.setVisible (true);
+    EXPECT_EQ (page.getHearingCurvePanel().getSelectedFileName(), "");
+    EXPECT_EQ (rig.bandOn (0, 0).enable, 0u);
 }

@@ -1,0 +1,10 @@
+#include "headphonepages/RefreshingComboBox.h"
+
+void RefreshingComboBox::showPopup()
+{
+    if (onBeforeShowPopup)
+        onBeforeShowPopup();
+    if (showCustomPopup && showCustomPopup())
+        return;
+    juce::ComboBox::showPopup();
+}
