@@ -97,15 +97,7 @@ TEST (EditorOnDevice, MicAndStudioTakeTheirHearingProfilesFromTheirOwnFolders)
                                   { id (HeadsetEqField::Type), 4u },
                                   { id (HeadsetEqField::Frequency), f (500.0f) },
                                   { id (HeadsetEqField::Gain), f (2.0f) } };
-        const auto allWritten = [&] {
-            for (const auto& [i, word] : expected)
-                if (memoryOf (i) != word)
-                    return false;
-            return true;
-        };
-        EXPECT_TRUE (flush (allWritten)) << "waited for the device's write pass";
-        for (const auto& [i, word] : expected)
-            EXPECT_EQ (memoryOf (i), word) << "id " << i;
+        expectInMemory (expected, flush, memoryOf);
         EXPECT_EQ (adapter->getPersistedHearingProfile(), "ears.xml");
         EXPECT_EQ (adapter->getPersistedHearingZone1(), 2.0f);
         page.setVisible (false);
