@@ -37,6 +37,7 @@ struct FlagRestorer
 HeadsetHeadphoneEQUI::HeadsetHeadphoneEQUI (std::shared_ptr<HeadsetParameterInterface>& d, CustomLookAndFeel* lnf)
     : device (d), lookAndFeel (lnf)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     setWantsKeyboardFocus (true);
     createPersonalization();
     calculator = std::make_unique<EQPlotCalculator>();
@@ -176,6 +177,7 @@ HeadsetHeadphoneEQUI::~HeadsetHeadphoneEQUI()
 
 void HeadsetHeadphoneEQUI::profileChanged()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     personalization->reapplyPersistedProfile();
 }
 
@@ -423,82 +425,57 @@ void HeadsetHeadphoneEQUI::clearFollower (bool left, int slot)
 //==============================================================================
 // Band changes
 
-void HeadsetHeadphoneEQUI::leftEqDragControlChanged (HeadsetHeadphonesEQDragControlLeft* handle)
+void HeadsetHeadphoneEQUI::leftEqDragControlChanged (HeadsetHeadphonesEQDragControlLeft* handle) { handleChanged (*handle, true); }
+
+void HeadsetHeadphoneEQUI::rightEqDragControlChanged (HeadsetHeadphonesEQDragControlRight* handle) { handleChanged (*handle, false); }
+
+void HeadsetHeadphoneEQUI::handleChanged (HeadsetHeadphonesEQDragControl& handle, bool left)
 {
-    setSelectedDragControl (handle);
-    if (linkMode == LinkMode::unlinked && ! leftActive)
+    setSelectedDragControl (&handle);
+    if (linkMode == LinkMode::unlinked && leftActive != left)
     {
-        leftActive = true;
+        leftActive = left;
         refreshCaptions();
     }
-    leftPlot->eqControlDataChanged (false);
+    plotOf (left).eqControlDataChanged (false);
     if (linkMode == LinkMode::unlinked)
-        enforceUnlinkedAsymmetry (handle, true);
+        enforceUnlinkedAsymmetry (&handle, left);
+    else if (left)
+        updateRightDragControlFromLeft (leftHandles[handle.getBandIndex()]);
     else
-        updateRightDragControlFromLeft (handle);
-    maybeShowHearingWarning (handle->getGain());
+        updateLeftDragControlFromRight (rightHandles[handle.getBandIndex()]);
+    maybeShowHearingWarning (handle.getGain());
     presetPanel->updatePresetsComboBox();
 }
 
-void HeadsetHeadphoneEQUI::rightEqDragControlChanged (HeadsetHeadphonesEQDragControlRight* handle)
-{
-    setSelectedDragControl (handle);
-    if (linkMode == LinkMode::unlinked && leftActive)
-    {
-        leftActive = false;
-        refreshCaptions();
-    }
-    rightPlot->eqControlDataChanged (false);
-    if (linkMode == LinkMode::unlinked)
-        enforceUnlinkedAsymmetry (handle, false);
-    else
-        updateLeftDragControlFromRight (handle);
-    maybeShowHearingWarning (handle->getGain());
-    presetPanel->updatePresetsComboBox();
-}
+void HeadsetHeadphoneEQUI::leftPlotClicked() { plotClicked (true); }
 
-void HeadsetHeadphoneEQUI::leftPlotClicked()
+void HeadsetHeadphoneEQUI::rightPlotClicked() { plotClicked (false); }
+
+void HeadsetHeadphoneEQUI::plotClicked (bool left)
 {
     if (linkMode == LinkMode::linked)
         return;
-    if (! leftActive)
+    if (leftActive != left)
     {
-        leftActive = true;
-        for (auto* h : rightHandles)
-            if (std::exchange (h->selected, false))
-                h->repaint();
+        leftActive = left;
+        for (int slot = 0; slot < numSlots; ++slot)
+            if (auto& other = handleAt (! left, slot); std::exchange (other.selected, false))
+                other.repaint();
         IControlData* first = nullptr;
-        for (auto* h : leftHandles)
-            if (h->getEnable() != 0)
-            {
-                first = h;
-                break;
-            }
+        for (int slot = 0; slot < numSlots && first == nullptr; ++slot)
+            if (bandAt (left, slot).getEnable() != 0)
+                first = &bandAt (left, slot);
         setSelectedDragControl (first);
     }
     refreshCaptions();
 }
 
-void HeadsetHeadphoneEQUI::rightPlotClicked()
+HeadsetHeadphoneEQPlot& HeadsetHeadphoneEQUI::plotOf (bool left) const
 {
-    if (linkMode == LinkMode::linked)
-        return;
-    if (leftActive)
-    {
-        leftActive = false;
-        for (auto* h : leftHandles)
-            if (std::exchange (h->selected, false))
-                h->repaint();
-        IControlData* first = nullptr;
-        for (auto* h : rightHandles)
-            if (h->getEnable() != 0)
-            {
-                first = h;
-                break;
-            }
-        setSelectedDragControl (first);
-    }
-    refreshCaptions();
+    if (left)
+        return *leftPlot;
+    return *rightPlot;
 }
 
 void HeadsetHeadphoneEQUI::bandEditedInEditor()
@@ -644,7 +621,7 @@ void HeadsetHeadphoneEQUI::enforceUnlinkedAsymmetry (IControlData* band, bool is
         }
     }
 
-    (isLeft ? (HeadsetHeadphoneEQPlot&) *rightPlot : (HeadsetHeadphoneEQPlot&) *leftPlot).updateDragPosition (other);
+    plotOf (! isLeft).updateDragPosition (other);
     leftPlot->eqControlDataChanged (true);
     rightPlot->eqControlDataChanged (true);
 }
@@ -824,6 +801,7 @@ bool HeadsetHeadphoneEQUI::keyPressed (const juce::KeyPress& key)
 
 void HeadsetHeadphoneEQUI::visibilityChanged()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     if (! isVisible())
     {
         levelsPanel->setActive (false);

@@ -160,6 +160,12 @@ private:
 
     void timerCallback() override;
 
+    /** A handle of that ear was selected, dragged, reshaped or reset. */
+    void handleChanged (HeadsetHeadphonesEQDragControl& handle, bool left);
+    /** A click on an empty place of that ear's plot. */
+    void plotClicked (bool left);
+    HeadsetHeadphoneEQPlot& plotOf (bool left) const;
+
     /** Runs after the user edited the bound band in the band editor. */
     void bandEditedInEditor();
     /** Lane mode m on both plots, and into the settings. */

@@ -5,6 +5,8 @@
 
 #include "EditorTestSupport.h"
 
+#include "parameters/MicTreeData.h"
+
 #include <bit>
 #include <functional>
 #include <map>
@@ -19,38 +21,49 @@ using MemoryOf = std::function<std::uint32_t (unsigned id)>;
 /** What the page wrote, as memory words by headset id. */
 using Expected = std::map<unsigned, std::uint32_t>;
 
-/** Lets the device write what is pending (flush) until its memory holds every expected word,
-    then checks each. */
-inline void expectInMemory (const Expected& expected, const std::function<bool (std::function<bool()> allWritten)>& flush,
-                            const MemoryOf& memoryOf)
+/** Whether the device's memory holds every expected word. */
+inline std::function<bool()> holdsAll (const Expected& expected, const MemoryOf& memoryOf)
 {
-    const auto allWritten = [&] {
+    return [&expected, memoryOf] {
         for (const auto& [id, word] : expected)
             if (memoryOf (id) != word)
                 return false;
         return true;
     };
-    EXPECT_TRUE (flush (allWritten)) << "waited for the device's write pass";
+}
+
+/** Lets the device write what is pending (flush) until its memory holds every expected word,
+    then checks each. */
+inline void expectInMemory (const Expected& expected, const std::function<bool (std::function<bool()> allWritten)>& flush,
+                            const MemoryOf& memoryOf)
+{
+    EXPECT_TRUE (flush (holdsAll (expected, memoryOf))) << "waited for the device's write pass";
     for (const auto& [id, word] : expected)
         EXPECT_EQ (memoryOf (id), word) << "id " << id;
 }
 
-/** The page on the device: shown, a preset chosen, the ears unlinked. flush lets the device
-    write what is pending and answers whether the memory then holds all of it (allWritten). */
+/** The page on the device with a profile model of that kind attached: shown, a preset chosen,
+    the ears unlinked; then a new page shown on the same device. flush lets the device write what
+    is pending and answers whether the memory then holds all of it (allWritten). */
 inline void presetAndLinkReachTheDevice (std::shared_ptr<HeadsetParameterInterface> device,
                                          const std::function<bool (std::function<bool()> allWritten)>& flush,
-                                         const MemoryOf& memoryOf, int presetCount)
+                                         const MemoryOf& memoryOf, int presetCount, HardwareType kind)
 {
     SharedLookAndFeel shared;
+    auto model = std::make_shared<MicTreeData> (kind);
+    device->setMicTreeData (model);
+    const auto storedLink = [&] { return model->getSystemProperty ("systemHpEqLink"); };
     std::shared_ptr<HeadsetParameterInterface> slot = device;
-    HeadsetHeadphoneEQUI page (slot, &shared.lnf);
-    page.setSize (1700, 760);
-    ASSERT_EQ (page.getPresetPanel().getPresets().size(), presetCount);
-    page.setVisible (true);
+    auto page = std::make_unique<HeadsetHeadphoneEQUI> (slot, &shared.lnf);
+    page->setSize (1700, 760);
+    ASSERT_EQ (page->getPresetPanel().getPresets().size(), presetCount);
+    page->setVisible (true);
 
-    const auto& preset = *page.getPresetPanel().getPresets()[1];
-    page.presetChanged (preset);
-    page.linkButtonClicked (false);
+    const auto& preset = *page->getPresetPanel().getPresets()[1];
+    page->presetChanged (preset);
+    EXPECT_EQ (storedLink(), juce::var (1));
+    page->linkButtonClicked (false);
+    EXPECT_EQ (storedLink(), juce::var (0)) << "the link travels with the device's profile";
 
     Expected expected { { (unsigned) HeadsetAudioParameters::HeadphoneEqLink, 0u } };
     const auto f = [] (float v) { return std::bit_cast<std::uint32_t> (v); };
@@ -71,11 +84,23 @@ inline void presetAndLinkReachTheDevice (std::shared_ptr<HeadsetParameterInterfa
             expected[id (HeadsetEqField::Q)] = f (b.Q);
         }
     expectInMemory (expected, flush, memoryOf);
+    const auto allWritten = holdsAll (expected, memoryOf);
 
     // The page's reads come back from the device: the handles sit where the preset put them.
-    page.updateEqDragControlArray();
-    EXPECT_TRUE (page.getLeftHandle (0).isVisible());
-    EXPECT_EQ (page.getLeftHandle (0).getGain(), preset.bands[0]->gain);
-    page.setVisible (false);
+    page->updateEqDragControlArray();
+    EXPECT_TRUE (page->getLeftHandle (0).isVisible());
+    EXPECT_EQ (page->getLeftHandle (0).getGain(), preset.bands[0]->gain);
+    page->setVisible (false);
+    page.reset();
+
+    // A new page takes the stored link over the device's flag, and sets the flag from it.
+    device->setParameterU (HeadsetAudioParameters::HeadphoneEqLink, 1);
+    page = std::make_unique<HeadsetHeadphoneEQUI> (slot, &shared.lnf);
+    page->setVisible (true);
+    EXPECT_EQ (page->getLinkMode(), HeadsetHeadphoneEQUI::LinkMode::unlinked);
+    EXPECT_TRUE (flush (allWritten)) << "waited for the shown page's link flag";
+    page->setVisible (false);
+    page.reset();
+    device->setMicTreeData (nullptr);
 }
 } // namespace olvex::test

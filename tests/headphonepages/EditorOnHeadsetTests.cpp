@@ -9,6 +9,18 @@
 using namespace olvex;
 using namespace olvex::test;
 
+namespace
+{
+/** The simulated headset's memory word of an id, through the device's address table. */
+MemoryOf headsetMemory (HeadsetDeviceCommon& device, sim::SimHeadsetState& headset)
+{
+    return [&device, &headset] (unsigned id) {
+        const auto address = HeadsetCommonAccess::store (device).read (id).address;
+        return address == 0 ? 0u : headset.value (address);
+    };
+}
+} // namespace
+
 TEST (EditorOnDevice, HeadsetByCable)
 {
     OlvexLog::start();
@@ -18,14 +30,10 @@ TEST (EditorOnDevice, HeadsetByCable)
         auto& device = rig.open();
         auto stepper = rig.stepper (clock);
         ASSERT_TRUE (stepper.first());
-        const auto memoryOf = [&] (unsigned id) {
-            const auto address = HeadsetCommonAccess::store (device).read (id).address;
-            return address == 0 ? 0u : rig.headset->headset().value (address);
-        };
         presetAndLinkReachTheDevice (
             rig.device,
             [&] (auto allWritten) { return stepper.passes (OlvexHeadsetHidDevice::checkEveryPasses, OlvexHeadsetHidDevice::pollIntervalMs) && allWritten(); },
-            memoryOf, 9);
+            headsetMemory (device, rig.headset->headset()), 9, HardwareType::Headset);
     }
     OlvexLog::shutdown();
 }
@@ -49,13 +57,9 @@ TEST (EditorOnDevice, HeadsetBehindItsDongle)
         rig.dongle->setLink (sim::SimDongle::Link::linked);
         ASSERT_TRUE (nextProbe() && nextProbe());
         ASSERT_TRUE (runMessageLoopUntil ([&] { return links.events.contains ("connected"); })) << "waited for the link notice";
-
-        const auto memoryOf = [&] (unsigned id) {
-            const auto address = HeadsetCommonAccess::store (device).read (id).address;
-            return address == 0 ? 0u : rig.dongle->headset().value (address);
-        };
         presetAndLinkReachTheDevice (
-            rig.device, [&] (auto allWritten) { return nextProbe() && nextProbe() && allWritten(); }, memoryOf, 9);
+            rig.device, [&] (auto allWritten) { return nextProbe() && nextProbe() && allWritten(); },
+            headsetMemory (device, rig.dongle->headset()), 9, HardwareType::Headset);
     }
     OlvexLog::shutdown();
 }

@@ -25,7 +25,7 @@ TEST (EditorOnDevice, MicThroughItsAdapter)
 
     // The Mic's poll thread runs on its own time: the memory is checked once it holds every write.
     presetAndLinkReachTheDevice (
-        adapter, [&] (auto allWritten) { return runMessageLoopUntil (allWritten, 5000); }, memoryOf, 5);
+        adapter, [&] (auto allWritten) { return runMessageLoopUntil (allWritten, 5000); }, memoryOf, 5, HardwareType::Mic);
 }
 
 TEST (EditorOnDevice, StudioThroughItsAdapter)
@@ -38,7 +38,7 @@ TEST (EditorOnDevice, StudioThroughItsAdapter)
     auto& table = StudioDeviceAccess::table (*studioRig.device);
     presetAndLinkReachTheDevice (
         adapter, [&] (auto allWritten) { return studioRig.tick (4) && allWritten(); },
-        [&] (unsigned id) { return studioRig.studio->deviceValue (table.addressOf (id + 5)); }, 5);
+        [&] (unsigned id) { return studioRig.studio->deviceValue (table.addressOf (id + 5)); }, 5, HardwareType::Studio);
 }
 
 TEST (EditorOnDevice, MicAndStudioTakeTheirHearingProfilesFromTheirOwnFolders)

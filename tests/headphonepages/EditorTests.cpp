@@ -320,6 +320,16 @@ TEST_F (Editor, APresetFillsTheSlotsAroundPersonalisation)
     EXPECT_TRUE (page.getLinkButton().isLinked());
     EXPECT_TRUE (rig.headset->persisted.contains ("link 1"));
 
+    // A compensation band is never bound to the band editor, offered by Add Band or deleted.
+    page.setSelectedDragControl (&page.getLeftHandle (2));
+    EXPECT_EQ (page.getBandEditor().getEQControlData(), nullptr);
+    EXPECT_TRUE (page.getLeftHandle (2).selected);
+    EXPECT_TRUE (page.getRightHandle (2).selected) << "linked: the other ear's slot is marked too";
+    page.removeBandButtonClicked();
+    EXPECT_EQ (rig.bandOn (left, 2).enable, 1u);
+    page.presetChanged (*page.getPresetPanel().getPresets()[0]);
+    EXPECT_NE (page.getNextAvailableEQDragControl(), &page.getLeftHandle (2));
+
     struct Case
     {
         int slot;
@@ -440,7 +450,7 @@ TEST_F (Editor, ShowStartsTheCaptureAndTickHideStopsThem)
     }
 }
 
-TEST_F (Editor, TheTickMirrorsAMicsLevelsUnlessTheMouseHoldsTheSlider)
+TEST_F (Editor, TheTickMirrorsAMicsLevelsWithoutWriting)
 {
     rig.use (HeadphoneEQHost::Mic);
     struct Case
