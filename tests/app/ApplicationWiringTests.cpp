@@ -5,6 +5,9 @@
 
 #include "devices/QuickLibUSbFirmwareUpdate.h"
 #include "headset/UsbDeviceResetDialog.h"
+#include "headphonepages/HeadsetContainerComponent.h"
+#include "headphonepages/HeadsetHeadphoneContainerComponent.h"
+#include "headphonepages/MicHeadphoneContainerComponent.h"
 #include "hearing/HearingProfileDialogsImpl.h"
 #include "micpages/AudioProcess.h"
 #include "micpages/LightingTab.h"
@@ -746,4 +749,119 @@ TEST_F (ApplicationWiring, TheDisplaySettingsPageShowsTheMixOrMixScreenChosenInT
     EXPECT_EQ (display->getMixDeviceUIInterfaceProviderForSN (mixSerial), nullptr);
     EXPECT_EQ (page.getListener(), nullptr);
     EXPECT_EQ (display->getActiveSerial(), "");
+}
+
+TEST_F (ApplicationWiring, TheHeadphoneAndHeadsetPagesOpenFromTheBarOnTheirDevices)
+{
+    plugStudio (bus);
+    sim::SimHeadset::Options cableOptions;
+    cableOptions.usbSerial = "HS0001";
+    cableOptions.info.serial = "HS0001";
+    bus.plug (std::make_shared<sim::SimHeadset> (cableOptions));
+    // A dongle with the firmware built into the application (no update offer); its headset links
+    // once the dongle is listed.
+    sim::SimDongle::Options dongleOptions;
+    dongleOptions.usbSerial = "0000000000007";
+    dongleOptions.firmwareVersion = 0x11000002u;
+    dongleOptions.headset.serial = "HS0002";
+    auto dongle = std::make_shared<sim::SimDongle> (dongleOptions);
+    bus.plug (dongle);
+
+    auto& m = start();
+    m.setSize (1400, 750);
+    auto& bar = *m.getButtonBar();
+    // The bar's serials of a family's entries.
+    const auto listed = [&bar] (HardwareType type) {
+        juce::StringArray serials;
+        for (auto& entry : bar.getHardwareControls())
+            if (entry->getHardwareType() == type)
+                serials.add (entry->getSerialNumber());
+        return serials;
+    };
+    const auto within = [&] (std::function<bool()> done) {
+        return runMessageLoopUntil (
+            [&] {
+                // Each step of the test clock once the devices' threads have caught up with the last.
+                pumpMessageLoop (10);
+                clock.advance (35);
+                return done();
+            },
+            20000);
+    };
+    ASSERT_TRUE (within ([&] {
+        return listed (HardwareType::Mic).size() == 1 && listed (HardwareType::Studio).size() == 1 && listed (HardwareType::Headset).size() == 1
+               && listed (HardwareType::Dongle).size() == 1;
+    })) << bar.getHardwareControls().size()
+        << " entries, " << m.getDeviceRegistry()->getConnectedDeviceSummary();
+    const auto cableSerial = listed (HardwareType::Headset)[0];
+    dongle->setLink (sim::SimDongle::Link::linked);
+    ASSERT_TRUE (within ([&] { return listed (HardwareType::Headset).size() == 2 && listed (HardwareType::Dongle).isEmpty(); }))
+        << bar.getHardwareControls().size() << " entries, " << m.getDeviceRegistry()->getConnectedDeviceSummary();
+    auto dongleHeadsetSerial = listed (HardwareType::Headset)[0];
+    if (dongleHeadsetSerial == cableSerial)
+        dongleHeadsetSerial = listed (HardwareType::Headset)[1];
+    auto& registry = *m.getDeviceRegistry();
+
+    struct Case
+    {
+        juce::String serial, pageId;
+        juce::Component* page;
+        const char* snapshot;
+    };
+    for (auto& c : { Case { micSerial, "micHeadphones", m.getMicHeadphoneContainer(), "app_micHeadphones" },
+                     Case { studioSerial, "studioHeadphones", m.getStudioHeadphoneContainer(), "app_studioHeadphones" },
+                     Case { cableSerial, "headsetAudioComponent", m.getHeadsetContainer(), "app_headsetAudioComponent_cable" },
+                     Case { cableSerial, "headsetHeadphones", m.getHeadsetHeadphoneContainer(), "app_headsetHeadphones_cable" },
+                     Case { dongleHeadsetSerial, "headsetAudioComponent", m.getHeadsetContainer(), "app_headsetAudioComponent_dongle" },
+                     Case { dongleHeadsetSerial, "headsetHeadphones", m.getHeadsetHeadphoneContainer(), "app_headsetHeadphones_dongle" } })
+    {
+        SCOPED_TRACE (c.pageId + " of " + c.serial);
+        ASSERT_NE (c.page, nullptr);
+        auto* entry = bar.findControl (c.serial);
+        ASSERT_NE (entry, nullptr);
+        entry->getDeviceButton().triggerClick();
+        test::flushMessages();
+        HardwareIconButton* pageButton = nullptr;
+        for (auto& b : entry->getPageButtons())
+            if (b->getName() == c.pageId)
+                pageButton = b.get();
+        ASSERT_NE (pageButton, nullptr);
+        pageButton->triggerClick();
+        test::flushMessages();
+
+        EXPECT_TRUE (c.page->isVisible());
+        EXPECT_FALSE (m.getWelcomeLanding()->isVisible());
+        for (auto* other : std::initializer_list<juce::Component*> { m.getMicHeadphoneContainer(), m.getStudioHeadphoneContainer(),
+                                                                     m.getHeadsetContainer(), m.getHeadsetHeadphoneContainer() })
+            if (other != c.page)
+            {
+                EXPECT_FALSE (other->isVisible());
+            }
+
+        // Each page works on the registry's own device object of the serial.
+        if (auto* mic = dynamic_cast<MicHeadphoneContainerComponent*> (c.page))
+        {
+            const auto expected = c.pageId == "micHeadphones" ? registry.getMicParameterInterfaceForSN (c.serial)
+                                                              : registry.getMicStudioParameterInterfaceForSN (c.serial);
+            ASSERT_NE (expected, nullptr);
+            EXPECT_EQ (mic->getAdapter().getMicInterface(), expected);
+        }
+        const auto headsetDevice = registry.getHeadsetParameterInterfaceForSN (c.serial);
+        if (auto* audio = dynamic_cast<HeadsetContainerComponent*> (c.page))
+        {
+            EXPECT_EQ (audio->getDevice(), headsetDevice.get());
+            EXPECT_TRUE (audio->isTicking());
+        }
+        if (auto* headphones = dynamic_cast<HeadsetHeadphoneContainerComponent*> (c.page))
+        {
+            EXPECT_EQ (headphones->getDevice(), headsetDevice.get());
+        }
+        if (headsetDevice != nullptr)
+        {
+            EXPECT_EQ (headsetDevice->isDongleDevice(), c.serial == dongleHeadsetSerial);
+        }
+        clock.advance (200);
+        test::flushMessages();
+        test::saveSnapshot (test::renderComponent (m, 1400, 750), c.snapshot);
+    }
 }

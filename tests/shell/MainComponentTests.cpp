@@ -192,6 +192,7 @@ struct FakeDrawer : IProfilesDrawer, juce::ApplicationCommandTarget
     bool perform (const InvocationInfo&) override { return false; }
 
     void setMixerProfileListVisible (bool visible) override { mixerListVisible.push_back (visible); }
+    void addDeviceProfileSelectionUpdateListener (IProfileSelectionUpdateListener* l) override { wiring.add ("device profiles", l); }
 
     Wiring& wiring;
     OlvexSidePanel panel { "Profiles", 200, false };
@@ -322,6 +323,67 @@ struct FakeScreenDimmer : IButtonBrightnessDimmer
     void setLEDbrightness (unsigned) override {}
 };
 
+/** The headphone and headset page containers, noting what the main component asks of them. */
+struct HeadphonePageLog
+{
+    Lines calls;
+    Lines take()
+    {
+        auto out = calls;
+        calls.clear();
+        return out;
+    }
+};
+
+std::string joined (const std::vector<juce::String>& serials)
+{
+    juce::StringArray all;
+    for (auto& s : serials)
+        all.add (s);
+    return all.joinIntoString (",").toStdString();
+}
+
+struct FakeMicHeadphones : MicHeadphonePageContainer
+{
+    FakeMicHeadphones (HeadphonePageLog& l, std::string n, const char* id) : log (l), name (std::move (n)), ownId (id) {}
+    bool makeMicComponentVisible (const juce::String& pageId, const juce::String& serial) override
+    {
+        log.calls.push_back (name + " show " + pageId.toStdString() + " " + serial.toStdString());
+        return pageId == ownId;
+    }
+    void setListOfConnectedMics (const std::vector<juce::String>& serials) override { log.calls.push_back (name + " list " + joined (serials)); }
+    HeadphonePageLog& log;
+    std::string name;
+    const char* ownId;
+};
+
+struct FakeHeadsetPage : HeadsetPageContainer
+{
+    explicit FakeHeadsetPage (HeadphonePageLog& l) : log (l) {}
+    bool makeHeadsetAudioComponentVisible (const juce::String& serial) override
+    {
+        log.calls.push_back ("headset show " + serial.toStdString());
+        return serial != "none";
+    }
+    void resumeAfterAppResume() override { log.calls.push_back ("headset resume"); }
+    void stopTick() override { log.calls.push_back ("headset stop"); }
+    void setListOfConnectedHeadsets (const std::vector<juce::String>& serials) override { log.calls.push_back ("headset list " + joined (serials)); }
+    void dongleUsageEventOccurred (const juce::String& serial) override { log.calls.push_back ("headset dongle " + serial.toStdString()); }
+    HeadphonePageLog& log;
+};
+
+struct FakeHeadsetHeadphones : HeadsetHeadphonePageContainer
+{
+    explicit FakeHeadsetHeadphones (HeadphonePageLog& l) : log (l) {}
+    bool makeHeadsetComponentVisible (const juce::String& serial) override
+    {
+        log.calls.push_back ("headphones show " + serial.toStdString());
+        return serial != "none";
+    }
+    void dongleUsageEventOccurred (const juce::String& serial) override { log.calls.push_back ("headphones dongle " + serial.toStdString()); }
+    HeadphonePageLog& log;
+};
+
 struct TestParts : IMainComponentParts
 {
     explicit TestParts (Wiring& w) : wiring (w) {}
@@ -414,6 +476,23 @@ struct TestParts : IMainComponentParts
         return withDisplay ? screenDimmer : nullptr;
     }
 
+    HeadphonePageContainers createHeadphonePageContainers (const HeadphonePageArguments& a) override
+    {
+        if (! withHeadphonePages)
+            return {};
+        headphoneArguments = a;
+        HeadphonePageContainers made;
+        made.micHeadphones = std::make_unique<FakeMicHeadphones> (headphoneLog, "mic", "micHeadphones");
+        made.studioHeadphones = std::make_unique<FakeMicHeadphones> (headphoneLog, "studio", "studioHeadphones");
+        made.headset = std::make_unique<FakeHeadsetPage> (headphoneLog);
+        made.headsetHeadphones = std::make_unique<FakeHeadsetHeadphones> (headphoneLog);
+        wiring.names[made.micHeadphones.get()] = "micHeadphoneContainer";
+        wiring.names[made.studioHeadphones.get()] = "studioHeadphoneContainer";
+        wiring.names[made.headset.get()] = "headsetContainer";
+        wiring.names[made.headsetHeadphones.get()] = "headsetHeadphoneContainer";
+        return made;
+    }
+
     std::shared_ptr<MIXComponentBase> createDisplaySettingsPage (CustomLookAndFeel*, std::shared_ptr<IButtonBrightnessDimmer> dimmer) override
     {
         if (! withDisplay)
@@ -424,6 +503,9 @@ struct TestParts : IMainComponentParts
     }
 
     Wiring& wiring;
+    bool withHeadphonePages = false;
+    HeadphonePageLog headphoneLog;
+    HeadphonePageArguments headphoneArguments;
     bool withDisplay = false;
     std::shared_ptr<IButtonBrightnessDimmer> screenDimmer = std::make_shared<FakeScreenDimmer>();
     std::shared_ptr<IButtonBrightnessDimmer> displayDimmer;
@@ -1023,4 +1105,92 @@ TEST_F (MainComponentTest, TheDeviceSettingsPagesTakeTheirPlacesWithTheirViewers
             EXPECT_EQ (c.shown->getHeight(), m.getPageArea()->getHeight());
         }
     }
+}
+
+TEST_F (MainComponentTest, TheHeadphoneAndHeadsetPagesShowForTheirIdsAndHideWithTheirFamilies)
+{
+    parts.withHeadphonePages = true;
+    parts.withMixing = true;
+    parts.withSettingsPages = true;
+    auto& m = start();
+    auto& log = parts.headphoneLog;
+    EXPECT_EQ (parts.headphoneArguments.registry, static_cast<IWinUsbDeviceInterfaceProvider*> (m.getDeviceRegistry()));
+    EXPECT_EQ (parts.headphoneArguments.lookAndFeel, m.getCustomLookAndFeel());
+    EXPECT_NE (parts.headphoneArguments.headsetAudioDevices, nullptr) << "the headset's audio links";
+    auto* micPhones = m.getMicHeadphoneContainer();
+    auto* studioPhones = m.getStudioHeadphoneContainer();
+    auto* headset = m.getHeadsetContainer();
+    auto* headsetPhones = m.getHeadsetHeadphoneContainer();
+    for (auto* page : std::initializer_list<juce::Component*> { micPhones, studioPhones, headset, headsetPhones })
+    {
+        ASSERT_NE (page, nullptr);
+        EXPECT_EQ (page->getParentComponent(), m.getPageArea());
+        EXPECT_FALSE (page->isVisible());
+        EXPECT_EQ (&page->getLookAndFeel(), static_cast<juce::LookAndFeel*> (m.getCustomLookAndFeel()));
+    }
+    m.setSize (1400, 750);
+    for (auto* page : std::initializer_list<juce::Component*> { micPhones, studioPhones, headset, headsetPhones })
+        EXPECT_EQ (page->getBounds(), m.getWelcomeLanding()->getBounds()) << "laid out as every page";
+
+    struct Case
+    {
+        const char* pageId;
+        HardwareType type;
+        const char* serial;
+        juce::Component* shown; // null: none of the four
+        Lines calls;
+    };
+    const Case cases[] = {
+        { "micHeadphones", HardwareType::Mic, "M1", micPhones, { "mic show micHeadphones M1" } },
+        { "mic settings", HardwareType::Mic, "M1", nullptr, { "mic show mic settings M1" } },
+        { "studioHeadphones", HardwareType::Studio, "S1", studioPhones, { "studio show studioHeadphones S1" } },
+        { "StudioSettings", HardwareType::Studio, "S1", nullptr, { "studio show StudioSettings S1" } },
+        { "headsetAudioComponent", HardwareType::Headset, "H1", headset, { "headset show H1" } },
+        { "headsetHeadphones", HardwareType::Headset, "H1", headsetPhones, { "headphones show H1" } },
+        { "headsetHeadphones", HardwareType::Headset, "none", nullptr, { "headphones show none" } }, // no headset: the list's pages
+        { "headset settings", HardwareType::Headset, "H1", nullptr, {} },
+        { "micHeadphones", HardwareType::Mic, "M1", micPhones, { "mic show micHeadphones M1" } },
+        { "mixerAssignments", HardwareType::Mix, "X1", nullptr, {} }, // another family hides them all
+    };
+    for (const auto& c : cases)
+    {
+        m.HardwareControlButtonPressed (c.pageId, c.serial, c.type);
+        EXPECT_EQ (log.take(), c.calls) << c.pageId << " " << c.serial;
+        for (auto* page : std::initializer_list<juce::Component*> { micPhones, studioPhones, headset, headsetPhones })
+            EXPECT_EQ (page->isVisible(), page == c.shown) << c.pageId << " " << c.serial << ": " << wiring.nameOf (dynamic_cast<const void*> (page));
+        if (c.type == HardwareType::Headset)
+        {
+            EXPECT_EQ (m.getHeadsetSettingsContainer()->isVisible(), juce::String (c.pageId) == "headset settings") << c.pageId;
+        }
+    }
+}
+
+TEST_F (MainComponentTest, TheHeadphoneAndHeadsetPagesHearListsDongleUsageProfilesAndThePower)
+{
+    parts.withHeadphonePages = true;
+    auto& m = start();
+    auto& log = parts.headphoneLog;
+    log.take();
+
+    // Each family's audio page before its headphone page, after the display page when there is one.
+    EXPECT_EQ (wiring.take ("device profiles"),
+               (Lines { "micHeadphoneContainer", "studioHeadphoneContainer", "headsetContainer", "headsetHeadphoneContainer" }));
+
+    m.setNewConnectedMicrophoneList ({ "M1", "M2" });
+    m.setNewConnectedMicStudioList ({ "S1" });
+    m.setNewConnectedHeadsetList ({ "H1", "H2" });
+    m.setNewConnectedDongleList ({ { "D1", "H2" }, { "D2", "H3" }, { "D3", "" } });
+    EXPECT_EQ (log.take(), (Lines { "mic list M1,M2", "studio list S1", "headset list H1,H2", "headset list H1,H2,H3" }))
+        << "the headset page hears the cabled headsets, then those behind dongles, once each";
+
+    parts.registry->dongleUsageEventOccurred ("D1");
+    EXPECT_EQ (log.take(), (Lines { "headset dongle D1", "headphones dongle D1" }));
+
+    m.handleAppSuspend();
+    EXPECT_EQ (log.take(), (Lines { "headset stop" }));
+    m.handleAppResume();
+    clock.advance (MainComponent::resumeDelayMs - 1);
+    EXPECT_TRUE (log.take().empty());
+    clock.advance (1);
+    EXPECT_EQ (log.take(), (Lines { "headset resume" }));
 }
