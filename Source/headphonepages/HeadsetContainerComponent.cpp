@@ -1,6 +1,5 @@
 #include "headphonepages/HeadsetContainerComponent.h"
 
-#include "headset/HeadsetTreeAndParameterManagement.h"
 #include "micpages/HeadsetAudioComponent.h"
 #include "parameters/MicTreeData.h"
 #include "ui/CustomLookAndFeel.h"
@@ -16,8 +15,6 @@ HeadsetContainerComponent::HeadsetContainerComponent (CustomLookAndFeel* lookAnd
     process = std::make_shared<HeadsetAudioProcess> (device, audioDeviceNames);
     audioComponent = std::make_shared<HeadsetAudioComponent> (device, process.get(), 0, lookAndFeel, nameProvider.get());
     addChildComponent (*audioComponent);
-    treeData = std::make_shared<MicTreeData> (HardwareType::Headset);
-    treeManager = std::make_shared<HeadsetTreeAndParameterManagement> (device, treeData);
 }
 
 HeadsetContainerComponent::~HeadsetContainerComponent()
@@ -34,35 +31,24 @@ std::shared_ptr<HeadsetParameterInterface> HeadsetContainerComponent::lookUp (co
     return registry != nullptr ? registry->getHeadsetParameterInterfaceForSN (serial) : nullptr;
 }
 
-void HeadsetContainerComponent::pushProfile (const juce::String& serial, std::shared_ptr<juce::ValueTree> tree)
-{
-    treeManager->setCurrentValueTree (serial, std::move (tree));
-    if (device->isDongleDevice())
-        device->setAllParametersOnDeviceFromProfile();
-    else
-        treeManager->updateFromProfileTree();
-}
-
 bool HeadsetContainerComponent::makeHeadsetAudioComponentVisible (const juce::String& serial)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    treeData->LoadFromTree (profileTrees[serial]);
+    profiles.loadFor (serial);
     if (device != nullptr)
         device->removeListener();
     device = lookUp (serial);
     if (device == nullptr)
         return false;
 
-    device->setMicTreeData (treeData);
+    device->setMicTreeData (profiles.getModel());
     device->addListener (this);
     process->setActiveDeviceSN (serial);
     audioComponent->setShownSerial (serial);
     audioComponent->setVisible (true);
     shownSerial = serial;
 
-    // Shown, a stored profile is sent again; it stays pending for the device's next reload.
-    if (const auto& tree = profileTrees[serial]; pendingSerials.count (serial) != 0 && tree != nullptr)
-        pushProfile (serial, tree);
+    profiles.resendIfPending (serial);
 
     audioComponent->visibilityChanged();
     startTimer (tickMs);
@@ -106,7 +92,7 @@ void HeadsetContainerComponent::dongleUsageEventOccurred (const juce::String& se
     device = lookUp (serial);
     if (device == nullptr)
         return;
-    device->setMicTreeData (treeData);
+    device->setMicTreeData (profiles.getModel());
     device->addListener (this);
     startTimer (tickMs);
 }
@@ -119,41 +105,32 @@ void HeadsetContainerComponent::updateProfileSelection (const juce::String& seri
         return;
     if (serial != shownSerial)
     {
-        pendingSerials.insert (serial);
+        profiles.markPending (serial);
     }
     else
     {
-        treeData->LoadFromTree (tree);
+        profiles.getModel()->LoadFromTree (tree);
         // A fresh look-up that does not rebind: the slot's listener stays where it is.
-        if (auto found = lookUp (shownSerial); found == nullptr)
+        device = lookUp (shownSerial);
+        if (device == nullptr)
         {
-            device = nullptr;
-            pendingSerials.insert (serial);
+            profiles.markPending (serial);
         }
         else
         {
-            device = std::move (found);
-            device->setMicTreeData (treeData);
-            pushProfile (serial, tree);
+            device->setMicTreeData (profiles.getModel());
+            profiles.push (serial, tree);
             audioComponent->visibilityChanged();
-            pendingSerials.erase (serial);
+            profiles.clearPending (serial);
         }
     }
-    profileTrees[serial] = std::move (tree);
+    profiles.remember (serial, std::move (tree));
 }
 
 void HeadsetContainerComponent::updateFromVolatile()
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    if (pendingSerials.count (shownSerial) != 0 && device != nullptr)
-    {
-        if (auto tree = profileTrees[shownSerial]; tree != nullptr)
-        {
-            treeData->LoadFromTree (tree);
-            pushProfile (shownSerial, tree);
-        }
-        pendingSerials.erase (shownSerial);
-    }
+    profiles.sendPendingOnRequest (shownSerial);
     audioComponent->visibilityChanged();
 }
 

@@ -2,18 +2,15 @@
 
 #include "common/ClockTimer.h"
 #include "headphonepages/HeadsetAudioProcess.h"
+#include "headphonepages/HeadsetProfileStore.h"
 #include "headset/HeadsetParameterInterface.h"
 #include "shell/HeadphonePageContainers.h"
 #include "usb/IWinUsbDeviceInterfaceProvider.h"
 
-#include <map>
 #include <memory>
-#include <set>
 
 class CustomLookAndFeel;
 class HeadsetAudioComponent;
-class HeadsetTreeAndParameterManagement;
-class MicTreeData;
 
 /** The headset microphone's page ("headsetAudioComponent"): owns the bound headset's slot, the
     page, its spectrum source, the headset's model and the profile pusher. It binds the slot to
@@ -51,27 +48,21 @@ public:
     const juce::String& getShownSerial() const noexcept { return shownSerial; }
     HeadsetParameterInterface* getDevice() const noexcept { return device.get(); }
     bool isTicking() const noexcept { return isTimerRunning(); }
-    bool isPending (const juce::String& serial) const { return pendingSerials.count (serial) != 0; }
+    bool isPending (const juce::String& serial) const { return profiles.isPending (serial); }
     HeadsetAudioComponent& getAudioComponent() { return *audioComponent; }
     HeadsetAudioProcess& getAudioProcess() { return *process; }
-    MicTreeData& getTreeData() { return *treeData; }
+    MicTreeData& getTreeData() { return *profiles.getModel(); }
 
 private:
     void timerCallback() override;
-    /** Sends the serial's stored profile to the bound headset: behind a dongle the dongle's bulk
-        write, on its cable the pusher. */
-    void pushProfile (const juce::String& serial, std::shared_ptr<juce::ValueTree> tree);
     std::shared_ptr<HeadsetParameterInterface> lookUp (const juce::String& serial) const;
     void unbind();
 
     std::shared_ptr<HeadsetParameterInterface> device;
     std::shared_ptr<HeadsetAudioProcess> process;
     std::shared_ptr<HeadsetAudioComponent> audioComponent;
-    std::shared_ptr<HeadsetTreeAndParameterManagement> treeManager;
-    std::shared_ptr<MicTreeData> treeData;
+    HeadsetProfileStore profiles { device };
     juce::String shownSerial;
-    std::map<juce::String, std::shared_ptr<juce::ValueTree>> profileTrees;
-    std::set<juce::String> pendingSerials;
     std::shared_ptr<IHeadsetSerialNumberAndOSDeviceNameProvider> nameProvider;
     IWinUsbDeviceInterfaceProvider* const registry;
 

@@ -1,7 +1,6 @@
 #include "headphonepages/HeadsetHeadphoneContainerComponent.h"
 
 #include "headphonepages/HeadsetHeadphoneEQUI.h"
-#include "headset/HeadsetTreeAndParameterManagement.h"
 #include "parameters/MicTreeData.h"
 #include "ui/CustomLookAndFeel.h"
 
@@ -11,8 +10,6 @@ HeadsetHeadphoneContainerComponent::HeadsetHeadphoneContainerComponent (CustomLo
     setLookAndFeel (lookAndFeel);
     editor = std::make_shared<HeadsetHeadphoneEQUI> (device, lookAndFeel);
     addChildComponent (*editor);
-    treeData = std::make_shared<MicTreeData> (HardwareType::Headset);
-    treeManager = std::make_shared<HeadsetTreeAndParameterManagement> (device, treeData);
 }
 
 HeadsetHeadphoneContainerComponent::~HeadsetHeadphoneContainerComponent()
@@ -37,34 +34,23 @@ void HeadsetHeadphoneContainerComponent::letGo()
     device->removeSubwooferChangeListener();
 }
 
-void HeadsetHeadphoneContainerComponent::pushProfile (const juce::String& serial, std::shared_ptr<juce::ValueTree> tree)
-{
-    treeManager->setCurrentValueTree (serial, std::move (tree));
-    if (device->isDongleDevice())
-        device->setAllParametersOnDeviceFromProfile();
-    else
-        treeManager->updateFromProfileTree();
-}
-
 bool HeadsetHeadphoneContainerComponent::makeHeadsetComponentVisible (const juce::String& serial)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     const auto changed = serial != shownSerial;
-    treeData->LoadFromTree (profileTrees[serial]);
+    profiles.loadFor (serial);
     letGo();
     device = lookUp (serial);
     if (device == nullptr)
         return false;
 
-    device->setMicTreeData (treeData);
+    device->setMicTreeData (profiles.getModel());
     device->addListener (this);
     device->addSubwooferChangeListener (editor.get());
     editor->setVisible (true);
     shownSerial = serial;
 
-    // Shown, a stored profile is sent again; it stays pending for the device's next request.
-    if (const auto& tree = profileTrees[serial]; pendingSerials.count (serial) != 0 && tree != nullptr)
-        pushProfile (serial, tree);
+    profiles.resendIfPending (serial);
 
     if (changed)
         editor->profileChanged();
@@ -80,39 +66,27 @@ void HeadsetHeadphoneContainerComponent::updateProfileSelection (const juce::Str
         return;
     if (serial != shownSerial)
     {
-        pendingSerials.insert (serial);
+        profiles.markPending (serial);
     }
     else
     {
-        treeData->LoadFromTree (tree);
-        treeManager->setCurrentValueTree (serial, tree);
+        profiles.getModel()->LoadFromTree (tree);
+        // Made current also without a device; sent when there is one.
+        profiles.push (serial, tree);
         if (device != nullptr)
-        {
-            pushProfile (serial, tree);
-            pendingSerials.erase (serial);
-        }
+            profiles.clearPending (serial);
         else
-        {
-            pendingSerials.insert (serial);
-        }
+            profiles.markPending (serial);
         editor->profileChanged();
         editor->visibilityChanged();
     }
-    profileTrees[serial] = std::move (tree);
+    profiles.remember (serial, std::move (tree));
 }
 
 void HeadsetHeadphoneContainerComponent::updateFromVolatile()
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    if (pendingSerials.count (shownSerial) != 0 && device != nullptr)
-    {
-        if (auto tree = profileTrees[shownSerial]; tree != nullptr)
-        {
-            treeData->LoadFromTree (tree);
-            pushProfile (shownSerial, tree);
-        }
-        pendingSerials.erase (shownSerial);
-    }
+    profiles.sendPendingOnRequest (shownSerial);
     editor->visibilityChanged();
 }
 
@@ -123,7 +97,7 @@ void HeadsetHeadphoneContainerComponent::dongleUsageEventOccurred (const juce::S
     device = lookUp (serial);
     if (device == nullptr)
         return;
-    device->setMicTreeData (treeData);
+    device->setMicTreeData (profiles.getModel());
     device->addListener (this);
 }
 

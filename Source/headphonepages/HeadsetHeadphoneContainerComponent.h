@@ -1,17 +1,14 @@
 #pragma once
 
+#include "headphonepages/HeadsetProfileStore.h"
 #include "headset/HeadsetParameterInterface.h"
 #include "shell/HeadphonePageContainers.h"
 #include "usb/IWinUsbDeviceInterfaceProvider.h"
 
-#include <map>
 #include <memory>
-#include <set>
 
 class CustomLookAndFeel;
 class HeadsetHeadphoneEQUI;
-class HeadsetTreeAndParameterManagement;
-class MicTreeData;
 
 /** The headset's headphone EQ page ("headsetHeadphones"): owns the bound headset's slot, the
     editor on it, the headset's model and the profile pusher. It binds the slot to the headset
@@ -41,26 +38,20 @@ public:
 
     const juce::String& getShownSerial() const noexcept { return shownSerial; }
     HeadsetParameterInterface* getDevice() const noexcept { return device.get(); }
-    bool isPending (const juce::String& serial) const { return pendingSerials.count (serial) != 0; }
+    bool isPending (const juce::String& serial) const { return profiles.isPending (serial); }
     HeadsetHeadphoneEQUI& getEditor() { return *editor; }
-    MicTreeData& getTreeData() { return *treeData; }
+    MicTreeData& getTreeData() { return *profiles.getModel(); }
 
 private:
     std::shared_ptr<HeadsetParameterInterface> lookUp (const juce::String& serial) const;
     /** Takes this page's listeners off the bound device (the slot keeps it). */
     void letGo();
-    /** Sends the serial's profile to the bound headset: behind a dongle the dongle's bulk write,
-        on its cable the pusher. */
-    void pushProfile (const juce::String& serial, std::shared_ptr<juce::ValueTree> tree);
 
     // The slot comes first: the editor and the pusher refer to it and go before it.
     std::shared_ptr<HeadsetParameterInterface> device;
     std::shared_ptr<HeadsetHeadphoneEQUI> editor;
-    std::shared_ptr<HeadsetTreeAndParameterManagement> treeManager;
-    std::shared_ptr<MicTreeData> treeData;
+    HeadsetProfileStore profiles { device };
     juce::String shownSerial;
-    std::map<juce::String, std::shared_ptr<juce::ValueTree>> profileTrees;
-    std::set<juce::String> pendingSerials;
     IWinUsbDeviceInterfaceProvider* const registry;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HeadsetHeadphoneContainerComponent)

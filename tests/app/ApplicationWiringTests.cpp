@@ -347,6 +347,24 @@ bool ticking (MicDevicePageContainer* c) { return dynamic_cast<Container&> (*c).
 
 const juce::String studioSerial ("0000000000051");
 
+/** Clicks the device's entry in the bar, then its page button, as a user would. */
+::testing::AssertionResult openFromBar (MainButtonBar& bar, const juce::String& serial, const juce::String& pageId)
+{
+    auto* entry = bar.findControl (serial);
+    if (entry == nullptr)
+        return ::testing::AssertionFailure() << "no entry for " << serial;
+    entry->getDeviceButton().triggerClick();
+    test::flushMessages();
+    for (auto& b : entry->getPageButtons())
+        if (b->getName() == pageId)
+        {
+            b->triggerClick();
+            test::flushMessages();
+            return ::testing::AssertionSuccess();
+        }
+    return ::testing::AssertionFailure() << "no page button " << pageId;
+}
+
 std::shared_ptr<sim::SimStudio> plugStudio (sim::SimUsbBus& bus)
 {
     auto options = sim::SimStudio::defaults();
@@ -628,17 +646,7 @@ TEST_F (ApplicationWiring, EachDeviceSettingsPageShowsItsDeviceWhenChosenInTheBa
     {
         SCOPED_TRACE (c.pageId + " of " + c.serial);
         ASSERT_NE (c.page, nullptr);
-        auto* entry = bar.findControl (c.serial);
-        ASSERT_NE (entry, nullptr);
-        entry->getDeviceButton().triggerClick();
-        test::flushMessages();
-        HardwareIconButton* pageButton = nullptr;
-        for (auto& b : entry->getPageButtons())
-            if (b->getName() == c.pageId)
-                pageButton = b.get();
-        ASSERT_NE (pageButton, nullptr);
-        pageButton->triggerClick();
-        test::flushMessages();
+        ASSERT_TRUE (openFromBar (bar, c.serial, c.pageId));
 
         EXPECT_TRUE (c.page->isVisible());
         EXPECT_FALSE (m.getWelcomeLanding()->isVisible());
@@ -817,17 +825,7 @@ TEST_F (ApplicationWiring, TheHeadphoneAndHeadsetPagesOpenFromTheBarOnTheirDevic
     {
         SCOPED_TRACE (c.pageId + " of " + c.serial);
         ASSERT_NE (c.page, nullptr);
-        auto* entry = bar.findControl (c.serial);
-        ASSERT_NE (entry, nullptr);
-        entry->getDeviceButton().triggerClick();
-        test::flushMessages();
-        HardwareIconButton* pageButton = nullptr;
-        for (auto& b : entry->getPageButtons())
-            if (b->getName() == c.pageId)
-                pageButton = b.get();
-        ASSERT_NE (pageButton, nullptr);
-        pageButton->triggerClick();
-        test::flushMessages();
+        ASSERT_TRUE (openFromBar (bar, c.serial, c.pageId));
 
         EXPECT_TRUE (c.page->isVisible());
         EXPECT_FALSE (m.getWelcomeLanding()->isVisible());
