@@ -110,6 +110,17 @@ void HeadsetHeadphoneEQBalancePanel::paint (juce::Graphics& g)
         paintPanelFrame (g, getLocalBounds());
 }
 
+void HeadsetHeadphoneEQBalancePanel::paintOverChildren (juce::Graphics& g)
+{
+    if (std::abs (suggestionMarker) < 0.0001f || slider.getWidth() <= 0)
+        return;
+    const auto x = (float) slider.getX() + (float) slider.getPositionOfValue (juce::jlimit (-1.0, 1.0, (double) suggestionMarker));
+    const auto y = (float) slider.getBounds().getCentreY();
+    // Light, and taller than the track, so it reads over the accent fill as well.
+    g.setColour (colours::marker);
+    g.fillRoundedRectangle (x - 1.5f, y - 8.0f, 3.0f, 16.0f, 1.5f);
+}
+
 void HeadsetHeadphoneEQBalancePanel::resized()
 {
     const auto w = getWidth(), h = getHeight();

@@ -26,7 +26,13 @@ public:
     /** The value label for a balance of -1..+1. */
     void updateValueLabel (double balance);
 
+    /** Where hearing personalisation suggests the balance, -1..+1 (0: no suggestion); the caller
+        repaints. Drawn as a light tick across the slider's track. */
+    void setSuggestionMarker (float balance) { suggestionMarker = balance; }
+    float getSuggestionMarker() const { return suggestionMarker; }
+
     void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
     void resized() override;
 
     bool drawBackground = true;
@@ -43,6 +49,7 @@ private:
     bool dragging = false;
     bool pending = false;
     float pendingValue = 0.0f;
+    float suggestionMarker = 0.0f;
     std::shared_ptr<HeadsetParameterInterface>& device;
     std::unique_ptr<juce::Label> caption, valueLabel;
     CenterDetentSlider slider { "balanceSlider" };

@@ -21,10 +21,6 @@ const juce::Colour plainCaption (0xff89878d);
 const juce::Colour neutralButton (0xffa5a2a9);
 const juce::Colour pageBackground (0xff272629);
 
-constexpr float zoneActiveAbove = 0.0001f;
-
-juce::Colour slotColour (int slot) { return juce::Colour (HeadsetEQUI::argbColourTable[(size_t) slot]); }
-
 Hp leftId (int slot, HeadsetEqField field) { return headphoneEqId (0, slot, field); }
 Hp rightId (int slot, HeadsetEqField field) { return headphoneEqId (1, slot, field); }
 
@@ -43,6 +39,7 @@ HeadsetHeadphoneEQUI::HeadsetHeadphoneEQUI (std::shared_ptr<HeadsetParameterInte
 {
     JUCE_ASSERT_MESSAGE_THREAD
     setWantsKeyboardFocus (true);
+    createPersonalization();
     calculator = std::make_unique<EQPlotCalculator>();
 
     leftPlot = std::make_unique<HeadsetHeadphoneEQPlotLeft> (calculator.get(), &leftHandleList, static_cast<HeadsetHeadphoneEQPlotLeft::Listener*> (this), lnf);
@@ -151,7 +148,7 @@ HeadsetHeadphoneEQUI::~HeadsetHeadphoneEQUI()
     rightHandleList.clear();
     leftHandles.clear();
     rightHandles.clear();
-    appliedResults = {};
+    personalization.reset();
     editorContainer.reset();
     bandEditor.reset();
     linkButton.reset();
@@ -181,56 +178,7 @@ HeadsetHeadphoneEQUI::~HeadsetHeadphoneEQUI()
 void HeadsetHeadphoneEQUI::profileChanged()
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    if (device == nullptr)
-        return;
-
-    clearSlotRecords();
-    appliedProfileName = {};
-    appliedResults = {};
-    lowZoneMaximum = highZoneMaximum = 0.0f;
-
-    const auto name = device->getPersistedHearingProfile();
-    {
-        const FlagRestorer reload (profileReloadInProgress, true);
-        // The picker selects the file first (and tells the page at once), then the page applies
-        // it anew: the name was just forgotten, so even the same name counts as a change.
-        if (hearingCurvePanel != nullptr)
-            hearingCurvePanel->setSelectionToFile (name);
-        if (name.isNotEmpty())
-            hearingCurveProfileChanged (name);
-    }
-
-    if (personalizationPanel != nullptr && name.isNotEmpty())
-    {
-        const auto low = device->getPersistedHearingZone1();
-        const auto high = device->getPersistedHearingZone2();
-        if (lowZoneMaximum > zoneActiveAbove)
-        {
-            personalizationPanel->lowZoneKnob->setValue (low, juce::dontSendNotification);
-            applyKnobToBands (HeadsetHeadphonePersonalizationPanel::lowZone, low);
-        }
-        if (highZoneMaximum > zoneActiveAbove)
-        {
-            personalizationPanel->highZoneKnob->setValue (high, juce::dontSendNotification);
-            applyKnobToBands (HeadsetHeadphonePersonalizationPanel::highZone, high);
-        }
-    }
-    updateEqDragControlArray();
-}
-
-void HeadsetHeadphoneEQUI::clearSlotRecords()
-{
-    for (const bool left : { true, false })
-        for (int slot = 0; slot < numSlots; ++slot)
-        {
-            auto& handle = handleAt (left, slot);
-            handle.managed = false;
-            // A stale follower mark would keep a real band's handle hidden for good.
-            handle.follower = false;
-            handle.HeadsetHeadphonesEQControlData::setColour (slotColour (slot));
-            handle.repaint();
-            recordAt (left, slot) = {};
-        }
+    personalization->reapplyPersistedProfile();
 }
 
 //==============================================================================
@@ -685,7 +633,7 @@ void HeadsetHeadphoneEQUI::linkFlagToDevice()
 {
     if (device == nullptr)
         return;
-    const auto zonesActive = lowZoneMaximum > zoneActiveAbove || highZoneMaximum > zoneActiveAbove;
+    const auto zonesActive = personalization->getZoneMaxima().anyActive();
     device->setParameterU (Hp::HeadphoneEqLink, linkMode == LinkMode::linked && ! zonesActive ? 1u : 0u);
 }
 
@@ -708,7 +656,7 @@ void HeadsetHeadphoneEQUI::linkButtonClicked (bool linked)
         return;
     }
 
-    const auto zonesActive = lowZoneMaximum > zoneActiveAbove || highZoneMaximum > zoneActiveAbove;
+    const auto zonesActive = personalization->getZoneMaxima().anyActive();
     device->setParameterU (Hp::HeadphoneEqLink, linked && ! zonesActive ? 1u : 0u);
 
     if (linked)

@@ -4,6 +4,7 @@
 #include "common/HearingAssessmentResults.h"
 #include "common/SpectrumCaptures.h"
 #include "headphonepages/EQBandLanes.h"
+#include "headphonepages/EQSlotRecord.h"
 #include "headphonepages/HeadsetBinauralPersonalizationContainerPanel.h"
 #include "headphonepages/HeadsetHeadphoneEQAmpPowerPanel.h"
 #include "headphonepages/HeadsetHeadphoneEQBalancePanel.h"
@@ -15,6 +16,7 @@
 #include "headphonepages/HeadsetHeadphonesEQDragControl.h"
 #include "headphonepages/HeadsetHeadphonesEQPresetPanel.h"
 #include "headphonepages/HeadsetHeadphonesUILinkButton.h"
+#include "headphonepages/HearingPersonalization.h"
 #include "headphonepages/SubwooferPanel.h"
 #include "headset/HeadsetParameterInterface.h"
 #include "micpages/EQPlotCalculator.h"
@@ -27,19 +29,6 @@
 #include <memory>
 
 class CustomLookAndFeel;
-
-/** The editor's record of one band slot of one ear. */
-struct EQSlotRecord
-{
-    /** The slot holds a hearing-compensation band. */
-    bool personalisation = false;
-    /** The band here was made by the unlinked rule to follow the other ear. */
-    bool follower = false;
-    /** The compensation band's full-strength gain, dB. */
-    float storedGain = 0.0f;
-
-    bool operator== (const EQSlotRecord&) const = default;
-};
 
 /** The headphone EQ page of one device: a plot per ear with nine band handles each, the band
     editor, presets, bass extension, level, balance, output mode, the binaural personalisation
@@ -136,10 +125,10 @@ public:
     bool isLinkStateLoaded() const { return linkStateLoaded; }
     bool isLeftActive() const { return leftActive; }
     const EQSlotRecord& getSlotRecord (bool left, int slot) const { return (left ? leftSlots : rightSlots)[(size_t) slot]; }
-    const juce::String& getAppliedHearingProfile() const { return appliedProfileName; }
-    float getLowZoneMaximum() const { return lowZoneMaximum; }
-    float getHighZoneMaximum() const { return highZoneMaximum; }
-    bool isProfileReloadInProgress() const { return profileReloadInProgress; }
+    const juce::String& getAppliedHearingProfile() const { return personalization->getAppliedProfileName(); }
+    float getLowZoneMaximum() const { return personalization->getZoneMaxima().low; }
+    float getHighZoneMaximum() const { return personalization->getZoneMaxima().high; }
+    bool isProfileReloadInProgress() const { return personalization->isReloading(); }
     bool wasHearingWarningShown() const { return hearingWarningShown; }
     bool wasDifferentialWarningShown() const { return differentialWarningShown; }
     bool isTicking() const { return isTimerRunning(); }
@@ -192,8 +181,6 @@ private:
     bool isSlotFreeOfPersonalisation (int slot) const;
     /** The first selected handle, left ear first, or null. */
     HeadsetHeadphonesEQDragControl* firstSelectedHandle() const;
-    /** The slot's marks, colour and records back to plain (follower marks included). */
-    void clearSlotRecords();
     void clearFollower (bool left, int slot);
     void refreshCaptions();
     void refreshAddButtonColour();
@@ -205,7 +192,8 @@ private:
     void writeBand (bool left, int slot, unsigned type, float hz, float gain, float q);
     void linkFlagToDevice();
 
-    // Hearing personalisation's share of show, hide and the tick.
+    // Hearing personalisation's share of construction, show, hide and the tick.
+    void createPersonalization();
     void reapplyPersistedHearingProfile();
     void reinjectLostPersonalizationBands();
     void hearingTestTick();
@@ -243,20 +231,26 @@ private:
     bool linkStateLoaded = false;
     bool leftActive = true;
 
-    juce::String appliedProfileName;
-    HearingAssessmentResults appliedResults;
-    std::array<EQSlotRecord, numSlots> leftSlots {}, rightSlots {};
-    float lowZoneMaximum = 0.0f, highZoneMaximum = 0.0f;
-    bool profileReloadInProgress = false;
-
-    /** What a running hearing test holds of the device, to give back. */
-    struct HearingTestHold
+    EQSlotRecords leftSlots {}, rightSlots {};
+    /** What the personalisation sees of the page. */
+    class PersonalizationPage : public HearingPersonalization::Page
     {
-        bool micMuted = false, levelPinned = false, eqSaved = false;
-        float bassExtension = 0.0f, balance = 0.0f;
-        unsigned outputMode = 0;
-        std::array<unsigned, 10> leftEnables {}, rightEnables {};
-    } hearingTest;
+    public:
+        explicit PersonalizationPage (HeadsetHeadphoneEQUI& p) : page (p) {}
+        void updateEqDragControlArray() override;
+        void setGhostBands (HearingPersonalization::Ear, const juce::Array<HearingCompensationBand>&) override;
+        void setCurrentBands (HearingPersonalization::Ear, const juce::Array<HearingCompensationBand>&) override;
+        HeadsetHeadphonePersonalizationPanel* getPersonalizationPanel() override;
+        HeadsetHeadphoneEQBalancePanel* getBalancePanel() override;
+        bool hasHearingProfilePicker() override;
+        void selectHearingProfileFile (const juce::String& fileName) override;
+
+    private:
+        HeadsetHeadphoneEQPlot* plotOf (HearingPersonalization::Ear) const;
+        HeadsetHeadphoneEQUI& page;
+    } personalizationPage { *this };
+    /** The applied profile, zone maxima, reload flag and what a hearing test holds. */
+    std::unique_ptr<HearingPersonalization> personalization;
 
     bool hearingWarningShown = false;
     bool differentialWarningShown = false;

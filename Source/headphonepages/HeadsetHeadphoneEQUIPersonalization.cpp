@@ -1,43 +1,79 @@
-// The headphone EQ page's hearing personalisation: compensation bands from a saved hearing
-// profile, the zone knobs, and the hearing test's hold on the device.
-//
-// Minimal for now: picking a profile only records or forgets its name, no band is injected, no
-// knob scales anything, and a hearing test holds nothing. The page's other code calls these at
-// the places where the full behaviour runs.
+// The headphone EQ page's hearing personalisation: the page lends its bands, slot records, plots
+// and panels to HearingPersonalization, which does the work; these are the page's own entry points.
 
 #include "headphonepages/HeadsetHeadphoneEQUI.h"
 
+using Zone = HeadsetHeadphonePersonalizationPanel::Band;
+
+void HeadsetHeadphoneEQUI::PersonalizationPage::updateEqDragControlArray() { page.updateEqDragControlArray(); }
+
+void HeadsetHeadphoneEQUI::PersonalizationPage::setGhostBands (HearingPersonalization::Ear ear, const juce::Array<HearingCompensationBand>& bands)
+{
+    if (auto* plot = plotOf (ear))
+        plot->setPersonalizationGhostBands (bands);
+}
+
+void HeadsetHeadphoneEQUI::PersonalizationPage::setCurrentBands (HearingPersonalization::Ear ear, const juce::Array<HearingCompensationBand>& bands)
+{
+    if (auto* plot = plotOf (ear))
+        plot->setPersonalizationCurrentBands (bands);
+}
+
+HeadsetHeadphonePersonalizationPanel* HeadsetHeadphoneEQUI::PersonalizationPage::getPersonalizationPanel() { return page.personalizationPanel.get(); }
+
+HeadsetHeadphoneEQBalancePanel* HeadsetHeadphoneEQUI::PersonalizationPage::getBalancePanel() { return page.balancePanel.get(); }
+
+bool HeadsetHeadphoneEQUI::PersonalizationPage::hasHearingProfilePicker() { return page.hearingCurvePanel != nullptr; }
+
+void HeadsetHeadphoneEQUI::PersonalizationPage::selectHearingProfileFile (const juce::String& fileName)
+{
+    if (page.hearingCurvePanel != nullptr)
+        page.hearingCurvePanel->setSelectionToFile (fileName);
+}
+
+HeadsetHeadphoneEQPlot* HeadsetHeadphoneEQUI::PersonalizationPage::plotOf (HearingPersonalization::Ear ear) const
+{
+    if (ear == HearingPersonalization::Ear::left)
+        return page.leftPlot.get();
+    return page.rightPlot.get();
+}
+
+void HeadsetHeadphoneEQUI::createPersonalization()
+{
+    personalization = std::make_unique<HearingPersonalization> (device, personalizationPage, leftHandles, rightHandles,
+                                                                leftSlots, rightSlots);
+}
+
 void HeadsetHeadphoneEQUI::hearingCurveProfileChanged (const juce::String& name)
 {
-    appliedProfileName = name;
-    appliedResults = {};
+    personalization->hearingCurveProfileChanged (name);
 }
 
-void HeadsetHeadphoneEQUI::personalizationKnobChanged (HeadsetHeadphonePersonalizationPanel::Band zone, float value)
+void HeadsetHeadphoneEQUI::personalizationKnobChanged (Zone zone, float value)
 {
-    applyKnobToBands (zone, value);
+    personalization->personalizationKnobChanged (zone, value);
 }
 
-void HeadsetHeadphoneEQUI::applyKnobToBands (HeadsetHeadphonePersonalizationPanel::Band, float) {}
+void HeadsetHeadphoneEQUI::applyKnobToBands (Zone zone, float value) { personalization->applyKnobToBands (zone, value); }
 
-void HeadsetHeadphoneEQUI::injectPersonalizationBandsBothSides() {}
+void HeadsetHeadphoneEQUI::injectPersonalizationBandsBothSides() { personalization->injectPersonalizationBandsBothSides(); }
 
-int HeadsetHeadphoneEQUI::claimBandIndex (bool) { return -1; }
+int HeadsetHeadphoneEQUI::claimBandIndex (bool left) { return personalization->claimBandIndex (left); }
 
-void HeadsetHeadphoneEQUI::clearOurManagedBands() {}
+void HeadsetHeadphoneEQUI::clearOurManagedBands() { personalization->clearOurManagedBands(); }
 
-void HeadsetHeadphoneEQUI::persistPersonalizationSlots() {}
+void HeadsetHeadphoneEQUI::persistPersonalizationSlots() { personalization->persistPersonalizationSlots(); }
 
-void HeadsetHeadphoneEQUI::restoreHeadphoneAfterHearingTest() {}
+void HeadsetHeadphoneEQUI::restoreHeadphoneAfterHearingTest() { personalization->restoreHeadphoneAfterHearingTest(); }
 
-/** Show, with a device: the persisted profile and knob values when they differ from the page's. */
-void HeadsetHeadphoneEQUI::reapplyPersistedHearingProfile() {}
+void HeadsetHeadphoneEQUI::reapplyPersistedHearingProfile() { personalization->reapplyPersistedOnShow(); }
 
-/** Show, last: compensation bands the device lost are injected again. */
-void HeadsetHeadphoneEQUI::reinjectLostPersonalizationBands() {}
+void HeadsetHeadphoneEQUI::reinjectLostPersonalizationBands() { personalization->reinjectLostBandsOnShow(); }
 
-/** First in every tick: the hearing test's mute, level pin and silenced EQ. */
-void HeadsetHeadphoneEQUI::hearingTestTick() {}
+void HeadsetHeadphoneEQUI::hearingTestTick() { personalization->hearingTestTick(); }
 
-/** Hide and destruction: whatever a hearing test still holds goes back to the device. */
-void HeadsetHeadphoneEQUI::releaseHearingTest() {}
+void HeadsetHeadphoneEQUI::releaseHearingTest()
+{
+    if (personalization != nullptr)
+        personalization->pageHidden();
+}

@@ -21,6 +21,27 @@ using MemoryOf = std::function<std::uint32_t (unsigned id)>;
 /** What the page wrote, as memory words by headset id. */
 using Expected = std::map<unsigned, std::uint32_t>;
 
+/** Whether the device's memory holds every expected word. */
+inline std::function<bool()> holdsAll (const Expected& expected, const MemoryOf& memoryOf)
+{
+    return [&expected, memoryOf] {
+        for (const auto& [id, word] : expected)
+            if (memoryOf (id) != word)
+                return false;
+        return true;
+    };
+}
+
+/** Lets the device write what is pending (flush) until its memory holds every expected word,
+    then checks each. */
+inline void expectInMemory (const Expected& expected, const std::function<bool (std::function<bool()> allWritten)>& flush,
+                            const MemoryOf& memoryOf)
+{
+    EXPECT_TRUE (flush (holdsAll (expected, memoryOf))) << "waited for the device's write pass";
+    for (const auto& [id, word] : expected)
+        EXPECT_EQ (memoryOf (id), word) << "id " << id;
+}
+
 /** The page on the device with a profile model of that kind attached: shown, a preset chosen,
     the ears unlinked; then a new page shown on the same device. flush lets the device write what
     is pending and answers whether the memory then holds all of it (allWritten). */
@@ -62,15 +83,8 @@ inline void presetAndLinkReachTheDevice (std::shared_ptr<HeadsetParameterInterfa
             expected[id (HeadsetEqField::Frequency)] = f (b.frequency);
             expected[id (HeadsetEqField::Q)] = f (b.Q);
         }
-    const auto allWritten = [&] {
-        for (const auto& [id, word] : expected)
-            if (memoryOf (id) != word)
-                return false;
-        return true;
-    };
-    EXPECT_TRUE (flush (allWritten)) << "waited for the device's write pass";
-    for (const auto& [id, word] : expected)
-        EXPECT_EQ (memoryOf (id), word) << "id " << id;
+    expectInMemory (expected, flush, memoryOf);
+    const auto allWritten = holdsAll (expected, memoryOf);
 
     // The page's reads come back from the device: the handles sit where the preset put them.
     page->updateEqDragControlArray();

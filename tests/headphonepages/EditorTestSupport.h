@@ -18,8 +18,7 @@ struct HeadsetHeadphoneEQUITestAccess
     }
     static void setZoneMaxima (HeadsetHeadphoneEQUI& page, float low, float high)
     {
-        page.lowZoneMaximum = low;
-        page.highZoneMaximum = high;
+        page.personalization->maxima = { low, high };
     }
 };
 

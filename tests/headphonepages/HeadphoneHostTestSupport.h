@@ -23,6 +23,7 @@ struct BindingHeadset : RecordingHeadset
     void setMicTreeData (std::shared_ptr<MicTreeData> m) override { model = std::move (m); }
     void setAllParametersOnDeviceFromProfile() override { ++bulkProfileWrites; }
     juce::String getPersistedHearingProfile() const override { return hearingProfile; }
+    void setPersistedHearingProfile (const juce::String& name) override { hearingProfile = name; }
 
     juce::String hearingProfile; ///< what the headset's profile holds as its hearing profile
     Listener* listener = nullptr;
