@@ -240,11 +240,13 @@ protected:
     std::array<int, 4> bindings() { return { page->getKnobBinding (0), page->getKnobBinding (1), page->getKnobBinding (2), page->getKnobBinding (3) }; }
 
     /** A simulated controller on its bus, its poll thread on the clock, attached to the page. */
-    void attachDevice (bool screen = true)
+    void attachDevice (bool screen = true, std::function<void (sim::SimMix&)> prepare = nullptr)
     {
         sim::SimMix::Options o;
         o.screen = screen;
         rig = std::make_unique<MixOnBus> (o);
+        if (prepare != nullptr)
+            prepare (*rig->mix);
         ASSERT_FALSE (rig->openAndInitialize().connectionFailed);
         stepper = std::make_unique<PollStepper> (clock, *rig);
         ASSERT_TRUE (stepper->start());
