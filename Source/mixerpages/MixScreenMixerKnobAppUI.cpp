@@ -44,17 +44,6 @@ void styleHeaderButton (juce::DrawableButton& b, CustomLookAndFeel* look, juce::
 }
 } // namespace
 
-std::shared_ptr<IAudioRouter> IAudioRouterFactory::makeRouter (HardwareType type)
-{
-    return std::make_shared<CorvadineAudioRouter> (type);
-}
-
-IAudioRouterFactory& IAudioRouterFactory::platform()
-{
-    static IAudioRouterFactory factory;
-    return factory;
-}
-
 MixScreenMixerKnobAppUI::MixScreenMixerKnobAppUI (std::shared_ptr<faderData> record, CustomLookAndFeel* look, HardwareType type,
                                                   ITitleSourceColourPaneChangeListener* titlePane, IListeningDeviceUI* listeningDeviceUI,
                                                   olvexMixerKnobTypes kind, const SharedMixerControl& mixer,

@@ -6,6 +6,7 @@
 // input devices into its input, takes applications onto its channel and mirrors its state onto the
 // device screen. The listening-device strip (knob type 2) drives the personal panel's devices A and
 // B instead. Message thread, but for setVolume, setMute and getRoutedDeviceOverruns.
+#include "AudioRouterFactory.h"
 #include "AudioSourceVolumeHandler.h"
 #include "MixScreenInputPeakMeter.h"
 #include "KnobStripHeader.h"
@@ -32,16 +33,6 @@
 class INextApplicationCommandTarget;
 class IMixScreenMuteStateAndTypeListener;
 class IMuteTypeListener;
-
-/** Makes the routers of input devices into a mixer input; the strips' default makes the platform's. */
-class IAudioRouterFactory
-{
-public:
-    virtual ~IAudioRouterFactory() = default;
-    virtual std::shared_ptr<IAudioRouter> makeRouter (HardwareType pageHardwareType);
-    /** The platform's routers. */
-    static IAudioRouterFactory& platform();
-};
 
 class MixScreenMixerKnobAppUI : public MixerKnobAppUIBase,
                                 public juce::Button::Listener,
