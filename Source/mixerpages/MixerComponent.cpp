@@ -159,6 +159,19 @@ MixerComponent::MixerComponent (std::shared_ptr<MixerData> data, CustomLookAndFe
         routedRelay = std::make_unique<MixerComponentRoutedRelay> (strips);
         listeningPanel->setRoutedListener (routedRelay.get());
     }
+    else
+    {
+        audiencePanel = std::make_shared<OutputMonitorMixSelectorUI> (look, mixerData->broadcastOutput, mixer, mixingDeviceType);
+        audiencePanel->getFader().addPeakForDevice (audiencePanel.get());
+        addAndMakeVisible (*audiencePanel);
+        listeningPanel->setListeningDeviceChangeListener (audiencePanel.get());
+        routingCoordinator = std::make_shared<MixRoutingCoordinator> (listeningPanel, audiencePanel, this, mixingDeviceType);
+        listeningPanel->setActiveMonitorMixToggle (routingCoordinator.get());
+        audiencePanel->setActiveMonitorMixToggle (routingCoordinator.get());
+        mixSelector = std::make_unique<MixSelectorUI> (look);
+        addAndMakeVisible (*mixSelector);
+        mixSelector->adoptMixButtons (&listeningPanel->getMixToggleButton(), &audiencePanel->getMixToggleButton());
+    }
 
     for (auto& timer : holdTimers)
         timer = std::make_unique<PressAndHoldTimer> (this, holdTimeMs);
@@ -211,6 +224,15 @@ MixerComponent::~MixerComponent()
     strips.clear();
     unlockedView.setViewedComponent (nullptr, false);
     unlockedArea.reset();
+    // The selector holds the panels' toggles and the coordinator the panels: both go before them.
+    mixSelector.reset();
+    if (routingCoordinator != nullptr)
+    {
+        listeningPanel->setActiveMonitorMixToggle (nullptr);
+        audiencePanel->setActiveMonitorMixToggle (nullptr);
+        listeningPanel->setListeningDeviceChangeListener (nullptr);
+    }
+    routingCoordinator.reset();
     listeningPanel->setRoutedListener (nullptr);
     setLookAndFeel (nullptr);
 }
@@ -550,6 +572,8 @@ void MixerComponent::markInputPresent (K type, bool present)
 void MixerComponent::removeStripFromPanels (MixerKnobAppUIBase& strip)
 {
     listeningPanel->removeMixerUIListeningDeviceInterface (&strip);
+    if (audiencePanel != nullptr)
+        audiencePanel->removeMixerUIListeningDeviceInterface (&strip);
 }
 
 void MixerComponent::buildMixerInputExistsMap()
@@ -1225,6 +1249,11 @@ void MixerComponent::applyActiveMixToStrips()
 
 void MixerComponent::changeMonitorMix (Out output)
 {
+    if (mixSelector != nullptr && mixSelector->isPersonalMixActive() != (output == Out::PersonalMix))
+    {
+        mixSelector->setPersonalMixActive (output == Out::PersonalMix);
+        mixSelector->repaint();
+    }
     if (renderer != nullptr)
         renderer->pauseDrawing();
     if (output == Out::PersonalMix)
@@ -1246,7 +1275,14 @@ void MixerComponent::changeMonitorMix (Out output)
 
 void MixerComponent::setActivePanel (bool personal)
 {
-    listeningPanel->setActive (personal);
+    // Switching one panel on makes the coordinator switch the other off and route the mix.
+    if (personal || audiencePanel == nullptr)
+        listeningPanel->setActive (personal);
+    else
+        audiencePanel->setActive (true);
+    listeningPanel->repaint();
+    if (audiencePanel != nullptr)
+        audiencePanel->repaint();
 }
 
 void MixerComponent::toggleActiveMix()
@@ -1255,7 +1291,6 @@ void MixerComponent::toggleActiveMix()
         renderer->pauseDrawing();
     mixerData->activeFader = mixerData->activeFader == 1 ? 0 : 1;
     setActivePanel (mixerData->activeFader == 0);
-    listeningPanel->repaint();
     writeLed (activeMixLedAddress, mixerData->activeFader == 0 ? personalMixLed : audienceMixLed);
     applyActiveMixToStrips();
     if (renderer != nullptr)
@@ -1462,6 +1497,8 @@ void MixerComponent::UpdatedFromProfileTree (MixerData* model, bool reload)
     }
 
     listeningPanel->updateFromData (reload);
+    if (audiencePanel != nullptr)
+        audiencePanel->updateFromData();
     updateUI();
 
     if (isMixScreen())
@@ -1810,4 +1847,6 @@ void MixerComponent::layoutMixScreen()
     mixSelectLabel->setBounds (labels.getX() + side + gap, labels.getY(), selectorWidth, labels.getHeight());
     audienceLabel->setBounds (labels.getRight() - side, labels.getY(), side, labels.getHeight());
     listeningPanel->setBounds (band.getX(), band.getY(), side, band.getHeight());
+    mixSelector->setBounds (band.getX() + side + gap, band.getY(), selectorWidth, band.getHeight());
+    audiencePanel->setBounds (band.getRight() - side, band.getY(), side, band.getHeight());
 }

@@ -16,7 +16,10 @@
 #include "MixScreenDefaultDeviceAssignments.h"
 #include "MixScreenMixerKnobAppUI.h"
 #include "MixScreenRoutingTable.h"
+#include "MixRoutingCoordinator.h"
 #include "MixScreenUnlockedMixerUIs.h"
+#include "MixSelectorUI.h"
+#include "OutputMonitorMixSelectorUI.h"
 #include "MixerCentralTiming.h"
 #include "MixerScreenDimmer.h"
 #include "PressAndHoldTimer.h"
@@ -65,6 +68,7 @@ class MixerComponent : public juce::Component,
                        public MixerCentralTiming::Listener,
                        public juce::AsyncUpdater,
                        public MixScreenUnlockedMixerUIs::Listener,
+                       public MixRoutingCoordinator::Listener,
                        public MixScreenRoutingTable::Listener,
                        public SourceListDeviceUpdateTimer::Listener,
                        public IMixScreenColourProvider,
@@ -143,7 +147,7 @@ public:
     void updateUI();
     void toggleActiveMix();
     /** The routing coordinator's choice of monitored mix (1 personal, 2 audience). */
-    void changeMonitorMix (mixerRecordingDevice output);
+    void changeMonitorMix (mixerRecordingDevice output) override;
     void startDefaultDeviceTimer();
     void startDefaultDeviceTimerIfNecessary();
     void audioSourceNameChanged (const juce::String& internalName);
@@ -228,6 +232,10 @@ public:
     int getCurrentPage() const noexcept { return currentPage; }
     int getPageCount() const noexcept { return pageCount; }
     ListeningDeviceChangeUI& getListeningDevicePanel() noexcept { return *listeningPanel; }
+    /** The audience-monitor panel, its coordinator and the mix selector: null on a Mix page. */
+    OutputMonitorMixSelectorUI* getAudienceMonitorPanel() noexcept { return audiencePanel.get(); }
+    MixRoutingCoordinator* getRoutingCoordinator() noexcept { return routingCoordinator.get(); }
+    MixSelectorUI* getMixSelector() noexcept { return mixSelector.get(); }
     juce::TextButton* getWarningButton() noexcept { return warningButton.get(); }
     /** The dialog the warning button opened last, while it is open. */
     juce::DialogWindow* getDefaultDeviceDialog() const noexcept { return defaultDeviceDialog.getComponent(); }
@@ -293,6 +301,9 @@ private:
     std::shared_ptr<MixScreenUnlockedMixerUIs> unlockedArea;
     juce::Viewport unlockedView;
     std::shared_ptr<ListeningDeviceChangeUI> listeningPanel;
+    std::shared_ptr<OutputMonitorMixSelectorUI> audiencePanel;
+    std::shared_ptr<MixRoutingCoordinator> routingCoordinator;
+    std::unique_ptr<MixSelectorUI> mixSelector; // holds the two panels' toggles
     std::map<olvexMixerKnobTypes, bool> inputExists;
     std::shared_ptr<MixerKnobAppUIBase> pendingDeletion;
     std::unique_ptr<juce::Label> lockedLabel, personalLabel, audienceLabel, mixSelectLabel;
