@@ -29,6 +29,7 @@ struct MixerComponentTestAccess
     static std::map<olvexMixerKnobTypes, bool>& inputs (MixerComponent& p) { return p.inputExists; }
     static bool lockedDragActive (MixerComponent& p) { return p.lockedDragActive; }
     static int stopsInFlight (MixerComponent& p) { return p.upkeepStopsInFlight; }
+    static AddMixerComponent& addSourceButton (MixerComponent& p) { return *p.addSourceButton; }
 };
 
 namespace olvex::test
@@ -158,6 +159,18 @@ struct DefaultDevices : IDefaultDeviceManagement
     void setHardwareType (HardwareType t) override { calls.push_back ("type " + juce::String ((int) t)); }
 };
 
+/** The real mixer as the page drives it, counting the reload's zeroing. */
+struct PageMixer : RecordingMixer
+{
+    explicit PageMixer (HardwareType type = HardwareType::MixScreen) : RecordingMixer (type) {}
+    void setAllNodeVolumesToZero() override
+    {
+        ++zeroed;
+        RecordingMixer::setAllNodeVolumesToZero();
+    }
+    int zeroed = 0;
+};
+
 struct StripSpec
 {
     K type;
@@ -173,7 +186,7 @@ protected:
         mode (OlvexDriverEventManager::mixScreen);
         SettingsFile::remove (MixerComponent::resetDevicesKey);
         SettingsFile::remove ("MixScreen" + MixerComponent::resetDevicesKey);
-        mixer = std::make_shared<RecordingMixer>();
+        mixer = std::make_shared<PageMixer>();
         upkeep = std::make_shared<DefaultDeviceSettingThread> (HardwareType::MixScreen, defaults, nullptr);
     }
 
@@ -271,7 +284,7 @@ protected:
         return rig->mix->deviceValue (address);
     }
 
-    std::shared_ptr<RecordingMixer> mixer;
+    std::shared_ptr<PageMixer> mixer;
     std::shared_ptr<MixerData> data;
     std::shared_ptr<SourceNameList> names = std::make_shared<SourceNameList>();
     std::shared_ptr<MixOutputDeviceAssignmentCoordinator> coordinator = std::make_shared<MixOutputDeviceAssignmentCoordinator>();
