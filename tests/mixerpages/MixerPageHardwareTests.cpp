@@ -2,6 +2,7 @@
 // on its bus polled on the manual clock: turns, short and long presses, the mute, page and mix
 // buttons, the LEDs the device receives and the dimmer woken by a changed row.
 #include "MixerPageFixture.h"
+#include "../systemaudio/MixingManagerTestSupport.h"
 
 using namespace olvex::test;
 
@@ -232,4 +233,50 @@ TEST_F (MixerPageTest, TheMixsKnobsDriveTheirStripsOneToOneButNotWhilePressed)
     EXPECT_EQ (first.getFader()->mixerHPLevel, firstLevel) << "a pressed knob turns nothing";
     rig->mix->setButton (0, false);
     poll ([&] { return first.getFader()->mixerHPMute; });
+}
+
+TEST_F (MixerPageTest, AStudioEncoderPressMutesTheMicrophoneStripToAllAndTheMicMuteReachesTheStudio)
+{
+    struct Studio : RowsDevice
+    {
+        std::vector<bool> mutes;
+        void setMuteStateFromAppUI (bool const& m) override { mutes.push_back (m); }
+    };
+
+    // Not mixing on a Studio: the press is not the page's.
+    auto& screen = makePage (screenModel (unlocked ({ K::Mic, K::Chat })));
+    EXPECT_FALSE (screen.studioEncoderQuickPress (true));
+
+    mixer = std::make_shared<PageMixer> (HardwareType::Studio);
+    auto model = screenModel (unlocked ({ K::Chat, K::Mic }));
+    model->faders[1]->muteMode = MuteModes::MuteToAll;
+    auto& p = makePage (model);
+    auto& mic = strip (1);
+    EXPECT_TRUE (p.studioEncoderQuickPress (true));
+    EXPECT_TRUE (mic.getFader()->buttonMuteState);
+    EXPECT_TRUE (mic.getButtonMuteButton().isMuted());
+    EXPECT_TRUE (p.studioEncoderQuickPress (false));
+    EXPECT_FALSE (mic.getFader()->buttonMuteState);
+
+    // Mute to all on the microphone strip reaches the Studio set by the container.
+    auto studio = std::make_shared<Studio>();
+    p.setMicParameterInterfaceForStudioHeadphonesPld (studio);
+    bool muted = true;
+    p.muteAllOnSelectedStudioMicOccurred (muted);
+    EXPECT_EQ (studio->mutes, std::vector<bool> { true });
+
+    // Without a microphone strip the press is not the page's either.
+    auto& noMic = makePage (screenModel (unlocked ({ K::Chat, K::Music })));
+    EXPECT_FALSE (noMic.studioEncoderQuickPress (true));
+}
+
+TEST_F (MixerPageTest, TheSourceListStepRefreshesTheBoundStripsDisplay)
+{
+    auto& p = makePage (screenModel (unlocked ({ K::Music, K::Game, K::Chat, K::Browser, K::System })));
+    const auto before = renderer.places[2].volumes.size();
+    p.updateCurrentSourceListOnDevice (3);
+    EXPECT_EQ (renderer.places[2].volumes.size(), before + 1) << "knob 2's strip drew itself again";
+    p.updateCurrentSourceListOnDevice (5);
+    p.updateCurrentSourceListOnDevice (0);
+    EXPECT_EQ (renderer.places[2].volumes.size(), before + 1);
 }
