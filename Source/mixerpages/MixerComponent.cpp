@@ -479,6 +479,7 @@ void MixerComponent::deleteMixer (MixScreenMixerKnobAppUI* strip)
 
 void MixerComponent::handleAsyncUpdate()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     if (auto pending = std::exchange (pendingDeletion, nullptr))
     {
         auto it = std::find (strips.begin(), strips.end(), pending);
@@ -777,24 +778,24 @@ void MixerComponent::appAssignmentChanged (const juce::String& app)
         }
 }
 
-void MixerComponent::appStoppedProducingAudio (const juce::String& app)
+void MixerComponent::markAppOnStripsOfItsKnob (const juce::String& app, bool assigned)
 {
     if (! isMixScreen() || appAssignmentsManager == nullptr)
         return;
     const auto type = appAssignmentsManager->getAssignment (app);
     for (auto& s : strips)
         if (auto* ms = screenStrip (s); ms != nullptr && ms->getKnobType() == type)
-            ms->getSourceList().appUnassigned (app);
+            assigned ? ms->getSourceList().appAssigned (app) : ms->getSourceList().appUnassigned (app);
+}
+
+void MixerComponent::appStoppedProducingAudio (const juce::String& app)
+{
+    markAppOnStripsOfItsKnob (app, false);
 }
 
 void MixerComponent::appStartedProducingAudio (const juce::String& app)
 {
-    if (! isMixScreen() || appAssignmentsManager == nullptr)
-        return;
-    const auto type = appAssignmentsManager->getAssignment (app);
-    for (auto& s : strips)
-        if (auto* ms = screenStrip (s); ms != nullptr && ms->getKnobType() == type)
-            ms->getSourceList().appAssigned (app);
+    markAppOnStripsOfItsKnob (app, true);
 }
 
 void MixerComponent::appUnassigned (const juce::String& app)
@@ -1050,6 +1051,7 @@ void MixerComponent::updateButtonLeds()
 
 void MixerComponent::handleButtonStateChange (std::vector<bool>& bits)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     auto bit = [&bits] (int i) { return i < (int) bits.size() && bits[(size_t) i]; };
     if (! isMixScreen() && strips.size() < 4)
         return;
@@ -1138,6 +1140,7 @@ void MixerComponent::pressAndHoldTimerExpired (PressAndHoldTimer* timer)
 
 void MixerComponent::updateFaderValuesFromEncoderDelta (int& d0, int& d1, int& d2, int& d3)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     const std::array<int, 4> deltas { d0, d1, d2, d3 };
     if (! isMixScreen())
     {
@@ -1249,6 +1252,7 @@ void MixerComponent::applyActiveMixToStrips()
 
 void MixerComponent::changeMonitorMix (Out output)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     if (mixSelector != nullptr && mixSelector->isPersonalMixActive() != (output == Out::PersonalMix))
     {
         mixSelector->setPersonalMixActive (output == Out::PersonalMix);
@@ -1287,6 +1291,7 @@ void MixerComponent::setActivePanel (bool personal)
 
 void MixerComponent::toggleActiveMix()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     if (renderer != nullptr)
         renderer->pauseDrawing();
     mixerData->activeFader = mixerData->activeFader == 1 ? 0 : 1;
@@ -1484,6 +1489,10 @@ void MixerComponent::UpdatedFromProfileTree (MixerData* model, bool reload)
                 commandRegistry->RemoveAllCommandsForTarget (ms, false);
     cancelPendingUpdate();
     pendingDeletion.reset();
+    if (draggedStrip != nullptr)
+        removeStripFromPanels (*draggedStrip);
+    draggedStrip.reset();
+    lockedDragActive = false;
     strips.clear();
 
     const auto faders = mixerData->faders;
@@ -1605,6 +1614,7 @@ void MixerComponent::endLockedDrag()
 
 void MixerComponent::itemDropped (const SourceDetails& details)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     auto* c = details.sourceComponent.get();
     if (auto* source = dynamic_cast<MixerSourceListItem*> (c))
     {

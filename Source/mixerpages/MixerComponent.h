@@ -266,6 +266,7 @@ private:
     void stopDefaultDeviceThread();
     void defaultDeviceThreadStopped();
     void markInputPresent (olvexMixerKnobTypes type, bool present);
+    void markAppOnStripsOfItsKnob (const juce::String& app, bool assigned);
     void removeStripFromPanels (MixerKnobAppUIBase& strip);
     void reinsertAfterLocked (MixScreenMixerKnobAppUI* strip);
     void rebindAll();

@@ -6,6 +6,7 @@
 // repaints. Reported: the message thread's CPU and wall time per tick against the 41 ms tick.
 // Usage: xvfb-run -a mixer_page_bench [ticks]
 #include "mixerpages/MixerComponent.h"
+#include "support/BenchTiming.h"
 #include "ui/CustomLookAndFeel.h"
 
 #include <JuceHeader.h>
@@ -38,18 +39,6 @@ namespace
 {
 using K = olvexMixerKnobTypes;
 using Out = mixerRecordingDevice;
-
-double threadCpuSeconds()
-{
-    timespec ts {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &ts);
-    return (double) ts.tv_sec + (double) ts.tv_nsec / 1e9;
-}
-
-double wallSeconds()
-{
-    return std::chrono::duration<double> (std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 /** A Studio's software mixer whose every meter jumps when the bench says so. */
 struct JumpingMixer : IMixerControl
@@ -94,11 +83,6 @@ struct JumpingMixer : IMixerControl
     mutable std::atomic<long> reads { 0 };
 };
 
-std::array<double, 3> stats (std::vector<double> v)
-{
-    std::sort (v.begin(), v.end());
-    return { v[v.size() / 2] * 1e3, v[v.size() * 95 / 100] * 1e3, v.back() * 1e3 };
-}
 } // namespace
 
 int main (int argc, char** argv)
@@ -141,16 +125,16 @@ int main (int argc, char** argv)
         for (int t = 0; t < ticks; ++t)
         {
             mixer->jump (random);
-            const double c0 = threadCpuSeconds(), w0 = wallSeconds();
+            const double c0 = olvex::test::threadCpuSeconds(), w0 = olvex::test::wallSeconds();
             MixerCentralTimingTestAccess::tick (MixerComponentTestAccess::timing (page));
             peer->performAnyPendingRepaintsNow();
-            cpu.push_back (threadCpuSeconds() - c0);
-            wall.push_back (wallSeconds() - w0);
+            cpu.push_back (olvex::test::threadCpuSeconds() - c0);
+            wall.push_back (olvex::test::wallSeconds() - w0);
             // The poll threads read the meters the tick woke them for, as they do within 41 ms.
             juce::Thread::sleep (3);
         }
 
-        const auto c = stats (cpu), w = stats (wall);
+        const auto c = olvex::test::medianP95MaxMs (cpu), w = olvex::test::medianP95MaxMs (wall);
         const double tickMs = MixerCentralTiming::tickIntervalMs;
         std::printf ("Mix Screen page of %d metering strips at 3400 x 1000 (all in view), %d ticks\n", (int) page.getStrips().size(), ticks);
         std::printf ("message thread per tick, CPU:  median %.3f ms (%.2f %% of %g ms), 95th %.3f ms, max %.3f ms\n", c[0], 100.0 * c[0] / tickMs,

@@ -6,6 +6,7 @@
 
 #include "HubFixture.h"
 #include "KnobStripFixture.h"
+#include "../systemaudio/DefaultDevicesTestSupport.h"
 #include "devices/MixTestSupport.h"
 
 #include "common/SettingsFile.h"
@@ -130,33 +131,6 @@ struct Next : INextApplicationCommandTarget
         asked = current;
         return nullptr;
     }
-};
-
-/** The system's defaults, recorded. */
-struct DefaultDevices : IDefaultDeviceManagement
-{
-    std::vector<juce::String> calls;
-    int SetDefaultDevice (juce::String, Roles, Flows) override { return 0; }
-    int InitializeOlvexIds() override
-    {
-        calls.push_back ("ids");
-        return 0;
-    }
-    bool SetAllOlvexDefaults (bool) override
-    {
-        calls.push_back ("defaults");
-        return true;
-    }
-    void SetAllOlvexDeviceVolumesToMax() override { calls.push_back ("max"); }
-    void setDefaultDeviceByName (juce::String, Roles, Flows) override {}
-    juce::String getDefaultRecordingDevice() override { return {}; }
-    juce::String getDefaultCommsRecordingDevice() override { return {}; }
-    juce::String getDefaultPlaybackDevice() override { return {}; }
-    juce::String getDefaultPlaybackDeviceConsole() override { return {}; }
-    juce::String getDefaultCommsPlaybackDevice() override { return {}; }
-    std::vector<juce::String> getRecordingDevices() override { return {}; }
-    std::vector<juce::String> getPlaybackDevices() override { return {}; }
-    void setHardwareType (HardwareType t) override { calls.push_back ("type " + juce::String ((int) t)); }
 };
 
 /** The real mixer as the page drives it, counting the reload's zeroing. */
@@ -289,7 +263,7 @@ protected:
     std::shared_ptr<SourceNameList> names = std::make_shared<SourceNameList>();
     std::shared_ptr<MixOutputDeviceAssignmentCoordinator> coordinator = std::make_shared<MixOutputDeviceAssignmentCoordinator>();
     std::shared_ptr<MixerAppAssignmentsManager> manager;
-    std::shared_ptr<DefaultDevices> defaults = std::make_shared<DefaultDevices>();
+    std::shared_ptr<RecordingDefaults> defaults = std::make_shared<RecordingDefaults>();
     std::shared_ptr<DefaultDeviceSettingThread> upkeep;
     Renderer renderer;
     Table table;
