@@ -11,6 +11,7 @@
 #include "mixerpages/HorizontalSlider.h"
 #include "mixerpages/MixerCentralTiming.h"
 #include "mixerpages/MixerSlider.h"
+#include "support/BenchTiming.h"
 #include "ui/CustomLookAndFeel.h"
 
 #include <JuceHeader.h>
@@ -47,18 +48,6 @@ namespace
 constexpr int kMixerFaders = 26;
 constexpr int kMixerWidth = 41, kMixerHeight = 230;
 constexpr int kHorizontalWidth = 230, kHorizontalHeight = 40; // a monitor panel's fader at 460 x 90
-
-double threadCpuSeconds()
-{
-    timespec ts {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &ts);
-    return (double) ts.tv_sec + (double) ts.tv_nsec / 1e9;
-}
-
-double wallSeconds()
-{
-    return std::chrono::duration<double> (std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 struct JumpingMeter : IPeakMeter
 {
@@ -106,11 +95,6 @@ struct Window : juce::Component
     void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff272629)); }
 };
 
-std::array<double, 3> stats (std::vector<double> v)
-{
-    std::sort (v.begin(), v.end());
-    return { v[v.size() / 2] * 1e3, v[v.size() * 95 / 100] * 1e3, v.back() * 1e3 };
-}
 } // namespace
 
 int main (int argc, char** argv)
@@ -174,7 +158,7 @@ int main (int argc, char** argv)
             while (m->polls.load() < t + 1)
                 juce::Thread::yield();
 
-        const double c0 = threadCpuSeconds(), w0 = wallSeconds();
+        const double c0 = olvex::test::threadCpuSeconds(), w0 = olvex::test::wallSeconds();
         for (auto& f : mixerFaders)
         {
             const auto before = MixerSliderTestAccess::state (*f);
@@ -188,11 +172,11 @@ int main (int argc, char** argv)
             horizontalPixels += HorizontalSliderTestAccess::shown (*f) != before ? kHorizontalWidth * kHorizontalHeight : 0.0;
         }
         peer->performAnyPendingRepaintsNow();
-        cpu.push_back (threadCpuSeconds() - c0);
-        wall.push_back (wallSeconds() - w0);
+        cpu.push_back (olvex::test::threadCpuSeconds() - c0);
+        wall.push_back (olvex::test::wallSeconds() - w0);
     }
 
-    const auto c = stats (cpu), w = stats (wall);
+    const auto c = olvex::test::medianP95MaxMs (cpu), w = olvex::test::medianP95MaxMs (wall);
     const double tickMs = MixerCentralTiming::tickIntervalMs;
     std::printf ("%d mixer faders and 2 horizontal faders, %d ticks\n", kMixerFaders, ticks);
     std::printf ("message thread per tick, CPU:  median %.3f ms (%.2f %% of %g ms), 95th %.3f ms, max %.3f ms\n", c[0], 100.0 * c[0] / tickMs,

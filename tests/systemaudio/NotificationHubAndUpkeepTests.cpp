@@ -1,5 +1,6 @@
 // The audio-device notification hub with the device-list watcher that feeds it, and the
 // default-device upkeep thread on the manual clock.
+#include "DefaultDevicesTestSupport.h"
 #include "SystemAudioTestSupport.h"
 
 #include "support/ManualClock.h"
@@ -83,27 +84,7 @@ TEST_F (NotificationHubTest, TheWatcherPostsADeviceGoingAndComingByItsName)
 
 // --- default-device upkeep ------------------------------------------------------------------------
 
-struct CountingDefaults : IDefaultDeviceManagement
-{
-    int SetDefaultDevice (juce::String, Roles, Flows) override { return 0; }
-    int InitializeOlvexIds() override { return 0; }
-    bool SetAllOlvexDefaults (bool) override
-    {
-        ++resets;
-        return true;
-    }
-    void SetAllOlvexDeviceVolumesToMax() override {}
-    void setDefaultDeviceByName (juce::String, Roles, Flows) override {}
-    juce::String getDefaultRecordingDevice() override { return {}; }
-    juce::String getDefaultCommsRecordingDevice() override { return {}; }
-    juce::String getDefaultPlaybackDevice() override { return {}; }
-    juce::String getDefaultPlaybackDeviceConsole() override { return {}; }
-    juce::String getDefaultCommsPlaybackDevice() override { return {}; }
-    std::vector<juce::String> getRecordingDevices() override { return {}; }
-    std::vector<juce::String> getPlaybackDevices() override { return {}; }
-    void setHardwareType (HardwareType) override {}
-    std::atomic<int> resets { 0 };
-};
+using CountingDefaults = RecordingDefaults;
 
 /** The thread books its next cycle on the clock before it waits. */
 bool upkeepBooked (DefaultDeviceSettingThread& thread, int cycles)
