@@ -14,6 +14,7 @@
 #include "micpages/MicAudioComponent.h"
 #include "micpages/MicDeviceContainer.h"
 #include "mixer/MixerDataFactory.h"
+#include "mixerpages/MixSettingsContainer.h"
 #include "mixerpages/StudioTwoPCLinkCoordinator.h"
 #include "profiles/DeviceProfile.h"
 #include "profiles/DeviceProfileComponent.h"
@@ -160,6 +161,22 @@ protected:
         auto& profiles = profilesOf (m);
         runMessageLoopUntil ([&] { return m.isFirstHardwareCheckDone() && ! profiles.getDevicePanels().empty(); });
         return profiles.getDevicePanels().empty() ? nullptr : profiles.getDevicePanels().front().get();
+    }
+
+    /** Chooses a page of a device's entry in the bar, unfolding the entry when it is folded;
+        whether the page's button is shown and on. */
+    static bool choosePageInBar (MainButtonBar& bar, const juce::String& serial, const juce::String& pageId)
+    {
+        auto* entry = bar.findControl (serial);
+        auto* pageButton = entry != nullptr ? entry->findPageButton (pageId) : nullptr;
+        if (pageButton == nullptr)
+            return false;
+        if (! pageButton->isVisible())
+            entry->getDeviceButton().triggerClick();
+        test::flushMessages();
+        pageButton->triggerClick();
+        test::flushMessages();
+        return pageButton->isVisible() && pageButton->getToggleState();
     }
 
     sim::SimUsbBus bus;
@@ -352,24 +369,6 @@ using Container = micpages::MicDeviceContainer;
 bool ticking (MicDevicePageContainer* c) { return dynamic_cast<Container&> (*c).isTicking(); }
 
 const juce::String studioSerial ("0000000000051");
-
-/** Clicks the device's entry in the bar, then its page button, as a user would. */
-::testing::AssertionResult openFromBar (MainButtonBar& bar, const juce::String& serial, const juce::String& pageId)
-{
-    auto* entry = bar.findControl (serial);
-    if (entry == nullptr)
-        return ::testing::AssertionFailure() << "no entry for " << serial;
-    entry->getDeviceButton().triggerClick();
-    test::flushMessages();
-    for (auto& b : entry->getPageButtons())
-        if (b->getName() == pageId)
-        {
-            b->triggerClick();
-            test::flushMessages();
-            return ::testing::AssertionSuccess();
-        }
-    return ::testing::AssertionFailure() << "no page button " << pageId;
-}
 
 std::shared_ptr<sim::SimStudio> plugStudio (sim::SimUsbBus& bus)
 {
@@ -652,7 +651,7 @@ TEST_F (ApplicationWiring, EachDeviceSettingsPageShowsItsDeviceWhenChosenInTheBa
     {
         SCOPED_TRACE (c.pageId + " of " + c.serial);
         ASSERT_NE (c.page, nullptr);
-        ASSERT_TRUE (openFromBar (bar, c.serial, c.pageId));
+        ASSERT_TRUE (choosePageInBar (bar, c.serial, c.pageId));
 
         EXPECT_TRUE (c.page->isVisible());
         EXPECT_FALSE (m.getWelcomeLanding()->isVisible());
@@ -714,19 +713,7 @@ TEST_F (ApplicationWiring, TheDisplaySettingsPageShowsTheMixOrMixScreenChosenInT
     auto& page = display->getPage();
     auto& options = *page.getLightingOptions();
 
-    // Chooses the device's display page in the bar, unfolding its entry when it is folded.
-    const auto choose = [&] (const juce::String& serial) {
-        auto* entry = bar.findControl (serial);
-        auto* pageButton = entry != nullptr ? entry->findPageButton (OSDComponentContainer::pageId) : nullptr;
-        if (pageButton == nullptr)
-            return false;
-        if (! pageButton->isVisible())
-            entry->getDeviceButton().triggerClick();
-        test::flushMessages();
-        pageButton->triggerClick();
-        test::flushMessages();
-        return pageButton->isVisible() && pageButton->getToggleState();
-    };
+    const auto choose = [&] (const juce::String& serial) { return choosePageInBar (bar, serial, OSDComponentContainer::pageId); };
 
     struct Case
     {
@@ -831,7 +818,7 @@ TEST_F (ApplicationWiring, TheHeadphoneAndHeadsetPagesOpenFromTheBarOnTheirDevic
     {
         SCOPED_TRACE (c.pageId + " of " + c.serial);
         ASSERT_NE (c.page, nullptr);
-        ASSERT_TRUE (openFromBar (bar, c.serial, c.pageId));
+        ASSERT_TRUE (choosePageInBar (bar, c.serial, c.pageId));
 
         EXPECT_TRUE (c.page->isVisible());
         EXPECT_FALSE (m.getWelcomeLanding()->isVisible());
@@ -868,4 +855,79 @@ TEST_F (ApplicationWiring, TheHeadphoneAndHeadsetPagesOpenFromTheBarOnTheirDevic
         test::flushMessages();
         test::saveSnapshot (test::renderComponent (m, 1400, 750), c.snapshot);
     }
+}
+
+TEST_F (ApplicationWiring, TheMixSettingsPageShowsTheMixChosenInTheBarAndRenamesItEverywhere)
+{
+    const juce::String deskSerial ("0000000000402"), shelfSerial ("0000000000404");
+    for (auto& serial : { deskSerial, shelfSerial })
+    {
+        sim::SimMix::Options o;
+        o.serial = serial.toStdString();
+        bus.plug (std::make_shared<sim::SimMix> (o));
+    }
+    auto& m = start();
+    m.setSize (1400, 750);
+    auto& bar = *m.getButtonBar();
+    auto& profiles = profilesOf (m);
+    const auto mixPanelOf = [&] (const juce::String& serial) -> DeviceProfileComponent* {
+        for (auto& panel : profiles.getDevicePanels())
+            if (panel->getHardwareType() == HardwareType::Mix && panel->getSerialNumber() == serial)
+                return panel.get();
+        return nullptr;
+    };
+    ASSERT_TRUE (runMessageLoopUntil ([&] {
+        pumpMessageLoop (10);
+        clock.advance (35);
+        return bar.findControl (deskSerial) != nullptr && bar.findControl (shelfSerial) != nullptr && mixPanelOf (deskSerial) != nullptr;
+    },
+                                      20000))
+        << "both Mixes listed: " << m.getDeviceRegistry()->getConnectedDeviceSummary();
+
+    auto* container = dynamic_cast<MixSettingsContainer*> (m.getMixSettingsPage());
+    ASSERT_NE (container, nullptr);
+    auto& page = container->getSettingsPage();
+    EXPECT_EQ (page.getUsbDeviceAccess(), static_cast<IWinUsbDeviceInterfaceProvider*> (m.getDeviceRegistry()));
+    auto* display = dynamic_cast<OSDComponentContainer*> (m.getDisplaySettingsPage());
+    ASSERT_NE (display, nullptr);
+
+    const auto choose = [&] (const juce::String& serial) {
+        return choosePageInBar (bar, serial, MixSettingsContainer::pageId) && container->isVisible();
+    };
+    const auto names = MainComponentTestAccess::names (m);
+    ASSERT_TRUE (choose (deskSerial));
+    EXPECT_FALSE (m.getWelcomeLanding()->isVisible());
+    EXPECT_EQ (page.getSerialNumber(), deskSerial);
+    EXPECT_EQ (page.getDeviceName(), names.mix->getMixSerialNumberToNameMap().at (deskSerial));
+    test::saveSnapshot (test::renderComponent (m, 1400, 750), "app_mix_settings");
+
+    // A rename on the page: stored by the handler, on the bar's entry, the profile panel and the
+    // display settings page (which shows the Mix chosen last), and back on this page.
+    page.buttonClicked (&page.getEditNameButton());
+    auto* editor = page.getDeviceNameLabel().getCurrentTextEditor();
+    ASSERT_NE (editor, nullptr);
+    editor->setText ("Desk Left", false);
+    editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    test::flushMessages();
+    EXPECT_EQ (names.mix->getMixSerialNumberToNameMap().at (deskSerial), "Desk Left");
+    EXPECT_EQ (bar.findControl (deskSerial)->getHWDisplayName(), "Desk Left");
+    const auto panelShows = [&] (const juce::String& text) {
+        for (auto* child : mixPanelOf (deskSerial)->getChildren())
+            if (auto* label = dynamic_cast<juce::Label*> (child); label != nullptr && label->getText() == text)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE (panelShows ("Desk Left")) << "the Mix's profile panel";
+    EXPECT_EQ (display->getPage().getDeviceName(), "Desk Left");
+    EXPECT_EQ (page.getDeviceNameLabel().getText(), "Desk Left");
+
+    // The second Mix replaces serial and name on the same page.
+    ASSERT_TRUE (choose (shelfSerial));
+    EXPECT_EQ (page.getSerialNumber(), shelfSerial);
+    EXPECT_EQ (page.getDeviceName(), names.mix->getMixSerialNumberToNameMap().at (shelfSerial));
+    EXPECT_NE (page.getDeviceName(), "Desk Left");
+    int mixSettingsPages = 0;
+    for (auto* child : container->getParentComponent()->getChildren())
+        mixSettingsPages += child->getName() == MixSettingsContainer::pageId ? 1 : 0;
+    EXPECT_EQ (mixSettingsPages, 1);
 }
