@@ -368,6 +368,7 @@ void DeviceMixerComponent::handleAsyncUpdate()
             setDeleteEnabledOnAll (false);
 
         mixerData->removeFader (strip->getFader());
+        mixerData->faderDataChanged();
         reorderFadersInData();
 
         const auto type = strip->getKnobType();
@@ -385,6 +386,9 @@ void DeviceMixerComponent::handleAsyncUpdate()
         if (auto* parent = strip->getParentComponent())
             parent->removeChildComponent (strip.get());
         knobUIsToDelete.pop_back();
+        // One below the largest count the zone keeps its width, so it is laid out here.
+        if ((int) knobUIs.size() == getMaxStrips() - 1)
+            viewedComponent->resized();
     }
     resized();
 }
