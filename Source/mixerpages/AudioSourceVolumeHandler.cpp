@@ -24,3 +24,16 @@ void AudioSourceVolumeHandler::apply (float newVolume, bool newMute)
         control->setMute (mute);
     }
 }
+
+void AudioSourceVolumeHandler::pushMute (bool newMute)
+{
+    mute = newMute;
+    for (auto& [name, control] : volumeControls)
+        control->setMute (mute);
+}
+
+IVolumeControl* AudioSourceVolumeHandler::find (const juce::String& name) const
+{
+    const auto it = volumeControls.find (name);
+    return it != volumeControls.end() ? it->second : nullptr;
+}

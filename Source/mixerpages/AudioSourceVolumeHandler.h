@@ -19,6 +19,12 @@ public:
     void apply (float newVolume, bool newMute);
     void setVolume (float newVolume) { apply (newVolume, mute); }
     void setMute (bool newMute) { apply (volume, newMute); }
+    /** Sets the mute and gives only the mute to every control, in name order. */
+    void pushMute (bool newMute);
+    /** The control of that name, or null. */
+    IVolumeControl* find (const juce::String& name) const;
+    /** Forgets every control; the controls are not touched. */
+    void clear() noexcept { volumeControls.clear(); }
 
     float getVolume() const noexcept { return volume; }
     bool getMute() const noexcept { return mute; }

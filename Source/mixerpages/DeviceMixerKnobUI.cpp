@@ -6,6 +6,7 @@
 #include "MixerPageIcons.h"
 #include "shell/INextApplicationCommandTarget.h"
 #include "systemaudio/MacAppDeviceAssignments.h"
+#include "systemaudio/SystemAudioControl.h"
 #include "ui/CustomLookAndFeel.h"
 
 #include <cmath>
@@ -18,6 +19,22 @@ namespace
 const juce::Colour headerColour { 0xff1e1d1f };
 const juce::Colour outlineColour { 0xff0e0e11 };
 constexpr Out trackOutputs[] = { Out::VodTrack, Out::VodTrack2, Out::VodTrack3 };
+
+/** The record's mute flag of a mix; null for none. */
+bool faderData::*muteFlag (Out output)
+{
+    switch (output)
+    {
+        case Out::PersonalMix: return &faderData::mixerHPMute;
+        case Out::AudienceMix: return &faderData::mixerBroadcastMute;
+        case Out::ChatMix: return &faderData::mixerChatMute;
+        case Out::VodTrack: return &faderData::mixerVodTrackMute;
+        case Out::VodTrack2: return &faderData::mixerVodTrack2Mute;
+        case Out::VodTrack3: return &faderData::mixerVodTrack3Mute;
+        case Out::None: break;
+    }
+    return nullptr;
+}
 
 float clamped (float v)
 {
@@ -136,6 +153,8 @@ DeviceMixerKnobUI::DeviceMixerKnobUI (std::shared_ptr<faderData> record, CustomL
             getMainSlider().setPostFaderGainFunction ([panel] (float v) { return panel->getMonitorDevicePostFaderPosition (true, v); });
             audienceSlider->setPostFaderGainFunction ([panel] (float v) { return panel->getMonitorDevicePostFaderPosition (false, v); });
         }
+        refreshMonitorHalves();
+        applyMonitorAccentColour();
     }
     else
     {
@@ -160,6 +179,9 @@ DeviceMixerKnobUI::~DeviceMixerKnobUI()
 {
     stopTimer();
     StripInputRouting::release (std::move (routing)); // the routes, their checks and pending re-attempts end
+    // A system input left muted by the mute-all would stay muted once nothing holds it.
+    if (muteAllVolumeControls.getMute())
+        muteAllVolumeControls.pushMute (false);
     if (sourceNameList != nullptr)
         sourceNameList->removeListener (this);
     viewport.setViewedComponent (nullptr, false);
@@ -192,18 +214,14 @@ void DeviceMixerKnobUI::send (Out output, float level)
 
 bool DeviceMixerKnobUI::muteOf (Out output) const
 {
-    const auto& f = *getFader();
-    switch (output)
-    {
-        case Out::PersonalMix: return f.mixerHPMute;
-        case Out::AudienceMix: return f.mixerBroadcastMute;
-        case Out::ChatMix: return f.mixerChatMute;
-        case Out::VodTrack: return f.mixerVodTrackMute;
-        case Out::VodTrack2: return f.mixerVodTrack2Mute;
-        case Out::VodTrack3: return f.mixerVodTrack3Mute;
-        case Out::None: break;
-    }
-    return false;
+    const auto flag = muteFlag (output);
+    return flag != nullptr && (*getFader()).*flag;
+}
+
+bool& DeviceMixerKnobUI::flagOf (Out output)
+{
+    jassert (muteFlag (output) != nullptr);
+    return (*getFader()).*muteFlag (output);
 }
 
 void DeviceMixerKnobUI::setLinked (bool l)
@@ -326,11 +344,16 @@ void DeviceMixerKnobUI::monitorMuteClicked()
     repaint();
 }
 
+// The faders show the device's mute on their selectors as soon as it changes, not only at the
+// panel's next refresh.
 void DeviceMixerKnobUI::updateMonitorMuteText()
 {
-    const juce::Colour text (getFader()->mixerHPMute ? monitorMutedTextColour : KnobStripGrip::darkColour);
+    const bool m = getFader()->mixerHPMute;
+    const juce::Colour text (m ? monitorMutedTextColour : KnobStripGrip::darkColour);
     monitorMuteButton->setColour (juce::TextButton::textColourOffId, text);
     monitorMuteButton->setColour (juce::TextButton::textColourOnId, text);
+    getMainSlider().setMonitorDeviceMuted (m);
+    audienceSlider->setMonitorDeviceMuted (m);
 }
 
 void DeviceMixerKnobUI::nameEdited (const juce::String& text)
@@ -344,6 +367,7 @@ void DeviceMixerKnobUI::colourBarColourChanged()
     repaint();
     auto& f = *getFader();
     f.faderColourBarColour = f.buttonMuteState ? MixerColourBarComponent::buttonMutedColour : getColourBar().getColour().getARGB();
+    applyMonitorAccentColour();
     recordChanged();
     if (listener != nullptr)
         listener->colourbarChange (knobType);
@@ -468,6 +492,8 @@ void DeviceMixerKnobUI::selectOwnMicrophone()
 
 void DeviceMixerKnobUI::timerCallback()
 {
+    if (isListeningDeviceKnob())
+        refreshPersonalListeningDevicePanel(); // its timer is never started
     if (! knobstrips::isInputKnob (knobType))
         return;
     auto& f = *getFader();
@@ -562,12 +588,284 @@ void DeviceMixerKnobUI::itemDropped (const SourceDetails& details)
 //==============================================================================
 // Mutes
 
-void DeviceMixerKnobUI::muteStateChanged (bool muted, MuteButtonType)
+void DeviceMixerKnobUI::changeMixMute (Out o, bool m)
+{
+    // The main button never depends on tracks 2 and 3.
+    const bool mainDepends = o != Out::VodTrack2 && o != Out::VodTrack3;
+    MixerSlider* toggle = nullptr;
+    if (o == Out::PersonalMix)
+        toggle = &getMainSlider();
+    else if (o == Out::AudienceMix)
+        toggle = audienceSlider.get();
+    // A refused unmute leaves the flag, puts the toggle back on and tells nobody.
+    const bool refused = ! m && ! allowed (o);
+    if (! refused)
+    {
+        flagOf (o) = m;
+        recordChanged();
+    }
+    if (toggle != nullptr)
+        toggle->setMuteToggleState (refused || m);
+    if (mainDepends)
+        determineMainMuteButtonState();
+    if (refused)
+        return;
+    auto& f = *getFader();
+    if (auto mixer = mixerControl.get())
+    {
+        if (m)
+            mixer->setInputMute (knobType, o, volumeSources::userChange);
+        else
+            mixer->setInputVolume (knobType, o == Out::PersonalMix ? f.mixerHPLevel : f.mixerBroadcastLevel, o, volumeSources::unmuteLevel);
+    }
+    if (o == Out::PersonalMix && isListeningDeviceKnob())
+    {
+        if (auto* panel = getListeningDeviceUI())
+            panel->setCurrentPersonalListeningDeviceMute (f.mixerHPMute);
+        updateMonitorMuteText();
+        monitorMuteButton->repaint();
+    }
+    if (listener != nullptr)
+        listener->muteChanged (knobType, m, o);
+}
+
+void DeviceMixerKnobUI::personalMuteStateChange (bool m) { changeMixMute (Out::PersonalMix, m); }
+void DeviceMixerKnobUI::audienceMuteStateChange (bool m) { changeMixMute (Out::AudienceMix, m); }
+void DeviceMixerKnobUI::chatMuteStateChanged (bool m) { changeMixMute (Out::ChatMix, m); }
+void DeviceMixerKnobUI::vodMuteStateChanged (bool m) { changeMixMute (Out::VodTrack, m); }
+void DeviceMixerKnobUI::vodTrack2MuteStateChanged (bool m) { changeMixMute (Out::VodTrack2, m); }
+void DeviceMixerKnobUI::vodTrack3MuteStateChanged (bool m) { changeMixMute (Out::VodTrack3, m); }
+
+void DeviceMixerKnobUI::showMuted (bool m)
+{
+    muted = m;
+    muteModeButton->setMuted (m);
+}
+
+void DeviceMixerKnobUI::determineMainMuteButtonState()
+{
+    const auto& f = *getFader();
+    bool t = false;
+    switch (f.muteMode)
+    {
+        case MuteModes::MuteToAll:
+            t = f.mixerHPMute && f.mixerBroadcastMute && f.mixerChatMute && (getPageKind() != PageKind::studio || f.mixerVodTrackMute);
+            break;
+        case MuteModes::MuteToAudience: t = f.mixerBroadcastMute; break;
+        case MuteModes::MuteToSelf: t = f.mixerHPMute; break;
+        case MuteModes::MuteToChat: t = f.mixerChatMute; break;
+        case MuteModes::MuteToVodTracks: t = f.mixerVodTrackMute; break;
+        default: return;
+    }
+    showMuted (t);
+}
+
+void DeviceMixerKnobUI::muteModeChanged (MuteModes mode, MuteButtonType)
+{
+    getFader()->muteMode = mode;
+    recordChanged();
+    if (getPageKind() != PageKind::studio && mode != MuteModes::MuteToAll)
+        setOlvexMicMuteForMuteAll (false);
+}
+
+void DeviceMixerKnobUI::muteStateChanged (bool m, MuteButtonType)
+{
+    if (m != muted)
+        toggleMuteActiveSliderSource();
+    if (getPageKind() == PageKind::studio)
+        setMicOrStudioMuteForMuteAll (m);
+}
+
+void DeviceMixerKnobUI::toggleMuteActiveSliderSource()
+{
+    showMuted (! muted);
+    const bool m = muted;
+    auto& f = *getFader();
+    auto tracks = [this, m] {
+        for (auto o : trackOutputs)
+            changeMixMute (o, m);
+    };
+    switch (f.muteMode)
+    {
+        case MuteModes::MuteToAll:
+        {
+            constexpr Out order[] = { Out::AudienceMix, Out::PersonalMix, Out::ChatMix, Out::VodTrack, Out::VodTrack2, Out::VodTrack3 };
+            // Every flag first, so that no mix's step sees the others half changed.
+            for (auto o : order)
+                if (m || allowed (o))
+                    flagOf (o) = m;
+            for (auto o : order)
+                changeMixMute (o, m);
+            if (getPageKind() != PageKind::studio)
+                setOlvexMicMuteForMuteAll (muted);
+            break;
+        }
+        case MuteModes::MuteToAudience:
+            changeMixMute (Out::AudienceMix, m);
+            if (listener != nullptr && listener->canUnmuteSource (knobType, Out::AudienceMix))
+                tracks();
+            break;
+        case MuteModes::MuteToSelf: changeMixMute (Out::PersonalMix, m); break;
+        case MuteModes::MuteToChat: changeMixMute (Out::ChatMix, m); break;
+        case MuteModes::MuteToVodTracks: tracks(); break;
+        default: break;
+    }
+}
+
+// The mute-all reaches the system input devices ticked in the list; each is registered once and
+// takes the mute-all's volume and mute when it is.
+void DeviceMixerKnobUI::holdForMuteAll (const juce::String& device)
+{
+    if (device.isEmpty() || muteAllVolumeControls.contains (device))
+        return;
+    muteAllVolumeControls.addVolumeControl (device, systemAudio->initializeAudioInputDeviceControl (nullptr, device));
+}
+
+void DeviceMixerKnobUI::releaseFromMuteAll (const juce::String& device)
+{
+    if (auto* control = muteAllVolumeControls.find (device))
+    {
+        control->setMute (false);
+        muteAllVolumeControls.removeVolumeControl (device);
+    }
+}
+
+void DeviceMixerKnobUI::setOlvexMicMuteForMuteAll (const bool& m)
+{
+    if (knobType != K::Mic)
+        return;
+    const auto name = sourceList->getOlvexMicName();
+    if (name.isEmpty())
+        return;
+    if (sourceList->isOlvexMicChecked())
+    {
+        holdForMuteAll (name);
+        muteAllVolumeControls.pushMute (m);
+    }
+    else if (muteAllVolumeControls.contains (name))
+    {
+        muteAllVolumeControls.pushMute (false);
+        muteAllVolumeControls.removeVolumeControl (name);
+    }
+}
+
+void DeviceMixerKnobUI::setMicOrStudioMuteForMuteAll (const bool& m)
 {
     auto& f = *getFader();
-    f.buttonMuteState = muted;
-    muteModeButton->setMuted (muted);
-    recordChanged();
+    if (f.muteMode != MuteModes::MuteToAll)
+        return;
+    f.buttonMuteState = m;
+    if (knobType == K::Mic)
+    {
+        const auto mic = sourceList->getOlvexMicName(), studio = sourceList->getStudioMicName();
+        const bool micTicked = sourceList->isOlvexMicChecked(), studioTicked = sourceList->isStudioMicChecked();
+        if (micTicked || studioTicked)
+        {
+            if (! studioTicked)
+                releaseFromMuteAll (studio);
+            if (! micTicked)
+                releaseFromMuteAll (mic);
+            if (micTicked)
+                holdForMuteAll (mic);
+            if (studioTicked)
+                holdForMuteAll (studio);
+            muteAllVolumeControls.pushMute (m);
+        }
+        else
+        {
+            muteAllVolumeControls.pushMute (false);
+            muteAllVolumeControls.clear();
+        }
+    }
+    showMuted (m);
+}
+
+//==============================================================================
+// The listening-device strip: its faders are devices A and B of the personal panel, which keeps
+// the names, selection and volumes; each refresh copies them in.
+
+MonitorHalves DeviceMixerKnobUI::halves()
+{
+    return { *getFader(), getMainSlider(), *audienceSlider };
+}
+
+void DeviceMixerKnobUI::refreshPersonalListeningDevicePanel()
+{
+    if (auto* panel = getListeningDeviceUI())
+    {
+        sourceList->showListeningDevices (*panel);
+        resized();
+    }
+}
+
+void DeviceMixerKnobUI::refreshMonitorHalves()
+{
+    auto* panel = getListeningDeviceUI();
+    if (! isListeningDeviceKnob() || panel == nullptr)
+        return;
+    monitorMuteButton->setEnabled (halves().refresh (*panel));
+    panel->setCurrentPersonalListeningDeviceMute (getFader()->mixerHPMute);
+    updateMonitorMuteText();
+    monitorMuteButton->repaint();
+}
+
+void DeviceMixerKnobUI::setCurrentListeningDevice (const juce::String&, const float&)
+{
+    if (! isListeningDeviceKnob())
+        return;
+    refreshPersonalListeningDevicePanel();
+    refreshMonitorHalves();
+    applyMonitorAccentColour();
+}
+
+void DeviceMixerKnobUI::listeningDeviceListChanged()
+{
+    if (! isListeningDeviceKnob())
+        return;
+    refreshPersonalListeningDevicePanel();
+    refreshMonitorHalves();
+}
+
+void DeviceMixerKnobUI::setCurrentListeningDeviceVolume (const float& v)
+{
+    if (! isListeningDeviceKnob())
+        return;
+    halves().showSelectedLevel (getListeningDeviceUI(), v);
+}
+
+void DeviceMixerKnobUI::monitorDeviceSelectorClicked (bool deviceA)
+{
+    if (auto* panel = getListeningDeviceUI(); panel != nullptr && isListeningDeviceKnob())
+    {
+        panel->selectMonitorDevice (deviceA);
+        refreshMonitorHalves();
+    }
+}
+
+juce::Colour DeviceMixerKnobUI::accentColourFor (juce::Colour c)
+{
+    auto brightest = [] (juce::Colour x) { return std::max ({ x.getRed(), x.getGreen(), x.getBlue() }); };
+    if ((float) brightest (c) / 255.0f < 0.55f)
+        c = c.withBrightness (0.55f);
+    const auto hi = brightest (c), lo = std::min ({ c.getRed(), c.getGreen(), c.getBlue() });
+    if (hi == 0 || (float) (hi - lo) / (float) hi < 0.15f)
+        c = c.withSaturation (0.15f);
+    return c;
+}
+
+juce::Colour DeviceMixerKnobUI::getMonitorAccentColour() const
+{
+    return accentColourFor (juce::Colour ((juce::uint32) getFader()->faderColourBarColour));
+}
+
+void DeviceMixerKnobUI::applyMonitorAccentColour()
+{
+    if (! isListeningDeviceKnob())
+        return;
+    halves().applyAccent (getMonitorAccentColour(), *sourceList);
+    repaint();
+    if (auto* parent = getParentComponent())
+        parent->repaint();
 }
 
 //==============================================================================

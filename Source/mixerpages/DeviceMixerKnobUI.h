@@ -4,14 +4,18 @@
 // and three recording tracks) of the page's software mixer. The strip links the faders, is renamed,
 // deleted and dragged by its grip, and offers its mute as a hotkey command. The listening-device
 // strip (knob type 2) drives the personal panel's devices A and B instead and has a plain "Mute".
+// A press of its mute button mutes the mixes its mute mode names; in "Mute to All" the mute also
+// reaches the system input of the maker's microphone (on a Studio page, and the Studio's input).
 // The input strips route the input devices ticked in their list into their mixer input and poll the
 // capture devices; the other strips take applications dropped on them onto their channel. The three
 // page classes differ by their page kind (PageKind) and their listener. Message thread, but for
 // getRoutedDeviceOverruns.
+#include "AudioSourceVolumeHandler.h"
 #include "KnobStripHeader.h"
 #include "MixScreenInputPeakMeter.h"
 #include "MixScreenMixerInfoList.h"
 #include "MixerKnobAppUIBase.h"
+#include "MonitorHalves.h"
 #include "MuteModeButton.h"
 #include "SharedMixerControl.h"
 #include "StripInputRouting.h"
@@ -27,6 +31,7 @@
 #include <vector>
 
 class INextApplicationCommandTarget;
+class SystemAudioControl;
 
 class DeviceMixerKnobUI : public MixerKnobAppUIBase,
                           public juce::Button::Listener,
@@ -104,7 +109,6 @@ public:
     void colourBarColourChanged() override;
     void updateFaderUI() override {}
     void applyDeltaToActiveMixer (const int&) override {}
-    void toggleMuteActiveSliderSource (MuteButtonType) override {}
     void setCurrentAudienceMixVolume (const float&) override {}
 
     /** The "Delete Knob" menu and its result while this strip exists. */
@@ -146,12 +150,41 @@ public:
     juce::PopupMenu buildAssignMenu (const std::vector<juce::String>& names);
     std::function<void (int)> assignMenuResultHandler (std::vector<juce::String> names);
 
-    // Mutes.
-    void muteModeChanged (MuteModes, MuteButtonType) override {}
-    void muteStateChanged (bool muted, MuteButtonType type) override;
+    // Mutes: the six mixes by mute mode, the main mute button and the mute-all of the system input.
+    void personalMuteStateChange (bool muted) override;
+    void audienceMuteStateChange (bool muted) override;
+    void chatMuteStateChanged (bool muted);
+    void vodMuteStateChanged (bool muted);
+    void vodTrack2MuteStateChanged (bool muted);
+    void vodTrack3MuteStateChanged (bool muted);
+    void muteModeChanged (MuteModes mode, MuteButtonType) override;
+    void muteStateChanged (bool muted, MuteButtonType) override;
+    /** Flips the strip's mute and mutes or unmutes the mixes of the mute mode; the kind of press does not matter. */
+    void toggleMuteActiveSliderSource (MuteButtonType) override { toggleMuteActiveSliderSource(); }
+    void toggleMuteActiveSliderSource();
+    /** The strip's mute and the mute button's look from the record's mute flags and mode. */
+    void determineMainMuteButtonState();
+    bool isMuted() const noexcept { return muted; }
     bool isThisItemBlockedInTheRoutingTable (const mixerRecordingDevice& output) override;
+    /** The system input devices the mute-all holds, with the mute it gave them. */
+    const AudioSourceVolumeHandler& getMuteAllVolumeControls() const noexcept { return muteAllVolumeControls; }
     /** The listening-device strip's "Mute": toggles the personal listening device's mute. */
     void monitorMuteClicked();
+
+    // The listening-device strip: devices A and B of the personal panel on its two faders.
+    void setCurrentListeningDevice (const juce::String&, const float&) override;
+    void setCurrentListeningDeviceVolume (const float& volume) override;
+    void listeningDeviceListChanged() override;
+    void monitorDeviceSelectorClicked (bool deviceA) override;
+    /** The two devices in the source list, the selected one ticked. */
+    void refreshPersonalListeningDevicePanel();
+    /** Selection, assignment, levels and mute of both halves from the panel. */
+    void refreshMonitorHalves();
+    void applyMonitorAccentColour();
+    juce::Colour getMonitorAccentColour() const;
+    /** The accent of a colour-bar colour: brightness at least 0.55, then saturation at least 0.15;
+        hue and alpha kept. */
+    static juce::Colour accentColourFor (juce::Colour colourBar);
 
     /** The knob type's command: the Mix Screen button-mute id, 3 for types without one. */
     int getCommandId() const noexcept;
@@ -168,6 +201,12 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
+protected:
+    /** The mute-all of the Mic and Headset pages: the maker's microphone. */
+    void setOlvexMicMuteForMuteAll (const bool& muted);
+    /** The mute-all of the Studio page: the maker's microphone and the Studio's own input. */
+    void setMicOrStudioMuteForMuteAll (const bool& muted);
+
 private:
     bool isListeningDeviceKnob() const noexcept { return knobType == olvexMixerKnobTypes::ListeningDevice; }
     void recordChanged();
@@ -180,6 +219,17 @@ private:
     void selectOwnMicrophone();
     /** The application onto this strip's channel in the assignment table, as the page kind records it. */
     void assignApplication (const juce::String& application, const juce::String& channel);
+
+    // Mutes.
+    bool& flagOf (mixerRecordingDevice output);
+    /** One mix's mute request, refused for an unmute the routing table forbids. */
+    void changeMixMute (mixerRecordingDevice output, bool muted);
+    void showMuted (bool m);
+    /** Registers the device's system input control with the mute-all, once. */
+    void holdForMuteAll (const juce::String& device);
+    /** Unmutes the device's control and forgets it. */
+    void releaseFromMuteAll (const juce::String& device);
+    MonitorHalves halves();
 
     std::unique_ptr<MixerSlider> audienceSlider;
     KnobStripGrip dragGrip;
@@ -202,6 +252,8 @@ private:
     std::unique_ptr<StripInputRouting> routing;
     std::unique_ptr<MuteModeButton> muteModeButton;
     std::unique_ptr<juce::TextButton> monitorMuteButton;
+    bool muted = false;
+    AudioSourceVolumeHandler muteAllVolumeControls;
     bool stripReloading = false;
     bool deleteEnabled = false;
     juce::DragAndDropContainer* dragContainer;

@@ -16,4 +16,6 @@ public:
     /** Puts the application on the channel of the wireless headset, else of the wired one. Also
         used when a mixing device is reconnected. */
     static void assignAppToHeadsetOutput (IAppDeviceAssignments& assignments, const juce::String& application, const juce::String& channel);
+
+    using DeviceMixerKnobUI::setOlvexMicMuteForMuteAll;
 };

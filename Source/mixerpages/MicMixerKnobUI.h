@@ -12,4 +12,6 @@ public:
                     juce::DragAndDropContainer* dragContainer, INextApplicationCommandTarget* nextCommandTarget,
                     std::shared_ptr<IAppDeviceAssignments> appAssignments = nullptr,
                     IAudioRouterFactory& routerFactory = IAudioRouterFactory::platform());
+
+    using DeviceMixerKnobUI::setOlvexMicMuteForMuteAll;
 };

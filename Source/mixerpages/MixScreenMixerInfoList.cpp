@@ -1,5 +1,6 @@
 #include "MixScreenMixerInfoList.h"
 
+#include "IListeningDeviceUI.h"
 #include "MixDeviceUIInterfaces.h"
 
 #include <algorithm>
@@ -97,6 +98,19 @@ void MixScreenMixerInfoList::setListOfItems (std::vector<juce::String> names, st
     }
     resized();
     updateToScreen();
+}
+
+void MixScreenMixerInfoList::showListeningDevices (IListeningDeviceUI& panel)
+{
+    std::vector<juce::String> names, selected;
+    const auto top = panel.getTopListeningDeviceName(), bottom = panel.getBottomListeningDeviceName();
+    for (auto& name : { top, bottom })
+        if (name.isNotEmpty())
+            names.push_back (name);
+    const auto chosen = panel.isTopListeningDeviceSelected() ? top : bottom;
+    if (chosen.isNotEmpty())
+        selected.push_back (chosen);
+    setListOfItems (names, selected);
 }
 
 void MixScreenMixerInfoList::appAssigned (const juce::String& name)

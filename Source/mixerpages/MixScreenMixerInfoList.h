@@ -13,6 +13,7 @@
 #include <vector>
 
 class CustomLookAndFeel;
+class IListeningDeviceUI;
 class ITitleSourceColourPaneChangeListener;
 
 class MixScreenMixerInfoList : public juce::Component,
@@ -46,6 +47,8 @@ public:
     bool isLinkList() const noexcept;
 
     void setListOfItems (std::vector<juce::String> names, std::vector<juce::String> routedNames);
+    /** The panel's two listening devices (those that have a name), the selected one ticked. */
+    void showListeningDevices (IListeningDeviceUI& panel);
     void appAssigned (const juce::String& name);
     void appUnassigned (const juce::String& name);
     void appDisplayNameChanged (const juce::String& name);

@@ -217,8 +217,12 @@ bool MixScreenMixerKnobAppUI::isLinkKnob() const noexcept
 
 bool MixScreenMixerKnobAppUI::isTopDeviceSelected() const
 {
-    auto* panel = getListeningDeviceUI();
-    return panel == nullptr || panel->isTopListeningDeviceSelected();
+    return MonitorHalves::isASelected (getListeningDeviceUI());
+}
+
+MonitorHalves MixScreenMixerKnobAppUI::halves()
+{
+    return { *getFader(), getMainSlider(), *audienceSlider };
 }
 
 void MixScreenMixerKnobAppUI::recordChanged()
@@ -905,10 +909,7 @@ void MixScreenMixerKnobAppUI::applyMonitorAccentColour()
 {
     if (! isListeningDeviceKnob())
         return;
-    const auto accent = getMonitorAccentColour();
-    for (auto* slider : { &getMainSlider(), audienceSlider.get() })
-        slider->setMeterColours (juce::Colour (0xff31b3aa), juce::Colour (0xffffca14), accent);
-    sourceList->setAccentColour (accent);
+    halves().applyAccent (getMonitorAccentColour(), *sourceList);
     repaint();
     if (auto* parent = getParentComponent())
         parent->repaint();
@@ -951,23 +952,13 @@ void MixScreenMixerKnobAppUI::refreshMonitorHalves()
     auto* panel = getListeningDeviceUI();
     if (! isListeningDeviceKnob() || panel == nullptr)
         return;
-    auto& f = *getFader();
-    const bool a = panel->isMonitorDeviceAssigned (true), b = panel->isMonitorDeviceAssigned (false);
-    const bool top = panel->isTopListeningDeviceSelected();
-    getMainSlider().setMonitorDeviceState (top, a, f.mixerHPMute);
-    audienceSlider->setMonitorDeviceState (! top, b, f.mixerHPMute);
-    getMainSlider().setEnabled (a);
-    audienceSlider->setEnabled (b);
     const bool wasUpdating = updatingFromModel;
     updatingFromModel = true;
-    f.mixerHPLevel = panel->getMonitorDeviceVolume (true);
-    f.mixerBroadcastLevel = panel->getMonitorDeviceVolume (false);
-    getMainSlider().setValue (f.mixerHPLevel);
-    audienceSlider->setValue (f.mixerBroadcastLevel);
+    const bool anyAssigned = halves().refresh (*panel);
     updatingFromModel = wasUpdating;
     if (monitorMuteButton != nullptr)
-        monitorMuteButton->setEnabled (a || b);
-    panel->setCurrentPersonalListeningDeviceMute (f.mixerHPMute);
+        monitorMuteButton->setEnabled (anyAssigned);
+    panel->setCurrentPersonalListeningDeviceMute (getFader()->mixerHPMute);
     updateMonitorMuteButton();
     updateScreenVolume();
 }
@@ -977,16 +968,7 @@ void MixScreenMixerKnobAppUI::refreshPersonalListeningDevicePanel()
     auto* panel = getListeningDeviceUI();
     if (panel == nullptr)
         return;
-    std::vector<juce::String> names, selected;
-    const auto topName = panel->getTopListeningDeviceName(), bottomName = panel->getBottomListeningDeviceName();
-    if (topName.isNotEmpty())
-        names.push_back (topName);
-    if (bottomName.isNotEmpty())
-        names.push_back (bottomName);
-    const auto chosen = panel->isTopListeningDeviceSelected() ? topName : bottomName;
-    if (chosen.isNotEmpty())
-        selected.push_back (chosen);
-    sourceList->setListOfItems (names, selected);
+    sourceList->showListeningDevices (*panel);
     resized();
 }
 
@@ -1011,17 +993,7 @@ void MixScreenMixerKnobAppUI::setCurrentListeningDeviceVolume (const float& v)
 {
     if (! isListeningDeviceKnob())
         return;
-    auto& f = *getFader();
-    if (isTopDeviceSelected())
-    {
-        getMainSlider().setValue (v);
-        f.mixerHPLevel = v;
-    }
-    else
-    {
-        audienceSlider->setValue (v);
-        f.mixerBroadcastLevel = v;
-    }
+    halves().showSelectedLevel (getListeningDeviceUI(), v);
     updateScreenVolume();
 }
 

@@ -12,6 +12,7 @@
 #include "KnobStripHeader.h"
 #include "MixScreenMixerInfoList.h"
 #include "MixerKnobAppUIBase.h"
+#include "MonitorHalves.h"
 #include "StripInputRouting.h"
 #include "MuteModeButton.h"
 #include "SharedMixerControl.h"
@@ -210,6 +211,8 @@ public:
 
 private:
     friend struct MixScreenMixerKnobAppUITestAccess;
+
+    MonitorHalves halves();
 
     bool isListeningDeviceKnob() const noexcept { return knobType == olvexMixerKnobTypes::ListeningDevice; }
     bool isDeviceKnob() const noexcept;

@@ -140,6 +140,14 @@ void MixerSlider::setMonitorDeviceState (bool selected, bool assigned, bool mute
     repaint();
 }
 
+void MixerSlider::setMonitorDeviceMuted (bool muted)
+{
+    if (muted == monitorDeviceMuted)
+        return;
+    monitorDeviceMuted = muted;
+    repaint();
+}
+
 void MixerSlider::setMonitorSelectorMode (bool isDeviceA)
 {
     monitorSelectorMode = true;

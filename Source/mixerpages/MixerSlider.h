@@ -59,6 +59,10 @@ public:
     void setPostFaderGainFunction (std::function<float (float)> f) { postFaderGainFunction = std::move (f); }
     void setMeterColours (juce::Colour meter, juce::Colour top, juce::Colour monitor);
     void setMonitorDeviceState (bool selected, bool assigned, bool muted);
+    /** The listening device's mute alone, drawn on the selector. */
+    void setMonitorDeviceMuted (bool muted);
+    bool isMonitorDeviceSelected() const noexcept { return monitorDeviceSelected; }
+    bool isMonitorDeviceMuted() const noexcept { return monitorDeviceMuted; }
 
     mixerRecordingDevice getOutput() const noexcept { return mixerOutput; }
     PeakMeterPollThread& getPeakMeterPollThread() noexcept { return peakMeterPollThread; }

@@ -19,4 +19,6 @@ public:
 
     /** The names of the source list's rows, in row order. */
     std::vector<juce::String> getListOfItemNames();
+
+    using DeviceMixerKnobUI::setMicOrStudioMuteForMuteAll;
 };

@@ -3,12 +3,14 @@
 // the running applications, a drag container and fader records.
 #pragma once
 
+#include "../platform/coreaudio/HalTestSupport.h"
 #include "../systemaudio/DeviceHubTestSupport.h"
 
 #include "common/IAppDeviceAssignments.h"
 #include "mixer/MixerRecords.h"
 #include "mixerpages/IListeningDeviceUI.h"
 #include "systemaudio/CorvadineMixer.h"
+#include "systemaudio/MacAudioDeviceDiscovery.h"
 #include "systemaudio/MixerProxy.h"
 
 #include <JuceHeader.h>
@@ -150,6 +152,33 @@ inline float crosspointGain (OlvexDeviceHub& hub, K knob, Out output)
 inline float faderLaw (float level)
 {
     return level * level * level * level;
+}
+
+/** The maker's microphone and studio interface as simulated inputs with a mute ("test-mic-in",
+    "test-studio-in"); the caller lets the hub see them. */
+inline void addMakersInputs()
+{
+    for (auto [name, uid] : { std::pair { "Microphone (OLVEX Mic)", "test-mic-in" }, std::pair { "Microphone (OLVEX Studio)", "test-studio-in" } })
+    {
+        auto device = casim::stereoDevice (name, uid);
+        device.input.hasMute = true;
+        ASSERT_NE (casim::addDevice (device), 0u) << name;
+    }
+}
+
+/** The system's capture devices as an input strip's poll lists them; listing them lets the
+    system's volume controls find them by name. */
+inline std::vector<juce::String> listCaptureDevices()
+{
+    return MacAudioDeviceDiscovery().getListOfCaptureDevices();
+}
+
+/** A simulated device's input mute as the system reads it. */
+inline UInt32 inputMute (const char* uid)
+{
+    UInt32 m = 7;
+    EXPECT_EQ (hal_test::get (casim::deviceForUID (uid), hal_test::address (kAudioDevicePropertyMute, kAudioObjectPropertyScopeInput), m), noErr);
+    return m;
 }
 
 } // namespace olvex::test

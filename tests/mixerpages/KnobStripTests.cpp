@@ -647,20 +647,8 @@ TEST_F (KnobStrip, RefusedUnmutesModeChangesAndTheScreenBadge)
 
 TEST_F (KnobStrip, MuteToAllOnAMicStripMutesTheTickedMakersInputDevice)
 {
-    // The maker's microphone and studio interface as inputs with a mute.
-    for (auto [name, uid] : { std::pair { "Microphone (OLVEX Mic)", "test-mic-in" },
-                              std::pair { "Microphone (OLVEX Studio)", "test-studio-in" } })
-    {
-        auto device = casim::stereoDevice (name, uid);
-        device.input.hasMute = true;
-        ASSERT_NE (casim::addDevice (device), 0u);
-    }
+    ASSERT_NO_FATAL_FAILURE (addMakersInputs());
     settle();
-    auto inputMute = [] (const char* uid) {
-        UInt32 m = 7;
-        EXPECT_EQ (hal_test::get (casim::deviceForUID (uid), hal_test::address (kAudioDevicePropertyMute, kAudioObjectPropertyScopeInput), m), noErr);
-        return m;
-    };
 
     auto f = faderRecord (K::Mic, "Mic");
     f->muteMode = MuteModes::MuteToAll;

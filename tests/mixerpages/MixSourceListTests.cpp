@@ -113,6 +113,26 @@ TEST (AudioSourceVolumeHandler, AControlTakesTheCurrentVolumeAndMuteAtOnceAndANa
     EXPECT_TRUE (second.muted);
 }
 
+TEST (AudioSourceVolumeHandler, AMuteAloneLeavesTheVolumesAndAClearedHandlerForgetsItsControls)
+{
+    AudioSourceVolumeHandler handler;
+    Control mic, studio;
+    handler.addVolumeControl ("Mic", &mic);
+    handler.addVolumeControl ("Studio", &studio);
+    mic.volume = 0.4f; // the user's level since
+    const int sets = mic.sets;
+    handler.pushMute (true);
+    EXPECT_TRUE (handler.getMute() && mic.muted && studio.muted);
+    EXPECT_EQ (mic.sets, sets) << "no volume written";
+    EXPECT_EQ (mic.volume, 0.4f);
+    EXPECT_EQ (handler.find ("Studio"), &studio);
+    EXPECT_EQ (handler.find ("Line In"), nullptr);
+    handler.clear();
+    handler.pushMute (false);
+    EXPECT_TRUE (mic.muted && studio.muted) << "the controls were let go";
+    EXPECT_EQ (handler.size(), 0u);
+}
+
 TEST_F (MixSourceList, RowsFollowStoredPlacesAndPlacesOutsideOneToNAreOrderedAndRenumbered)
 {
     sources = { source ("C", 3), source ("A", 1), source ("B", 2) };
