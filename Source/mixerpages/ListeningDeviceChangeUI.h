@@ -95,6 +95,9 @@ public:
             list.erase (it);
     }
     void setAccentColour (juce::Colour c);
+    juce::Colour getAccentColour() const noexcept { return accentColour; }
+    /** Lets go of the selected device's volume control and meter (the page's audio stops). */
+    void removeSelectedDeviceAudioControl() { removeAudioControl (slotName (isTopSelected())); }
     void setActive (bool shouldBeActive);
     bool isActive() const noexcept { return active; }
     void toggleListeningDevice();
