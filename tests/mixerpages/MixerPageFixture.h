@@ -6,6 +6,7 @@
 
 #include "HubFixture.h"
 #include "KnobStripFixture.h"
+#include "PageRecorders.h"
 #include "../systemaudio/DefaultDevicesTestSupport.h"
 #include "devices/MixTestSupport.h"
 
@@ -85,53 +86,12 @@ struct Renderer : IMixDeviceUIInterfaceProvider
     void setNumberOfKnobs (int n) override { knobCounts.push_back (n); }
 };
 
-struct Table : IRoutingTable
-{
-    std::vector<juce::String> calls;
-    std::vector<std::tuple<K, Out, bool>> states;
-    std::set<std::pair<K, Out>> cut;
-    void reorderColumns (const std::vector<K>& order) override
-    {
-        juce::String s ("order");
-        for (auto k : order)
-            s << " " << (int) k;
-        calls.push_back (s);
-    }
-    void addColumn (const K& k) override { calls.push_back ("add " + juce::String ((int) k)); }
-    void removeColumn (const K& k) override { calls.push_back ("remove " + juce::String ((int) k)); }
-    void setState (const K& k, const Out& o, bool muted) override { states.emplace_back (k, o, muted); }
-    void resetRoutingTable() override { calls.push_back ("reset"); }
-    bool canUnmuteThisItem (const Out& o, const K& k) override { return cut.count ({ k, o }) == 0; }
-};
-
-struct Registry : IApplicationCommandRegisterAndRemove
-{
-    std::multiset<juce::ApplicationCommandTarget*> registered;
-    void RegisterAllCommandsForTarget (juce::ApplicationCommandTarget* t) override { registered.insert (t); }
-    void RemoveAllCommandsForTarget (juce::ApplicationCommandTarget* t, bool) override { registered.erase (t); }
-};
-
-struct AppList : IMixScreenAppAssignmentListItemNotification
-{
-    std::vector<K> updates;
-    void updateKnobColour (K k) override { updates.push_back (k); }
-};
-
-struct LinkAssigner : IStudioSecondPCAppAssigner
-{
-    std::vector<std::pair<juce::String, int>> sent;
-    void setSecondPCAppAssignment (const juce::String& app, const int& channel) override { sent.emplace_back (app, channel); }
-};
-
-struct Next : INextApplicationCommandTarget
-{
-    juce::ApplicationCommandTarget* asked = nullptr;
-    juce::ApplicationCommandTarget* getNextApplicationCommandTarget (juce::ApplicationCommandTarget* current) override
-    {
-        asked = current;
-        return nullptr;
-    }
-};
+// The page's collaborators, by the names these tests use.
+using Table = ColumnLog;
+using Registry = CommandLog;
+using AppList = ColourLog;
+using LinkAssigner = SecondComputer;
+using Next = ShellNext;
 
 /** The real mixer as the page drives it, counting the reload's zeroing. */
 struct PageMixer : RecordingMixer
