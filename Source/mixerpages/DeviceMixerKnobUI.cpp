@@ -443,6 +443,13 @@ void DeviceMixerKnobUI::stopRoutingDeviceToThisMixerInput (const juce::String& d
     recordChanged();
 }
 
+void DeviceMixerKnobUI::stopInputRoutes()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    for (auto& device : getFader()->routedDevices)
+        routing->stop (device);
+}
+
 void DeviceMixerKnobUI::reAtttemptRouting (const juce::String& device)
 {
     routing->reAtttemptRouting (device);

@@ -130,6 +130,8 @@ public:
     /** Message thread; the strip's underrun checkers call the count on their own threads. */
     void reAtttemptRouting (const juce::String& device);
     int getRoutedDeviceOverruns (const juce::String& device);
+    /** Ends the routes of the record's devices and keeps the record: the page's audio stops. */
+    void stopInputRoutes();
     bool hasRouterFor (const juce::String& device) const { return routing->hasRouterFor (device); }
     bool hasUnderrunCheckerFor (const juce::String& device) const { return routing->hasUnderrunCheckerFor (device); }
     /** The capture-device poll of the input strips, every capturePollMs. */

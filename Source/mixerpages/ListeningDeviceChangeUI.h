@@ -20,6 +20,7 @@
 #include "systemaudio/SystemAudioControl.h"
 #include "ui/CustomLookAndFeel.h"
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -86,7 +87,17 @@ public:
     void setSourceNameList (std::shared_ptr<SourceNameList> list);
 
     void addMixerUIListeningDeviceInterface (IMixerUIListeningDeviceInterface* strip) { mixerUIListeningDeviceInterfaces.push_back (strip); }
+    /** Erases the strip's first entry; the page removes strips before they go. */
+    void removeMixerUIListeningDeviceInterface (IMixerUIListeningDeviceInterface* strip)
+    {
+        auto& list = mixerUIListeningDeviceInterfaces;
+        if (auto it = std::find (list.begin(), list.end(), strip); it != list.end())
+            list.erase (it);
+    }
     void setAccentColour (juce::Colour c);
+    juce::Colour getAccentColour() const noexcept { return accentColour; }
+    /** Lets go of the selected device's volume control and meter (the page's audio stops). */
+    void removeSelectedDeviceAudioControl() { removeAudioControl (slotName (isTopSelected())); }
     void setActive (bool shouldBeActive);
     bool isActive() const noexcept { return active; }
     void toggleListeningDevice();

@@ -6,6 +6,7 @@
 // input devices into its input, takes applications onto its channel and mirrors its state onto the
 // device screen. The listening-device strip (knob type 2) drives the personal panel's devices A and
 // B instead. Message thread, but for setVolume, setMute and getRoutedDeviceOverruns.
+#include "AudioRouterFactory.h"
 #include "AudioSourceVolumeHandler.h"
 #include "MixScreenInputPeakMeter.h"
 #include "KnobStripHeader.h"

@@ -1,23 +1,11 @@
 #include "StripInputRouting.h"
 
 #include "MixScreenAppListInterfaces.h"
-#include "systemaudio/CorvadineAudioRouter.h"
 
 #include <algorithm>
 #include <utility>
 
 using K = olvexMixerKnobTypes;
-
-std::shared_ptr<IAudioRouter> IAudioRouterFactory::makeRouter (HardwareType type)
-{
-    return std::make_shared<CorvadineAudioRouter> (type);
-}
-
-IAudioRouterFactory& IAudioRouterFactory::platform()
-{
-    static IAudioRouterFactory factory;
-    return factory;
-}
 
 //==============================================================================
 juce::String knobstrips::mixerInputName (olvexMixerKnobTypes type)

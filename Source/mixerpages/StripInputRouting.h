@@ -2,6 +2,7 @@
 // What the knob strips of every mixer page share about their sources: the input devices routed into
 // a strip's mixer input (a router per device, the underrun check of its last good start, what the
 // capture-device poll saw last) and the names of the knob's mixer input and application channel.
+#include "AudioRouterFactory.h"
 #include "common/HardwareType.h"
 #include "common/MixerChannelTypes.h"
 #include "systemaudio/IAudioRouter.h"
@@ -14,16 +15,6 @@
 #include <mutex>
 #include <optional>
 #include <vector>
-
-/** Makes the routers of input devices into a mixer input; the strips' default makes the platform's. */
-class IAudioRouterFactory
-{
-public:
-    virtual ~IAudioRouterFactory() = default;
-    virtual std::shared_ptr<IAudioRouter> makeRouter (HardwareType pageHardwareType);
-    /** The platform's routers. */
-    static IAudioRouterFactory& platform();
-};
 
 namespace knobstrips
 {

@@ -5,7 +5,7 @@
 class StudioMixerKnobUI : public DeviceMixerKnobUI
 {
 public:
-    class Listener : public DeviceMixerKnobUI::Listener
+    class Listener : public virtual DeviceMixerKnobUI::Listener
     {
     public:
         virtual void muteAllOnSelectedStudioMicOccurred (const bool&) {}

@@ -1,0 +1,105 @@
+#include "mixerpages/MixSelectorUI.h"
+
+#include <cmath>
+
+namespace
+{
+const juce::Colour panelFill (0xff1e1d1f);
+const juce::Colour outline (0xff0e0e11);
+const juce::Colour bright (0xffe4e0eb);
+const juce::Colour dim (0xffa5a2a9);
+} // namespace
+
+MixSelectorUI::MixSelectorUI (CustomLookAndFeel* lookAndFeel) : look (lookAndFeel)
+{
+    setLookAndFeel (lookAndFeel);
+}
+
+MixSelectorUI::~MixSelectorUI()
+{
+    setLookAndFeel (nullptr);
+}
+
+void MixSelectorUI::adoptMixButtons (juce::Button* personal, juce::Button* audience)
+{
+    personalButton = personal;
+    audienceButton = audience;
+    for (auto* button : { personal, audience })
+    {
+        if (button == nullptr)
+            continue;
+        addAndMakeVisible (button); // leaves its panel
+        if (auto* drawable = dynamic_cast<juce::DrawableButton*> (button))
+        {
+            drawable->setColour (juce::DrawableButton::backgroundColourId, juce::Colour (buttonBackground));
+            drawable->setColour (juce::DrawableButton::backgroundOnColourId, juce::Colour (buttonBackground));
+        }
+    }
+    resized();
+}
+
+void MixSelectorUI::setPersonalMixActive (bool personal)
+{
+    personalMixActive = personal;
+    repaint();
+}
+
+MixSelectorUI::Frame MixSelectorUI::frame() const
+{
+    const int m = (int) ((float) getHeight() / 18.0f + 0.5f);
+    const int W = std::max (0, getWidth() - 2 * m);
+    const int H = std::max (0, getHeight() - 2 * m);
+    return { m, W, H, std::min (std::max (H / 4, 12), H) };
+}
+
+void MixSelectorUI::paint (juce::Graphics& g)
+{
+    const auto [m, W, H, t] = frame();
+    const juce::Rectangle<float> box ((float) m, (float) m, (float) W, (float) H);
+    g.setColour (panelFill);
+    g.fillRoundedRectangle (box, 6.0f);
+    g.setColour (outline);
+    g.drawRoundedRectangle (box, 6.0f, 1.0f);
+
+    for (auto* button : { personalButton, audienceButton })
+        if (button != nullptr)
+        {
+            const auto b = button->getBounds().toFloat();
+            g.drawRoundedRectangle (b, std::min (b.getWidth(), b.getHeight()) / 4.0f, 2.0f);
+        }
+
+    const auto height = std::max (0.6f * (float) t, 9.0f) + 3.0f;
+    juce::Font font (height, juce::Font::bold);
+    if (look != nullptr && look->boldFont != nullptr)
+    {
+        font = *look->boldFont;
+        font.setHeight (height);
+    }
+    g.setFont (font);
+    const int y = m + H - t - 5;
+    g.setColour (personalMixActive ? bright : dim);
+    g.drawText (juce::translate ("Personal"), m, y, W / 2, t, juce::Justification::centred);
+    g.setColour (personalMixActive ? dim : bright);
+    g.drawText (juce::translate ("Audience"), m + W / 2, y, W - W / 2, t, juce::Justification::centred);
+}
+
+void MixSelectorUI::resized()
+{
+    const auto [m, W, H, t] = frame();
+    juce::ignoreUnused (t);
+    // Half to even, as the layout always rounded.
+    const int s = std::max (1, (int) std::nearbyint (1.1 * (double) (H / 2)));
+    for (auto* button : { personalButton, audienceButton })
+        if (auto* drawable = dynamic_cast<juce::DrawableButton*> (button))
+        {
+            drawable->setEdgeIndent ((int) std::nearbyint (0.1 * (double) s));
+            drawable->repaint();
+            drawable->resized();
+        }
+    const int captionBand = std::min (std::max (H / 4, 12) + 10, H);
+    const int y = m + (H - captionBand) / 2 - s / 2 + 5;
+    if (personalButton != nullptr)
+        personalButton->setBounds (m + W / 4 - s / 2, y, s, s);
+    if (audienceButton != nullptr)
+        audienceButton->setBounds (m + 3 * W / 4 - s / 2, y, s, s);
+}
