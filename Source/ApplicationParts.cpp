@@ -7,6 +7,7 @@
 #include "micpages/DeviceSettingsPages.h"
 #include "micpages/MicDeviceContainer.h"
 #include "mixer/MixerDataFactory.h"
+#include "mixerpages/MixSettingsContainer.h"
 #include "mixerpages/MixerScreenDimmer.h"
 #include "mixerpages/StudioTwoPCLinkCoordinator.h"
 #include "screen/OSDComponentContainer.h"
@@ -128,6 +129,15 @@ std::unique_ptr<IStudioLinkCoordinatorWiring> ApplicationParts::createStudioTwoP
 std::shared_ptr<IButtonBrightnessDimmer> ApplicationParts::createScreenDimmer()
 {
     return std::make_shared<MixerScreenDimmer>();
+}
+
+std::shared_ptr<MIXComponentBase> ApplicationParts::createMixSettingsPage (CustomLookAndFeel* lookAndFeel,
+                                                                           std::shared_ptr<ThesyconDllAndDeviceHandleManagement> deviceHandles,
+                                                                           std::shared_ptr<IMixNameHandler> names)
+{
+    auto page = std::make_shared<MixSettingsContainer> (lookAndFeel, std::move (deviceHandles));
+    page->getSettingsPage().setNameHandler (std::dynamic_pointer_cast<IMixNameChangeActionBroadcaster> (names));
+    return page;
 }
 
 std::shared_ptr<MIXComponentBase> ApplicationParts::createDisplaySettingsPage (CustomLookAndFeel* lookAndFeel, std::shared_ptr<IButtonBrightnessDimmer> dimmer)

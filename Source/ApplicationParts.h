@@ -39,6 +39,10 @@ public:
     std::unique_ptr<IStudioLinkCoordinatorWiring> createStudioTwoPCLinkCoordinator() override;
     /** The Mix Screen's display dimmer. */
     std::shared_ptr<IButtonBrightnessDimmer> createScreenDimmer() override;
+    /** The Mix settings page, renaming through the Mix name handler. */
+    std::shared_ptr<MIXComponentBase> createMixSettingsPage (CustomLookAndFeel* lookAndFeel,
+                                                             std::shared_ptr<ThesyconDllAndDeviceHandleManagement> deviceHandles,
+                                                             std::shared_ptr<IMixNameHandler> names) override;
     /** The display settings page with the Mix Screen's renderer, on the shell's dimmer. */
     std::shared_ptr<MIXComponentBase> createDisplaySettingsPage (CustomLookAndFeel* lookAndFeel, std::shared_ptr<IButtonBrightnessDimmer> dimmer) override;
 

@@ -183,4 +183,23 @@ std::unique_ptr<juce::Drawable> chain (bool joined)
     keepViewBox (path);
     return filled (std::move (path), juce::Colours::white);
 }
+
+std::unique_ptr<juce::Drawable> mixController()
+{
+    constexpr float w = 27.88f, h = 25.96f;
+    juce::Path outlines;
+    outlines.addRoundedRectangle (0.7f, 0.7f, w - 1.4f, h - 1.4f, 3.2f);
+    outlines.addRoundedRectangle (3.4f, 3.4f, w - 6.8f, 8.6f, 1.2f);
+    outlines.startNewSubPath (3.0f, 14.6f);
+    outlines.lineTo (w - 3.0f, 14.6f);
+    juce::Path path;
+    juce::PathStrokeType (1.2f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded).createStrokedPath (path, outlines);
+    constexpr float knob = 3.8f, pitch = (w - 6.0f - knob) / 3.0f;
+    for (int i = 0; i < 4; ++i)
+        path.addEllipse (3.0f + (float) i * pitch, 19.6f - knob / 2.0f, knob, knob);
+    // The picture's own box, whatever its strokes cover.
+    path.addRectangle (0.0f, 0.0f, 0.01f, 0.01f);
+    path.addRectangle (w - 0.01f, h - 0.01f, 0.01f, 0.01f);
+    return filled (std::move (path), juce::Colours::white);
+}
 } // namespace olvex::icons

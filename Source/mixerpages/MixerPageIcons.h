@@ -29,4 +29,7 @@ std::unique_ptr<juce::Drawable> grip();
 std::unique_ptr<juce::Drawable> lock (bool closed);
 /** Two chain links, joined or broken apart, white. */
 std::unique_ptr<juce::Drawable> chain (bool joined);
+/** The Mix controller for its settings page, white on a 27.88 x 25.96 view box: a rounded frame
+    with the display above a divider and the four knobs in a row below it. */
+std::unique_ptr<juce::Drawable> mixController();
 } // namespace olvex::icons

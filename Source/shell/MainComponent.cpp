@@ -117,6 +117,8 @@ MainComponent::MainComponent (IMainWindowVisibility* visibility, IMainComponentP
     for (auto& page : { deviceSettings.mic, deviceSettings.studio, deviceSettings.headset })
         if (page != nullptr)
             page->setUsbDeviceAccess (deviceConnectionManagement.get());
+    if (mixSettingsPage != nullptr)
+        mixSettingsPage->setUsbDeviceAccess (deviceConnectionManagement.get());
     mixScreenSettingsContainer->setUsbDeviceAccess (deviceConnectionManagement.get());
     if (displaySettingsPage != nullptr)
         displaySettingsPage->setUsbDeviceAccess (deviceConnectionManagement.get());
@@ -171,6 +173,7 @@ void MainComponent::AddChildComponents()
     addSystemSettingsPage();
     addDeviceSettingsPages();
     mixerScreenDimmer = parts.createScreenDimmer();
+    addMixSettingsPage();
     addMixScreenSettingsPage();
     addDisplaySettingsPage();
     addToolbarComponent();
@@ -291,6 +294,19 @@ void MainComponent::wireDeviceSettingsPages()
     for (auto& page : { deviceSettings.mic, deviceSettings.studio, deviceSettings.headset })
         if (page != nullptr)
             page->setNameHandlers (names);
+}
+
+void MainComponent::addMixSettingsPage()
+{
+    mixSettingsPage = parts.createMixSettingsPage (lookAndFeel.get(), audioDriver.deviceHandles, mixNameHandler);
+    if (mixSettingsPage == nullptr)
+        return;
+    // The bar's first Mix viewer, before the display settings page.
+    if (auto viewer = std::dynamic_pointer_cast<IActiveMixUISerialNumberNameViewer> (mixSettingsPage))
+        mainButtonBar->addMixSerialNumberNameViewer (viewer);
+    pageArea->addChildComponent (*mixSettingsPage);
+    mixSettingsPage->setBounds (mainButtonBar->getRight(), 0, getWidth() - mainButtonBar->getRight(), getHeight());
+    mixPages.push_back (mixSettingsPage);
 }
 
 void MainComponent::addMixScreenSettingsPage()
@@ -464,7 +480,8 @@ void MainComponent::addNameHandlerListeners()
     auto* display = displaySettingsPage.get();
     if (mixNameHandler != nullptr)
     {
-        addBarAndProfiles (*mixNameHandler, &IMixNameHandler::AddMixListChangeListener, &IMixNameHandler::addMixNameChangeListener, bar, profiles);
+        addBarAndProfiles (*mixNameHandler, &IMixNameHandler::AddMixListChangeListener, &IMixNameHandler::addMixNameChangeListener, bar, profiles,
+                           mixSettingsPage.get());
         if (auto* l = as<IMixListChangedListener> (display))
             mixNameHandler->AddMixListChangeListener (l);
         if (auto* l = as<IMixNameChangeActionListener> (display))

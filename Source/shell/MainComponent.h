@@ -184,6 +184,7 @@ public:
     SystemSettingsContainerComponent* getSystemSettingsContainer() const noexcept { return systemSettingsContainer.get(); }
     MixScreenSettingsContainer* getMixScreenSettingsContainer() const noexcept { return mixScreenSettingsContainer.get(); }
     MIXComponentBase* getDisplaySettingsPage() const noexcept { return displaySettingsPage.get(); }
+    MIXComponentBase* getMixSettingsPage() const noexcept { return mixSettingsPage.get(); }
     DeviceSettingsContainer* getMicSettingsContainer() const noexcept { return deviceSettings.mic.get(); }
     DeviceSettingsContainer* getStudioSettingsContainer() const noexcept { return deviceSettings.studio.get(); }
     DeviceSettingsContainer* getHeadsetSettingsContainer() const noexcept { return deviceSettings.headset.get(); }
@@ -213,6 +214,7 @@ private:
     void addSystemSettingsPage();
     void addDeviceSettingsPages();
     void wireDeviceSettingsPages();
+    void addMixSettingsPage();
     void addMixScreenSettingsPage();
     void addDisplaySettingsPage();
     void addToolbarComponent();
@@ -292,6 +294,7 @@ private:
     std::unique_ptr<ProfileDrawerTab> profileDrawerTab;
     std::unique_ptr<juce::Component> pageArea;
     std::unique_ptr<WelcomeLandingComponent> welcomeLanding;
+    std::shared_ptr<MIXComponentBase> mixSettingsPage;
     std::shared_ptr<MixScreenSettingsContainer> mixScreenSettingsContainer;
     std::shared_ptr<IButtonBrightnessDimmer> mixerScreenDimmer;
     std::shared_ptr<MIXComponentBase> displaySettingsPage;

@@ -278,6 +278,16 @@ public:
         return nullptr;
     }
 
+    /** The Mix settings page (a MIXComponentBase that is also the Mix viewer of the bar and a Mix
+        rename listener), renaming through `names`; none by default. */
+    virtual std::shared_ptr<MIXComponentBase> createMixSettingsPage (CustomLookAndFeel* lookAndFeel,
+                                                                     std::shared_ptr<ThesyconDllAndDeviceHandleManagement> deviceHandles,
+                                                                     std::shared_ptr<IMixNameHandler> names)
+    {
+        juce::ignoreUnused (lookAndFeel, deviceHandles, names);
+        return nullptr;
+    }
+
     /** The Studio's two-computer link coordinator (the mixer pages' floor); none by default. */
     virtual std::unique_ptr<IStudioLinkCoordinatorWiring> createStudioTwoPCLinkCoordinator() { return nullptr; }
 

@@ -10,6 +10,7 @@
 #include "micpages/MicAudioComponent.h"
 #include "micpages/MicDeviceContainer.h"
 #include "mixer/MixerDataFactory.h"
+#include "mixerpages/MixSettingsContainer.h"
 #include "mixerpages/StudioTwoPCLinkCoordinator.h"
 #include "profiles/DeviceProfile.h"
 #include "profiles/DeviceProfileComponent.h"
@@ -750,4 +751,89 @@ TEST_F (ApplicationWiring, TheDisplaySettingsPageShowsTheMixOrMixScreenChosenInT
     EXPECT_EQ (display->getMixDeviceUIInterfaceProviderForSN (mixSerial), nullptr);
     EXPECT_EQ (page.getListener(), nullptr);
     EXPECT_EQ (display->getActiveSerial(), "");
+}
+
+TEST_F (ApplicationWiring, TheMixSettingsPageShowsTheMixChosenInTheBarAndRenamesItEverywhere)
+{
+    const juce::String deskSerial ("0000000000402"), shelfSerial ("0000000000404");
+    for (auto& serial : { deskSerial, shelfSerial })
+    {
+        sim::SimMix::Options o;
+        o.serial = serial.toStdString();
+        bus.plug (std::make_shared<sim::SimMix> (o));
+    }
+    auto& m = start();
+    m.setSize (1400, 750);
+    auto& bar = *m.getButtonBar();
+    auto& profiles = profilesOf (m);
+    const auto mixPanelOf = [&] (const juce::String& serial) -> DeviceProfileComponent* {
+        for (auto& panel : profiles.getDevicePanels())
+            if (panel->getHardwareType() == HardwareType::Mix && panel->getSerialNumber() == serial)
+                return panel.get();
+        return nullptr;
+    };
+    ASSERT_TRUE (runMessageLoopUntil ([&] {
+        pumpMessageLoop (10);
+        clock.advance (35);
+        return bar.findControl (deskSerial) != nullptr && bar.findControl (shelfSerial) != nullptr && mixPanelOf (deskSerial) != nullptr;
+    },
+                                      20000))
+        << "both Mixes listed: " << m.getDeviceRegistry()->getConnectedDeviceSummary();
+
+    auto* container = dynamic_cast<MixSettingsContainer*> (m.getMixSettingsPage());
+    ASSERT_NE (container, nullptr);
+    auto& page = container->getSettingsPage();
+    EXPECT_EQ (page.getUsbDeviceAccess(), static_cast<IWinUsbDeviceInterfaceProvider*> (m.getDeviceRegistry()));
+    auto* display = dynamic_cast<OSDComponentContainer*> (m.getDisplaySettingsPage());
+    ASSERT_NE (display, nullptr);
+
+    // Chooses the Mix's settings page in the bar, unfolding its entry when it is folded.
+    const auto choose = [&] (const juce::String& serial) {
+        auto* entry = bar.findControl (serial);
+        auto* pageButton = entry != nullptr ? entry->findPageButton (MixSettingsContainer::pageId) : nullptr;
+        if (pageButton == nullptr)
+            return false;
+        if (! pageButton->isVisible())
+            entry->getDeviceButton().triggerClick();
+        test::flushMessages();
+        pageButton->triggerClick();
+        test::flushMessages();
+        return container->isVisible();
+    };
+    const auto names = MainComponentTestAccess::names (m);
+    ASSERT_TRUE (choose (deskSerial));
+    EXPECT_FALSE (m.getWelcomeLanding()->isVisible());
+    EXPECT_EQ (page.getSerialNumber(), deskSerial);
+    EXPECT_EQ (page.getDeviceName(), names.mix->getMixSerialNumberToNameMap().at (deskSerial));
+    test::saveSnapshot (test::renderComponent (m, 1400, 750), "app_mix_settings");
+
+    // A rename on the page: stored by the handler, on the bar's entry, the profile panel and the
+    // display settings page (which shows the Mix chosen last), and back on this page.
+    page.buttonClicked (&page.getEditNameButton());
+    auto* editor = page.getDeviceNameLabel().getCurrentTextEditor();
+    ASSERT_NE (editor, nullptr);
+    editor->setText ("Desk Left", false);
+    editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    test::flushMessages();
+    EXPECT_EQ (names.mix->getMixSerialNumberToNameMap().at (deskSerial), "Desk Left");
+    EXPECT_EQ (bar.findControl (deskSerial)->getHWDisplayName(), "Desk Left");
+    const auto panelShows = [&] (const juce::String& text) {
+        for (auto* child : mixPanelOf (deskSerial)->getChildren())
+            if (auto* label = dynamic_cast<juce::Label*> (child); label != nullptr && label->getText() == text)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE (panelShows ("Desk Left")) << "the Mix's profile panel";
+    EXPECT_EQ (display->getPage().getDeviceName(), "Desk Left");
+    EXPECT_EQ (page.getDeviceNameLabel().getText(), "Desk Left");
+
+    // The second Mix replaces serial and name on the same page.
+    ASSERT_TRUE (choose (shelfSerial));
+    EXPECT_EQ (page.getSerialNumber(), shelfSerial);
+    EXPECT_EQ (page.getDeviceName(), names.mix->getMixSerialNumberToNameMap().at (shelfSerial));
+    EXPECT_NE (page.getDeviceName(), "Desk Left");
+    int mixSettingsPages = 0;
+    for (auto* child : container->getParentComponent()->getChildren())
+        mixSettingsPages += child->getName() == MixSettingsContainer::pageId ? 1 : 0;
+    EXPECT_EQ (mixSettingsPages, 1);
 }
