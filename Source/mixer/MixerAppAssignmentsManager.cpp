@@ -87,11 +87,16 @@ MixerAppAssignmentsManager::~MixerAppAssignmentsManager()
     reader.reset();
     if (updateService != nullptr)
         updateService->removeListener (this);
+    stopChecks();
+    cancelPendingUpdate();
+}
+
+void MixerAppAssignmentsManager::stopChecks()
+{
     stopTimer();
     signalThreadShouldExit();
     wake.signal();
     stopThread (1000);
-    cancelPendingUpdate();
 }
 
 //==============================================================================

@@ -47,6 +47,8 @@ public:
     /** Starts from an empty map: the file (or the current routing), the built-in table, the
         downloaded one once; applies, fills the active set and starts the checks. */
     void initializeManager();
+    /** Stops the checks: the timer, then the thread, woken and joined (never killed). */
+    void stopChecks();
 
     void setAssignment (const juce::String& application, olvexMixerKnobTypes type);
     olvexMixerKnobTypes getAssignment (const juce::String& application);
