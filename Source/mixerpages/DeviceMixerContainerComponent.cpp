@@ -110,6 +110,29 @@ void DeviceMixerContainerComponent::stopAutoDeviceTimer()
     page->getDefaultDeviceThread()->stopUpkeepThread (2000);
 }
 
+void DeviceMixerContainerComponent::reapplyAppAssignments()
+{
+    if (page == nullptr)
+        return;
+    // Knob types 3 to 9, by the channel names the assignment table knows.
+    static const char* const channels[] = { "Chat", "Music", "Game", "Browser", "System", "Aux 1 / Hardware", "Aux 2 / Hardware" };
+    for (auto& strip : page->getStrips())
+    {
+        const auto type = (int) strip->getKnobType();
+        if (type < 3 || type > 9)
+            continue;
+        std::vector<juce::String> listed;
+        for (auto& row : strip->getSourceList().getRows())
+            listed.push_back (row->getInternalName());
+        for (const auto& application : listed)
+        {
+            strip->assignApplication (application, channels[type - 3]);
+            page->applicationAssignmentChange (strip->getKnobType(), application);
+            strip->getSourceList().appAssigned (application);
+        }
+    }
+}
+
 void DeviceMixerContainerComponent::setActiveDeviceSerialNumber (juce::String const&)
 {
     resized();

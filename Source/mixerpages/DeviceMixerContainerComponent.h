@@ -34,6 +34,7 @@ public:
     void initializeAssignmentsManager() override;
     void reregisterHotkeys() override;
     void stopAutoDeviceTimer() override;
+    void reapplyAppAssignments() override;
 
     void setActiveDeviceSerialNumber (juce::String const& serial) override;
     void updateMixerProfileSelection (std::shared_ptr<juce::ValueTree> tree) override;

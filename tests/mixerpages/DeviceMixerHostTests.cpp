@@ -290,6 +290,46 @@ TEST_F (DeviceMixerHostTest, TheHotkeyChainRunsThroughThePageOrOnToTheShell)
     EXPECT_TRUE (ids.isEmpty());
 }
 
+TEST_F (DeviceMixerHostTest, WhenTheMixingDeviceReturnsEveryListedApplicationIsRoutedToItsChannelAgain)
+{
+    struct Case
+    {
+        Kind kind;
+        HardwareType type;
+        const char* device;
+    };
+    for (auto c : { Case { Kind::studio, HardwareType::Studio, "Studio" }, Case { Kind::headset, HardwareType::Headset, "OLVEX Headset Wireless" } })
+    {
+        SCOPED_TRACE (c.device);
+        auto& h = makeHost (c.kind);
+        mixer = std::make_shared<DevicePageMixer> (c.type);
+        clockSource = {};
+        clockSource.device = { c.type, serial };
+        clockSource.control = mixer;
+        nameList ({ { serial, "Desk" } });
+        h.reapplyAppAssignments(); // no page: nothing
+        h.enableMixing (serial);
+        h.updateMixerProfileSelection (profileOf (c.type, { K::Chat, K::Aux2, K::Mic }));
+        const auto strip = [&] (K k) -> DeviceMixerKnobUI& {
+            for (auto& s : h.getPage()->getStrips())
+                if (s->getKnobType() == k)
+                    return *s;
+            throw std::runtime_error ("no strip");
+        };
+        strip (K::Chat).getSourceList().appAssigned ("Player");
+        strip (K::Aux2).getSourceList().appAssigned ("Radio");
+        appDevices->outputs.clear();
+
+        h.reapplyAppAssignments();
+        using Output = std::tuple<juce::String, juce::String, juce::String>;
+        EXPECT_EQ (appDevices->outputs, (std::vector<Output> { { "Player", "Chat", c.device }, { "Radio", "Aux 2 / Hardware", c.device } }))
+            << "the microphone strip lists devices, not applications";
+        EXPECT_EQ (h.getAppAssignments()->getAssignment ("Player"), K::Chat);
+        EXPECT_EQ (h.getAppAssignments()->getAssignment ("Radio"), K::Aux2);
+        EXPECT_EQ (strip (K::Chat).getSourceList().getRows().size(), 1u) << "listed once, not twice";
+    }
+}
+
 TEST_F (DeviceMixerHostTest, TheSecondComputersApplicationsGoToTheirLinkInStripsAndThePanel)
 {
     auto& h = makeHost (Kind::studio);
