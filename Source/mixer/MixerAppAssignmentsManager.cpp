@@ -87,16 +87,17 @@ MixerAppAssignmentsManager::~MixerAppAssignmentsManager()
     reader.reset();
     if (updateService != nullptr)
         updateService->removeListener (this);
-    stopChecks();
+    stopChecking (2000);
     cancelPendingUpdate();
 }
 
-void MixerAppAssignmentsManager::stopChecks()
+bool MixerAppAssignmentsManager::stopChecking (int timeoutMs)
 {
     stopTimer();
     signalThreadShouldExit();
+    // Woken, the thread ends at once; it is joined, never killed (a kill could leave it mid-post).
     wake.signal();
-    stopThread (1000);
+    return waitForThreadToExit (timeoutMs);
 }
 
 //==============================================================================

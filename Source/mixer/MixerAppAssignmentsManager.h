@@ -44,11 +44,14 @@ public:
     /** Unregisters from the update service, wakes the checking thread and joins it. */
     ~MixerAppAssignmentsManager() override;
 
+    /** Stops the checks: the timer, then the thread, which is woken and waited for at most
+        timeoutMs; it is never killed (woken, it ends at once; the destructor joins it). True when
+        it ended in time. Message thread. */
+    bool stopChecking (int timeoutMs);
+
     /** Starts from an empty map: the file (or the current routing), the built-in table, the
         downloaded one once; applies, fills the active set and starts the checks. */
     void initializeManager();
-    /** Stops the checks: the timer, then the thread, woken and joined (never killed). */
-    void stopChecks();
 
     void setAssignment (const juce::String& application, olvexMixerKnobTypes type);
     olvexMixerKnobTypes getAssignment (const juce::String& application);

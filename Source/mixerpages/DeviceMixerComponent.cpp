@@ -280,7 +280,7 @@ void DeviceMixerComponent::takeListeningDeviceAccent()
     if (it == knobUIs.end())
         return;
     // The panel recolours only on a change.
-    listeningDeviceUI->setAccentColour ((*it)->getColourBar().getColour());
+    listeningDeviceUI->setAccentColour ((*it)->getMonitorAccentColour());
 }
 
 void DeviceMixerComponent::addMixScreenFader (olvexMixerKnobTypes knobType, juce::String name)
@@ -323,6 +323,7 @@ void DeviceMixerComponent::addMixer (std::shared_ptr<faderData> fader)
         listeningDeviceUI->addMixerUIListeningDeviceInterface (strip.get());
         takeListeningDeviceAccent();
     }
+    strip->determineMainMuteButtonState();
     viewedComponent->addAndMakeVisible (*strip);
     centralTiming->addListener (strip.get());
     if (commandRegistry != nullptr)
@@ -483,6 +484,7 @@ void DeviceMixerComponent::UpdatedFromProfileTree (MixerData*, bool reload)
         strip->getPersonalSlider().setMuteToggleState (f.mixerHPMute);
         strip->getMuteModeButton().setMuteMode (f.muteMode);
         strip->getMuteModeButton().updateLabelText();
+        strip->determineMainMuteButtonState();
         const auto type = strip->getKnobType();
         if (type == K::Mic || type == K::Hardware || type == K::Hardware2)
         {
@@ -644,8 +646,14 @@ void DeviceMixerComponent::routingTableItemClicked (olvexMixerKnobTypes const& i
                 break;
             }
             case Out::ChatMix:
+                s->chatMuteStateChanged (muted);
+                break;
             case Out::VodTrack2:
+                s->vodTrack2MuteStateChanged (muted);
+                break;
             case Out::VodTrack3:
+                s->vodTrack3MuteStateChanged (muted);
+                break;
             case Out::None:
                 break;
         }

@@ -76,7 +76,7 @@ void DeviceMixerContainerComponent::stopMixing()
     page.reset();
     routingPanel.reset();
     if (appAssignments != nullptr)
-        appAssignments->stopChecks();
+        appAssignments->stopChecking (10);
     appAssignments.reset();
 }
 

@@ -112,7 +112,7 @@ void DeviceMixerViewedComponent::paint (juce::Graphics& g)
             continue;
         const auto type = s->getKnobType();
         if (type == olvexMixerKnobTypes::ListeningDevice)
-            cards.push_back ({ s->getBounds().toFloat(), s->getColourBar().getColour(), 2 });
+            cards.push_back ({ s->getBounds().toFloat(), s->getMonitorAccentColour(), 2 });
         else if (type >= olvexMixerKnobTypes::LinkIn1 && type <= olvexMixerKnobTypes::LinkIn4)
             cards.push_back ({ s->getBounds().toFloat(), juce::Colour (linkGlowColour), 1 });
         else

@@ -80,8 +80,8 @@ void StudioMixerComponent::rebuildFinished()
         resized();
         return;
     }
-    // TODO(strip-mutes merge): hook the microphone strip's mute-all up from its record.
-    resized();
+    if (auto* mic = dynamic_cast<StudioMixerKnobUI*> (it->get()))
+        mic->setMicOrStudioMuteForMuteAll ((*it)->getFader()->buttonMuteState);
 }
 
 bool StudioMixerComponent::pageDropHandled (IMixScreenAppListDragDropItem& item)

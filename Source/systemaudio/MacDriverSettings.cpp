@@ -321,3 +321,8 @@ void MacDriverSettingsTestAccess::reset()
     gCurrentMixerHardwareType = HardwareType::None;
     gCurrentMixerDeviceSN = {};
 }
+
+void MacDriverSettingsTestAccess::setStudioOneStereoPair (const juce::String& serial, bool one)
+{
+    gStudioSNToChannelModeMap[serial.toStdString()] = one ? MacDriverSettings::oneStereoPair : MacDriverSettings::fourStereoPairs;
+}

@@ -106,5 +106,7 @@ private:
 struct MacDriverSettingsTestAccess
 {
     static void reset();
+    /** Records the Studio's link channels as one stereo pair (true) or four. */
+    static void setStudioOneStereoPair (const juce::String& serial, bool one);
     static const ThesyconDllAndDeviceHandleManagement* deviceHandles (const MacDriverSettings& s) { return s.deviceHandles.get(); }
 };

@@ -321,3 +321,16 @@ TEST_F (AssignmentsManager, TwoManagersKeepTheirOwnMapsAndTheFileHoldsTheLastSav
     EXPECT_EQ (mic.getAssignment ("Spotify"), K::Music);
     EXPECT_EQ (assignmentService().channelOn ("Spotify", "Mic"), 4) << "each applies its own on its device";
 }
+
+TEST_F (AssignmentsManager, StoppingTheChecksWakesTheWaitingThreadWhichEndsByItself)
+{
+    // The thread waits without a time-out: only the stop's wake-up lets it end in time.
+    for (int round = 0; round < 10; ++round)
+    {
+        auto& m = make();
+        m.initializeManager();
+        ASSERT_TRUE (m.isThreadRunning());
+        EXPECT_TRUE (m.stopChecking (2000)) << "round " << round;
+        EXPECT_FALSE (m.isThreadRunning());
+    }
+}

@@ -74,6 +74,16 @@ struct ShellNext : INextApplicationCommandTarget
     }
 };
 
+/** A dragged application row, as the page and its strips see one: by its interface. */
+struct AppRow : juce::Component, IMixScreenAppListDragDropItem
+{
+    explicit AppRow (juce::String n, bool second = false) : name (std::move (n)), secondComputer (second) {}
+    juce::String getItemName() override { return name; }
+    bool isThisItemASecondPCApp() override { return secondComputer; }
+    juce::String name;
+    bool secondComputer;
+};
+
 /** The system's default devices: a default output to name, calls counted. */
 struct DefaultDevices : IDefaultDeviceManagement
 {

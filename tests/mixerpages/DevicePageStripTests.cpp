@@ -79,11 +79,12 @@ TEST_F (DevicePageStrips, ALoadBuildsOneStripPerFaderInModelOrderShowingItsRecor
         SCOPED_TRACE (i);
         auto& s = *p.getStrips()[i];
         EXPECT_EQ (s.getFader(), data->faders[i]);
-        EXPECT_FLOAT_EQ (s.getPersonalSlider().getValue(), records[i].personal);
-        EXPECT_FLOAT_EQ (s.getAudienceSlider().getValue(), records[i].audience);
-        EXPECT_EQ (s.getAudienceSlider().getMuteToggleState(), records[i].audienceMute);
+        // The listening-device strip's faders show the panel's devices A and B instead.
         if (i > 0)
         {
+            EXPECT_FLOAT_EQ (s.getPersonalSlider().getValue(), records[i].personal);
+            EXPECT_FLOAT_EQ (s.getAudienceSlider().getValue(), records[i].audience);
+            EXPECT_EQ (s.getAudienceSlider().getMuteToggleState(), records[i].audienceMute);
             EXPECT_EQ (s.getPersonalSlider().getMuteToggleState(), records[i].personalMute);
             EXPECT_EQ (s.isLinked(), records[i].linked);
             EXPECT_EQ (s.getMuteModeButton().getMuteButtonMode(), records[i].mode);
