@@ -159,6 +159,22 @@ protected:
         return profiles.getDevicePanels().empty() ? nullptr : profiles.getDevicePanels().front().get();
     }
 
+    /** Chooses a page of a device's entry in the bar, unfolding the entry when it is folded;
+        whether the page's button is shown and on. */
+    static bool choosePageInBar (MainButtonBar& bar, const juce::String& serial, const juce::String& pageId)
+    {
+        auto* entry = bar.findControl (serial);
+        auto* pageButton = entry != nullptr ? entry->findPageButton (pageId) : nullptr;
+        if (pageButton == nullptr)
+            return false;
+        if (! pageButton->isVisible())
+            entry->getDeviceButton().triggerClick();
+        test::flushMessages();
+        pageButton->triggerClick();
+        test::flushMessages();
+        return pageButton->isVisible() && pageButton->getToggleState();
+    }
+
     sim::SimUsbBus bus;
     std::shared_ptr<sim::SimMic> simMic;
     ManualClock clock;
@@ -702,19 +718,7 @@ TEST_F (ApplicationWiring, TheDisplaySettingsPageShowsTheMixOrMixScreenChosenInT
     auto& page = display->getPage();
     auto& options = *page.getLightingOptions();
 
-    // Chooses the device's display page in the bar, unfolding its entry when it is folded.
-    const auto choose = [&] (const juce::String& serial) {
-        auto* entry = bar.findControl (serial);
-        auto* pageButton = entry != nullptr ? entry->findPageButton (OSDComponentContainer::pageId) : nullptr;
-        if (pageButton == nullptr)
-            return false;
-        if (! pageButton->isVisible())
-            entry->getDeviceButton().triggerClick();
-        test::flushMessages();
-        pageButton->triggerClick();
-        test::flushMessages();
-        return pageButton->isVisible() && pageButton->getToggleState();
-    };
+    const auto choose = [&] (const juce::String& serial) { return choosePageInBar (bar, serial, OSDComponentContainer::pageId); };
 
     struct Case
     {
@@ -787,18 +791,8 @@ TEST_F (ApplicationWiring, TheMixSettingsPageShowsTheMixChosenInTheBarAndRenames
     auto* display = dynamic_cast<OSDComponentContainer*> (m.getDisplaySettingsPage());
     ASSERT_NE (display, nullptr);
 
-    // Chooses the Mix's settings page in the bar, unfolding its entry when it is folded.
     const auto choose = [&] (const juce::String& serial) {
-        auto* entry = bar.findControl (serial);
-        auto* pageButton = entry != nullptr ? entry->findPageButton (MixSettingsContainer::pageId) : nullptr;
-        if (pageButton == nullptr)
-            return false;
-        if (! pageButton->isVisible())
-            entry->getDeviceButton().triggerClick();
-        test::flushMessages();
-        pageButton->triggerClick();
-        test::flushMessages();
-        return container->isVisible();
+        return choosePageInBar (bar, serial, MixSettingsContainer::pageId) && container->isVisible();
     };
     const auto names = MainComponentTestAccess::names (m);
     ASSERT_TRUE (choose (deskSerial));
