@@ -201,15 +201,15 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
+    /** The application onto this strip's channel in the assignment table, as the page kind records
+        it (also the host's, when the mixing device returns). */
+    void assignApplication (const juce::String& application, const juce::String& channel);
+
 protected:
     /** The mute-all of the Mic and Headset pages: the maker's microphone. */
     void setOlvexMicMuteForMuteAll (const bool& muted);
     /** The mute-all of the Studio page: the maker's microphone and the Studio's own input. */
     void setMicOrStudioMuteForMuteAll (const bool& muted);
-
-    /** The application onto this strip's channel in the assignment table, as the page kind records
-        it (also the host's, when the mixing device returns). */
-    void assignApplication (const juce::String& application, const juce::String& channel);
 
 private:
     bool isListeningDeviceKnob() const noexcept { return knobType == olvexMixerKnobTypes::ListeningDevice; }
