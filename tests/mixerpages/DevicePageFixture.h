@@ -113,7 +113,12 @@ struct DevicePageMixer : RecordingMixer
         ++zeroed;
         RecordingMixer::setAllNodeVolumesToZero();
     }
-    int zeroed = 0;
+    void stop() override
+    {
+        ++stops;
+        RecordingMixer::stop();
+    }
+    int zeroed = 0, stops = 0;
 };
 
 inline const char* kindName (PageKind kind)

@@ -4,6 +4,8 @@
 // Studio's quick press and link-count change.
 #include "DevicePageFixture.h"
 
+#include <OlvexMixScreenProtocol.h>
+
 namespace olvex::test
 {
 namespace
@@ -240,10 +242,31 @@ TEST_F (DevicePageStrips, ALinkCountChangeStopsTheTickAndTheRebuildAfterItStarts
     ASSERT_TRUE (p.getCentralTiming()->isThreadRunning());
     p.studioLinkChannelCountChangeIncoming();
     EXPECT_FALSE (p.getCentralTiming()->isThreadRunning());
+    EXPECT_EQ (mixer->stops, 1) << "the software mixer is asked to stop last";
     p.UpdatedFromProfileTree (data.get(), true);
     EXPECT_TRUE (p.getCentralTiming()->isThreadRunning()) << "the meters tick again after the rebuild";
     const int booked = p.getCentralTiming()->getTicksBooked();
     EXPECT_TRUE (runMessageLoopUntil ([&] { return p.getCentralTiming()->getTicksBooked() > booked || (clock.advance (41), false); }));
+}
+
+TEST_F (DevicePageStrips, OnAMicPageTheChatFaderBringsAClientsChatToTheHeadphonesAtItsGain)
+{
+    // The Mic's page, loaded from its model, drives its own software mixer.
+    auto& p = buildPage (PageKind::mic, model (HardwareType::Mic, { K::ListeningDevice, K::Mic, K::Chat, K::Music }));
+    data->faders[2]->mixerHPLevel = 0.9f;
+    p.UpdatedFromProfileTree (data.get(), true);
+    ASSERT_EQ (stripTypes(), (Keys { K::ListeningDevice, K::Mic, K::Chat, K::Music }));
+    EXPECT_NE (p.getMixerControl(), mixer);
+
+    const auto tone = casim::Signal::sine (437.3, 0.5f);
+    auto voip = client ("com.example.voip");
+    ASSERT_TRUE (voip->startIO (olvex::mixscreen::kChatOutUID, { tone, tone }));
+    run (8);
+    auto& chat = *p.getStrips()[2];
+    chat.sliderValueChanged (0.5f, &chat.getPersonalSlider());
+    EXPECT_FLOAT_EQ (chat.getFader()->mixerHPLevel, 0.5f);
+    EXPECT_TRUE (headphonesPlay (tone, 0.0625f, HardwareType::Mic)) << "0.5 to the fourth";
+    voip->exit();
 }
 
 } // namespace
