@@ -13,6 +13,10 @@
 #include "mixer/MixerDataFactory.h"
 #include "mixerpages/MixSettingsContainer.h"
 #include "mixerpages/MixerScreenDimmer.h"
+#include "mixerpages/EnableMixerDialogComponent.h"
+#include "mixerpages/HeadsetMixerContainerComponent.h"
+#include "mixerpages/MicMixerContainerComponent.h"
+#include "mixerpages/StudioMixerContainerComponent.h"
 #include "mixerpages/StudioTwoPCLinkCoordinator.h"
 #include "screen/OSDComponentContainer.h"
 #include "registry/FirmwareBatch.h"
@@ -134,6 +138,19 @@ MixingServices ApplicationParts::createMixingServices (juce::Component& parent, 
 std::unique_ptr<IStudioLinkCoordinatorWiring> ApplicationParts::createStudioTwoPCLinkCoordinator()
 {
     return std::make_unique<StudioTwoPCLinkCoordinator>();
+}
+
+DeviceMixerHosts ApplicationParts::createDeviceMixerHosts (const DeviceMixerHostArguments& arguments)
+{
+    if (arguments.clockSource == nullptr)
+        return {};
+    return { std::make_shared<MicMixerContainerComponent> (arguments), std::make_shared<StudioMixerContainerComponent> (arguments),
+             std::make_shared<HeadsetMixerContainerComponent> (arguments) };
+}
+
+std::unique_ptr<juce::Component> ApplicationParts::createEnableMixerDialog (CustomLookAndFeel* lookAndFeel, EnableMixingDialogContent::Listener& listener)
+{
+    return std::make_unique<EnableMixerDialogComponent> (lookAndFeel, listener);
 }
 
 std::shared_ptr<IButtonBrightnessDimmer> ApplicationParts::createScreenDimmer()

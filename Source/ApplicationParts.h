@@ -40,6 +40,10 @@ public:
     DeviceSettingsPages createDeviceSettingsPages (const DeviceSettingsPageArguments& arguments) override;
     /** The Studio's two-computer link coordinator. */
     std::unique_ptr<IStudioLinkCoordinatorWiring> createStudioTwoPCLinkCoordinator() override;
+    /** The Mic's, the Studio's and the Headset's mixer page hosts. */
+    DeviceMixerHosts createDeviceMixerHosts (const DeviceMixerHostArguments& arguments) override;
+    /** The enable-mixer dialog, whose "Learn More" opens the setting "mixingSuiteAddress". */
+    std::unique_ptr<juce::Component> createEnableMixerDialog (CustomLookAndFeel* lookAndFeel, EnableMixingDialogContent::Listener& listener) override;
     /** The Mix Screen's display dimmer. */
     std::shared_ptr<IButtonBrightnessDimmer> createScreenDimmer() override;
     /** The Mix settings page, renaming through the Mix name handler. */

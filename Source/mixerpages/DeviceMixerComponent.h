@@ -167,6 +167,8 @@ public:
     juce::Label& getLabel (int index) noexcept;
     juce::Rectangle<int> getBottomBarArea() const noexcept { return bottomBarArea; }
     const std::shared_ptr<MixerCentralTiming>& getCentralTiming() const noexcept { return centralTiming; }
+    const std::shared_ptr<MixerData>& getMixerData() const noexcept { return mixerData; }
+    const std::shared_ptr<DefaultDeviceSettingThread>& getDefaultDeviceThread() const noexcept { return defaultDeviceThread; }
     std::shared_ptr<IMixerControl> getMixerControl() const { return mixerControl.get(); }
     /** The dialog the warning button opened last, while it is open. */
     juce::DialogWindow* getDefaultDeviceDialog() const noexcept { return defaultDeviceDialog.getComponent(); }

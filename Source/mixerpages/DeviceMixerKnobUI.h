@@ -201,6 +201,10 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
+    /** The application onto this strip's channel in the assignment table, as the page kind records
+        it (also the host's, when the mixing device returns). */
+    void assignApplication (const juce::String& application, const juce::String& channel);
+
 protected:
     /** The mute-all of the Mic and Headset pages: the maker's microphone. */
     void setOlvexMicMuteForMuteAll (const bool& muted);
@@ -217,9 +221,6 @@ private:
     HardwareType routerHardwareType() const;
     /** The page kind's own microphone, ticked and routed on a new microphone fader's first poll. */
     void selectOwnMicrophone();
-    /** The application onto this strip's channel in the assignment table, as the page kind records it. */
-    void assignApplication (const juce::String& application, const juce::String& channel);
-
     // Mutes.
     bool& flagOf (mixerRecordingDevice output);
     /** One mix's mute request, refused for an unmute the routing table forbids. */

@@ -140,6 +140,7 @@ MainComponent::MainComponent (IMainWindowVisibility* visibility, IMainComponentP
     studioTwoPCLinkCoordinator = parts.createStudioTwoPCLinkCoordinator();
     addMicDevicePageContainers();
     addHeadphonePageContainers();
+    addMixerPageHosts();
 
     appUpdateCoordinator = std::make_shared<AppUpdateCoordinator> (lookAndFeel.get(), softwareManager, this);
     appUpdateCoordinator->listener = this;
@@ -150,6 +151,7 @@ MainComponent::MainComponent (IMainWindowVisibility* visibility, IMainComponentP
     addNameHandlerListeners();
     addProfileListeners();
     wireDeviceSettingsPages();
+    addMixerPageHostListeners();
     if (profilesContainer != nullptr)
         profilesContainer->setNameHandlers ({ micNameHandler, mixNameHandler, nullptr, studioNameHandler, headsetNameHandler });
 
@@ -295,9 +297,13 @@ void MainComponent::addDeviceSettingsPages()
 
 void MainComponent::wireDeviceSettingsPages()
 {
-    // The main component first; the Studio's mixer page adds itself after.
+    // The main component first, then the Studio's mixer page host.
     if (deviceSettings.studio != nullptr)
+    {
         deviceSettings.studio->addDriverProfileChangeListener (this);
+        if (auto* host = as<IMicStudioDriverProfileChangeListener> (studioMixerContainer.get()))
+            deviceSettings.studio->addDriverProfileChangeListener (host);
+    }
     const DeviceNameHandlers names { micNameHandler, mixNameHandler, mixScreenNameHandler, studioNameHandler, headsetNameHandler };
     for (auto& page : { deviceSettings.mic, deviceSettings.studio, deviceSettings.headset })
         if (page != nullptr)
@@ -543,6 +549,54 @@ void MainComponent::addHeadphonePageContainers()
         deviceConnectionManagement->addDongleUsageEventListener (h.headsetHeadphones.get());
 }
 
+void MainComponent::addMixerPageHosts()
+{
+    if (mixing.clockSource == nullptr)
+        return;
+    auto made = parts.createDeviceMixerHosts ({ lookAndFeel.get(), mixing.resetThreads.get(), mixing.clockSource, audioDriver.deviceHandles,
+                                                softwareManager,
+                                                hotkeyAssignmentManager != nullptr ? hotkeyAssignmentManager->getCommandRegistration() : nullptr,
+                                                this, &studioEncoderActions });
+    micMixerContainer = std::move (made.mic);
+    studioMixerContainer = std::move (made.studio);
+    headsetMixerContainer = std::move (made.headset);
+    const auto place = [this] (const std::shared_ptr<DeviceMixerHost>& host, std::vector<std::shared_ptr<MicComponentBase>>& family) {
+        if (host == nullptr)
+            return;
+        family.push_back (host);
+        pageArea->addChildComponent (*host);
+    };
+    place (micMixerContainer, micPages);
+    place (studioMixerContainer, studioPages);
+    place (headsetMixerContainer, headsetPages);
+}
+
+void MainComponent::addMixerPageHostListeners()
+{
+    // After the bar and the profiles, as the hosts only follow the lists.
+    if (micNameHandler != nullptr)
+    {
+        if (auto* l = as<IMicListChangedListener> (micMixerContainer.get()))
+            micNameHandler->AddMicListChangeListener (l);
+        if (auto* l = as<IMicNameChangeActionListener> (micMixerContainer.get()))
+            micNameHandler->addMicNameChangeListener (l);
+    }
+    if (studioNameHandler != nullptr)
+    {
+        if (auto* l = as<IMicStudioListChangedListener> (studioMixerContainer.get()))
+            studioNameHandler->AddMicStudioListChangeListener (l);
+        if (auto* l = as<IMicStudioNameChangeActionListener> (studioMixerContainer.get()))
+            studioNameHandler->addMicStudioNameChangeListener (l);
+    }
+    if (headsetNameHandler != nullptr)
+    {
+        if (auto* l = as<IHeadsetListChangedListener> (headsetMixerContainer.get()))
+            headsetNameHandler->AddHeadsetListChangeListener (l);
+        if (auto* l = as<IHeadsetNameChangeActionListener> (headsetMixerContainer.get()))
+            headsetNameHandler->addHeadsetNameChangeListener (l);
+    }
+}
+
 void MainComponent::addProfileListeners()
 {
     if (profilesContainer == nullptr)
@@ -585,8 +639,12 @@ MainComponent::~MainComponent()
     stopTimer();
     pendingResume.reset();
     cancelPendingUpdate();
-    // The coordinator goes before the registry and its Studios.
+    // The coordinator goes before the registry and its Studios; the pages stop before the mixing
+    // services they use.
     unlinkStudioFromCoordinator();
+    for (auto* host : { micMixerContainer.get(), studioMixerContainer.get(), headsetMixerContainer.get() })
+        if (host != nullptr)
+            host->stopMixing();
     if (SoftwareManager::currentInstance == softwareManager.get())
         SoftwareManager::currentInstance = nullptr;
     // Windows that outlive this component fall back to the framework's look and feel.

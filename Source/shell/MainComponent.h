@@ -114,14 +114,12 @@ public:
     juce::ApplicationCommandTarget* getNextApplicationCommandTarget (juce::ApplicationCommandTarget* current) override;
     void UpdateHotkeyAssignmentUI() override;
 
-    // The automatic default-device timer belongs to the mixing lifecycle; until it is built there
-    // is no timer to stop.
-    void stopAutoDeviceTimer() override {}
+    /** Stops the automatic default-device reset of every mixer page that mixes. */
+    void stopAutoDeviceTimer() override;
 
-    // The Studio settings page's link channel changes: the mixer pages of a Studio that clocks
-    // the mixer answer them, and none is built yet.
-    void studioLinkChannelCountChanged() override {}
-    void studioLinkChannelCountChangeIncoming() override {}
+    // The Studio settings page's link channel changes, for the Studio host while a Studio mixes.
+    void studioLinkChannelCountChanged() override;
+    void studioLinkChannelCountChangeIncoming() override;
 
     // AppUpdateCoordinator::Listener
     void appUpdateRoutineComplete() override;
@@ -129,13 +127,19 @@ public:
 
     // The mixing-device manager
     void mixerClockSourceDeviceUpdated() override;
+    void mixingAboutToBeSuspendedForHW (HardwareType type) override;
     void mixerDeviceRemoved() override;
+    void mixerDeviceReconnected() override;
     void proceedWithoutMixing() override;
     /** The busy test: the registry's firmware update. */
     bool shouldPostponeMixing() override { return isFirmwareUpdateInProgress(); }
     /** The enable-mixing dialog's Enable. */
     void enableMicOrStudioMixing() override;
     juce::DocumentWindow* getEnableMixingDialogWindow() const noexcept { return enableMixingDialogWindow.get(); }
+    /** The Mic's, the Studio's and the Headset's mixer page hosts (any may be absent). */
+    DeviceMixerHost* getMicMixerContainer() const noexcept { return micMixerContainer.get(); }
+    DeviceMixerHost* getStudioMixerContainer() const noexcept { return studioMixerContainer.get(); }
+    DeviceMixerHost* getHeadsetMixerContainer() const noexcept { return headsetMixerContainer.get(); }
 
     // IDonglePreAndPostFirmwareUpdate: nothing to do either side of a dongle's update.
     void preDongleFirmwareUpdate() {}
@@ -229,6 +233,8 @@ private:
     void addProfileListeners();
     void addMicDevicePageContainers();
     void addHeadphonePageContainers();
+    void addMixerPageHosts();
+    void addMixerPageHostListeners();
     void applyLookAndFeelColours();
 
     // The Studio's second-computer link
@@ -238,6 +244,14 @@ private:
     /** Takes the link away; a Studio still connected stops reporting to the coordinator. */
     void unlinkStudioFromCoordinator();
     void releaseLinkedStudio();
+
+    // The mixer page hosts
+    /** Mixing on the host of the clock source's kind (not with a Mix Screen), stopped elsewhere. */
+    void mixOnHostOf (HardwareType type, const juce::String& serial);
+    /** The host of a kind: 0 the Mic's, 3 the Studio's, 4 and 5 the Headset's; null otherwise. */
+    DeviceMixerHost* hostFor (HardwareType type) const;
+    /** A dongle's paired headset, or the dongle's own serial when it has none. */
+    juce::String headsetOfDongle (const juce::String& dongleSerial) const;
 
     // Page switching
     enum class Family { mix, mic, studio, headset };
@@ -293,6 +307,7 @@ private:
     std::unique_ptr<MicDevicePageContainer> micContainer, studioContainer;
     // The Mic's, the Studio's and the headset's headphone pages and the headset's audio page.
     HeadphonePageContainers headphonePages;
+    std::shared_ptr<DeviceMixerHost> micMixerContainer, studioMixerContainer, headsetMixerContainer;
     std::unique_ptr<WinUsbMultiDeviceConnectionManagement> deviceConnectionManagement;
     std::unique_ptr<OLVEXTooltipWindow> tooltipWindow;
     std::shared_ptr<IMicNameHandler> micNameHandler;
@@ -323,7 +338,7 @@ private:
     StudioOutgoingEncoderActionManager studioEncoderActions;
     std::unique_ptr<MainToolbarComponent> mainToolbar;
     std::unique_ptr<juce::Label> dongleWithoutHeadsetLabel;
-    std::unique_ptr<EnableMixingDialogContent> enableMixingDialogContent;
+    std::unique_ptr<juce::Component> enableMixingDialogContent;
     std::unique_ptr<OLVEXDocumentWindow> enableMixingDialogWindow;
 
     friend struct MainComponentTestAccess;

@@ -3,6 +3,9 @@
 
 #include "shell/MainComponent.h"
 
+#include <algorithm>
+#include <array>
+
 #include "diagnostics/CrashReporting.h"
 #include "diagnostics/OlvexLog.h"
 #include "registry/WinUsbMultiDeviceConnectionManagement.h"
@@ -225,9 +228,106 @@ void MainComponent::mixerClockSourceDeviceUpdated()
             linkStudioToCoordinator (clockSource().serialNumber);
         else if (type != HardwareType::Mix)
             unlinkStudioFromCoordinator();
+        if (type != HardwareType::Mix)
+            mixOnHostOf (type, clockSource().serialNumber);
     }
     if (profilesContainer != nullptr)
         profilesContainer->setMixerProfileListVisible (clockSource().type != HardwareType::None);
+
+    const auto now = clockSource();
+    if (now.type == HardwareType::Studio && studioMixerContainer != nullptr && ! mixing.clockSource->isMixScreenPresent()
+        && deviceConnectionManagement != nullptr)
+        studioMixerContainer->setStudioHeadphonesInterface (deviceConnectionManagement->getMicStudioParameterInterfaceForSN (now.serialNumber));
+    if (now.type != HardwareType::None && mainButtonBar != nullptr && mainButtonBar->getStandAloneMixer().getButton().getToggleState())
+        standAloneMixerButtonPressed (true);
+}
+
+DeviceMixerHost* MainComponent::hostFor (HardwareType type) const
+{
+    switch (type)
+    {
+        case HardwareType::Mic: return micMixerContainer.get();
+        case HardwareType::Studio: return studioMixerContainer.get();
+        case HardwareType::Headset:
+        case HardwareType::Dongle: return headsetMixerContainer.get();
+        default: return nullptr;
+    }
+}
+
+juce::String MainComponent::headsetOfDongle (const juce::String& dongleSerial) const
+{
+    const auto headset = deviceConnectionManagement != nullptr ? deviceConnectionManagement->getConnectedHeadsetForDongleSN (dongleSerial)
+                                                               : juce::String();
+    return headset.isNotEmpty() ? headset : dongleSerial;
+}
+
+void MainComponent::mixOnHostOf (HardwareType type, const juce::String& serial)
+{
+    const bool mixScreen = mixing.clockSource->isMixScreenPresent();
+    auto* host = mixScreen ? nullptr : hostFor (type);
+    if (type == HardwareType::Studio && mixScreen && studioMixerContainer != nullptr)
+        studioMixerContainer->setActiveDeviceSerialNumber (serial);
+    if (host != nullptr)
+    {
+        host->enableMixing (type == HardwareType::Dongle ? headsetOfDongle (serial) : serial);
+        if (auto* profiles = dynamic_cast<IProfileSelectionUpdateListener*> (host); profiles != nullptr && profilesContainer != nullptr)
+            profiles->updateMixerProfileSelection (profilesContainer->getLoadedMixerProfile());
+        host->initializeAssignmentsManager();
+        if (type == HardwareType::Studio)
+        {
+            if (studioTwoPCLinkCoordinator != nullptr)
+                host->connectLinkCoordinator (*studioTwoPCLinkCoordinator);
+            host->routeStudioEncoder (studioEncoderActions);
+        }
+    }
+    // The other hosts stop, in the order the kinds are listed.
+    for (auto* other : { studioMixerContainer.get(), micMixerContainer.get(), headsetMixerContainer.get() })
+        if (other != nullptr && other != host)
+            other->stopMixing();
+    if (host != nullptr)
+        host->reregisterHotkeys();
+}
+
+void MainComponent::mixingAboutToBeSuspendedForHW (HardwareType type)
+{
+    if (auto* host = hostFor (type))
+        host->stopMixing();
+}
+
+void MainComponent::mixerDeviceReconnected()
+{
+    for (auto* host : { micMixerContainer.get(), studioMixerContainer.get(), headsetMixerContainer.get() })
+        if (host != nullptr && host->isMixing())
+        {
+            host->reapplyAppAssignments();
+            return;
+        }
+}
+
+void MainComponent::stopAutoDeviceTimer()
+{
+    for (auto* host : { micMixerContainer.get(), studioMixerContainer.get(), headsetMixerContainer.get() })
+        if (host != nullptr)
+            host->stopAutoDeviceTimer();
+}
+
+void MainComponent::studioLinkChannelCountChanged()
+{
+    // With a Mix Screen the mixing page answers; it is not built here.
+    if (mixing.clockSource == nullptr || mixing.clockSource->getActiveMixerClockSourceDevice().type != HardwareType::Studio
+        || mixing.clockSource->isMixScreenPresent())
+        return;
+    if (auto* host = dynamic_cast<IMicStudioDriverProfileChangeListener*> (studioMixerContainer.get()))
+        host->studioLinkChannelCountChanged();
+}
+
+void MainComponent::studioLinkChannelCountChangeIncoming()
+{
+    if (mixing.clockSource == nullptr || mixing.clockSource->getActiveMixerClockSourceDevice().type != HardwareType::Studio
+        || mixing.clockSource->isMixScreenPresent())
+        return;
+    if (auto* host = dynamic_cast<IMicStudioDriverProfileChangeListener*> (studioMixerContainer.get()))
+        host->studioLinkChannelCountChangeIncoming();
 }
 
 void MainComponent::linkStudioToCoordinator (const juce::String& serial)
@@ -340,16 +440,42 @@ bool MainComponent::isFirmwareUpdateInProgress()
 
 // ---- Commands and updates ---------------------------------------------------------------------------
 
+namespace
+{
+juce::ApplicationCommandTarget* asTarget (DeviceMixerHost* host)
+{
+    return dynamic_cast<juce::ApplicationCommandTarget*> (host);
+}
+
+juce::ApplicationCommandTarget* firstTargetOf (DeviceMixerHost* host)
+{
+    auto* chain = dynamic_cast<INextApplicationCommandTarget*> (host);
+    return chain != nullptr ? chain->getNextApplicationCommandTarget (nullptr) : nullptr;
+}
+} // namespace
+
 juce::ApplicationCommandTarget* MainComponent::getNextCommandTarget()
 {
-    // The mixing page and the Mic, Studio and Headset mixer pages come before the drawer once
-    // they exist.
-    return profilesContainer != nullptr ? profilesContainer->getNextApplicationCommandTarget (nullptr) : nullptr;
+    return getNextApplicationCommandTarget (nullptr);
 }
 
 juce::ApplicationCommandTarget* MainComponent::getNextApplicationCommandTarget (juce::ApplicationCommandTarget* current)
 {
-    return current == nullptr ? getNextCommandTarget() : nullptr;
+    // The chain runs through the Mic, Studio and Headset mixer page hosts, then the drawer. A host
+    // hands over to its page, or asks here for what follows it.
+    const std::array<DeviceMixerHost*, 3> hosts { micMixerContainer.get(), studioMixerContainer.get(), headsetMixerContainer.get() };
+    size_t next = 0;
+    if (current != nullptr)
+    {
+        const auto it = std::find_if (hosts.begin(), hosts.end(), [current] (auto* h) { return h != nullptr && asTarget (h) == current; });
+        if (it == hosts.end())
+            return nullptr;
+        next = (size_t) (it - hosts.begin()) + 1;
+    }
+    for (; next < hosts.size(); ++next)
+        if (hosts[next] != nullptr)
+            return firstTargetOf (hosts[next]);
+    return profilesContainer != nullptr ? profilesContainer->getNextApplicationCommandTarget (nullptr) : nullptr;
 }
 
 void MainComponent::UpdateHotkeyAssignmentUI()
@@ -364,7 +490,16 @@ void MainComponent::UpdateHotkeyAssignmentUI()
     systemSettingsContainer->getSystemSettings().resized();
 }
 
-void MainComponent::updateMixerProfileSelection (std::shared_ptr<juce::ValueTree>) {}
+void MainComponent::updateMixerProfileSelection (std::shared_ptr<juce::ValueTree> profile)
+{
+    for (auto* host : { micMixerContainer.get(), studioMixerContainer.get(), headsetMixerContainer.get() })
+        if (host != nullptr && host->isMixing())
+        {
+            if (auto* listener = dynamic_cast<IProfileSelectionUpdateListener*> (host))
+                listener->updateMixerProfileSelection (profile);
+            return;
+        }
+}
 
 void MainComponent::appUpdateRoutineComplete()
 {

@@ -261,11 +261,20 @@ void MainComponent::standAloneControlButtonPressed (const juce::String& controlI
 
 void MainComponent::standAloneMixerButtonPressed (bool fromClick)
 {
-    // The mixer pages are not built yet: whatever mixes, the bar opens the first page that is not
-    // the mixer's; with nothing mixing after the first check, a click offers to enable mixing.
-    const bool nothingMixes = mixing.clockSource == nullptr || mixing.clockSource->getActiveMixerClockSourceDevice().type == HardwareType::None;
-    if (nothingMixes && fromClick && mixing.management != nullptr && mixing.management->isMixingFirstHardwareCheckDone()
-        && ! mixing.clockSource->isMixScreenPresent())
+    // The mixer page of the clock source's kind shows; the Mix's and Mix Screen's mixing page is
+    // not built here, so with a Mix Screen (or a Mix) the bar opens the first page that is not a
+    // mixer's. With nothing mixing after the first check, a click offers to enable mixing.
+    const auto source = mixing.clockSource != nullptr ? mixing.clockSource->getActiveMixerClockSourceDevice() : IMixerClockSourceControl::ClockSourceDevice {};
+    const bool mixScreen = mixing.clockSource != nullptr && mixing.clockSource->isMixScreenPresent();
+    auto* host = mixScreen ? nullptr : hostFor (source.type);
+    if (host != nullptr)
+    {
+        host->setActiveDeviceSerialNumber (source.type == HardwareType::Dongle ? headsetOfDongle (source.serialNumber) : source.serialNumber);
+        host->setVisible (true);
+        host->visibilityChanged();
+    }
+    else if (source.type == HardwareType::None && fromClick && mixing.management != nullptr && mixing.management->isMixingFirstHardwareCheckDone()
+             && ! mixScreen)
         showEnableMixingDialog();
     else
         mainButtonBar->openFirstAvailableNonMixerControl();
@@ -276,7 +285,7 @@ void MainComponent::showEnableMixingDialog()
 {
     mainButtonBar->openFirstAvailableNonMixerControl();
     enableMixingDialogWindow.reset();
-    enableMixingDialogContent = std::make_unique<EnableMixingDialogContent> (*this);
+    enableMixingDialogContent = parts.createEnableMixerDialog (lookAndFeel.get(), *this);
     enableMixingDialogContent->setLookAndFeel (lookAndFeel.get());
     auto window = std::make_unique<OLVEXDocumentWindow> ("OLVEX Mixing Suite", juce::Colour (0xff272629), juce::DocumentWindow::closeButton);
     window->setResizable (false, false);
@@ -289,7 +298,10 @@ void MainComponent::showEnableMixingDialog()
     };
     const int h = std::max (175, getHeight() / 5);
     window->setSize (3 * h, h);
-    window->setCentrePosition (getScreenBounds().getCentre());
+    const auto screen = getScreenBounds();
+    window->setTopLeftPosition (screen.getX() + (screen.getWidth() - 3 * h) / 2, screen.getY() + (screen.getHeight() - h) / 2);
+    // The body fills the whole window, as laid out for it.
+    enableMixingDialogContent->setBounds (0, 0, window->getWidth(), window->getHeight());
     window->setVisible (true);
     window->addToDesktop (window->getDesktopWindowStyleFlags() | juce::ComponentPeer::windowHasDropShadow);
     enableMixingDialogWindow = std::move (window);

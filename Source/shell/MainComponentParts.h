@@ -5,7 +5,9 @@
 #include "common/IHeadsetSerialNumberAndOSDeviceNameProvider.h"
 #include "common/IMicSerialNumberAndOSDeviceNameProvider.h"
 #include "shell/DefaultDeviceUpkeep.h"
+#include "shell/DeviceMixerHost.h"
 #include "shell/DeviceSettingsContainer.h"
+#include "shell/EnableMixingDialog.h"
 #include "shell/DeviceNameHandlers.h"
 #include "shell/HeadphonePageContainers.h"
 #include "shell/IApplicationCommandRegisterAndRemove.h"
@@ -299,6 +301,18 @@ public:
 
     /** The Studio's two-computer link coordinator (the mixer pages' floor); none by default. */
     virtual std::unique_ptr<IStudioLinkCoordinatorWiring> createStudioTwoPCLinkCoordinator() { return nullptr; }
+    /** The Mic's, the Studio's and the Headset's mixer page hosts (none by default). */
+    virtual DeviceMixerHosts createDeviceMixerHosts (const DeviceMixerHostArguments& arguments)
+    {
+        juce::ignoreUnused (arguments);
+        return {};
+    }
+    /** The body of the enable-mixing window; the shell's own plain one by default. */
+    virtual std::unique_ptr<juce::Component> createEnableMixerDialog (CustomLookAndFeel* lookAndFeel, EnableMixingDialogContent::Listener& listener)
+    {
+        juce::ignoreUnused (lookAndFeel);
+        return std::make_unique<EnableMixingDialogContent> (listener);
+    }
 
     /** The registry; by default the real one with no firmware or system-audio collaborator. */
     virtual std::unique_ptr<WinUsbMultiDeviceConnectionManagement> createDeviceRegistry (const DeviceRegistryArguments& arguments);

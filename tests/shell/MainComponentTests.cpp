@@ -324,6 +324,56 @@ struct FakeScreenDimmer : IButtonBrightnessDimmer
     void setLEDbrightness (unsigned) override {}
 };
 
+/** A mixer page host that writes what the main component asks of it, prefixed by its kind, into
+    one shared log; `hasPage` gives it a page of its own in the hotkey chain. */
+struct RecordingMixerHost : DeviceMixerHost, IProfileSelectionUpdateListener, IMicStudioDriverProfileChangeListener, INextApplicationCommandTarget, juce::ApplicationCommandTarget
+{
+    RecordingMixerHost (const char* kind, Lines& log, INextApplicationCommandTarget* next) : DeviceMixerHost (kind), kind (kind), log (log), next (next) {}
+    void write (const std::string& what) { log.push_back (kind + " " + what); }
+
+    void enableMixing (const juce::String& serial) override { write ("enable " + serial.toStdString()), mixing = true; }
+    void stopMixing() override { write ("stop"), mixing = false; }
+    bool isMixing() const override { return mixing; }
+    void initializeAssignmentsManager() override { write ("init"); }
+    void reregisterHotkeys() override { write ("hotkeys"); }
+    void stopAutoDeviceTimer() override { write ("auto timer"); }
+    void reapplyAppAssignments() override { write ("reapply"); }
+    void setStudioHeadphonesInterface (std::shared_ptr<MicParameterInterface> studio) override { write (studio ? "headphones" : "no headphones"); }
+    void routeStudioEncoder (StudioOutgoingEncoderActionManager&) override { write ("encoder"); }
+    void connectLinkCoordinator (IStudioLinkCoordinatorWiring&) override { write ("link"); }
+    void setActiveDeviceSerialNumber (juce::String const& serial) override { write ("serial " + serial.toStdString()); }
+    void visibilityChanged() override
+    {
+        if (isVisible())
+            write ("shown");
+    }
+    void updateMixerProfileSelection (std::shared_ptr<juce::ValueTree>) override { write ("profile"); }
+    void studioLinkChannelCountChanged() override { write ("link count"); }
+
+    juce::ApplicationCommandTarget* getNextApplicationCommandTarget (juce::ApplicationCommandTarget* current) override
+    {
+        if (current == nullptr && hasPage)
+            return &page;
+        return next->getNextApplicationCommandTarget (this);
+    }
+    juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
+    void getAllCommands (juce::Array<juce::CommandID>&) override {}
+    void getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo&) override {}
+    bool perform (const InvocationInfo&) override { return false; }
+
+    struct Page : juce::ApplicationCommandTarget
+    {
+        juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
+        void getAllCommands (juce::Array<juce::CommandID>&) override {}
+        void getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo&) override {}
+        bool perform (const InvocationInfo&) override { return false; }
+    } page;
+    std::string kind;
+    Lines& log;
+    INextApplicationCommandTarget* next;
+    bool mixing = false, hasPage = false;
+};
+
 /** The two-computer link coordinator: the links it is given and what the Studio reports to it. */
 struct RecordingLinkCoordinator : IStudioLinkCoordinatorWiring, LinkCoordinationListener
 {
@@ -486,6 +536,17 @@ struct TestParts : IMainComponentParts
         return pages;
     }
 
+    DeviceMixerHosts createDeviceMixerHosts (const DeviceMixerHostArguments& a) override
+    {
+        if (! withMixerHosts)
+            return {};
+        hostArguments = a;
+        mixerHosts = { std::make_shared<RecordingMixerHost> ("mic", hostLog, a.nextCommandTarget),
+                       std::make_shared<RecordingMixerHost> ("studio", hostLog, a.nextCommandTarget),
+                       std::make_shared<RecordingMixerHost> ("headset", hostLog, a.nextCommandTarget) };
+        return { mixerHosts[0], mixerHosts[1], mixerHosts[2] };
+    }
+
     std::unique_ptr<IStudioLinkCoordinatorWiring> createStudioTwoPCLinkCoordinator() override
     {
         auto made = std::make_unique<RecordingLinkCoordinator>();
@@ -537,6 +598,10 @@ struct TestParts : IMainComponentParts
     DeviceSettingsPageArguments settingsArguments;
     bool withDrawer = true;
     bool withMixing = false;
+    bool withMixerHosts = false;
+    std::array<std::shared_ptr<RecordingMixerHost>, 3> mixerHosts; // Mic, Studio, Headset
+    DeviceMixerHostArguments hostArguments;
+    Lines hostLog;
     std::shared_ptr<FakeMixingManager> mixingManager;
     std::shared_ptr<FakeResetThreads> resetThreads;
     std::unique_ptr<IASIODeviceNameProvider> handles; // the record stands in the shell's tests
@@ -804,6 +869,98 @@ TEST_F (MainComponentTest, TheStudioThatClocksTheMixerReportsItsLinkToTheCoordin
     bus.unplug (studio);
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return registry->getStudioDeviceLinkCoordinationForSN (serial) == nullptr; }));
     EXPECT_EQ (coordinator.getDeviceLink(), nullptr);
+}
+
+TEST_F (MainComponentTest, TheDeviceThatClocksTheMixerMixesOnItsKindsHostAndTheOthersStop)
+{
+    parts.withMixing = parts.withMixerHosts = true;
+    auto& main = start();
+    auto& manager = *parts.mixingManager;
+    auto& log = parts.hostLog;
+    ASSERT_EQ (main.getMicMixerContainer(), parts.mixerHosts[0].get());
+    EXPECT_EQ (parts.hostArguments.clockSource, static_cast<IMixerClockSourceControl*> (&manager));
+    EXPECT_EQ (parts.hostArguments.encoderActions, &main.getStudioEncoderActions());
+    EXPECT_EQ (parts.hostArguments.nextCommandTarget, static_cast<INextApplicationCommandTarget*> (&main));
+
+    struct Case
+    {
+        HardwareType type;
+        const char* serial;
+        Lines mixing;       // what the clock-source change asks of the hosts
+        Lines mixerControl; // what the Mixer control asks then (showing tells the host, then the shell does)
+    };
+    const Case cases[] = {
+        { HardwareType::Mic, "M1", { "mic enable M1", "mic profile", "mic init", "studio stop", "headset stop", "mic hotkeys" }, { "mic serial M1", "mic shown", "mic shown" } },
+        { HardwareType::Studio, "S1", { "studio enable S1", "studio profile", "studio init", "studio link", "studio encoder", "mic stop", "headset stop", "studio hotkeys", "studio no headphones" }, { "studio serial S1", "studio shown", "studio shown" } },
+        { HardwareType::Headset, "H1", { "headset enable H1", "headset profile", "headset init", "studio stop", "mic stop", "headset hotkeys" }, { "headset serial H1", "headset shown", "headset shown" } },
+        // A dongle without a paired headset mixes under its own serial.
+        { HardwareType::Dongle, "D1", { "headset enable D1", "headset profile", "headset init", "studio stop", "mic stop", "headset hotkeys" }, { "headset serial D1", "headset shown", "headset shown" } },
+        { HardwareType::None, "", { "studio stop", "mic stop", "headset stop" }, {} },
+        // A Mix mixes on the mixing page: the hosts are left as they are.
+        { HardwareType::Mix, "X1", {}, {} },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.serial);
+        log.clear();
+        manager.change (c.type, c.serial);
+        EXPECT_EQ (log, c.mixing);
+        if (c.mixerControl.empty())
+            continue;
+        log.clear();
+        main.standAloneControlButtonPressed (StandAloneMixerButton::buttonName, true);
+        EXPECT_EQ (log, c.mixerControl);
+    }
+
+    // A second report of the same change asks nothing of the hosts.
+    manager.change (HardwareType::Mic, "M1");
+    log.clear();
+    manager.listener->mixerClockSourceDeviceUpdated();
+    EXPECT_EQ (log, Lines {});
+
+    // Before mixing is suspended for a kind, its host stops; the timers and a reconnection reach
+    // the hosts that mix.
+    struct Suspension
+    {
+        HardwareType type;
+        Lines stopped;
+    };
+    for (const auto& c : { Suspension { HardwareType::Mic, { "mic stop" } }, Suspension { HardwareType::Studio, { "studio stop" } },
+                           Suspension { HardwareType::Headset, { "headset stop" } }, Suspension { HardwareType::Dongle, { "headset stop" } },
+                           Suspension { HardwareType::Mix, {} } })
+    {
+        log.clear();
+        manager.listener->mixingAboutToBeSuspendedForHW (c.type);
+        EXPECT_EQ (log, c.stopped) << (int) c.type;
+    }
+    manager.change (HardwareType::Studio, "S1");
+    log.clear();
+    main.stopAutoDeviceTimer();
+    manager.listener->mixerDeviceReconnected();
+    main.studioLinkChannelCountChanged();
+    EXPECT_EQ (log, (Lines { "mic auto timer", "studio auto timer", "headset auto timer", "studio reapply", "studio link count" }));
+    manager.change (HardwareType::Mic, "M1");
+    log.clear();
+    main.studioLinkChannelCountChanged();
+    EXPECT_EQ (log, Lines {}) << "only while a Studio mixes";
+}
+
+TEST_F (MainComponentTest, TheHotkeyChainRunsThroughTheMixerPageHostsBeforeTheDrawer)
+{
+    parts.withMixing = parts.withMixerHosts = true;
+    auto& main = start();
+    auto& [mic, studio, headset] = parts.mixerHosts;
+    auto* drawer = static_cast<juce::ApplicationCommandTarget*> (parts.drawer);
+
+    EXPECT_EQ (main.getNextCommandTarget(), drawer) << "no host has a page";
+    studio->hasPage = true;
+    EXPECT_EQ (main.getNextCommandTarget(), &studio->page);
+    EXPECT_EQ (main.getNextApplicationCommandTarget (mic.get()), &studio->page) << "after the Mic's host, the Studio's";
+    EXPECT_EQ (main.getNextApplicationCommandTarget (studio.get()), drawer) << "the Headset's host has no page";
+    headset->hasPage = true;
+    EXPECT_EQ (main.getNextApplicationCommandTarget (studio.get()), &headset->page);
+    EXPECT_EQ (main.getNextApplicationCommandTarget (headset.get()), drawer);
+    EXPECT_EQ (main.getNextApplicationCommandTarget (drawer), nullptr) << "the end of the chain";
 }
 
 TEST_F (MainComponentTest, TheMixerControlWithNothingMixingOffersToEnableMixingOnceTheFirstCheckIsDone)

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <JuceHeader.h>
+#include "shell/MicComponentBase.h"
+
+#include <memory>
+
+class CustomLookAndFeel;
+class IApplicationCommandRegisterAndRemove;
+class IDefaultDeviceResetThreadManager;
+class IMixerClockSourceControl;
+class INextApplicationCommandTarget;
+class IStudioLinkCoordinatorWiring;
+class MicParameterInterface;
+class SoftwareManager;
+class StudioOutgoingEncoderActionManager;
+class ThesyconDllAndDeviceHandleManagement;
+
+/** The mixer page host of the Mic, the Studio or the Headset as the main component drives it: the
+    long-lived page that mixes for its device kind while such a device clocks the mixer and no Mix
+    Screen is connected. The pages' floor builds the hosts; every operation does nothing by
+    default. Message thread. */
+class DeviceMixerHost : public MicComponentBase
+{
+public:
+    using MicComponentBase::MicComponentBase;
+
+    /** Builds the page for that serial when the host's gates let it, else only records it. */
+    virtual void enableMixing (const juce::String& serial) { juce::ignoreUnused (serial); }
+    virtual void stopMixing() {}
+    /** True while mixing runs here (the page and its panel exist). */
+    virtual bool isMixing() const { return false; }
+    /** The application-assignment manager of the page, started again. */
+    virtual void initializeAssignmentsManager() {}
+    /** The page's hotkeys, registered anew on the page's command registry. */
+    virtual void reregisterHotkeys() {}
+    /** Stops the page's automatic default-device reset. */
+    virtual void stopAutoDeviceTimer() {}
+    /** The mixing device is back: route every application listed on a strip to its channel again. */
+    virtual void reapplyAppAssignments() {}
+
+    // The Studio host only.
+    /** The Studio whose headphone output the page's strips use; null: none. */
+    virtual void setStudioHeadphonesInterface (std::shared_ptr<MicParameterInterface> studio) { juce::ignoreUnused (studio); }
+    /** Routes the Studio encoder's events of the Studio's hardware type to the page. */
+    virtual void routeStudioEncoder (StudioOutgoingEncoderActionManager& actions) { juce::ignoreUnused (actions); }
+    /** The coordinator tells the host the second computer's applications, and the page sends
+        assignments through it. */
+    virtual void connectLinkCoordinator (IStudioLinkCoordinatorWiring& coordinator) { juce::ignoreUnused (coordinator); }
+};
+
+/** What the main component builds its mixer page hosts with. */
+struct DeviceMixerHostArguments
+{
+    CustomLookAndFeel* lookAndFeel = nullptr;
+    IDefaultDeviceResetThreadManager* resetThreads = nullptr;
+    IMixerClockSourceControl* clockSource = nullptr;
+    std::shared_ptr<ThesyconDllAndDeviceHandleManagement> deviceHandles;
+    std::shared_ptr<SoftwareManager> softwareManager;
+    IApplicationCommandRegisterAndRemove* commandRegistry = nullptr;
+    INextApplicationCommandTarget* nextCommandTarget = nullptr;
+    StudioOutgoingEncoderActionManager* encoderActions = nullptr;
+};
+
+struct DeviceMixerHosts
+{
+    std::shared_ptr<DeviceMixerHost> mic, studio, headset;
+};
