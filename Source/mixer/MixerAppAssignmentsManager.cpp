@@ -87,11 +87,18 @@ MixerAppAssignmentsManager::~MixerAppAssignmentsManager()
     reader.reset();
     if (updateService != nullptr)
         updateService->removeListener (this);
+    stopChecking();
+    cancelPendingUpdate();
+}
+
+void MixerAppAssignmentsManager::stopChecking()
+{
     stopTimer();
     signalThreadShouldExit();
     wake.signal();
-    stopThread (1000);
-    cancelPendingUpdate();
+    // The woken thread ends at once; a join that runs out is logged, and the thread is left to end.
+    if (! waitForThreadToExit (stopJoinLimitMs))
+        OlvexLog::write ("app", "assignments: the checking thread did not end within " + juce::String (stopJoinLimitMs) + " ms");
 }
 
 //==============================================================================
@@ -171,7 +178,10 @@ void MixerAppAssignmentsManager::initializeManager()
             activeApps[name] = true;
 
     if (! isThreadRunning())
+    {
+        wake.reset();
         startThread();
+    }
 }
 
 bool MixerAppAssignmentsManager::addEntry (const juce::String& application, olvexMixerKnobTypes type)

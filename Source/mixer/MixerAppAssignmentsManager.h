@@ -47,6 +47,12 @@ public:
     /** Starts from an empty map: the file (or the current routing), the built-in table, the
         downloaded one once; applies, fills the active set and starts the checks. */
     void initializeManager();
+    /** Stops the checks: the timer stops and the checking thread is woken and joined, never
+        killed; the next initializeManager starts them again. */
+    void stopChecking();
+    /** The mixing device whose routing the assignments follow (the hand-over to another mixer). */
+    void setHardwareType (HardwareType type) noexcept { hardwareType = type; }
+    HardwareType getHardwareType() const noexcept { return hardwareType; }
 
     void setAssignment (const juce::String& application, olvexMixerKnobTypes type);
     olvexMixerKnobTypes getAssignment (const juce::String& application);
@@ -68,6 +74,7 @@ public:
     static const char* const builtInDefaultTable;
     static constexpr const char* downloadedTableKey = "Settings/DefaultAppAssignments.xml";
     static constexpr int checkIntervalMs = 1000;
+    static constexpr int stopJoinLimitMs = 1000;
 
     void run() override;
     void timerCallback() override;
@@ -97,7 +104,7 @@ private:
     std::vector<Listener*> listeners;
     std::map<juce::String, olvexMixerKnobTypes> assignments;
     std::map<juce::String, bool> activeApps;
-    const HardwareType hardwareType;
+    HardwareType hardwareType;
     std::shared_ptr<SystemAudioControl> systemAudio;
     std::shared_ptr<SourceNameList> sourceNames;
     std::shared_ptr<SoftwareManager> updateService;

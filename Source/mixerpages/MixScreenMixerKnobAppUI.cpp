@@ -1184,6 +1184,62 @@ void MixScreenMixerKnobAppUI::stopRoutingDeviceToThisMixerInput (const juce::Str
     recordChanged();
 }
 
+std::vector<std::shared_ptr<IAudioRouter>> MixScreenMixerKnobAppUI::currentRouters() const
+{
+    std::vector<std::shared_ptr<IAudioRouter>> all;
+    const std::lock_guard<std::mutex> guard (routersLock);
+    for (auto& [device, router] : routers)
+        all.push_back (router);
+    return all;
+}
+
+void MixScreenMixerKnobAppUI::stopAllRoutes()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    for (auto& router : currentRouters())
+        router->stopRoutingAudio();
+}
+
+void MixScreenMixerKnobAppUI::moveRoutesAndLevelsToNewMixer()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    std::vector<std::shared_ptr<IAudioRouter>> released;
+    {
+        const std::lock_guard<std::mutex> guard (routersLock);
+        for (auto& [device, router] : routers)
+            released.push_back (std::exchange (router, routerFactory.makeRouter (pageHardwareType)));
+    }
+    released.clear(); // outside the lock the checkers read under
+
+    auto m = mixerControl.get();
+    if (m == nullptr)
+        return;
+    const auto& f = *getFader();
+    const auto tag = volumeSources::userChange;
+    auto allowed = [this] (Out o) { return listener == nullptr || listener->canUnmuteSource (knobType, o); };
+    if (! f.mixerHPMute)
+        m->setInputVolume (knobType, f.mixerHPLevel, Out::PersonalMix, tag);
+    if (allowed (Out::ChatMix) && ! f.mixerChatMute)
+        m->setInputVolume (knobType, f.mixerHPLevel, Out::ChatMix, tag);
+    if (! f.mixerBroadcastMute)
+        m->setInputVolume (knobType, f.mixerBroadcastLevel, Out::AudienceMix, tag);
+    for (auto o : { Out::VodTrack, Out::VodTrack2, Out::VodTrack3 })
+        if (allowed (o) && ! flagOf (o))
+            m->setInputVolume (knobType, f.mixerBroadcastLevel, o, tag);
+}
+
+void MixScreenMixerKnobAppUI::restartRoutes()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    std::vector<std::pair<juce::String, std::shared_ptr<IAudioRouter>>> all;
+    {
+        const std::lock_guard<std::mutex> guard (routersLock);
+        all.assign (routers.begin(), routers.end());
+    }
+    for (auto& [device, router] : all)
+        router->startRoutingInputDeviceToMixerPlaybackDevice (device, mixerInputName());
+}
+
 int MixScreenMixerKnobAppUI::getRoutedDeviceOverruns (const juce::String& device)
 {
     // Read under the lock: the message thread releases a router only after taking it out here.

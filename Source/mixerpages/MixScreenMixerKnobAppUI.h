@@ -165,6 +165,15 @@ public:
     bool hasRouterFor (const juce::String& device) const;
     bool hasUnderrunCheckerFor (const juce::String& device) const;
 
+    // The hand-over to another software mixer (the page's mixing device changes).
+    /** Stops every route this strip makes; the routers stay until they are replaced. */
+    void stopAllRoutes();
+    /** Every route gets a new router for the page's mixing device, and the record's levels go to the
+        new mixer (which starts from silence): mutes and blocked outputs stay silent. */
+    void moveRoutesAndLevelsToNewMixer();
+    /** Starts every route again on its router, into this strip's mixer input. */
+    void restartRoutes();
+
     // Drops of applications, the right-click menu.
     bool isInterestedInDragSource (const SourceDetails&) override;
     void itemDropped (const SourceDetails&) override;
@@ -229,6 +238,7 @@ private:
     void applyAudienceMove (volumeSources tag);
     void screenAndPageRefresh();
     bool& flagOf (mixerRecordingDevice output);
+    std::vector<std::shared_ptr<IAudioRouter>> currentRouters() const;
     /** The chat and track toggles: output 3 to 6 with the request. */
     void setOutputMuteRequest (mixerRecordingDevice output, bool muted);
     void setFlagsOfMode (MuteModes mode);
