@@ -4,6 +4,7 @@
 // the device watcher's notices, the mix selector and the audience meter during a hand-over.
 #include "HubFixture.h"
 #include "KnobStripFixture.h"
+#include "MixerPagesTestSupport.h"
 #include "../systemaudio/MixingManagerTestSupport.h"
 
 #include "mixerpages/MixRoutingCoordinator.h"
@@ -84,6 +85,18 @@ struct Discovery : IAudioDeviceDiscovery
     std::vector<juce::String> getListOfCaptureDevices() override { return {}; }
     juce::String getDefaultRenderDeviceName() override { return {}; }
     Names render;
+};
+
+/** A mixer whose audience mix meters a level left and half of it right. */
+struct AudienceMeterMixer : FakeMixer
+{
+    explicit AudienceMeterMixer (float l) : FakeMixer (HardwareType::MixScreen), level (l) {}
+    std::pair<float, float> getStereoMeterFromZeroToOneHundredForVirtualOutputDevice (const Out& m) override
+    {
+        return m == Out::AudienceMix ? std::pair { level, level / 2 } : std::pair { 0.0f, 0.0f };
+    }
+    float getMeterFromZeroToOneHundredForVirtualOutputDevice (const Out& m) override { return m == Out::AudienceMix ? level * 0.75f : 0.0f; }
+    float level;
 };
 
 const auto tone = casim::Signal::sine (437.3, 0.5f);
@@ -402,17 +415,6 @@ TEST_F (MonitorMix, TheComboOffersTheDevicesTheMixingDeviceMayTake)
 
 TEST_F (MonitorMix, TheAudienceMeterReadsWhicheverMixerThePanelHoldsWhileTheHandOverReplacesIt)
 {
-    struct AudienceMeterMixer : FakeMixer
-    {
-        explicit AudienceMeterMixer (float l) : FakeMixer (HardwareType::MixScreen), level (l) {}
-        std::pair<float, float> getStereoMeterFromZeroToOneHundredForVirtualOutputDevice (const Out& m) override
-        {
-            return m == Out::AudienceMix ? std::pair { level, level / 2 } : std::pair { 0.0f, 0.0f };
-        }
-        float getMeterFromZeroToOneHundredForVirtualOutputDevice (const Out& m) override { return m == Out::AudienceMix ? level * 0.75f : 0.0f; }
-        float level;
-    };
-
     OutputMonitorMixSelectorUI panel (&look, outputData, nullptr, HardwareType::MixScreen);
     EXPECT_EQ (panel.getName(), "Audience Mix");
     EXPECT_TRUE (panel.representsThisAudioSource ("Audience Mix"));
@@ -494,7 +496,12 @@ TEST_F (MonitorMix, TheSelectorAdoptsBothTogglesAndLightsTheCaptionOfTheMonitore
 TEST_F (MonitorMix, Screenshot)
 {
     monitor->getOutputCombo().setText ("Speakers", juce::sendNotificationSync);
-    monitor->setLayoutWidths (0, 0);
+    monitor->setMixerControl (std::make_shared<AudienceMeterMixer> (90.0f));
+    monitor->getFader().addPeakForDevice (static_cast<IPeakMeter*> (monitor.get()));
+    clock.advance (HorizontalSlider::meterIntervalMs);
+    ASSERT_TRUE (waitForOtherThread ([&] { return monitor->getFader().getPollThread().leftPeak.load() == 90.0f; })) << "the poll thread did not poll";
+    for (int step = 0; step < 8; ++step)
+        clock.advance (HorizontalSlider::meterIntervalMs);
     saveSnapshot (renderComponent (*monitor, 460, 90), "audience_monitor_panel");
 }
 

@@ -10,6 +10,7 @@
 
 #include <CoreAudioSim/AudioBackend.h>
 
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <algorithm>
@@ -86,6 +87,29 @@ protected:
             settle();
             return pipewire_test::fileSize (path) > played + 2 * sizeof (float) * rate / 5;
         });
+    }
+
+    /** Plays the test tone into a device (by UID, as the player's target) while a recorder records
+        a sink, and measures what the sink received. */
+    pipewire_test::HeardTone playIntoAndRecordSink (const std::string& targetUID, const std::string& sink)
+    {
+        constexpr unsigned rate = 48000;
+        EXPECT_TRUE (pipewire_test::writeFloatWav (file ("tone.wav"), pipewire_test::stereoTestTone(), 2, rate));
+        std::remove (file ("heard.wav").c_str());
+        const pid_t recording = session->spawn ({ "pw-cat", "--record", "--target", sink, "-P", "{ stream.capture.sink=true }", "--format",
+                                                  "f32", "--rate", "48000", "--channels", "2", file ("heard.wav") });
+        EXPECT_TRUE (recorderRecords (file ("heard.wav"))) << "the recorder's first frames on " << sink;
+        const pid_t player = session->spawn ({ "pw-cat", "--playback", "--target", targetUID, "--channels", "2", file ("tone.wav") });
+        EXPECT_TRUE (pipewire_test::waitUntil ([&] {
+            settle();
+            return pipewire_test::Session::ended (player, 50);
+        },
+                                               15000))
+            << "the player did not finish";
+        EXPECT_TRUE (recorderOutlasts (file ("heard.wav"), pipewire_test::fileSize (file ("heard.wav")), rate))
+            << "the recorder's frames after the player ended";
+        pipewire_test::Session::end (recording);
+        return pipewire_test::measureStereoTone (pipewire_test::readFloatWav (file ("heard.wav")), 0.02f);
     }
 
     std::unique_ptr<pipewire_test::Session> session;

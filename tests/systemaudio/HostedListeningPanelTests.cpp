@@ -14,8 +14,6 @@ namespace proto = olvex::mixscreen;
 
 namespace
 {
-constexpr unsigned kRate = 48000;
-
 class HostedListeningPanel : public HostedHubTest
 {
 protected:
@@ -39,25 +37,7 @@ protected:
     }
 
     /** Plays the test tone into the Mix's System device while a recorder records a sink. */
-    pipewire_test::HeardTone playIntoSystemAndRecord (const std::string& sink)
-    {
-        EXPECT_TRUE (pipewire_test::writeFloatWav (file ("tone.wav"), pipewire_test::stereoTestTone(), 2, kRate));
-        std::remove (file ("heard.wav").c_str());
-        const pid_t recording = session->spawn ({ "pw-cat", "--record", "--target", sink, "-P", "{ stream.capture.sink=true }", "--format",
-                                                  "f32", "--rate", "48000", "--channels", "2", file ("heard.wav") });
-        EXPECT_TRUE (recorderRecords (file ("heard.wav"))) << "the recorder's first frames on " << sink;
-        const pid_t player = session->spawn ({ "pw-cat", "--playback", "--target", proto::kMixSystemOutUID, "--channels", "2", file ("tone.wav") });
-        EXPECT_TRUE (waitUntil ([&] {
-            settle();
-            return Session::ended (player, 50);
-        },
-                                15000))
-            << "the player did not finish";
-        EXPECT_TRUE (recorderOutlasts (file ("heard.wav"), pipewire_test::fileSize (file ("heard.wav")), kRate))
-            << "the recorder's frames after the player ended";
-        Session::end (recording);
-        return pipewire_test::measureStereoTone (pipewire_test::readFloatWav (file ("heard.wav")), 0.02f);
-    }
+    pipewire_test::HeardTone playIntoSystemAndRecord (const std::string& sink) { return playIntoAndRecordSink (proto::kMixSystemOutUID, sink); }
 
     juce::String headset;
 };

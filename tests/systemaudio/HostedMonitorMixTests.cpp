@@ -8,7 +8,6 @@
 #include "support/MessageLoop.h"
 #include "systemaudio/CorvadineMixer.h"
 
-using pipewire_test::Session;
 using pipewire_test::waitUntil;
 namespace proto = olvex::mixscreen;
 using Out = mixerRecordingDevice;
@@ -16,8 +15,6 @@ using K = olvexMixerKnobTypes;
 
 namespace
 {
-constexpr unsigned kRate = 48000;
-
 struct Page : MixRoutingCoordinator::Listener
 {
     void changeMonitorMix (Out monitored) override { told.push_back (monitored); }
@@ -29,26 +26,6 @@ class HostedMonitorMix : public HostedHubTest
 protected:
     HostedMonitorMix() : HostedHubTest ({ proto::kChatOutUID, proto::kMusicOutUID }) {}
 
-    /** Plays the test tone into a plug-in output while a recorder records a sink. */
-    pipewire_test::HeardTone playAndRecord (const char* outputUID, const std::string& sink)
-    {
-        EXPECT_TRUE (pipewire_test::writeFloatWav (file ("tone.wav"), pipewire_test::stereoTestTone(), 2, kRate));
-        std::remove (file ("heard.wav").c_str());
-        const pid_t recording = session->spawn ({ "pw-cat", "--record", "--target", sink, "-P", "{ stream.capture.sink=true }", "--format",
-                                                  "f32", "--rate", "48000", "--channels", "2", file ("heard.wav") });
-        EXPECT_TRUE (recorderRecords (file ("heard.wav"))) << "the recorder's first frames on " << sink;
-        const pid_t player = session->spawn ({ "pw-cat", "--playback", "--target", outputUID, "--channels", "2", file ("tone.wav") });
-        EXPECT_TRUE (waitUntil ([&] {
-            settle();
-            return Session::ended (player, 50);
-        },
-                                15000))
-            << "the player did not finish";
-        EXPECT_TRUE (recorderOutlasts (file ("heard.wav"), pipewire_test::fileSize (file ("heard.wav")), kRate))
-            << "the recorder's frames after the player ended";
-        Session::end (recording);
-        return pipewire_test::measureStereoTone (pipewire_test::readFloatWav (file ("heard.wav")), 0.02f);
-    }
 };
 } // namespace
 
@@ -81,7 +58,7 @@ TEST_F (HostedMonitorMix, ThePersonalMixPlaysOnANullSinkChosenAsListeningDeviceA
         settle();
         return hub->getMixScreenListeningRelay().hasRelay();
     })) << "the Mix Screen listening relay on A";
-    auto heard = playAndRecord (proto::kChatOutUID, "test-headphones");
+    auto heard = playIntoAndRecordSink (proto::kChatOutUID, "test-headphones");
     EXPECT_TRUE (heard.heard) << "the personal mix did not reach A";
 
     monitor->buttonClicked (&monitor->getMixToggleButton());
@@ -92,8 +69,8 @@ TEST_F (HostedMonitorMix, ThePersonalMixPlaysOnANullSinkChosenAsListeningDeviceA
         settle();
         return hub->getMixScreenListeningRelay().hasRelay();
     })) << "the Mix Screen listening relay with the audience mix";
-    heard = playAndRecord (proto::kMusicOutUID, "test-headphones");
+    heard = playIntoAndRecordSink (proto::kMusicOutUID, "test-headphones");
     EXPECT_TRUE (heard.heard) << "the audience mix did not reach A";
-    heard = playAndRecord (proto::kChatOutUID, "test-headphones");
+    heard = playIntoAndRecordSink (proto::kChatOutUID, "test-headphones");
     EXPECT_FALSE (heard.heard) << "A still received the personal mix";
 }
