@@ -150,6 +150,8 @@ public:
     void changeMonitorMix (mixerRecordingDevice output) override;
     void startDefaultDeviceTimer();
     void startDefaultDeviceTimerIfNecessary();
+    /** Stops the default-device upkeep (off the message thread, as every stop of it). */
+    void stopDefaultDeviceUpkeep() { stopDefaultDeviceThread(); }
     void audioSourceNameChanged (const juce::String& internalName);
 
     // --- hardware ---------------------------------------------------------------------------------

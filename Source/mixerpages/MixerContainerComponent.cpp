@@ -436,3 +436,28 @@ void MixerContainerComponent::setListOfConnectedHeadsets (const std::vector<juce
     if (clock.type == HardwareType::Headset && std::find (serials.begin(), serials.end(), clock.serialNumber) == serials.end())
         mixScreenPage->setMicParameterInterfaceForStudioHeadphonesPld (nullptr);
 }
+
+void MixerContainerComponent::routeMixScreenEncoders (StudioOutgoingEncoderActionManager& routes)
+{
+    MixerComponent* quick = mixScreenPage != nullptr ? mixScreenPage.get() : (mixPages.empty() ? nullptr : mixPages.begin()->second.get());
+    if (quick != nullptr)
+        routes.addOutgoingEncoderQuickPressActionListener (quick, HardwareType::MixScreen);
+    if (mixScreenPage != nullptr)
+    {
+        routes.addOutgoingEncoderLongPressActionListener (&mixScreenPage->getListeningDevicePanel(), HardwareType::MixScreen);
+        routes.addOutgoingEncoderTurnActionListener (&mixScreenPage->getListeningDevicePanel(), HardwareType::MixScreen);
+    }
+}
+
+void MixerContainerComponent::stopMixScreenMixing()
+{
+    appAssignmentsManager->stopChecking();
+    if (mixScreenPage != nullptr)
+        mixScreenPage->getCentralTiming().stopThread (MixerComponent::threadStopTimeoutMs);
+}
+
+void MixerContainerComponent::stopAutoDeviceTimer()
+{
+    if (mixScreenPage != nullptr)
+        mixScreenPage->stopDefaultDeviceUpkeep();
+}

@@ -17,6 +17,7 @@
 #include "mixer/SourceNameList.h"
 #include "profiles/IApplicationCommandRegisterAndRemove.h"
 #include "shell/DeviceNameListeners.h"
+#include "shell/IMixerContainerPage.h"
 #include "shell/IProfileSelectionUpdateListener.h"
 #include "shell/INextApplicationCommandTarget.h"
 #include "shell/MIXComponentBase.h"
@@ -47,7 +48,8 @@ class MixerContainerComponent : public MIXComponentBase,
                                 public IAudioSourceDisplayNameChangeListener,
                                 public StudioTwoPCLinkCoordinator::StudioAppAssignmentListChangeListener,
                                 public INextApplicationCommandTarget,
-                                public juce::ApplicationCommandTarget
+                                public juce::ApplicationCommandTarget,
+                                public IMixerContainerPage
 {
 public:
     static inline const juce::String pageId { "mixerAssignments" };
@@ -70,9 +72,9 @@ public:
     ~MixerContainerComponent() override;
 
     // --- what the shell sets after construction --------------------------------------------------
-    void setParentCommandTarget (INextApplicationCommandTarget* target) noexcept { parentCommandTarget = target; }
-    void setEncoderActions (StudioOutgoingEncoderActionManager* actions) noexcept { encoderActions = actions; }
-    void setUsbDevices (IWinUsbDeviceInterfaceProvider* devices) noexcept { usbDevices = devices; }
+    void setParentCommandTarget (INextApplicationCommandTarget* target) override { parentCommandTarget = target; }
+    void setEncoderActions (StudioOutgoingEncoderActionManager* actions) override { encoderActions = actions; }
+    void setUsbDevices (IWinUsbDeviceInterfaceProvider* devices) override { usbDevices = devices; }
     void setDeviceScreens (IDeviceUIToAppMixerUIInterface* screens) noexcept { deviceScreens = screens; }
 
     // --- MIXComponentBase ------------------------------------------------------------------------
@@ -84,14 +86,26 @@ public:
     void setNewMixScreenSerialNumberAndName (const juce::String& serial, const juce::String& name) override;
     void MixNameChangedActionCallback (const juce::String&, const juce::String&) override {}
     void MixScreenNameChangedActionCallback (const juce::String&, const juce::String&) override {}
-    void enableMixingForMixScreen();
+    void enableMixingForMixScreen() override;
 
     // --- the mixing device (hand-over) -------------------------------------------------------------
-    void setMixerControl (std::shared_ptr<IMixerControl> control);
-    void studioLinkChannelCountChangeIncoming();
+    void setMixerControl (std::shared_ptr<IMixerControl> control) override;
+    void studioLinkChannelCountChangeIncoming() override;
     void setStudioAppAssignmentLists (const std::map<juce::String, int>& channels, const std::vector<juce::String>& applications) override;
     void olvexLinkNotResponding() override;
-    void setListOfConnectedHeadsets (const std::vector<juce::String>& serials);
+    void setListOfConnectedHeadsets (const std::vector<juce::String>& serials) override;
+    void initializeAssignments() override { appAssignmentsManager->initializeManager(); }
+    /** The quick press to the Mix Screen page (or the first Mix page), long press and turn to its
+        listening-device panel. */
+    void routeMixScreenEncoders (StudioOutgoingEncoderActionManager& routes) override;
+    bool hasMixScreenPage() const override { return mixScreenPage != nullptr; }
+    void studioLinkChannelCountChanged() override
+    {
+        if (mixScreenRoutingPanel != nullptr)
+            mixScreenRoutingPanel->driverProfileChanged();
+    }
+    void stopMixScreenMixing() override;
+    void stopAutoDeviceTimer() override;
 
     // --- profiles, sources, names ----------------------------------------------------------------
     void updateProfileSelection (juce::String const& serial, juce::String const& profileName, juce::String const& displayName,
@@ -106,8 +120,8 @@ public:
     StudioOutgoingEncoderActionManager::EncoderLongPressListener* getStudioEncoderLongPressListener (bool forMixScreen,
                                                                                                      const juce::String& serial);
     StudioOutgoingEncoderActionManager::EncoderTurnListener* getStudioEncoderTurnListener (bool forMixScreen, const juce::String& serial);
-    void handleAppSuspend();
-    void handleAppResume();
+    void handleAppSuspend() override;
+    void handleAppResume() override;
 
     juce::ApplicationCommandTarget* getNextApplicationCommandTarget (juce::ApplicationCommandTarget* target) override;
     juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }

@@ -5,6 +5,7 @@
 #include "devices/StudioOutgoingEncoderActionManager.h"
 #include "diagnostics/AppUpdateCoordinator.h"
 #include "shell/IMainComponentLifecycle.h"
+#include "shell/IMixerContainerPage.h"
 #include "shell/INextApplicationCommandTarget.h"
 #include "shell/MainButtonBar.h"
 #include "shell/MainComponentParts.h"
@@ -116,12 +117,12 @@ public:
 
     // The automatic default-device timer belongs to the mixing lifecycle; until it is built there
     // is no timer to stop.
-    void stopAutoDeviceTimer() override {}
+    void stopAutoDeviceTimer() override;
 
     // The Studio settings page's link channel changes: the mixer pages of a Studio that clocks
     // the mixer answer them, and none is built yet.
-    void studioLinkChannelCountChanged() override {}
-    void studioLinkChannelCountChangeIncoming() override {}
+    void studioLinkChannelCountChanged() override;
+    void studioLinkChannelCountChangeIncoming() override;
 
     // AppUpdateCoordinator::Listener
     void appUpdateRoutineComplete() override;
@@ -129,6 +130,7 @@ public:
 
     // The mixing-device manager
     void mixerClockSourceDeviceUpdated() override;
+    void mixingAboutToBeSuspendedForHW (HardwareType type) override;
     void mixerDeviceRemoved() override;
     void proceedWithoutMixing() override;
     /** The busy test: the registry's firmware update. */
@@ -184,6 +186,7 @@ public:
     SystemSettingsContainerComponent* getSystemSettingsContainer() const noexcept { return systemSettingsContainer.get(); }
     MixScreenSettingsContainer* getMixScreenSettingsContainer() const noexcept { return mixScreenSettingsContainer.get(); }
     MIXComponentBase* getDisplaySettingsPage() const noexcept { return displaySettingsPage.get(); }
+    MIXComponentBase* getMixerContainer() const noexcept { return mixerContainer.get(); }
     DeviceSettingsContainer* getMicSettingsContainer() const noexcept { return deviceSettings.mic.get(); }
     DeviceSettingsContainer* getStudioSettingsContainer() const noexcept { return deviceSettings.studio.get(); }
     DeviceSettingsContainer* getHeadsetSettingsContainer() const noexcept { return deviceSettings.headset.get(); }
@@ -214,6 +217,10 @@ private:
     void wireDeviceSettingsPages();
     void addMixScreenSettingsPage();
     void addDisplaySettingsPage();
+    void addMixerContainer();
+    bool studioMixesWithAMixScreen() const;
+    /** The Mix Screen set-up when a Mix Screen takes part in mixing. */
+    void setUpMixScreenMixing (bool initializeAssignments);
     void addToolbarComponent();
     void addDongleNotice();
     void addUSBClasses();
@@ -285,6 +292,8 @@ private:
     std::unique_ptr<WelcomeLandingComponent> welcomeLanding;
     std::shared_ptr<MixScreenSettingsContainer> mixScreenSettingsContainer;
     std::shared_ptr<IButtonBrightnessDimmer> mixerScreenDimmer;
+    std::shared_ptr<MIXComponentBase> mixerContainer; // "mixerAssignments"; null when not built
+    IMixerContainerPage* mixerContainerPage = nullptr;
     std::shared_ptr<MIXComponentBase> displaySettingsPage;
     IDisplaySettingsPage* displaySettings = nullptr;
     DeviceSettingsPages deviceSettings;

@@ -57,6 +57,8 @@ void MainComponent::setNewConnectedHeadsetList (std::vector<juce::String> serial
     if (headsetOSDeviceNameProvider != nullptr)
         headsetOSDeviceNameProvider->addListOfHeadsetsAndDetermineOperatingSystemNames (serials);
     connectedHeadsetSerialNumbers = std::move (serials);
+    if (mixerContainerPage != nullptr)
+        mixerContainerPage->setListOfConnectedHeadsets (mergedConnectedHeadsetSerialNumbers());
 }
 
 void MainComponent::setNewConnectedDongleList (std::map<juce::String, juce::String> links)
@@ -69,6 +71,8 @@ void MainComponent::setNewConnectedDongleList (std::map<juce::String, juce::Stri
     if (headsetOSDeviceNameProvider != nullptr)
         headsetOSDeviceNameProvider->addListOfHeadsetsAndDetermineOperatingSystemNames (linkedHeadsets);
     dongleHeadsetSerialNumbers = std::move (linkedHeadsets);
+    if (mixerContainerPage != nullptr)
+        mixerContainerPage->setListOfConnectedHeadsets (mergedConnectedHeadsetSerialNumbers());
 }
 
 void MainComponent::setNewConnectedMixScreen (const juce::String&) { JUCE_ASSERT_MESSAGE_THREAD }
@@ -208,9 +212,62 @@ void MainComponent::mixerClockSourceDeviceUpdated()
         }
         if (type != HardwareType::Mix && mixing.resetThreads != nullptr)
             mixing.resetThreads->mixerClockSourceChanged (type);
+
+        // Whatever clocks the mixer, a connected Mix Screen mixes on its page.
+        const bool mixScreenPresent = mixing.clockSource != nullptr && mixing.clockSource->isMixScreenPresent();
+        if (mixScreenPresent && mixerContainerPage != nullptr && type != HardwareType::None && type != HardwareType::Mix)
+        {
+            setUpMixScreenMixing (type != HardwareType::MixScreen);
+            mixerContainerPage->routeMixScreenEncoders (routes);
+        }
     }
     if (profilesContainer != nullptr)
         profilesContainer->setMixerProfileListVisible (clockSource().type != HardwareType::None);
+}
+
+void MainComponent::setUpMixScreenMixing (bool initializeAssignments)
+{
+    mixerContainerPage->enableMixingForMixScreen();
+    if (mixing.clockSource != nullptr)
+        mixerContainerPage->setMixerControl (mixing.clockSource->getActiveMixerControl());
+    const auto loaded = profilesContainer != nullptr ? profilesContainer->getLoadedMixerProfile() : nullptr;
+    if (auto* profiles = dynamic_cast<IProfileSelectionUpdateListener*> (mixerContainer.get()); profiles != nullptr && loaded != nullptr)
+        profiles->updateMixerProfileSelection (loaded);
+    if (initializeAssignments)
+        mixerContainerPage->initializeAssignments();
+    if (auto* display = dynamic_cast<IProfileSelectionUpdateListener*> (displaySettingsPage.get()); display != nullptr && loaded != nullptr)
+        display->updateMixerProfileSelection (loaded);
+}
+
+void MainComponent::mixingAboutToBeSuspendedForHW (HardwareType type)
+{
+    // The Mic, Studio and Headset mixer pages stop theirs once they exist.
+    if (type == HardwareType::MixScreen && mixerContainerPage != nullptr)
+        mixerContainerPage->stopMixScreenMixing();
+}
+
+void MainComponent::stopAutoDeviceTimer()
+{
+    if (mixerContainerPage != nullptr)
+        mixerContainerPage->stopAutoDeviceTimer();
+}
+
+bool MainComponent::studioMixesWithAMixScreen() const
+{
+    return mixing.clockSource != nullptr && mixing.clockSource->getActiveMixerClockSourceDevice().type == HardwareType::Studio
+           && mixing.clockSource->isMixScreenPresent() && mixerContainerPage != nullptr;
+}
+
+void MainComponent::studioLinkChannelCountChanged()
+{
+    if (studioMixesWithAMixScreen())
+        mixerContainerPage->studioLinkChannelCountChanged();
+}
+
+void MainComponent::studioLinkChannelCountChangeIncoming()
+{
+    if (studioMixesWithAMixScreen())
+        mixerContainerPage->studioLinkChannelCountChangeIncoming();
 }
 
 void MainComponent::mixerDeviceRemoved()
@@ -241,6 +298,8 @@ void MainComponent::handleAppSuspend()
     ++suspendResumeGeneration; // a resume still waiting does nothing now
     if (mixing.management != nullptr)
         mixing.management->setSuspended (true);
+    if (mixerContainerPage != nullptr)
+        mixerContainerPage->handleAppSuspend();
     // The pages stop and note what they show before the teardown takes their devices away.
     for (auto* container : { micContainer.get(), studioContainer.get() })
         if (container != nullptr)
@@ -264,6 +323,8 @@ void MainComponent::handleAppResume()
             return;
         if (self->deviceConnectionManagement != nullptr)
             self->deviceConnectionManagement->handleAppResume();
+        if (self->mixerContainerPage != nullptr)
+            self->mixerContainerPage->handleAppResume();
         for (auto* container : { self->micContainer.get(), self->studioContainer.get() })
             if (container != nullptr)
                 container->resume();
@@ -288,14 +349,22 @@ bool MainComponent::isFirmwareUpdateInProgress()
 
 juce::ApplicationCommandTarget* MainComponent::getNextCommandTarget()
 {
-    // The mixing page and the Mic, Studio and Headset mixer pages come before the drawer once
-    // they exist.
+    // The mixing page comes before the drawer; the Mic, Studio and Headset mixer pages will join
+    // between them once they exist.
+    if (mixerContainerPage != nullptr)
+        if (auto* first = mixerContainerPage->getNextApplicationCommandTarget (nullptr))
+            return first;
     return profilesContainer != nullptr ? profilesContainer->getNextApplicationCommandTarget (nullptr) : nullptr;
 }
 
 juce::ApplicationCommandTarget* MainComponent::getNextApplicationCommandTarget (juce::ApplicationCommandTarget* current)
 {
-    return current == nullptr ? getNextCommandTarget() : nullptr;
+    if (current == nullptr)
+        return getNextCommandTarget();
+    // What follows the mixing page (which asks with itself) is the drawer's first target.
+    if (mixerContainer != nullptr && current == dynamic_cast<juce::ApplicationCommandTarget*> (mixerContainer.get()))
+        return profilesContainer != nullptr ? profilesContainer->getNextApplicationCommandTarget (nullptr) : nullptr;
+    return nullptr;
 }
 
 void MainComponent::UpdateHotkeyAssignmentUI()

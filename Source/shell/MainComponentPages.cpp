@@ -199,9 +199,20 @@ void MainComponent::standAloneControlButtonPressed (const juce::String& controlI
 
 void MainComponent::standAloneMixerButtonPressed (bool fromClick)
 {
-    // The mixer pages are not built yet: whatever mixes, the bar opens the first page that is not
-    // the mixer's; with nothing mixing after the first check, a click offers to enable mixing.
-    const bool nothingMixes = mixing.clockSource == nullptr || mixing.clockSource->getActiveMixerClockSourceDevice().type == HardwareType::None;
+    // A connected Mix Screen mixes on the mixing page, whatever clocks the mixer. The Mic, Studio
+    // and Headset mixer pages are not built yet: without a Mix Screen the bar opens the first page
+    // that is not the mixer's; with nothing mixing after the first check, a click offers to enable
+    // mixing.
+    const auto clock = mixing.clockSource != nullptr ? mixing.clockSource->getActiveMixerClockSourceDevice() : IMixerClockSourceControl::ClockSourceDevice {};
+    if (mixerContainer != nullptr && clock.type != HardwareType::None && clock.type != HardwareType::Mix && mixing.clockSource->isMixScreenPresent())
+    {
+        hideFamilies ({ Family::mic, Family::studio, Family::headset });
+        showPageOf (mixPages, mixerContainer->getName(), clock.type == HardwareType::Mic ? juce::String() : clock.serialNumber);
+        updateWelcomePage();
+        resized();
+        return;
+    }
+    const bool nothingMixes = clock.type == HardwareType::None;
     if (nothingMixes && fromClick && mixing.management != nullptr && mixing.management->isMixingFirstHardwareCheckDone()
         && ! mixing.clockSource->isMixScreenPresent())
         showEnableMixingDialog();

@@ -694,16 +694,7 @@ TEST_F (KnobStrip, MuteToAllOnAMicStripMutesTheTickedMakersInputDevice)
 
 TEST_F (KnobStrip, TheCapturePollFiltersAndATickedLineInIsHeardAtTheKnobsGain)
 {
-    // The line input at the plug-in's rate, so its samples pass unchanged.
-    auto line = casim::stereoDevice ("Line In", "line-in-2c90");
-    line.output.streams = {};
-    line.input.volume = casim::VolumeControls::None;
-    line.output.volume = casim::VolumeControls::None;
-    line.input.hasMute = false;
-    line.sampleRate = kPlugInRate;
-    ASSERT_TRUE (casim::updateDevice (line));
-    const auto tone = casim::Signal::sine (437.3, 0.5f);
-    ASSERT_TRUE (casim::setInputSignal ("line-in-2c90", -1, tone));
+    const auto tone = playLineIn();
     settle();
 
     auto f = faderRecord (K::Hardware, "Hardware", 0.5f, 0.5f);

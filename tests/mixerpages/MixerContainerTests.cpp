@@ -312,6 +312,14 @@ TEST_F (MixerContainer, TheHandOverReachesTheManagerTheAssignmentsTabAndTheRouti
     EXPECT_FALSE (tab.linkPanel->isVisible());
     EXPECT_EQ (c.getAppAssignmentsManager()->getHardwareType(), HardwareType::Mic);
 
+    // Mixing suspended for the Mix Screen: checks and tick stop; the next set-up starts them.
+    c.stopMixScreenMixing();
+    EXPECT_FALSE (c.getAppAssignmentsManager()->isThreadRunning());
+    EXPECT_FALSE (c.getMixScreenPage()->getCentralTiming().isThreadRunning());
+    c.setMixerControl (studio);
+    EXPECT_TRUE (c.getAppAssignmentsManager()->isThreadRunning());
+    EXPECT_TRUE (c.getMixScreenPage()->getCentralTiming().isThreadRunning());
+
     // Without a Mix Screen page nothing moves.
     c.setNewMixScreenSerialNumberAndName ({}, {});
     c.setMixerControl (studio);
@@ -319,5 +327,5 @@ TEST_F (MixerContainer, TheHandOverReachesTheManagerTheAssignmentsTabAndTheRouti
     c.setStudioAppAssignmentLists ({ { "Player", 1 } }, {});
     c.olvexLinkNotResponding();
     c.setListOfConnectedHeadsets ({});
-    EXPECT_EQ (c.getAppAssignmentsManager()->getHardwareType(), HardwareType::Mic);
+    EXPECT_EQ (c.getAppAssignmentsManager()->getHardwareType(), HardwareType::Studio);
 }

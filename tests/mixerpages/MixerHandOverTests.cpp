@@ -35,20 +35,6 @@ struct LevelsMixer : PageMixer
     std::map<std::pair<K, Out>, float> levels;
 };
 
-/** A line input at the plug-in's rate playing a tone, so its samples pass unchanged. */
-casim::Signal playLineIn()
-{
-    auto line = casim::stereoDevice ("Line In", "line-in-2c90");
-    line.output.streams = {};
-    line.input.volume = casim::VolumeControls::None;
-    line.output.volume = casim::VolumeControls::None;
-    line.input.hasMute = false;
-    line.sampleRate = kPlugInRate;
-    EXPECT_TRUE (casim::updateDevice (line));
-    auto tone = casim::Signal::sine (437.3, 0.5f);
-    EXPECT_TRUE (casim::setInputSignal ("line-in-2c90", -1, tone));
-    return tone;
-}
 } // namespace
 
 TEST_F (MixerPageTest, AHandOverMovesStripsPanelsAndRoutesToTheNewMixerAndTheLineInIsHeardAgain)
