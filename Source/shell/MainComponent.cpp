@@ -540,11 +540,9 @@ void MainComponent::addProfileListeners()
     if (profilesContainer == nullptr)
         return;
     profilesContainer->addMixerProfileSelectionUpdateListener (this);
+    // Mixer profiles reach the mixing page through this component.
     if (auto* mixingPage = as<IProfileSelectionUpdateListener> (mixerContainer.get()))
-    {
         profilesContainer->addDeviceProfileSelectionUpdateListener (mixingPage);
-        profilesContainer->addMixerProfileSelectionUpdateListener (mixingPage);
-    }
     if (auto* display = as<IProfileSelectionUpdateListener> (displaySettingsPage.get()))
         profilesContainer->addDeviceProfileSelectionUpdateListener (display);
     for (auto* container : { micContainer.get(), studioContainer.get() })

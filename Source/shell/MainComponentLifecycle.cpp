@@ -379,7 +379,17 @@ void MainComponent::UpdateHotkeyAssignmentUI()
     systemSettingsContainer->getSystemSettings().resized();
 }
 
-void MainComponent::updateMixerProfileSelection (std::shared_ptr<juce::ValueTree>) {}
+void MainComponent::updateMixerProfileSelection (std::shared_ptr<juce::ValueTree> profile)
+{
+    // The first page with a mixer view takes it: the mixing page (and then the display page); the
+    // Mic, Studio and Headset mixer pages will follow once they exist.
+    if (mixerContainerPage == nullptr || ! mixerContainerPage->hasMixScreenPage())
+        return;
+    if (auto* mixingPage = dynamic_cast<IProfileSelectionUpdateListener*> (mixerContainer.get()))
+        mixingPage->updateMixerProfileSelection (profile);
+    if (auto* display = dynamic_cast<IProfileSelectionUpdateListener*> (displaySettingsPage.get()))
+        display->updateMixerProfileSelection (profile);
+}
 
 void MainComponent::appUpdateRoutineComplete()
 {

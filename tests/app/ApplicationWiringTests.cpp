@@ -781,6 +781,8 @@ TEST_F (ApplicationWiring, TheMixingPageOpensFromTheBarsMixerControlAndAMixEntry
     EXPECT_TRUE (container->getMixScreenRoutingPanel()->isVisible());
     EXPECT_FALSE (mixPage->isVisible());
     test::saveSnapshot (test::renderComponent (m, 1400, 750), "app_mixing_suite");
+    container->getMixScreenRoutingPanel()->getTabs().setCurrentTabIndex (1);
+    test::saveSnapshot (test::renderComponent (m, 1400, 750), "app_mixing_suite_routing_table");
 
     // The Mix's entry: its page with its source panel.
     auto* entry = bar.findControl (mixSerial);
