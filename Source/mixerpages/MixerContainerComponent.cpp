@@ -1,5 +1,6 @@
 #include "MixerContainerComponent.h"
 
+#include "systemaudio/MacAppDeviceAssignments.h"
 #include "systemaudio/MacDriverSettings.h"
 #include "usb/IWinUsbDeviceInterfaceProvider.h"
 
@@ -460,4 +461,30 @@ void MixerContainerComponent::stopAutoDeviceTimer()
 {
     if (mixScreenPage != nullptr)
         mixScreenPage->stopDefaultDeviceUpkeep();
+}
+
+bool MixerContainerComponent::reapplyApplicationAssignments()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (mixScreenPage == nullptr || mixScreenPage->getMixingDeviceType() == HardwareType::Mix)
+        return false;
+    const auto device = MixerAppAssignmentsManager::getMixerTypeString (mixScreenPage->getMixingDeviceType());
+    auto& service = MacMixScreenAppDeviceAssignmentsSingleton::getInstance();
+    for (auto& s : mixScreenPage->getStrips())
+    {
+        auto* strip = dynamic_cast<MixScreenMixerKnobAppUI*> (s.get());
+        if (strip == nullptr)
+            continue;
+        const auto knob = strip->getKnobType();
+        if (knob < olvexMixerKnobTypes::Chat || knob > olvexMixerKnobTypes::Aux2)
+            continue;
+        const auto channel = MixerAppAssignmentsManager::getKnobAssignmentString (knob);
+        for (auto& application : strip->getListOfItemNames())
+        {
+            service.setApplicationAudioOutputToThisOLVEXDevice (application, channel, device, true);
+            mixScreenPage->applicationAssignmentChange (knob, application);
+            strip->getSourceList().appAssigned (application);
+        }
+    }
+    return true;
 }

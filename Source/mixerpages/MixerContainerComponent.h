@@ -105,6 +105,7 @@ public:
             mixScreenRoutingPanel->driverProfileChanged();
     }
     void stopMixScreenMixing() override;
+    bool reapplyApplicationAssignments() override;
     void stopAutoDeviceTimer() override;
 
     // --- profiles, sources, names ----------------------------------------------------------------

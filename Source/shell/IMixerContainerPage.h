@@ -37,6 +37,9 @@ public:
     /** Mixing is about to be suspended for the Mix Screen: the assignment checks and the page's
         tick stop until the next set-up. */
     virtual void stopMixScreenMixing() {}
+    /** The mixing device came back: the applications listed on the Mix Screen page's knobs are routed
+        to their channels again. False when the page has no view to do it (none, or a Mix mixes). */
+    virtual bool reapplyApplicationAssignments() { return false; }
     /** Stops the Mix Screen page's default-device upkeep. */
     virtual void stopAutoDeviceTimer() {}
     virtual bool hasMixScreenPage() const { return false; }

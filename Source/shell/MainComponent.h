@@ -131,6 +131,7 @@ public:
     // The mixing-device manager
     void mixerClockSourceDeviceUpdated() override;
     void mixingAboutToBeSuspendedForHW (HardwareType type) override;
+    void mixerDeviceReconnected() override;
     void mixerDeviceRemoved() override;
     void proceedWithoutMixing() override;
     /** The busy test: the registry's firmware update. */

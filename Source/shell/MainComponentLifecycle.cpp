@@ -246,6 +246,13 @@ void MainComponent::mixingAboutToBeSuspendedForHW (HardwareType type)
         mixerContainerPage->stopMixScreenMixing();
 }
 
+void MainComponent::mixerDeviceReconnected()
+{
+    // The Mic, Studio and Headset mixer views will be asked in turn once they exist.
+    if (mixerContainerPage != nullptr)
+        mixerContainerPage->reapplyApplicationAssignments();
+}
+
 void MainComponent::stopAutoDeviceTimer()
 {
     if (mixerContainerPage != nullptr)

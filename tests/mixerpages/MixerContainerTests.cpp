@@ -2,6 +2,7 @@
 // page, profiles, strip controls, sleep and wake, the command chain and the hand-over through it,
 // with simulated controllers and the plug-in in the simulated audio server.
 #include "MixerPageFixture.h"
+#include "../mixer/AppAssignmentsTestSupport.h"
 
 #include "diagnostics/SoftwareManager.h"
 #include "mixerpages/MixerContainerComponent.h"
@@ -328,4 +329,26 @@ TEST_F (MixerContainer, TheHandOverReachesTheManagerTheAssignmentsTabAndTheRouti
     c.olvexLinkNotResponding();
     c.setListOfConnectedHeadsets ({});
     EXPECT_EQ (c.getAppAssignmentsManager()->getHardwareType(), HardwareType::Studio);
+}
+
+TEST_F (MixerContainer, AReconnectedMixingDeviceGetsTheApplicationsListedOnTheKnobsBack)
+{
+    auto& c = *container;
+    EXPECT_FALSE (c.reapplyApplicationAssignments()) << "no Mix Screen page";
+    enableMixScreen();
+    c.updateMixerProfileSelection (savedProfile (*screenModel (unlocked ({ K::Chat, K::Mic, K::Aux2 }))));
+    auto strips = c.getMixScreenPage()->getStrips();
+    ASSERT_EQ (strips.size(), 3u);
+    auto& chat = dynamic_cast<MixScreenMixerKnobAppUI&> (*strips[0]);
+    auto& aux = dynamic_cast<MixScreenMixerKnobAppUI&> (*strips[2]);
+    chat.getSourceList().appAssigned ("Player");
+    aux.getSourceList().appAssigned ("Synth");
+
+    // The device went and came back: the plug-in lost the routes; the page puts them back.
+    auto& service = assignmentService();
+    resetAssignmentService();
+    EXPECT_TRUE (c.reapplyApplicationAssignments());
+    EXPECT_EQ (service.channelOn ("Player", "Mix Screen"), 3);
+    EXPECT_EQ (service.channelOn ("Synth", "Mix Screen"), 9);
+    EXPECT_EQ (chat.getListOfItemNames(), (std::vector<juce::String> { "Player" })) << "listed once";
 }
