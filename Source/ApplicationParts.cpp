@@ -9,6 +9,7 @@
 #include "mixer/MixerDataFactory.h"
 #include "mixerpages/MixerContainerComponent.h"
 #include "mixerpages/MixerScreenDimmer.h"
+#include "mixerpages/StudioTwoPCLinkCoordinator.h"
 #include "screen/OSDComponentContainer.h"
 #include "registry/FirmwareBatch.h"
 #include "shell/Main.h"
@@ -118,6 +119,11 @@ MixingServices ApplicationParts::createMixingServices (juce::Component& parent, 
     services.mixerState = manager.get();
     services.management = manager;
     return services;
+}
+
+std::unique_ptr<IStudioLinkCoordinatorWiring> ApplicationParts::createStudioTwoPCLinkCoordinator()
+{
+    return std::make_unique<StudioTwoPCLinkCoordinator>();
 }
 
 std::shared_ptr<IButtonBrightnessDimmer> ApplicationParts::createScreenDimmer()

@@ -38,6 +38,8 @@ public:
     /** The Mic's, the Studio's and the Headset's settings pages; the Studio's republishes its
         virtual devices through the driver settings. */
     DeviceSettingsPages createDeviceSettingsPages (const DeviceSettingsPageArguments& arguments) override;
+    /** The Studio's two-computer link coordinator. */
+    std::unique_ptr<IStudioLinkCoordinatorWiring> createStudioTwoPCLinkCoordinator() override;
     /** The Mix Screen's display dimmer. */
     std::shared_ptr<IButtonBrightnessDimmer> createScreenDimmer() override;
     /** The display settings page with the Mix Screen's renderer, on the shell's dimmer. */

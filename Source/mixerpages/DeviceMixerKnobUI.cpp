@@ -1,6 +1,7 @@
 #include "DeviceMixerKnobUI.h"
 
 #include "KnobTypeStrings.h"
+#include "HeadsetMixerKnobUI.h"
 #include "MixScreenMixerKnobAppUI.h"
 #include "MixerPageIcons.h"
 #include "shell/INextApplicationCommandTarget.h"
@@ -33,16 +34,24 @@ juce::String linkTooltip (bool linked)
 {
     return linked ? TRANS ("Un-link Personal and Audience Mix sliders") : TRANS ("Link Personal and Audience Mix sliders");
 }
+
+// The Studio's faders are drawn as the Mic's.
+HardwareType sliderTypeFor (DeviceMixerKnobUI::PageKind kind)
+{
+    return kind == DeviceMixerKnobUI::PageKind::headset ? HardwareType::Headset : HardwareType::Mic;
+}
 } // namespace
 
 DeviceMixerKnobUI::DeviceMixerKnobUI (std::shared_ptr<faderData> record, CustomLookAndFeel* look, IListeningDeviceUI* listeningDeviceUI,
                                       olvexMixerKnobTypes kind, const SharedMixerControl& mixer, std::shared_ptr<SourceNameList> names,
-                                      juce::DragAndDropContainer* container, INextApplicationCommandTarget* next, HardwareType sliderType,
-                                      std::shared_ptr<IAppDeviceAssignments> assignments)
-    : MixerKnobAppUIBase (std::move (record), look, sliderType, nullptr, listeningDeviceUI), knobType (kind), mixerControl (mixer),
+                                      juce::DragAndDropContainer* container, INextApplicationCommandTarget* next, PageKind page,
+                                      std::shared_ptr<IAppDeviceAssignments> assignments, IAudioRouterFactory& routerFactory)
+    : MixerKnobAppUIBase (std::move (record), look, sliderTypeFor (page), nullptr, listeningDeviceUI), knobType (kind), mixerControl (mixer),
       sourceNameList (std::move (names)),
       appDeviceAssignments (assignments != nullptr ? std::move (assignments) : std::make_shared<MacAppDeviceAssignments>()),
-      dragContainer (container), nextCommandTarget (next)
+      pageKind (page), systemAudio (std::make_shared<SystemAudioControl>()),
+      routing (std::make_unique<StripInputRouting> (routerFactory, knobstrips::mixerInputName (kind))), dragContainer (container),
+      nextCommandTarget (next)
 {
     auto& f = *getFader();
     if (sourceNameList != nullptr)
@@ -143,10 +152,14 @@ DeviceMixerKnobUI::DeviceMixerKnobUI (std::shared_ptr<faderData> record, CustomL
             else
                 m->setInputVolume (knobType, o == Out::PersonalMix ? f.mixerHPLevel : f.mixerBroadcastLevel, o, volumeSources::construction);
     }
+
+    timerCallback();
 }
 
 DeviceMixerKnobUI::~DeviceMixerKnobUI()
 {
+    stopTimer();
+    StripInputRouting::release (std::move (routing)); // the routes, their checks and pending re-attempts end
     if (sourceNameList != nullptr)
         sourceNameList->removeListener (this);
     viewport.setViewedComponent (nullptr, false);
@@ -344,12 +357,6 @@ void DeviceMixerKnobUI::audioSourceDisplayNameChanged (const juce::String& inter
     sourceList->appDisplayNameChanged (internalName);
 }
 
-void DeviceMixerKnobUI::applicationDroppedHereFromOtherMixer (const juce::String& application, bool)
-{
-    if (listener != nullptr)
-        listener->applicationAssignmentChange (knobType, application);
-}
-
 bool DeviceMixerKnobUI::offersAssignMenu() const noexcept
 {
     return knobType != K::Mic && knobType != K::Hardware && knobType != K::Hardware2 && appDeviceAssignments != nullptr;
@@ -367,6 +374,182 @@ std::function<void (int)> DeviceMixerKnobUI::assignMenuResultHandler (std::vecto
         if (strip != nullptr && result >= 1 && result <= (int) names.size())
             strip->applicationDroppedHereFromOtherMixer (names[(size_t) result - 1], false);
     };
+}
+
+//==============================================================================
+// Input devices routed into the strip's mixer input
+
+HardwareType DeviceMixerKnobUI::routerHardwareType() const
+{
+    switch (pageKind)
+    {
+        case PageKind::studio: return HardwareType::Studio;
+        case PageKind::mic: return HardwareType::Mic;
+        case PageKind::headset: break;
+    }
+    auto m = mixerControl.get();
+    return m != nullptr ? m->getHardwareType() : HardwareType::Headset;
+}
+
+bool DeviceMixerKnobUI::routeDeviceToThisMixerInput (const juce::String& device)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (device.isNotEmpty())
+    {
+        auto& routed = getFader()->routedDevices;
+        if (! routed.contains (device))
+            routed.add (device);
+        // A start that fails keeps the router and the name: the device stays ticked and is routed
+        // again when the page next applies the profile.
+        routing->route (device, routerHardwareType());
+    }
+    if (! stripReloading)
+        recordChanged();
+    return true;
+}
+
+void DeviceMixerKnobUI::stopRoutingDeviceToThisMixerInput (const juce::String& device)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (device.isEmpty() || ! routing->stop (device))
+        return;
+    auto& routed = getFader()->routedDevices;
+    if (const int first = routed.indexOf (device); first >= 0)
+        routed.remove (first);
+    recordChanged();
+}
+
+void DeviceMixerKnobUI::reAtttemptRouting (const juce::String& device)
+{
+    routing->reAtttemptRouting (device);
+}
+
+int DeviceMixerKnobUI::getRoutedDeviceOverruns (const juce::String& device)
+{
+    return routing->getRoutedDeviceOverruns (device);
+}
+
+std::vector<juce::String> DeviceMixerKnobUI::listableInputDevices (const std::vector<juce::String>& captureDevices, PageKind kind,
+                                                                   olvexMixerKnobTypes type)
+{
+    const auto own = kind == PageKind::studio ? juce::StringArray ("OLVEX Studio")
+                     : kind == PageKind::mic  ? juce::StringArray ("OLVEX Mic")
+                                              : juce::StringArray ("OLVEX Headset", "OLVEX Headset Wireless");
+    std::vector<juce::String> kept;
+    for (auto& name : captureDevices)
+    {
+        const bool isOwn = std::any_of (own.begin(), own.end(), [&] (auto& o) { return name.contains (o); });
+        // The microphone strip offers the page's own device only as the microphone it is.
+        if (! isOwn || (type == K::Mic && name.startsWith ("Microphone")))
+            kept.push_back (name);
+    }
+    return MixerSourceListPoll::dropOlvexVirtualInputs (kept);
+}
+
+void DeviceMixerKnobUI::selectOwnMicrophone()
+{
+    switch (pageKind)
+    {
+        case PageKind::studio: sourceList->selectStudioMic(); break;
+        case PageKind::mic: sourceList->selectOlvexMic(); break;
+        case PageKind::headset:
+            if (! sourceList->selectDongleMic())
+                sourceList->selectHeadsetMic();
+            break;
+    }
+}
+
+void DeviceMixerKnobUI::timerCallback()
+{
+    if (! knobstrips::isInputKnob (knobType))
+        return;
+    auto& f = *getFader();
+    std::vector<juce::String> captureDevices;
+    if (systemAudio->audioDeviceDiscovery != nullptr)
+        captureDevices = systemAudio->audioDeviceDiscovery->getListOfCaptureDevices();
+    const auto listed = listableInputDevices (captureDevices, pageKind, knobType);
+    if (routing->pollSawChange (listed, f.routedDevices))
+    {
+        sourceList->setListOfItems (listed, std::vector<juce::String> (f.routedDevices.begin(), f.routedDevices.end()));
+        if (knobType == K::Mic && f.firstTimeFaderLoad)
+        {
+            selectOwnMicrophone();
+            f.firstTimeFaderLoad = false;
+            recordChanged();
+        }
+        resized();
+    }
+    startTimer (capturePollMs);
+}
+
+//==============================================================================
+// Applications dropped on the strip or moved to it from another strip's list
+
+void DeviceMixerKnobUI::assignApplication (const juce::String& application, const juce::String& channel)
+{
+    switch (pageKind)
+    {
+        case PageKind::studio: appDeviceAssignments->setApplicationAudioOutputToThisOLVEXDevice (application, channel, "Studio", true); break;
+        case PageKind::mic: appDeviceAssignments->setApplicationAudioOutputToThisOLVEXDevice (application, channel, "Mic", true); break;
+        case PageKind::headset: HeadsetMixerKnobUI::assignAppToHeadsetOutput (*appDeviceAssignments, application, channel); break;
+    }
+}
+
+// The Studio tries even the empty channel (the table refuses it) and tells the list and the page;
+// the Mic and Headset pages ignore a strip without a channel.
+void DeviceMixerKnobUI::applicationDroppedHereFromOtherMixer (const juce::String& application, bool secondPCApp)
+{
+    if (knobstrips::isInputKnob (knobType))
+        return;
+    const auto channel = knobstrips::applicationChannel (knobType);
+    if (pageKind == PageKind::studio && secondPCApp)
+    {
+        if (listener != nullptr)
+            listener->applicationAssignmentChange (knobType, application);
+        return;
+    }
+    if (pageKind != PageKind::studio && channel.isEmpty())
+        return;
+    if (appDeviceAssignments != nullptr)
+        assignApplication (application, channel);
+    if (listener != nullptr)
+        listener->applicationAssignmentChange (knobType, application);
+    sourceList->appAssigned (application);
+}
+
+bool DeviceMixerKnobUI::isInterestedInDragSource (const SourceDetails& details)
+{
+    if (knobstrips::isInputKnob (knobType) || knobType == K::OlvexMic)
+        return false;
+    const auto item = knobstrips::draggedApplication (details);
+    if (! item)
+        return false;
+    if (pageKind != PageKind::studio)
+        return true;
+    const bool linkIn = (int) knobType >= (int) K::LinkIn1 && (int) knobType <= (int) K::LinkIn4;
+    return linkIn || ! item->secondPCApp;
+}
+
+void DeviceMixerKnobUI::itemDropped (const SourceDetails& details)
+{
+    if (knobstrips::isInputKnob (knobType))
+        return;
+    const auto item = knobstrips::draggedApplication (details);
+    if (! item)
+        return;
+    const auto channel = knobstrips::applicationChannel (knobType);
+    if (pageKind == PageKind::studio && item->secondPCApp)
+    {
+        if (listener != nullptr)
+            listener->applicationAssignmentChange (knobType, item->name);
+        return;
+    }
+    if (appDeviceAssignments == nullptr || (pageKind != PageKind::studio && channel.isEmpty()))
+        return;
+    assignApplication (item->name, channel);
+    sourceList->appAssigned (item->name);
+    if (listener != nullptr)
+        listener->applicationAssignmentChange (knobType, item->name);
 }
 
 //==============================================================================

@@ -4,16 +4,21 @@
 // and three recording tracks) of the page's software mixer. The strip links the faders, is renamed,
 // deleted and dragged by its grip, and offers its mute as a hotkey command. The listening-device
 // strip (knob type 2) drives the personal panel's devices A and B instead and has a plain "Mute".
-// The three page classes differ only by the hardware type of their faders and their listener.
-// Message thread.
+// The input strips route the input devices ticked in their list into their mixer input and poll the
+// capture devices; the other strips take applications dropped on them onto their channel. The three
+// page classes differ by their page kind (PageKind) and their listener. Message thread, but for
+// getRoutedDeviceOverruns.
 #include "KnobStripHeader.h"
 #include "MixScreenInputPeakMeter.h"
 #include "MixScreenMixerInfoList.h"
 #include "MixerKnobAppUIBase.h"
 #include "MuteModeButton.h"
 #include "SharedMixerControl.h"
+#include "StripInputRouting.h"
+#include "common/ClockTimer.h"
 #include "common/IAppDeviceAssignments.h"
 #include "mixer/SourceNameList.h"
+#include "systemaudio/SystemAudioControl.h"
 
 #include <JuceHeader.h>
 
@@ -26,8 +31,10 @@ class INextApplicationCommandTarget;
 class DeviceMixerKnobUI : public MixerKnobAppUIBase,
                           public juce::Button::Listener,
                           public MixScreenMixerInfoList::Listener,
+                          public olvex::ClockTimer,
                           public MuteModeButton::Listener,
                           public IRoutingTableStateChecker,
+                          public juce::DragAndDropTarget,
                           public SourceNameList::Listener,
                           public juce::ApplicationCommandTarget
 {
@@ -45,12 +52,22 @@ public:
         virtual void colourbarChange (const olvexMixerKnobTypes&) {}
     };
 
+    /** The device kind of the page, which picks the class's routers, own devices and assignments. */
+    enum class PageKind
+    {
+        mic,
+        studio,
+        headset
+    };
+
     static constexpr juce::uint32 monitorMutedTextColour = 0xffdb363d;
+    static constexpr int capturePollMs = 3000;
 
     DeviceMixerKnobUI (std::shared_ptr<faderData> fader, CustomLookAndFeel* look, IListeningDeviceUI* listeningDeviceUI,
                        olvexMixerKnobTypes knobType, const SharedMixerControl& mixerControl, std::shared_ptr<SourceNameList> sourceNames,
-                       juce::DragAndDropContainer* dragContainer, INextApplicationCommandTarget* nextCommandTarget, HardwareType sliderType,
-                       std::shared_ptr<IAppDeviceAssignments> appAssignments = nullptr);
+                       juce::DragAndDropContainer* dragContainer, INextApplicationCommandTarget* nextCommandTarget, PageKind pageKind,
+                       std::shared_ptr<IAppDeviceAssignments> appAssignments = nullptr,
+                       IAudioRouterFactory& routerFactory = IAudioRouterFactory::platform());
     ~DeviceMixerKnobUI() override;
 
     // What the page sets and reads.
@@ -99,9 +116,28 @@ public:
 
     // Sources.
     void audioSourceDisplayNameChanged (const juce::String& internalName) override;
-    bool routeDeviceToThisMixerInput (const juce::String&) override { return false; }
-    void stopRoutingDeviceToThisMixerInput (const juce::String&) override {}
+    PageKind getPageKind() const noexcept { return pageKind; }
+    /** The strip's own facade; its device discovery lists the capture devices the poll offers. */
+    SystemAudioControl& getSystemAudio() noexcept { return *systemAudio; }
+
+    // Input devices routed into the strip's mixer input.
+    bool routeDeviceToThisMixerInput (const juce::String& device) override;
+    void stopRoutingDeviceToThisMixerInput (const juce::String& device) override;
+    /** Message thread; the strip's underrun checkers call the count on their own threads. */
+    void reAtttemptRouting (const juce::String& device);
+    int getRoutedDeviceOverruns (const juce::String& device);
+    bool hasRouterFor (const juce::String& device) const { return routing->hasRouterFor (device); }
+    bool hasUnderrunCheckerFor (const juce::String& device) const { return routing->hasUnderrunCheckerFor (device); }
+    /** The capture-device poll of the input strips, every capturePollMs. */
+    void timerCallback() override;
+    /** The capture devices an input strip of that page kind and knob type lists, in their order. */
+    static std::vector<juce::String> listableInputDevices (const std::vector<juce::String>& captureDevices, PageKind kind,
+                                                           olvexMixerKnobTypes knobType);
+
+    // Applications dropped on the strip or moved to it from another strip's list.
     void applicationDroppedHereFromOtherMixer (const juce::String& application, bool secondPCApp) override;
+    bool isInterestedInDragSource (const SourceDetails&) override;
+    void itemDropped (const SourceDetails&) override;
     /** Whether a right click offers "Assign App To Device": not on the microphone and hardware inputs. */
     bool offersAssignMenu() const noexcept;
     /** The "Assign App To Device" menu over the names it shows, and its result over the same names. */
@@ -137,6 +173,11 @@ private:
     void send (mixerRecordingDevice output, float level);
     bool muteOf (mixerRecordingDevice output) const;
     void updateMonitorMuteText();
+    HardwareType routerHardwareType() const;
+    /** The page kind's own microphone, ticked and routed on a new microphone fader's first poll. */
+    void selectOwnMicrophone();
+    /** The application onto this strip's channel in the assignment table, as the page kind records it. */
+    void assignApplication (const juce::String& application, const juce::String& channel);
 
     std::unique_ptr<MixerSlider> audienceSlider;
     KnobStripGrip dragGrip;
@@ -154,6 +195,9 @@ private:
     std::shared_ptr<SourceNameList> sourceNameList;
     std::shared_ptr<MixScreenInputPeakMeter> inputPeakMeter;
     std::shared_ptr<IAppDeviceAssignments> appDeviceAssignments;
+    const PageKind pageKind;
+    std::shared_ptr<SystemAudioControl> systemAudio;
+    std::unique_ptr<StripInputRouting> routing;
     std::unique_ptr<MuteModeButton> muteModeButton;
     std::unique_ptr<juce::TextButton> monitorMuteButton;
     bool stripReloading = false;

@@ -4,7 +4,7 @@
 
 #include "common/HardwareType.h"
 #include "common/MixerChannelTypes.h"
-#include "mixerpages/AudioRouterFactory.h"
+#include "mixerpages/StripInputRouting.h"
 #include "mixerpages/ListeningDeviceChangeUI.h"
 #include "mixerpages/OutputMonitorMixSelectorUI.h"
 #include "systemaudio/AudioDeviceNotificationInterface.h"

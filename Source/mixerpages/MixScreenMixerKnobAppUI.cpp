@@ -5,7 +5,6 @@
 #include "MixScreenAppListInterfaces.h"
 #include "MixerPageIcons.h"
 #include "shell/INextApplicationCommandTarget.h"
-#include "systemaudio/CorvadineAudioRouter.h"
 #include "systemaudio/MacAppDeviceAssignments.h"
 #include "ui/CustomLookAndFeel.h"
 #include "ui/OlvexToast.h"
@@ -53,7 +52,8 @@ MixScreenMixerKnobAppUI::MixScreenMixerKnobAppUI (std::shared_ptr<faderData> rec
     : MixerKnobAppUIBase (std::move (record), look, type, titlePane, listeningDeviceUI), knobType (kind), mixerControl (mixer),
       sourceNames (std::move (names)),
       appAssignments (assignments != nullptr ? std::move (assignments) : std::make_shared<MacAppDeviceAssignments>()),
-      routerFactory (routers_), dragContainer (container), pageHardwareType (type), nextCommandTarget (next)
+      routing (std::make_unique<StripInputRouting> (routers_, knobstrips::mixerInputName (kind))), dragContainer (container),
+      pageHardwareType (type), nextCommandTarget (next)
 {
     if (auto m = mixerControl.get())
         pageHardwareType = m->getHardwareType();
@@ -195,15 +195,7 @@ MixScreenMixerKnobAppUI::MixScreenMixerKnobAppUI (std::shared_ptr<faderData> rec
 MixScreenMixerKnobAppUI::~MixScreenMixerKnobAppUI()
 {
     stopTimer();
-    // The checkers first: their threads read the routers, and a pending re-attempt goes with them.
-    underrunCheckers.clear();
-    {
-        std::map<juce::String, std::shared_ptr<IAudioRouter>> gone;
-        {
-            const std::lock_guard<std::mutex> guard (routersLock);
-            gone.swap (routers);
-        }
-    }
+    StripInputRouting::release (std::move (routing)); // the routes, their checks and pending re-attempts end
     if (sourceNames != nullptr)
         sourceNames->removeListener (this);
     sourceViewport.setViewedComponent (nullptr, false);
@@ -215,7 +207,7 @@ MixScreenMixerKnobAppUI::~MixScreenMixerKnobAppUI()
 //==============================================================================
 bool MixScreenMixerKnobAppUI::isDeviceKnob() const noexcept
 {
-    return knobType == K::Mic || knobType == K::Hardware || knobType == K::Hardware2;
+    return knobstrips::isInputKnob (knobType);
 }
 
 bool MixScreenMixerKnobAppUI::isLinkKnob() const noexcept
@@ -1045,32 +1037,6 @@ void MixScreenMixerKnobAppUI::monitorDeviceSelectorClicked (bool isDeviceA)
 //==============================================================================
 // Sources: input devices routed into the knob
 
-juce::String MixScreenMixerKnobAppUI::mixerInputName() const
-{
-    switch (knobType)
-    {
-        case K::Mic: return "Mic";
-        case K::Hardware: return "Aux 1";
-        case K::Hardware2: return "Aux 2";
-        default: return {};
-    }
-}
-
-juce::String MixScreenMixerKnobAppUI::applicationChannel() const
-{
-    switch (knobType)
-    {
-        case K::Chat: return "Chat";
-        case K::Music: return "Music";
-        case K::Game: return "Game";
-        case K::Browser: return "Browser";
-        case K::System: return "System";
-        case K::Aux1: return "Aux 1 / Hardware";
-        case K::Aux2: return "Aux 2 / Hardware";
-        default: return {};
-    }
-}
-
 juce::String MixScreenMixerKnobAppUI::applicationDevice() const
 {
     switch (pageHardwareType)
@@ -1109,10 +1075,8 @@ void MixScreenMixerKnobAppUI::timerCallback()
     auto& f = *getFader();
     const auto capture = filteredCaptureDevices();
     const std::vector<juce::String> routed (f.routedDevices.begin(), f.routedDevices.end());
-    if (capture != lastCaptureDevices || routed != lastRoutedDevices)
+    if (routing->pollSawChange (capture, f.routedDevices))
     {
-        lastCaptureDevices = capture;
-        lastRoutedDevices = routed;
         sourceList->setListOfItems (capture, routed);
         if (knobType == K::Mic && f.firstTimeFaderLoad)
         {
@@ -1142,22 +1106,10 @@ bool MixScreenMixerKnobAppUI::routeDeviceToThisMixerInput (const juce::String& d
             recordChanged();
         return true;
     }
-    auto router = routerFactory.makeRouter (pageHardwareType);
-    std::shared_ptr<IAudioRouter> replaced;
-    {
-        const std::lock_guard<std::mutex> guard (routersLock);
-        replaced = std::exchange (routers[device], router);
-    }
-    replaced.reset(); // its route ends here, outside the lock the checkers read under
     auto& f = *getFader();
     if (! f.routedDevices.contains (device))
         f.routedDevices.add (device);
-    if (router->startRoutingInputDeviceToMixerPlaybackDevice (device, mixerInputName()) == IAudioRouter::routed)
-    {
-        // The old checker joins its thread, which at most finishes one count read.
-        underrunCheckers.erase (device);
-        underrunCheckers[device] = std::make_shared<RoutingUnderrunCheckThread> (device, *this);
-    }
+    routing->route (device, pageHardwareType);
     if (! updatingFromModel)
         recordChanged();
     return true;
@@ -1168,48 +1120,26 @@ void MixScreenMixerKnobAppUI::stopRoutingDeviceToThisMixerInput (const juce::Str
     JUCE_ASSERT_MESSAGE_THREAD
     if (device.isEmpty())
         return;
-    std::shared_ptr<IAudioRouter> gone;
-    {
-        const std::lock_guard<std::mutex> guard (routersLock);
-        auto it = routers.find (device);
-        if (it == routers.end())
-            return;
-        gone = std::move (it->second);
-        routers.erase (it);
-    }
-    gone.reset();
+    if (! routing->stop (device))
+        return;
     auto& routed = getFader()->routedDevices;
     if (const int first = routed.indexOf (device); first >= 0)
         routed.remove (first);
     recordChanged();
 }
 
-std::vector<std::shared_ptr<IAudioRouter>> MixScreenMixerKnobAppUI::currentRouters() const
-{
-    std::vector<std::shared_ptr<IAudioRouter>> all;
-    const std::lock_guard<std::mutex> guard (routersLock);
-    for (auto& [device, router] : routers)
-        all.push_back (router);
-    return all;
-}
-
 void MixScreenMixerKnobAppUI::stopAllRoutes()
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    for (auto& router : currentRouters())
-        router->stopRoutingAudio();
+    if (routing != nullptr)
+        routing->stopAll();
 }
 
 void MixScreenMixerKnobAppUI::moveRoutesAndLevelsToNewMixer()
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    std::vector<std::shared_ptr<IAudioRouter>> released;
-    {
-        const std::lock_guard<std::mutex> guard (routersLock);
-        for (auto& [device, router] : routers)
-            released.push_back (std::exchange (router, routerFactory.makeRouter (pageHardwareType)));
-    }
-    released.clear(); // outside the lock the checkers read under
+    if (routing != nullptr)
+        routing->replaceRouters (pageHardwareType);
 
     auto m = mixerControl.get();
     if (m == nullptr)
@@ -1231,44 +1161,28 @@ void MixScreenMixerKnobAppUI::moveRoutesAndLevelsToNewMixer()
 void MixScreenMixerKnobAppUI::restartRoutes()
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    std::vector<std::pair<juce::String, std::shared_ptr<IAudioRouter>>> all;
-    {
-        const std::lock_guard<std::mutex> guard (routersLock);
-        all.assign (routers.begin(), routers.end());
-    }
-    for (auto& [device, router] : all)
-        router->startRoutingInputDeviceToMixerPlaybackDevice (device, mixerInputName());
+    if (routing != nullptr)
+        routing->restartAll();
 }
 
 int MixScreenMixerKnobAppUI::getRoutedDeviceOverruns (const juce::String& device)
 {
-    // Read under the lock: the message thread releases a router only after taking it out here.
-    const std::lock_guard<std::mutex> guard (routersLock);
-    auto it = routers.find (device);
-    return it != routers.end() ? it->second->getRenderSampleUnderruns() : 0;
+    return routing->getRoutedDeviceOverruns (device);
 }
 
 void MixScreenMixerKnobAppUI::reAtttemptRouting (const juce::String& device)
 {
-    std::shared_ptr<IAudioRouter> router;
-    {
-        const std::lock_guard<std::mutex> guard (routersLock);
-        if (auto it = routers.find (device); it != routers.end())
-            router = it->second;
-    }
-    if (router != nullptr)
-        router->startRoutingInputDeviceToMixerPlaybackDevice (device, mixerInputName());
+    routing->reAtttemptRouting (device);
 }
 
 bool MixScreenMixerKnobAppUI::hasRouterFor (const juce::String& device) const
 {
-    const std::lock_guard<std::mutex> guard (routersLock);
-    return routers.count (device) > 0;
+    return routing->hasRouterFor (device);
 }
 
 bool MixScreenMixerKnobAppUI::hasUnderrunCheckerFor (const juce::String& device) const
 {
-    return underrunCheckers.count (device) > 0;
+    return routing->hasUnderrunCheckerFor (device);
 }
 
 //==============================================================================
@@ -1284,7 +1198,7 @@ void MixScreenMixerKnobAppUI::applicationDroppedHereFromOtherMixer (const juce::
             listener->applicationAssignmentChange (knobType, application);
         return;
     }
-    const auto channel = applicationChannel();
+    const auto channel = knobstrips::applicationChannel (knobType);
     if (channel.isEmpty())
         return;
     appAssignments->setApplicationAudioOutputToThisOLVEXDevice (application, channel, applicationDevice(), true);
@@ -1302,16 +1216,15 @@ bool MixScreenMixerKnobAppUI::isInterestedInDragSource (const SourceDetails& det
 {
     if (isDeviceKnob() || knobType == K::OlvexMic)
         return false;
-    auto* c = details.sourceComponent.get();
-    return dynamic_cast<MixScreenMixerInfoListItem*> (c) != nullptr || dynamic_cast<IMixScreenAppListDragDropItem*> (c) != nullptr;
+    return knobstrips::draggedApplication (details).has_value();
 }
 
 void MixScreenMixerKnobAppUI::itemDragEnter (const SourceDetails& details)
 {
     if (! isInterestedInDragSource (details))
         return;
-    auto* item = dynamic_cast<IMixScreenAppListDragDropItem*> (details.sourceComponent.get());
-    if (item == nullptr || isLinkKnob() == item->isThisItemASecondPCApp())
+    auto item = knobstrips::draggedApplication (details);
+    if (! item || isLinkKnob() == item->secondPCApp)
         return;
     OlvexToast::show (getTopLevelComponent(),
                       isLinkKnob() ? TRANS ("PC 1 apps cannot be assigned to channels on PC 2.")
@@ -1323,13 +1236,13 @@ void MixScreenMixerKnobAppUI::itemDropped (const SourceDetails& details)
 {
     if (isDeviceKnob() || ! isInterestedInDragSource (details))
         return;
-    auto* item = dynamic_cast<IMixScreenAppListDragDropItem*> (details.sourceComponent.get());
-    if (item == nullptr || isLinkKnob() != item->isThisItemASecondPCApp())
+    auto item = knobstrips::draggedApplication (details);
+    if (! item || isLinkKnob() != item->secondPCApp)
         return;
-    const auto name = item->getItemName();
+    const auto& name = item->name;
     if (! isLinkKnob())
     {
-        const auto channel = applicationChannel();
+        const auto channel = knobstrips::applicationChannel (knobType);
         appAssignments->setApplicationAudioOutputToThisOLVEXDevice (name, channel, applicationDevice(), true);
     }
     if (listener != nullptr)

@@ -6,28 +6,23 @@
 // input devices into its input, takes applications onto its channel and mirrors its state onto the
 // device screen. The listening-device strip (knob type 2) drives the personal panel's devices A and
 // B instead. Message thread, but for setVolume, setMute and getRoutedDeviceOverruns.
-#include "AudioRouterFactory.h"
 #include "AudioSourceVolumeHandler.h"
 #include "MixScreenInputPeakMeter.h"
 #include "KnobStripHeader.h"
 #include "MixScreenMixerInfoList.h"
 #include "MixerKnobAppUIBase.h"
+#include "StripInputRouting.h"
 #include "MuteModeButton.h"
 #include "SharedMixerControl.h"
 #include "common/ClockTimer.h"
 #include "common/IAppDeviceAssignments.h"
 #include "mixer/SourceNameList.h"
-#include "systemaudio/IAudioRouter.h"
-#include "systemaudio/RoutingUnderrunCheckThread.h"
 #include "systemaudio/SystemAudioControl.h"
 
 #include <JuceHeader.h>
 
 #include <functional>
-#include <map>
 #include <memory>
-
-#include <mutex>
 #include <vector>
 
 class INextApplicationCommandTarget;
@@ -40,7 +35,6 @@ class MixScreenMixerKnobAppUI : public MixerKnobAppUIBase,
                                 public olvex::ClockTimer,
                                 public MuteModeButton::Listener,
                                 public IRoutingTableStateChecker,
-                                public RoutingUnderrunCheckThread::Listener,
                                 public juce::DragAndDropTarget,
                                 public SourceNameList::Listener,
                                 public juce::ApplicationCommandTarget
@@ -160,8 +154,8 @@ public:
     void updateMonitorMuteButton();
 
     // Underrun recovery: reAtttemptRouting on the message thread, the count on a checker's thread.
-    void reAtttemptRouting (const juce::String& device) override;
-    int getRoutedDeviceOverruns (const juce::String& device) override;
+    void reAtttemptRouting (const juce::String& device);
+    int getRoutedDeviceOverruns (const juce::String& device);
     bool hasRouterFor (const juce::String& device) const;
     bool hasUnderrunCheckerFor (const juce::String& device) const;
 
@@ -238,13 +232,10 @@ private:
     void applyAudienceMove (volumeSources tag);
     void screenAndPageRefresh();
     bool& flagOf (mixerRecordingDevice output);
-    std::vector<std::shared_ptr<IAudioRouter>> currentRouters() const;
     /** The chat and track toggles: output 3 to 6 with the request. */
     void setOutputMuteRequest (mixerRecordingDevice output, bool muted);
     void setFlagsOfMode (MuteModes mode);
     bool otherControlHoldsAll (MuteButtonType pressed);
-    juce::String mixerInputName() const;
-    juce::String applicationChannel() const;
     juce::String applicationDevice() const;
     std::vector<juce::String> filteredCaptureDevices();
     std::vector<juce::String> assignableApplicationNames();
@@ -270,13 +261,7 @@ private:
     std::shared_ptr<MixScreenInputPeakMeter> inputMeter;
     std::shared_ptr<SystemAudioControl> systemAudio;
     std::shared_ptr<IAppDeviceAssignments> appAssignments;
-    IAudioRouterFactory& routerFactory;
-    std::vector<juce::String> lastCaptureDevices;
-    std::vector<juce::String> lastRoutedDevices;
-    /** Guards `routers` against the checkers' reads; never held while a router or checker goes. */
-    mutable std::mutex routersLock;
-    std::map<juce::String, std::shared_ptr<IAudioRouter>> routers;
-    std::map<juce::String, std::shared_ptr<RoutingUnderrunCheckThread>> underrunCheckers;
+    std::unique_ptr<StripInputRouting> routing;
     IMuteTypeListener* screenMuteType = nullptr;
     juce::DragAndDropContainer* dragContainer;
     std::unique_ptr<MuteModeButton> knobMuteButton;

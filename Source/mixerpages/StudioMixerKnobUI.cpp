@@ -3,8 +3,8 @@
 StudioMixerKnobUI::StudioMixerKnobUI (std::shared_ptr<faderData> f, CustomLookAndFeel* look, IListeningDeviceUI* panel, olvexMixerKnobTypes type,
                                       const SharedMixerControl& mixer, std::shared_ptr<SourceNameList> names,
                                       juce::DragAndDropContainer* container, INextApplicationCommandTarget* next,
-                                      std::shared_ptr<IAppDeviceAssignments> assignments)
-    : DeviceMixerKnobUI (std::move (f), look, panel, type, mixer, std::move (names), container, next, HardwareType::Mic, std::move (assignments))
+                                      std::shared_ptr<IAppDeviceAssignments> assignments, IAudioRouterFactory& routers)
+    : DeviceMixerKnobUI (std::move (f), look, panel, type, mixer, std::move (names), container, next, PageKind::studio, std::move (assignments), routers)
 {
 }
 

@@ -14,7 +14,8 @@ public:
     StudioMixerKnobUI (std::shared_ptr<faderData> fader, CustomLookAndFeel* look, IListeningDeviceUI* listeningDeviceUI,
                        olvexMixerKnobTypes knobType, const SharedMixerControl& mixerControl, std::shared_ptr<SourceNameList> sourceNames,
                        juce::DragAndDropContainer* dragContainer, INextApplicationCommandTarget* nextCommandTarget,
-                       std::shared_ptr<IAppDeviceAssignments> appAssignments = nullptr);
+                       std::shared_ptr<IAppDeviceAssignments> appAssignments = nullptr,
+                       IAudioRouterFactory& routerFactory = IAudioRouterFactory::platform());
 
     /** The names of the source list's rows, in row order. */
     std::vector<juce::String> getListOfItemNames();

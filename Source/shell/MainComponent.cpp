@@ -130,6 +130,7 @@ MainComponent::MainComponent (IMainWindowVisibility* visibility, IMainComponentP
 
     micOSDeviceNameProvider = parts.createMicOSDeviceNameProvider();
     headsetOSDeviceNameProvider = parts.createHeadsetOSDeviceNameProvider();
+    studioTwoPCLinkCoordinator = parts.createStudioTwoPCLinkCoordinator();
     addMicDevicePageContainers();
 
     appUpdateCoordinator = std::make_shared<AppUpdateCoordinator> (lookAndFeel.get(), softwareManager, this);
@@ -577,6 +578,8 @@ MainComponent::~MainComponent()
     stopTimer();
     pendingResume.reset();
     cancelPendingUpdate();
+    // The coordinator goes before the registry and its Studios.
+    unlinkStudioFromCoordinator();
     if (SoftwareManager::currentInstance == softwareManager.get())
         SoftwareManager::currentInstance = nullptr;
     // Windows that outlive this component fall back to the framework's look and feel.

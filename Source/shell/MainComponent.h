@@ -201,6 +201,7 @@ public:
     IDefaultDeviceResetThreadManager* getDefaultDeviceResetThreadManager() const noexcept { return mixing.resetThreads.get(); }
     MicDevicePageContainer* getMicContainer() const noexcept { return micContainer.get(); }
     MicDevicePageContainer* getStudioContainer() const noexcept { return studioContainer.get(); }
+    IStudioLinkCoordinatorWiring* getStudioTwoPCLinkCoordinator() const noexcept { return studioTwoPCLinkCoordinator.get(); }
 
 private:
     void timerCallback() override;
@@ -230,6 +231,14 @@ private:
     void addProfileListeners();
     void addMicDevicePageContainers();
     void applyLookAndFeelColours();
+
+    // The Studio's second-computer link
+    /** Gives the coordinator the link of the Studio with that serial, has that Studio report to
+        it and starts the Studio's link polling. */
+    void linkStudioToCoordinator (const juce::String& serial);
+    /** Takes the link away; a Studio still connected stops reporting to the coordinator. */
+    void unlinkStudioFromCoordinator();
+    void releaseLinkedStudio();
 
     // Page switching
     enum class Family { mix, mic, studio, headset };
@@ -304,6 +313,8 @@ private:
     std::shared_ptr<IHeadsetSerialNumberAndOSDeviceNameProvider> headsetOSDeviceNameProvider;
     AudioDriverServices audioDriver;
     std::unique_ptr<juce::SplashScreen> splashScreen;
+    std::unique_ptr<IStudioLinkCoordinatorWiring> studioTwoPCLinkCoordinator;
+    juce::String linkedStudioSerial; // the Studio that reports to the coordinator; empty: none
     StudioOutgoingEncoderActionManager studioEncoderActions;
     std::unique_ptr<MainToolbarComponent> mainToolbar;
     std::unique_ptr<juce::Label> dongleWithoutHeadsetLabel;

@@ -41,6 +41,9 @@ void MainComponent::setNewConnectedMicrophoneList (std::vector<juce::String> ser
 void MainComponent::setNewConnectedMicStudioList (std::vector<juce::String> serials)
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    // The coordinator must not keep the link of a Studio that has gone.
+    if (linkedStudioSerial.isNotEmpty() && ! isListed (serials, linkedStudioSerial))
+        unlinkStudioFromCoordinator();
     if (studioContainer == nullptr)
         return;
     if (! isListed (serials, studioContainer->getShownSerial()))
@@ -212,6 +215,10 @@ void MainComponent::mixerClockSourceDeviceUpdated()
         }
         if (type != HardwareType::Mix && mixing.resetThreads != nullptr)
             mixing.resetThreads->mixerClockSourceChanged (type);
+        if (type == HardwareType::Studio)
+            linkStudioToCoordinator (clockSource().serialNumber);
+        else if (type != HardwareType::Mix)
+            unlinkStudioFromCoordinator();
 
         // Whatever clocks the mixer, a connected Mix Screen mixes on its page.
         const bool mixScreenPresent = mixing.clockSource != nullptr && mixing.clockSource->isMixScreenPresent();
@@ -275,6 +282,39 @@ void MainComponent::studioLinkChannelCountChangeIncoming()
 {
     if (studioMixesWithAMixScreen())
         mixerContainerPage->studioLinkChannelCountChangeIncoming();
+}
+
+void MainComponent::linkStudioToCoordinator (const juce::String& serial)
+{
+    if (studioTwoPCLinkCoordinator == nullptr || deviceConnectionManagement == nullptr)
+        return;
+    releaseLinkedStudio();
+    auto* link = deviceConnectionManagement->getStudioDeviceLinkCoordinationForSN (serial);
+    studioTwoPCLinkCoordinator->setDeviceLink (link);
+    if (link != nullptr)
+    {
+        link->setLinkCoordinationListener (studioTwoPCLinkCoordinator->getLinkCoordinationListener());
+        linkedStudioSerial = serial;
+    }
+    deviceConnectionManagement->startLinkCoordinationOnThisDevice (serial);
+}
+
+void MainComponent::unlinkStudioFromCoordinator()
+{
+    if (studioTwoPCLinkCoordinator == nullptr)
+        return;
+    releaseLinkedStudio();
+    studioTwoPCLinkCoordinator->setDeviceLink (nullptr);
+}
+
+void MainComponent::releaseLinkedStudio()
+{
+    // Only a Studio the registry still holds is told; a departed one took its listener along.
+    if (linkedStudioSerial.isNotEmpty() && deviceConnectionManagement != nullptr)
+        if (auto* link = deviceConnectionManagement->getStudioDeviceLinkCoordinationForSN (linkedStudioSerial);
+            link != nullptr && link == studioTwoPCLinkCoordinator->getDeviceLink())
+            link->setLinkCoordinationListener (nullptr);
+    linkedStudioSerial.clear();
 }
 
 void MainComponent::mixerDeviceRemoved()

@@ -17,6 +17,7 @@
 #include "shell/SettingsSliderBase.h"
 #include "shell/SystemSettingsViewedComponent.h"
 
+#include "devices/IStudioDeviceLinkCoordination.h"
 #include "usb/ConnectedDeviceListeners.h"
 
 #include <memory>
@@ -193,6 +194,18 @@ public:
     virtual void restartRenderers() {}
 };
 
+/** The Studio's two-computer link coordinator as the main component wires it: the link of the
+    Studio that clocks the mixer (null while none does), and the part of the coordinator that
+    link reports to. Message thread; the defaults do nothing. */
+class IStudioLinkCoordinatorWiring
+{
+public:
+    virtual ~IStudioLinkCoordinatorWiring() = default;
+    virtual void setDeviceLink (IStudioDeviceLinkCoordination* link) { juce::ignoreUnused (link); }
+    virtual IStudioDeviceLinkCoordination* getDeviceLink() const { return nullptr; }
+    virtual LinkCoordinationListener* getLinkCoordinationListener() { return nullptr; }
+};
+
 /** What the floors above the shell build for the main component: the device names, the hotkeys
     and the profiles drawer (profiles), the operating systems' device names and the companion's
     audio (system audio). The program hands the real parts down (Source/ApplicationParts.h);
@@ -286,6 +299,9 @@ public:
         juce::ignoreUnused (arguments);
         return nullptr;
     }
+
+    /** The Studio's two-computer link coordinator (the mixer pages' floor); none by default. */
+    virtual std::unique_ptr<IStudioLinkCoordinatorWiring> createStudioTwoPCLinkCoordinator() { return nullptr; }
 
     /** The registry; by default the real one with no firmware or system-audio collaborator. */
     virtual std::unique_ptr<WinUsbMultiDeviceConnectionManagement> createDeviceRegistry (const DeviceRegistryArguments& arguments);

@@ -10,11 +10,16 @@ RoutingUnderrunCheckThread::RoutingUnderrunCheckThread (const juce::String& id, 
 
 RoutingUnderrunCheckThread::~RoutingUnderrunCheckThread()
 {
+    requestStop();
+    stopThread (-1);
+}
+
+void RoutingUnderrunCheckThread::requestStop()
+{
     JUCE_ASSERT_MESSAGE_THREAD
     stopTimer();
     signalThreadShouldExit();
     wake.signal();
-    stopThread (-1);
     cancelPendingUpdate();
 }
 
@@ -38,5 +43,7 @@ void RoutingUnderrunCheckThread::run()
 
 void RoutingUnderrunCheckThread::handleAsyncUpdate()
 {
-    listener.reAtttemptRouting (routeId);
+    // A growth read just before a stop may post after the stop cancelled: it is dropped here.
+    if (! threadShouldExit())
+        listener.reAtttemptRouting (routeId);
 }

@@ -23,8 +23,14 @@ public:
 
     /** routeId: the routed input device's display name, the listener's key. Starts the 2 s timer. */
     RoutingUnderrunCheckThread (const juce::String& routeId, Listener& listener);
-    /** Stops the timer, wakes the thread's waits and joins it. */
+    /** Stops the timer, wakes the thread's waits and joins it: without waiting once hasEnded(). */
     ~RoutingUnderrunCheckThread() override;
+
+    /** Stops the timer, wakes the thread's waits and drops a re-attempt not yet made, without
+        waiting for the thread: its owner destroys it once hasEnded(). Message thread. */
+    void requestStop();
+    /** True when the thread is not running: never started, or returned. */
+    bool hasEnded() const { return ! isThreadRunning(); }
 
     void run() override;
     void handleAsyncUpdate() override;

@@ -11,6 +11,7 @@
 #include "micpages/MicDeviceContainer.h"
 #include "mixer/MixerDataFactory.h"
 #include "mixerpages/MixerContainerComponent.h"
+#include "mixerpages/StudioTwoPCLinkCoordinator.h"
 #include "profiles/DeviceProfile.h"
 #include "profiles/DeviceProfileComponent.h"
 #include "profiles/HeadsetNameHandler.h"
@@ -206,6 +207,11 @@ TEST_F (ApplicationWiring, EveryCollaboratorThatHasLandedIsTheRealOne)
     // The operating systems' device names.
     EXPECT_NE (dynamic_cast<MacMicSerialNumberAndDeviceNameProvider*> (Main::micNames (m)), nullptr);
     EXPECT_NE (dynamic_cast<WindowsHeadsetSerialNumberAndDeviceNameProvider*> (Main::headsetNames (m)), nullptr);
+
+    // The Studio's two-computer link coordinator, waiting for a Studio to mix.
+    auto* coordinator = dynamic_cast<StudioTwoPCLinkCoordinator*> (m.getStudioTwoPCLinkCoordinator());
+    ASSERT_NE (coordinator, nullptr);
+    EXPECT_EQ (coordinator->getDeviceLink(), nullptr);
 
     // The registry: firmware batch and splash uploads, and the three accesses the drawer reads.
     EXPECT_NE (dynamic_cast<FirmwareBatch*> (&Registry::firmware (registry)), nullptr);

@@ -223,20 +223,7 @@ protected:
     }
 
     /** 500 ms on both computers: each side polls once; the companion's message-thread half runs. */
-    void loop()
-    {
-        const int primaryPolls = primary.studio->linkPolls(), companionPolls = companionPort->linkPolls();
-        const auto sent = primary.studio->relay()->sentByCompanion().size();
-        ASSERT_TRUE (primary.settle()); // what the primary was asked to send has gone
-        ASSERT_TRUE (primary.clock.awaitWaitingThreads (2));
-        primary.clock.advance (500);
-        ASSERT_TRUE (test::runMessageLoopUntil ([&] {
-            return primary.studio->linkPolls() > primaryPolls && companionPort->linkPolls() > companionPolls
-                && primary.studio->relay()->sentByCompanion().size() > sent;
-        }));
-        ASSERT_TRUE (primary.settle());
-        test::pumpMessageLoop (5);
-    }
+    void loop() { ASSERT_TRUE (primary.linkLoop (*companionPort)); }
 
     std::shared_ptr<SecondComputerAudio> audio = std::make_shared<SecondComputerAudio>();
     StudioOnBus primary;

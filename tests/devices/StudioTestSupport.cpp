@@ -1,5 +1,7 @@
 #include "StudioTestSupport.h"
 
+#include "support/MessageLoop.h"
+
 #include <mutex>
 
 namespace olvex::test
@@ -60,6 +62,23 @@ bool StudioOnBus::tick (int n)
         if (! advance (StudioDeviceAccess::tickPeriodMs (*device)) || StudioDeviceAccess::ticksRun (*device) <= before)
             return false;
     }
+    return true;
+}
+
+bool StudioOnBus::linkLoop (const sim::SimStudioCompanion& companionPort)
+{
+    const int studioPolls = studio->linkPolls(), companionPolls = companionPort.linkPolls();
+    const auto sent = studio->relay()->sentByCompanion().size();
+    if (! settle() || ! clock.awaitWaitingThreads (2)) // what the Studio was asked to send has gone
+        return false;
+    clock.advance (olvex::studio::linkPollIntervalMs);
+    const bool polled = runMessageLoopUntil ([&] {
+        return studio->linkPolls() > studioPolls && companionPort.linkPolls() > companionPolls
+               && studio->relay()->sentByCompanion().size() > sent;
+    });
+    if (! polled || ! settle())
+        return false;
+    pumpMessageLoop (5);
     return true;
 }
 

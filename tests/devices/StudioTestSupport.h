@@ -51,6 +51,11 @@ struct StudioOnBus
     /** Waits (real time) until the device thread has done what fell due and waits for later. */
     bool settle();
 
+    /** 500 ms with the companion's device object at the other end of the link (its thread on
+        the same clock): the Studio and the companion each poll once and the companion sends its
+        list, the message loop running meanwhile. */
+    bool linkLoop (const sim::SimStudioCompanion& companionPort);
+
     ManualClock clock;
     sim::SimUsbBus bus;
     std::shared_ptr<sim::SimStudio> studio;

@@ -133,22 +133,6 @@ inline std::function<void (juce::Point<float>, juce::ModifierKeys, juce::int64)>
     };
 }
 
-/** "Line In", an input at the plug-in's rate (so its samples pass unchanged) playing a tone, which
-    it returns; the caller lets the server settle. */
-inline casim::Signal playLineIn()
-{
-    auto line = casim::stereoDevice ("Line In", "line-in-2c90");
-    line.output.streams = {};
-    line.input.volume = casim::VolumeControls::None;
-    line.output.volume = casim::VolumeControls::None;
-    line.input.hasMute = false;
-    line.sampleRate = kPlugInRate;
-    EXPECT_TRUE (casim::updateDevice (line));
-    auto tone = casim::Signal::sine (437.3, 0.5f);
-    EXPECT_TRUE (casim::setInputSignal ("line-in-2c90", -1, tone));
-    return tone;
-}
-
 /** The gain of a knob's crosspoint on a mix in the running Mix Screen family's mixer. */
 inline float crosspointGain (OlvexDeviceHub& hub, K knob, Out output)
 {

@@ -694,7 +694,8 @@ TEST_F (KnobStrip, MuteToAllOnAMicStripMutesTheTickedMakersInputDevice)
 
 TEST_F (KnobStrip, TheCapturePollFiltersAndATickedLineInIsHeardAtTheKnobsGain)
 {
-    const auto tone = playLineIn();
+    const auto tone = casim::Signal::sine (437.3, 0.5f);
+    ASSERT_TRUE (playOnLineIn (tone));
     settle();
 
     auto f = faderRecord (K::Hardware, "Hardware", 0.5f, 0.5f);
@@ -709,29 +710,9 @@ TEST_F (KnobStrip, TheCapturePollFiltersAndATickedLineInIsHeardAtTheKnobsGain)
     EXPECT_TRUE (clock.pendingCalls() > 0);
     EXPECT_EQ (s->getTimerInterval(), 3000);
 
-    // Ticked: routed into Aux 1 and heard in the personal mix on the headphones at the knob's gain.
-    auto* row = s->getSourceList().findRow ("Line In");
-    ASSERT_NE (row, nullptr);
-    s->getSourceList().mixScreenInfoListItemClicked ("Line In");
-    EXPECT_TRUE (row->isChecked());
-    EXPECT_EQ (f->routedDevices, juce::StringArray ("Line In"));
-    EXPECT_TRUE (s->hasRouterFor ("Line In") && s->hasUnderrunCheckerFor ("Line In"));
-    CorvadineAudioRouter listening (HardwareType::MixScreen);
-    ASSERT_EQ (listening.startRoutingOutputMixToListeningDevice (Out::PersonalMix, "Studio Headphones"), "Studio Headphones");
-    run (8);
-    auto heard = record (kHeadphones, 16);
-    ASSERT_GE (heard.channels.size(), 2u);
-    for (size_t c = 0; c < 2; ++c)
-        EXPECT_TRUE (isDelayed (heard.channels[c], heard.startSampleTime, 4 * kServerFrames,
-                                [&] (double t) { return law (0.5f) * tone.sampleAt (t, kPlugInRate); }))
-            << "channel " << c;
-
-    // Unticked: the route and the record's name go; ticking twice keeps the name once.
-    s->getSourceList().mixScreenInfoListItemClicked ("Line In");
-    EXPECT_FALSE (s->hasRouterFor ("Line In"));
-    EXPECT_TRUE (f->routedDevices.isEmpty());
-    run (8);
-    EXPECT_TRUE (isSilent (record (kHeadphones, 16)));
+    // Ticked: routed into Aux 1 and heard in the personal mix on the headphones at the knob's gain;
+    // unticked: the route and the record's name go; ticking twice keeps the name once.
+    tickHearAndUntickLineIn (*s, *f, tone, law (0.5f), HardwareType::MixScreen);
     s->routeDeviceToThisMixerInput ("Line In");
     s->routeDeviceToThisMixerInput ("Line In");
     EXPECT_EQ (f->routedDevices, juce::StringArray ("Line In"));

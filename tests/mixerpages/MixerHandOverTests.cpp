@@ -39,7 +39,8 @@ struct LevelsMixer : PageMixer
 
 TEST_F (MixerPageTest, AHandOverMovesStripsPanelsAndRoutesToTheNewMixerAndTheLineInIsHeardAgain)
 {
-    const auto tone = playLineIn();
+    const auto tone = casim::Signal::sine (437.3, 0.5f);
+    ASSERT_TRUE (playOnLineIn (tone));
     settle();
     auto model = screenModel (unlocked ({ K::Hardware, K::Chat, K::Game }));
     for (auto& f : model->faders)

@@ -6,6 +6,7 @@
 // repaints. Reported: the message thread's CPU and wall time per tick against the 41 ms tick.
 // Usage: xvfb-run -a mixer_page_bench [ticks]
 #include "mixerpages/MixerComponent.h"
+#include "../systemaudio/FakeMixer.h"
 #include "support/BenchTiming.h"
 #include "ui/CustomLookAndFeel.h"
 
@@ -41,15 +42,9 @@ using K = olvexMixerKnobTypes;
 using Out = mixerRecordingDevice;
 
 /** A Studio's software mixer whose every meter jumps when the bench says so. */
-struct JumpingMixer : IMixerControl
+struct JumpingMixer : olvex::test::FakeMixer
 {
-    void listeningDeviceChanged() override {}
-    void setInputVolume (const K&, const float&, Out, const volumeSources&) override {}
-    void setInputMute (const K&, Out, const volumeSources&) override {}
-    void setGlideVolumesOnChange (bool) override {}
-    void setOutputVolume (const float&, Out) override {}
-    void setOutputMute (Out) override {}
-    void updateLevelMeterData() override {}
+    JumpingMixer() : FakeMixer (HardwareType::Studio) {}
     std::pair<float, float> getStereoMeterFromZeroToOneHundredForVirtualInputDevice (const K& k) override
     {
         const float v = level ((int) k);
@@ -62,12 +57,6 @@ struct JumpingMixer : IMixerControl
     }
     float getMeterFromZeroToOneHundredForVirtualInputDevice (const K& k) override { return level ((int) k); }
     float getMeterFromZeroToOneHundredForVirtualOutputDevice (const Out& o) override { return level (20 + (int) o); }
-    void setAllNodeVolumesToZero() override {}
-    HardwareType getHardwareType() override { return HardwareType::Studio; }
-    void setLinkMixingManagement (std::shared_ptr<LinkMixingAndMonitorManagement>) override {}
-    void setStudioListeningDeviceInfoInterface (std::shared_ptr<StudioListeningDeviceInfo>) override {}
-    void stop() override {}
-    void reinitialize() override {}
 
     float level (int i) const
     {

@@ -17,6 +17,7 @@
 #include "shell/WelcomeLandingComponent.h"
 #include "shell/olvex_SidePanel.h"
 #include "sim/mic/SimMic.h"
+#include "sim/mic/SimStudio.h"
 #include "sim/mix/SimMix.h"
 #include "sim/usb/SimUsbBus.h"
 #include "support/ComponentImages.h"
@@ -238,9 +239,9 @@ struct FakeMixingManager : IMixingDeviceManagement, IMixerClockSourceControl, IM
     void setNewConnectedDongleList (std::map<juce::String, juce::String>) override {}
 
     /** The manager's change, as it tells its listener. */
-    void change (HardwareType type)
+    void change (HardwareType type, const juce::String& serial = "S1")
     {
-        clockSource = { type, "S1" };
+        clockSource = { type, serial };
         changed = true;
         listener->mixerClockSourceDeviceUpdated();
     }
@@ -320,6 +321,20 @@ struct FakeScreenDimmer : IButtonBrightnessDimmer
 {
     unsigned getLEDbrightness() override { return 40; }
     void setLEDbrightness (unsigned) override {}
+};
+
+/** The two-computer link coordinator: the links it is given and what the Studio reports to it. */
+struct RecordingLinkCoordinator : IStudioLinkCoordinatorWiring, LinkCoordinationListener
+{
+    void setDeviceLink (IStudioDeviceLinkCoordination* l) override { links.push_back (link = l); }
+    IStudioDeviceLinkCoordination* getDeviceLink() const override { return link; }
+    LinkCoordinationListener* getLinkCoordinationListener() override { return this; }
+    void setLinkCoordinationData (unsigned char* payload) override { payloads.emplace_back (payload, payload + 4); }
+    void olvexLinkNotResponding() override {}
+
+    IStudioDeviceLinkCoordination* link = nullptr;
+    std::vector<IStudioDeviceLinkCoordination*> links;
+    std::vector<std::vector<unsigned char>> payloads;
 };
 
 struct TestParts : IMainComponentParts
@@ -409,6 +424,13 @@ struct TestParts : IMainComponentParts
         return pages;
     }
 
+    std::unique_ptr<IStudioLinkCoordinatorWiring> createStudioTwoPCLinkCoordinator() override
+    {
+        auto made = std::make_unique<RecordingLinkCoordinator>();
+        linkCoordinator = made.get();
+        return made;
+    }
+
     std::shared_ptr<IButtonBrightnessDimmer> createScreenDimmer() override
     {
         return withDisplay ? screenDimmer : nullptr;
@@ -438,6 +460,7 @@ struct TestParts : IMainComponentParts
     std::unique_ptr<IASIODeviceNameProvider> handles; // the record stands in the shell's tests
     std::shared_ptr<LinkMixingAndMonitorManagement>* linkMixingAtCreation = nullptr;
     bool linkMixingWasEmpty = false;
+    RecordingLinkCoordinator* linkCoordinator = nullptr;
     CheckGate gate;
     FakeDrawer* drawer = nullptr;
     RecordingRegistry* registry = nullptr;
@@ -642,6 +665,63 @@ TEST_F (MainComponentTest, MixingServicesJoinTheListsInTheirPlacesAndFollowTheMa
     main.handleAppResume();
     main.performPreAppCloseStepsForUpdate();
     EXPECT_EQ (manager.calls, (Lines { "suspended", "awake", "close missing dialog" }));
+}
+
+TEST_F (MainComponentTest, TheStudioThatClocksTheMixerReportsItsLinkToTheCoordinatorUntilAnotherDeviceMixesOrItGoes)
+{
+    parts.withMixing = true;
+    auto& main = start();
+    auto& manager = *parts.mixingManager;
+    auto& coordinator = *parts.linkCoordinator;
+    EXPECT_EQ (main.getStudioTwoPCLinkCoordinator(), &coordinator);
+
+    const juce::String serial ("0000000054321");
+    auto options = sim::SimStudio::defaults();
+    options.serial = serial.toStdString();
+    auto studio = std::make_shared<sim::SimStudio> (options);
+    bus.plug (studio);
+    auto* registry = main.getDeviceRegistry();
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return registry->getStudioDeviceLinkCoordinationForSN (serial) != nullptr; }));
+    auto* link = registry->getStudioDeviceLinkCoordinationForSN (serial);
+
+    /** Half-second link polls until `count` payloads have reached the coordinator (false: not
+        within ten polls). */
+    const auto pollUntilPayloads = [&] (size_t count) {
+        for (int poll = 0; poll < 10; ++poll)
+        {
+            if (test::runMessageLoopUntil ([&] { return coordinator.payloads.size() >= count; }, 50))
+                return true;
+            clock.advance (500);
+        }
+        return coordinator.payloads.size() >= count;
+    };
+    const sim::Bytes fromSecondComputer { 1, 2, 'A', 0 };
+
+    // The Studio mixes: the coordinator gets its link, and the Studio polls it and reports to the
+    // coordinator.
+    manager.change (HardwareType::Studio, serial);
+    EXPECT_EQ (coordinator.links, std::vector<IStudioDeviceLinkCoordination*> { link });
+    studio->relay()->fromCompanion (fromSecondComputer);
+    ASSERT_TRUE (pollUntilPayloads (1)) << studio->linkPolls() << " link polls";
+    EXPECT_EQ (coordinator.payloads[0], fromSecondComputer);
+
+    // A Mix changes nothing; a Mic takes the link away, and the Studio, still polling, reports no
+    // more.
+    manager.change (HardwareType::Mix);
+    manager.change (HardwareType::Mic);
+    EXPECT_EQ (coordinator.links, (std::vector<IStudioDeviceLinkCoordination*> { link, nullptr }));
+    studio->relay()->fromCompanion (fromSecondComputer);
+    const auto polls = studio->linkPolls();
+    EXPECT_FALSE (pollUntilPayloads (2));
+    EXPECT_GT (studio->linkPolls(), polls);
+
+    // A Studio that is not connected gives no link; the one that goes takes its link along.
+    manager.change (HardwareType::Studio, "0000000099999");
+    manager.change (HardwareType::Studio, serial);
+    EXPECT_EQ (coordinator.links, (std::vector<IStudioDeviceLinkCoordination*> { link, nullptr, nullptr, link }));
+    bus.unplug (studio);
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return registry->getStudioDeviceLinkCoordinationForSN (serial) == nullptr; }));
+    EXPECT_EQ (coordinator.getDeviceLink(), nullptr);
 }
 
 TEST_F (MainComponentTest, TheMixerControlWithNothingMixingOffersToEnableMixingOnceTheFirstCheckIsDone)

@@ -43,6 +43,7 @@ inline constexpr Float64 kPlugInRate = 96000.0;
 inline constexpr UInt32 kServerFrames = 512;
 inline constexpr const char* kHeadphones = "usb-headphones-7a31";
 inline constexpr const char* kSpeakers = "builtin-speakers";
+inline constexpr const char* kLineInUID = "line-in-2c90";
 
 /** Messages that begin with a text. */
 inline int countLogged (const olvex::oslog::Capture& log, const std::string& prefix)
@@ -140,6 +141,21 @@ protected:
                 if (channel[i] != 0.0f)
                     return false;
         return ! rec.channels.empty();
+    }
+
+    /** The computer's "Line In" (computer-audio table) at the plug-in's rate, so its samples pass
+        the routes unchanged, playing the signal on every channel. */
+    static ::testing::AssertionResult playOnLineIn (const casim::Signal& signal)
+    {
+        auto line = casim::stereoDevice ("Line In", kLineInUID);
+        line.output.streams = {};
+        line.input.volume = casim::VolumeControls::None;
+        line.output.volume = casim::VolumeControls::None;
+        line.input.hasMute = false;
+        line.sampleRate = kPlugInRate;
+        if (! casim::updateDevice (line) || ! casim::setInputSignal (kLineInUID, -1, signal))
+            return ::testing::AssertionFailure() << "the line input could not be set";
+        return ::testing::AssertionSuccess();
     }
 
     ManualClock clock;

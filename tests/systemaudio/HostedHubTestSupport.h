@@ -20,7 +20,11 @@
 class HostedHubTest : public olvex::test::DeviceHubTest
 {
 protected:
-    explicit HostedHubTest (std::vector<std::string> modeDevicesToWaitFor) : modeDevices (std::move (modeDevicesToWaitFor)) {}
+    explicit HostedHubTest (std::vector<std::string> modeDevicesToWaitFor,
+                            OlvexDriverEventManager::VirtualDeviceMode modeToSet = OlvexDriverEventManager::mixScreen)
+        : modeDevices (std::move (modeDevicesToWaitFor)), mode (modeToSet)
+    {
+    }
 
     void SetUp() override
     {
@@ -36,7 +40,7 @@ protected:
         hub = OlvexDeviceHubTestAccess::make();
         OlvexDeviceHub::useForControls (hub.get());
         ASSERT_TRUE (initializeHub());
-        ASSERT_EQ (hub->setVirtualDeviceMode (OlvexDriverEventManager::mixScreen), 0);
+        ASSERT_EQ (hub->setVirtualDeviceMode (mode), 0);
         ASSERT_TRUE (pipewire_test::waitUntil ([&] {
             settle();
             return std::all_of (modeDevices.begin(), modeDevices.end(), [] (const std::string& uid) { return shown (uid); });
@@ -116,4 +120,5 @@ protected:
 
 private:
     std::vector<std::string> modeDevices;
+    OlvexDriverEventManager::VirtualDeviceMode mode;
 };

@@ -28,7 +28,6 @@ namespace proto = olvex::mixscreen;
 namespace
 {
 const auto kTone = casim::Signal::sine (437.3, 0.5f);
-constexpr const char* kLineIn = "line-in-2c90";
 
 /** The hub of each test is the one the controls, routers and session volumes use. */
 class ControlsOverTheHub : public DeviceHubTest
@@ -321,15 +320,7 @@ protected:
     void SetUp() override
     {
         ControlsOverTheHub::SetUp();
-        // The line input at the plug-in's rate, so its samples pass unchanged.
-        auto line = casim::stereoDevice ("Line In", kLineIn);
-        line.output.streams = {};
-        line.input.volume = casim::VolumeControls::None;
-        line.output.volume = casim::VolumeControls::None;
-        line.input.hasMute = false;
-        line.sampleRate = kPlugInRate;
-        ASSERT_TRUE (casim::updateDevice (line));
-        ASSERT_TRUE (casim::setInputSignal (kLineIn, -1, kTone));
+        ASSERT_TRUE (playOnLineIn (kTone));
         mixScreenMode();
         // The pages list the devices, which names them.
         MacAudioDeviceDiscovery discovery;

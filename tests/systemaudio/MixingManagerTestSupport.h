@@ -2,6 +2,7 @@
 // the current-mixer record is set by the test as the plug-in would.
 #pragma once
 
+#include "FakeMixer.h"
 #include "support/ManualClock.h"
 
 #include "devices/MicParameterInterface.h"
@@ -75,29 +76,6 @@ struct RowsDeviceProvider : IWinUsbDeviceInterfaceProvider
     std::shared_ptr<RowsDevice>& mic (const juce::String& s) { return mics.try_emplace (s, std::make_shared<RowsDevice>()).first->second; }
 
     std::map<juce::String, std::shared_ptr<RowsDevice>> mics, studios;
-};
-
-struct FakeMixer : IMixerControl
-{
-    explicit FakeMixer (HardwareType t) : type (t) {}
-    void setInputVolume (const olvexMixerKnobTypes&, const float&, mixerRecordingDevice, const volumeSources&) override {}
-    void setInputMute (const olvexMixerKnobTypes&, mixerRecordingDevice, const volumeSources&) override {}
-    void setGlideVolumesOnChange (bool) override {}
-    void setOutputVolume (const float&, mixerRecordingDevice) override {}
-    void setOutputMute (mixerRecordingDevice) override {}
-    void updateLevelMeterData() override {}
-    std::pair<float, float> getStereoMeterFromZeroToOneHundredForVirtualInputDevice (const olvexMixerKnobTypes&) override { return {}; }
-    std::pair<float, float> getStereoMeterFromZeroToOneHundredForVirtualOutputDevice (const mixerRecordingDevice&) override { return {}; }
-    float getMeterFromZeroToOneHundredForVirtualInputDevice (const olvexMixerKnobTypes&) override { return 0; }
-    float getMeterFromZeroToOneHundredForVirtualOutputDevice (const mixerRecordingDevice&) override { return 0; }
-    void setAllNodeVolumesToZero() override {}
-    HardwareType getHardwareType() override { return type; }
-    void setLinkMixingManagement (std::shared_ptr<LinkMixingAndMonitorManagement>) override {}
-    void setStudioListeningDeviceInfoInterface (std::shared_ptr<StudioListeningDeviceInfo>) override {}
-    void stop() override {}
-    void reinitialize() override {}
-    void listeningDeviceChanged() override {}
-    HardwareType type;
 };
 
 struct FakeMixerFactory : AudioMixerFactory

@@ -24,6 +24,8 @@ struct Route : RoutingUnderrunCheckThread::Listener
     int getRoutedDeviceOverruns (const juce::String&) override
     {
         const int read = ++reads;
+        if (read == 2 && holdSecondRead)
+            secondReadMayReturn.wait (5000);
         return read == 1 ? 3 : 3 + growth;
     }
 
@@ -35,6 +37,8 @@ struct Route : RoutingUnderrunCheckThread::Listener
     };
     ManualClock& clock;
     int growth = 0;
+    bool holdSecondRead = false;
+    juce::WaitableEvent secondReadMayReturn;
     std::atomic<int> reads { 0 };
     std::vector<Reattempt> reattempts;
 };
@@ -98,5 +102,20 @@ TEST_F (UnderrunCheck, DestructionDuringTheWaitReturnsAtOnceWithoutASecondRead)
     EXPECT_TRUE (route.reattempts.empty());
 
     RoutingUnderrunCheckThread never ("Line In", route); // destroyed before its first tick
+}
+TEST_F (UnderrunCheck, AStopRequestReturnsWhileTheThreadReadsAndDropsTheReattemptThatReadFinds)
+{
+    route.growth = 1;
+    route.holdSecondRead = true;
+    RoutingUnderrunCheckThread checker ("Line In", route);
+    untilFirstRead (checker);
+    clock.advance (500);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return route.reads.load() == 2; })) << "waited for the second read to begin";
+    checker.requestStop(); // the thread is held in its read: a join would not return here
+    EXPECT_FALSE (checker.hasEnded());
+    route.secondReadMayReturn.signal();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return checker.hasEnded(); })) << "waited for the thread to end by itself";
+    pumpMessageLoop (20);
+    EXPECT_TRUE (route.reattempts.empty()) << "the growth it read comes after the stop";
 }
 } // namespace
