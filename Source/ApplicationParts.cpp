@@ -12,6 +12,7 @@
 #include "micpages/MicDeviceContainer.h"
 #include "mixer/MixerDataFactory.h"
 #include "mixerpages/MixSettingsContainer.h"
+#include "mixerpages/MixerContainerComponent.h"
 #include "mixerpages/MixerScreenDimmer.h"
 #include "mixerpages/EnableMixerDialogComponent.h"
 #include "mixerpages/HeadsetMixerContainerComponent.h"
@@ -169,7 +170,30 @@ std::shared_ptr<MIXComponentBase> ApplicationParts::createMixSettingsPage (Custo
 
 std::shared_ptr<MIXComponentBase> ApplicationParts::createDisplaySettingsPage (CustomLookAndFeel* lookAndFeel, std::shared_ptr<IButtonBrightnessDimmer> dimmer)
 {
-    return std::make_shared<OSDComponentContainer> (lookAndFeel, std::dynamic_pointer_cast<MixerScreenDimmer> (dimmer));
+    auto page = std::make_shared<OSDComponentContainer> (lookAndFeel, std::dynamic_pointer_cast<MixerScreenDimmer> (dimmer));
+    // The mixing page's renderers belong to the display settings page, made after it.
+    if (auto container = mixerContainer.lock())
+        container->setDeviceScreens (page.get());
+    displayPage = page;
+    return page;
+}
+
+std::shared_ptr<MIXComponentBase> ApplicationParts::createMixerContainer (const MixerContainerArguments& a)
+{
+    MixerContainerComponent::Services services;
+    services.look = a.lookAndFeel;
+    services.screenDimmer = std::dynamic_pointer_cast<MixerScreenDimmer> (a.dimmer);
+    if (a.resetThreads != nullptr)
+        services.defaultDeviceThread = std::dynamic_pointer_cast<DefaultDeviceSettingThread> (a.resetThreads->getDefaultDeviceSettingThread (HardwareType::MixScreen));
+    services.deviceHandleManagement = a.deviceHandles;
+    services.clockSourceControl = a.clockSource;
+    services.commandRegistry = a.commandRegistration;
+    services.updateService = a.softwareManager;
+    auto container = std::make_shared<MixerContainerComponent> (std::move (services));
+    if (auto page = displayPage.lock())
+        container->setDeviceScreens (page.get());
+    mixerContainer = container;
+    return container;
 }
 
 DeviceSettingsPages ApplicationParts::createDeviceSettingsPages (const DeviceSettingsPageArguments& arguments)

@@ -12,6 +12,9 @@
 
 #include <deque>
 
+class MixerContainerComponent;
+class OSDComponentContainer;
+
 namespace olvex
 {
 
@@ -52,6 +55,8 @@ public:
                                                              std::shared_ptr<IMixNameHandler> names) override;
     /** The display settings page with the Mix Screen's renderer, on the shell's dimmer. */
     std::shared_ptr<MIXComponentBase> createDisplaySettingsPage (CustomLookAndFeel* lookAndFeel, std::shared_ptr<IButtonBrightnessDimmer> dimmer) override;
+    /** The mixing page of the Mix and the Mix Screen, with the display page's renderers. */
+    std::shared_ptr<MIXComponentBase> createMixerContainer (const MixerContainerArguments& arguments) override;
 
 private:
     friend struct ApplicationPartsTestAccess;
@@ -61,6 +66,9 @@ private:
     std::deque<MacDriverSettings> driverSettings;
     DefaultDeviceSettingThreadFactory upkeepThreads;
     std::unique_ptr<AudioDeviceListWatcher> deviceListWatcher;
+    // The mixing page reaches the display page's renderers; whichever is made second links them.
+    std::weak_ptr<MixerContainerComponent> mixerContainer;
+    std::weak_ptr<OSDComponentContainer> displayPage;
 };
 
 /** The shell's services with what sits above the shell: the microphone-access dialog. */

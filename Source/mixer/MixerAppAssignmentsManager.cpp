@@ -97,7 +97,10 @@ bool MixerAppAssignmentsManager::stopChecking (int timeoutMs)
     signalThreadShouldExit();
     // Woken, the thread ends at once; it is joined, never killed (a kill could leave it mid-post).
     wake.signal();
-    return waitForThreadToExit (timeoutMs);
+    if (waitForThreadToExit (timeoutMs))
+        return true;
+    OlvexLog::write ("app", "assignments: the checking thread did not end within " + juce::String (timeoutMs) + " ms");
+    return false;
 }
 
 //==============================================================================
@@ -177,7 +180,10 @@ void MixerAppAssignmentsManager::initializeManager()
             activeApps[name] = true;
 
     if (! isThreadRunning())
+    {
+        wake.reset();
         startThread();
+    }
 }
 
 bool MixerAppAssignmentsManager::addEntry (const juce::String& application, olvexMixerKnobTypes type)

@@ -46,12 +46,15 @@ public:
 
     /** Stops the checks: the timer, then the thread, which is woken and waited for at most
         timeoutMs; it is never killed (woken, it ends at once; the destructor joins it). True when
-        it ended in time. Message thread. */
-    bool stopChecking (int timeoutMs);
+        it ended in time. The next initializeManager starts the checks again. Message thread. */
+    bool stopChecking (int timeoutMs = stopJoinLimitMs);
 
     /** Starts from an empty map: the file (or the current routing), the built-in table, the
         downloaded one once; applies, fills the active set and starts the checks. */
     void initializeManager();
+    /** The mixing device whose routing the assignments follow (the hand-over to another mixer). */
+    void setHardwareType (HardwareType type) noexcept { hardwareType = type; }
+    HardwareType getHardwareType() const noexcept { return hardwareType; }
 
     void setAssignment (const juce::String& application, olvexMixerKnobTypes type);
     olvexMixerKnobTypes getAssignment (const juce::String& application);
@@ -73,6 +76,7 @@ public:
     static const char* const builtInDefaultTable;
     static constexpr const char* downloadedTableKey = "Settings/DefaultAppAssignments.xml";
     static constexpr int checkIntervalMs = 1000;
+    static constexpr int stopJoinLimitMs = 1000;
 
     void run() override;
     void timerCallback() override;
@@ -102,7 +106,7 @@ private:
     std::vector<Listener*> listeners;
     std::map<juce::String, olvexMixerKnobTypes> assignments;
     std::map<juce::String, bool> activeApps;
-    const HardwareType hardwareType;
+    HardwareType hardwareType;
     std::shared_ptr<SystemAudioControl> systemAudio;
     std::shared_ptr<SourceNameList> sourceNames;
     std::shared_ptr<SoftwareManager> updateService;

@@ -36,11 +36,14 @@ public:
     void entryChosen (int result);
 
     juce::DrawableButton& getAddButton() noexcept { return addButton; }
+    /** The mixing device whose inputs the pop-up offers (the hand-over to another mixer). */
+    void setHardwareType (HardwareType type) noexcept { hardwareType = type; }
+    HardwareType getHardwareType() const noexcept { return hardwareType; }
 
 private:
     juce::DrawableButton addButton { "addMixerButton", juce::DrawableButton::ImageOnButtonBackground };
     Listener* listener = nullptr;
-    const HardwareType hardwareType;
+    HardwareType hardwareType;
 
     JUCE_DECLARE_NON_COPYABLE (AddMixerComponent)
 };

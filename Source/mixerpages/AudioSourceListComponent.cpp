@@ -60,6 +60,8 @@ std::array<AudioSourceListBase*, 3> AudioSourceListComponent::systemLists() cons
 
 void AudioSourceListComponent::addAudioControl (const std::shared_ptr<SystemAudioControl>& facade)
 {
+    if (std::find (systemAudioControls.begin(), systemAudioControls.end(), facade) != systemAudioControls.end())
+        return;
     systemAudioControls.push_back (facade);
     for (auto* list : systemLists())
         list->addAudioControl (facade);

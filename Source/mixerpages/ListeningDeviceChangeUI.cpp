@@ -135,6 +135,21 @@ ListeningDeviceChangeUI::ListeningDeviceChangeUI (CustomLookAndFeel* lookAndFeel
     startTimer (colourRefreshMs);
 }
 
+void ListeningDeviceChangeUI::setMixerControl (std::shared_ptr<IMixerControl> mixer, HardwareType type)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    hardwareType = type;
+    if (studioListeningDeviceInfo != nullptr)
+        studioListeningDeviceInfo->forgetProvider();
+    studioListeningDeviceInfo.reset();
+    if (type == HardwareType::Studio && mixer != nullptr)
+    {
+        studioListeningDeviceInfo = std::make_shared<StudioListeningDeviceInfo> (this, mixer.get());
+        mixer->setStudioListeningDeviceInfoInterface (studioListeningDeviceInfo);
+    }
+    setMixerControl (std::move (mixer));
+}
+
 ListeningDeviceChangeUI::~ListeningDeviceChangeUI()
 {
     stopTimer();

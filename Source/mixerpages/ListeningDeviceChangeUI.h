@@ -108,6 +108,12 @@ public:
 
     /** The hand-over to another mixing device; the meter follows at its next poll. */
     void setMixerControl (std::shared_ptr<IMixerControl> mixer) { mixerControl.set (std::move (mixer)); }
+    /** The hand-over with the new mixer's type: a Studio-clocked mixer gets the Studio listening-
+        device info from this panel, any other type drops it. */
+    void setMixerControl (std::shared_ptr<IMixerControl> mixer, HardwareType type);
+    HardwareType getHardwareType() const noexcept { return hardwareType; }
+    /** The Studio link is about to change its channels: the selected device's control goes. */
+    void dropSelectedDeviceControl() { removeAudioControl (slotName (isTopSelected())); }
 
     HorizontalSlider& getFader() noexcept { return fader; }
     juce::DrawableButton& getMixToggleButton() noexcept { return mixToggleButton; }

@@ -1103,6 +1103,43 @@ void MixScreenMixerKnobAppUI::stopRoutingDeviceToThisMixerInput (const juce::Str
     recordChanged();
 }
 
+void MixScreenMixerKnobAppUI::stopAllRoutes()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (routing != nullptr)
+        routing->stopAll();
+}
+
+void MixScreenMixerKnobAppUI::moveRoutesAndLevelsToNewMixer()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (routing != nullptr)
+        routing->replaceRouters (pageHardwareType);
+
+    auto m = mixerControl.get();
+    if (m == nullptr)
+        return;
+    const auto& f = *getFader();
+    const auto tag = volumeSources::userChange;
+    auto allowed = [this] (Out o) { return listener == nullptr || listener->canUnmuteSource (knobType, o); };
+    if (! f.mixerHPMute)
+        m->setInputVolume (knobType, f.mixerHPLevel, Out::PersonalMix, tag);
+    if (allowed (Out::ChatMix) && ! f.mixerChatMute)
+        m->setInputVolume (knobType, f.mixerHPLevel, Out::ChatMix, tag);
+    if (! f.mixerBroadcastMute)
+        m->setInputVolume (knobType, f.mixerBroadcastLevel, Out::AudienceMix, tag);
+    for (auto o : { Out::VodTrack, Out::VodTrack2, Out::VodTrack3 })
+        if (allowed (o) && ! flagOf (o))
+            m->setInputVolume (knobType, f.mixerBroadcastLevel, o, tag);
+}
+
+void MixScreenMixerKnobAppUI::restartRoutes()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (routing != nullptr)
+        routing->restartAll();
+}
+
 int MixScreenMixerKnobAppUI::getRoutedDeviceOverruns (const juce::String& device)
 {
     return routing->getRoutedDeviceOverruns (device);

@@ -160,6 +160,15 @@ public:
     bool hasRouterFor (const juce::String& device) const;
     bool hasUnderrunCheckerFor (const juce::String& device) const;
 
+    // The hand-over to another software mixer (the page's mixing device changes).
+    /** Stops every route this strip makes; the routers stay until they are replaced. */
+    void stopAllRoutes();
+    /** Every route gets a new router for the page's mixing device, and the record's levels go to the
+        new mixer (which starts from silence): mutes and blocked outputs stay silent. */
+    void moveRoutesAndLevelsToNewMixer();
+    /** Starts every route again on its router, into this strip's mixer input. */
+    void restartRoutes();
+
     // Drops of applications, the right-click menu.
     bool isInterestedInDragSource (const SourceDetails&) override;
     void itemDropped (const SourceDetails&) override;

@@ -150,6 +150,8 @@ public:
     void changeMonitorMix (mixerRecordingDevice output) override;
     void startDefaultDeviceTimer();
     void startDefaultDeviceTimerIfNecessary();
+    /** Stops the default-device upkeep (off the message thread, as every stop of it). */
+    void stopDefaultDeviceUpkeep() { stopDefaultDeviceThread(); }
     void audioSourceNameChanged (const juce::String& internalName);
 
     // --- hardware ---------------------------------------------------------------------------------
@@ -226,6 +228,19 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
+    // --- the hand-over to another software mixer (Mix Screen page) ------------------------------
+    /** Whether the page mixes on this mixer object now. */
+    bool usesMixer (const IMixerControl* mixer) const { return mixerControl.get().get() == mixer; }
+    /** Moves the page to the new mixer: routes stop, the tick stops, strips, panels and routes move to
+        the new mixer's type and routers, the records' levels go to the new mixer, then the tick and
+        the hardware-input and monitor routes start again. */
+    void handOverToMixer (std::shared_ptr<IMixerControl> mixer);
+    /** The Studio link is about to change its channels: tick, listening and monitor routing, the
+        hardware-input routes and the mixer stop until the next hand-over. */
+    void stopForStudioLinkChannelChange();
+    /** The second computer's applications on the Link In strips, by link channel (1 to 4). */
+    void showSecondPCApplications (const std::map<juce::String, int>& channels);
+
     // --- what tests and the container read ----------------------------------------------------
     const std::vector<std::shared_ptr<MixerKnobAppUIBase>>& getStrips() const noexcept { return strips; }
     int getKnobBinding (int knob) const noexcept { return knobBindings[(size_t) knob]; }
@@ -242,6 +257,11 @@ public:
     const std::shared_ptr<MixerScreenDimmer>& getDimmer() const noexcept { return dimmer; }
     HardwareType getMixingDeviceType() const noexcept { return mixingDeviceType; }
     const juce::String& getPageName() const noexcept { return pageName; }
+    const std::shared_ptr<MixerData>& getMixerData() const noexcept { return mixerData; }
+    bool hasDeviceInterface() const noexcept { return device != nullptr; }
+    int getStripLimit() const noexcept { return stripLimitForArea; }
+    AddMixerComponent* getAddSourceButton() noexcept { return addSourceButton.get(); }
+    MixerCentralTiming& getCentralTiming() noexcept { return *centralTiming; }
 
 private:
     friend struct MixerComponentTestAccess;

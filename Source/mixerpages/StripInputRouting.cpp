@@ -201,3 +201,32 @@ bool StripInputRouting::pollSawChange (const std::vector<juce::String>& listed, 
     lastRouted = routedNow;
     return true;
 }
+
+std::vector<std::pair<juce::String, std::shared_ptr<IAudioRouter>>> StripInputRouting::currentRoutes() const
+{
+    const std::lock_guard<std::mutex> guard (routersLock);
+    return { routers.begin(), routers.end() };
+}
+
+void StripInputRouting::stopAll()
+{
+    for (auto& [device, router] : currentRoutes())
+        router->stopRoutingAudio();
+}
+
+void StripInputRouting::replaceRouters (HardwareType routerType)
+{
+    std::vector<std::shared_ptr<IAudioRouter>> released;
+    {
+        const std::lock_guard<std::mutex> guard (routersLock);
+        for (auto& [device, router] : routers)
+            released.push_back (std::exchange (router, factory.makeRouter (routerType)));
+    }
+    released.clear(); // outside the lock the checkers read under
+}
+
+void StripInputRouting::restartAll()
+{
+    for (auto& [device, router] : currentRoutes())
+        router->startRoutingInputDeviceToMixerPlaybackDevice (device, mixerInput);
+}

@@ -70,6 +70,14 @@ public:
     /** Ends the device's route; false when it has none. Its checker stays. */
     bool stop (const juce::String& device);
 
+    // The hand-over to another software mixer.
+    /** Stops every route; the routers stay. */
+    void stopAll();
+    /** Every routed device gets a new router of that hardware type (not started). */
+    void replaceRouters (HardwareType routerType);
+    /** Starts every route again on its router; the results are not examined. */
+    void restartAll();
+
     void reAtttemptRouting (const juce::String& device) override;
     /** The device's router's underrun count, 0 without one; any thread. */
     int getRoutedDeviceOverruns (const juce::String& device) override;
@@ -85,6 +93,7 @@ public:
 
 private:
     void retire (std::shared_ptr<RoutingUnderrunCheckThread> checker);
+    std::vector<std::pair<juce::String, std::shared_ptr<IAudioRouter>>> currentRoutes() const;
     /** Destroys the stopped checkers whose threads have ended. */
     void sweep();
     void endAll();

@@ -127,6 +127,8 @@ MainComponent::MainComponent (IMainWindowVisibility* visibility, IMainComponentP
     if (mixSettingsPage != nullptr)
         mixSettingsPage->setUsbDeviceAccess (deviceConnectionManagement.get());
     mixScreenSettingsContainer->setUsbDeviceAccess (deviceConnectionManagement.get());
+    if (mixerContainerPage != nullptr)
+        mixerContainerPage->setUsbDevices (deviceConnectionManagement.get());
     if (displaySettingsPage != nullptr)
         displaySettingsPage->setUsbDeviceAccess (deviceConnectionManagement.get());
     if (profilesContainer != nullptr)
@@ -184,6 +186,7 @@ void MainComponent::AddChildComponents()
     addDeviceSettingsPages();
     mixerScreenDimmer = parts.createScreenDimmer();
     addMixSettingsPage();
+    addMixerContainer();
     addMixScreenSettingsPage();
     addDisplaySettingsPage();
     addToolbarComponent();
@@ -330,6 +333,30 @@ void MainComponent::addMixScreenSettingsPage()
     pageArea->addChildComponent (*mixScreenSettingsContainer);
     mixScreenSettingsContainer->setBounds (mainButtonBar->getRight(), 0, getWidth() - mainButtonBar->getRight(), getHeight());
     mixPages.push_back (mixScreenSettingsContainer);
+}
+
+void MainComponent::addMixerContainer()
+{
+    MixerContainerArguments a;
+    a.lookAndFeel = lookAndFeel.get();
+    a.resetThreads = mixing.resetThreads.get();
+    a.softwareManager = softwareManager;
+    a.dimmer = mixerScreenDimmer;
+    a.deviceHandles = audioDriver.deviceHandles;
+    a.clockSource = mixing.clockSource;
+    a.commandRegistration = hotkeyAssignmentManager != nullptr ? hotkeyAssignmentManager->getCommandRegistration() : nullptr;
+    mixerContainer = parts.createMixerContainer (a);
+    mixerContainerPage = dynamic_cast<IMixerContainerPage*> (mixerContainer.get());
+    if (mixerContainer == nullptr)
+        return;
+    if (mixerContainerPage != nullptr)
+    {
+        mixerContainerPage->setParentCommandTarget (this);
+        mixerContainerPage->setEncoderActions (&studioEncoderActions);
+    }
+    pageArea->addChildComponent (*mixerContainer);
+    mixerContainer->setBounds (mainButtonBar->getRight(), 0, getWidth() - mainButtonBar->getRight(), getHeight());
+    mixPages.push_back (mixerContainer);
 }
 
 void MainComponent::addDisplaySettingsPage()
@@ -492,8 +519,13 @@ void MainComponent::addNameHandlerListeners()
         addBarAndProfiles (*headsetNameHandler, &IHeadsetNameHandler::AddHeadsetListChangeListener, &IHeadsetNameHandler::addHeadsetNameChangeListener, bar, profiles,
                            deviceSettings.headset.get());
     auto* display = displaySettingsPage.get();
+    auto* mixingPage = mixerContainer.get();
     if (mixNameHandler != nullptr)
     {
+        if (auto* l = as<IMixListChangedListener> (mixingPage))
+            mixNameHandler->AddMixListChangeListener (l);
+        if (auto* l = as<IMixNameChangeActionListener> (mixingPage))
+            mixNameHandler->addMixNameChangeListener (l);
         addBarAndProfiles (*mixNameHandler, &IMixNameHandler::AddMixListChangeListener, &IMixNameHandler::addMixNameChangeListener, bar, profiles,
                            mixSettingsPage.get());
         if (auto* l = as<IMixListChangedListener> (display))
@@ -510,6 +542,10 @@ void MainComponent::addNameHandlerListeners()
         mixScreenNameHandler->addMixScreenNameChangeListener (mixScreenSettingsContainer.get());
         mixScreenNameHandler->addMixScreenNameChangeListener (bar);
         if (auto* l = as<IMixScreenNameChangeActionListener> (profiles)) mixScreenNameHandler->addMixScreenNameChangeListener (l);
+        if (auto* l = as<IMixScreenListChangedListener> (mixingPage))
+            mixScreenNameHandler->AddMixScreenListChangeListener (l);
+        if (auto* l = as<IMixScreenNameChangeActionListener> (mixingPage))
+            mixScreenNameHandler->addMixScreenNameChangeListener (l);
         if (auto* l = as<IMixScreenListChangedListener> (display))
             mixScreenNameHandler->AddMixScreenListChangeListener (l);
         if (auto* l = as<IMixScreenNameChangeActionListener> (display))
@@ -602,6 +638,9 @@ void MainComponent::addProfileListeners()
     if (profilesContainer == nullptr)
         return;
     profilesContainer->addMixerProfileSelectionUpdateListener (this);
+    // Mixer profiles reach the mixing page through this component.
+    if (auto* mixingPage = as<IProfileSelectionUpdateListener> (mixerContainer.get()))
+        profilesContainer->addDeviceProfileSelectionUpdateListener (mixingPage);
     if (auto* display = as<IProfileSelectionUpdateListener> (displaySettingsPage.get()))
         profilesContainer->addDeviceProfileSelectionUpdateListener (display);
     // Each family's audio page before its headphone page.

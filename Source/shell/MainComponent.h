@@ -5,6 +5,7 @@
 #include "devices/StudioOutgoingEncoderActionManager.h"
 #include "diagnostics/AppUpdateCoordinator.h"
 #include "shell/IMainComponentLifecycle.h"
+#include "shell/IMixerContainerPage.h"
 #include "shell/INextApplicationCommandTarget.h"
 #include "shell/MainButtonBar.h"
 #include "shell/MainComponentParts.h"
@@ -114,10 +115,11 @@ public:
     juce::ApplicationCommandTarget* getNextApplicationCommandTarget (juce::ApplicationCommandTarget* current) override;
     void UpdateHotkeyAssignmentUI() override;
 
-    /** Stops the automatic default-device reset of every mixer page that mixes. */
+    /** Stops the automatic default-device reset of every mixer page. */
     void stopAutoDeviceTimer() override;
 
-    // The Studio settings page's link channel changes, for the Studio host while a Studio mixes.
+    // The Studio settings page's link channel changes: the mixing page answers while a Studio
+    // clocks the mixer beside a Mix Screen, else the Studio host.
     void studioLinkChannelCountChanged() override;
     void studioLinkChannelCountChangeIncoming() override;
 
@@ -189,6 +191,7 @@ public:
     MixScreenSettingsContainer* getMixScreenSettingsContainer() const noexcept { return mixScreenSettingsContainer.get(); }
     MIXComponentBase* getDisplaySettingsPage() const noexcept { return displaySettingsPage.get(); }
     MIXComponentBase* getMixSettingsPage() const noexcept { return mixSettingsPage.get(); }
+    MIXComponentBase* getMixerContainer() const noexcept { return mixerContainer.get(); }
     DeviceSettingsContainer* getMicSettingsContainer() const noexcept { return deviceSettings.mic.get(); }
     DeviceSettingsContainer* getStudioSettingsContainer() const noexcept { return deviceSettings.studio.get(); }
     DeviceSettingsContainer* getHeadsetSettingsContainer() const noexcept { return deviceSettings.headset.get(); }
@@ -225,6 +228,11 @@ private:
     void addMixSettingsPage();
     void addMixScreenSettingsPage();
     void addDisplaySettingsPage();
+    void addMixerContainer();
+    bool studioClocksTheMixer() const;
+    bool studioMixesWithAMixScreen() const;
+    /** The Mix Screen set-up when a Mix Screen takes part in mixing. */
+    void setUpMixScreenMixing (bool initializeAssignments);
     void addToolbarComponent();
     void addDongleNotice();
     void addUSBClasses();
@@ -324,6 +332,8 @@ private:
     std::shared_ptr<MIXComponentBase> mixSettingsPage;
     std::shared_ptr<MixScreenSettingsContainer> mixScreenSettingsContainer;
     std::shared_ptr<IButtonBrightnessDimmer> mixerScreenDimmer;
+    std::shared_ptr<MIXComponentBase> mixerContainer; // "mixerAssignments"; null when not built
+    IMixerContainerPage* mixerContainerPage = nullptr;
     std::shared_ptr<MIXComponentBase> displaySettingsPage;
     IDisplaySettingsPage* displaySettings = nullptr;
     DeviceSettingsPages deviceSettings;

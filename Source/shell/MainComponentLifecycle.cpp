@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 
 #include "diagnostics/CrashReporting.h"
 #include "diagnostics/OlvexLog.h"
@@ -71,6 +72,8 @@ void MainComponent::setNewConnectedHeadsetList (std::vector<juce::String> serial
     connectedHeadsetSerialNumbers = std::move (serials);
     if (auto* headset = headphonePages.headset.get())
         headset->setListOfConnectedHeadsets (mergedConnectedHeadsetSerialNumbers());
+    if (mixerContainerPage != nullptr)
+        mixerContainerPage->setListOfConnectedHeadsets (mergedConnectedHeadsetSerialNumbers());
 }
 
 void MainComponent::setNewConnectedDongleList (std::map<juce::String, juce::String> links)
@@ -85,6 +88,8 @@ void MainComponent::setNewConnectedDongleList (std::map<juce::String, juce::Stri
     dongleHeadsetSerialNumbers = std::move (linkedHeadsets);
     if (auto* headset = headphonePages.headset.get())
         headset->setListOfConnectedHeadsets (mergedConnectedHeadsetSerialNumbers());
+    if (mixerContainerPage != nullptr)
+        mixerContainerPage->setListOfConnectedHeadsets (mergedConnectedHeadsetSerialNumbers());
 }
 
 void MainComponent::setNewConnectedMixScreen (const juce::String&) { JUCE_ASSERT_MESSAGE_THREAD }
@@ -230,6 +235,14 @@ void MainComponent::mixerClockSourceDeviceUpdated()
             unlinkStudioFromCoordinator();
         if (type != HardwareType::Mix)
             mixOnHostOf (type, clockSource().serialNumber);
+
+        // Whatever clocks the mixer, a connected Mix Screen mixes on its page.
+        const bool mixScreenPresent = mixing.clockSource != nullptr && mixing.clockSource->isMixScreenPresent();
+        if (mixScreenPresent && mixerContainerPage != nullptr && type != HardwareType::None && type != HardwareType::Mix)
+        {
+            setUpMixScreenMixing (type != HardwareType::MixScreen);
+            mixerContainerPage->routeMixScreenEncoders (routes);
+        }
     }
     if (profilesContainer != nullptr)
         profilesContainer->setMixerProfileListVisible (clockSource().type != HardwareType::None);
@@ -290,12 +303,17 @@ void MainComponent::mixOnHostOf (HardwareType type, const juce::String& serial)
 
 void MainComponent::mixingAboutToBeSuspendedForHW (HardwareType type)
 {
+    if (type == HardwareType::MixScreen && mixerContainerPage != nullptr)
+        mixerContainerPage->stopMixScreenMixing();
     if (auto* host = hostFor (type))
         host->stopMixing();
 }
 
 void MainComponent::mixerDeviceReconnected()
 {
+    if (mixerContainerPage != nullptr)
+        mixerContainerPage->reapplyApplicationAssignments();
+    // Then the one Mic, Studio or Headset mixer page that mixes.
     for (auto* host : { micMixerContainer.get(), studioMixerContainer.get(), headsetMixerContainer.get() })
         if (host != nullptr && host->isMixing())
         {
@@ -306,28 +324,55 @@ void MainComponent::mixerDeviceReconnected()
 
 void MainComponent::stopAutoDeviceTimer()
 {
+    if (mixerContainerPage != nullptr)
+        mixerContainerPage->stopAutoDeviceTimer();
     for (auto* host : { micMixerContainer.get(), studioMixerContainer.get(), headsetMixerContainer.get() })
         if (host != nullptr)
             host->stopAutoDeviceTimer();
 }
 
+bool MainComponent::studioClocksTheMixer() const
+{
+    return mixing.clockSource != nullptr && mixing.clockSource->getActiveMixerClockSourceDevice().type == HardwareType::Studio;
+}
+
+bool MainComponent::studioMixesWithAMixScreen() const
+{
+    return studioClocksTheMixer() && mixing.clockSource->isMixScreenPresent() && mixerContainerPage != nullptr;
+}
+
 void MainComponent::studioLinkChannelCountChanged()
 {
-    // With a Mix Screen the mixing page answers; it is not built here.
-    if (mixing.clockSource == nullptr || mixing.clockSource->getActiveMixerClockSourceDevice().type != HardwareType::Studio
-        || mixing.clockSource->isMixScreenPresent())
+    if (studioMixesWithAMixScreen())
+        mixerContainerPage->studioLinkChannelCountChanged();
+    else if (! studioClocksTheMixer() || mixing.clockSource->isMixScreenPresent())
         return;
-    if (auto* host = dynamic_cast<IMicStudioDriverProfileChangeListener*> (studioMixerContainer.get()))
+    else if (auto* host = dynamic_cast<IMicStudioDriverProfileChangeListener*> (studioMixerContainer.get()))
         host->studioLinkChannelCountChanged();
 }
 
 void MainComponent::studioLinkChannelCountChangeIncoming()
 {
-    if (mixing.clockSource == nullptr || mixing.clockSource->getActiveMixerClockSourceDevice().type != HardwareType::Studio
-        || mixing.clockSource->isMixScreenPresent())
+    if (studioMixesWithAMixScreen())
+        mixerContainerPage->studioLinkChannelCountChangeIncoming();
+    else if (! studioClocksTheMixer() || mixing.clockSource->isMixScreenPresent())
         return;
-    if (auto* host = dynamic_cast<IMicStudioDriverProfileChangeListener*> (studioMixerContainer.get()))
+    else if (auto* host = dynamic_cast<IMicStudioDriverProfileChangeListener*> (studioMixerContainer.get()))
         host->studioLinkChannelCountChangeIncoming();
+}
+
+void MainComponent::setUpMixScreenMixing (bool initializeAssignments)
+{
+    mixerContainerPage->enableMixingForMixScreen();
+    if (mixing.clockSource != nullptr)
+        mixerContainerPage->setMixerControl (mixing.clockSource->getActiveMixerControl());
+    const auto loaded = profilesContainer != nullptr ? profilesContainer->getLoadedMixerProfile() : nullptr;
+    if (auto* profiles = dynamic_cast<IProfileSelectionUpdateListener*> (mixerContainer.get()); profiles != nullptr && loaded != nullptr)
+        profiles->updateMixerProfileSelection (loaded);
+    if (initializeAssignments)
+        mixerContainerPage->initializeAssignments();
+    if (auto* display = dynamic_cast<IProfileSelectionUpdateListener*> (displaySettingsPage.get()); display != nullptr && loaded != nullptr)
+        display->updateMixerProfileSelection (loaded);
 }
 
 void MainComponent::linkStudioToCoordinator (const juce::String& serial)
@@ -391,6 +436,8 @@ void MainComponent::handleAppSuspend()
     ++suspendResumeGeneration; // a resume still waiting does nothing now
     if (mixing.management != nullptr)
         mixing.management->setSuspended (true);
+    if (mixerContainerPage != nullptr)
+        mixerContainerPage->handleAppSuspend();
     // The pages stop and note what they show before the teardown takes their devices away.
     for (auto* container : { micContainer.get(), studioContainer.get() })
         if (container != nullptr)
@@ -416,6 +463,8 @@ void MainComponent::handleAppResume()
             return;
         if (self->deviceConnectionManagement != nullptr)
             self->deviceConnectionManagement->handleAppResume();
+        if (self->mixerContainerPage != nullptr)
+            self->mixerContainerPage->handleAppResume();
         for (auto* container : { self->micContainer.get(), self->studioContainer.get() })
             if (container != nullptr)
                 container->resume();
@@ -461,20 +510,32 @@ juce::ApplicationCommandTarget* MainComponent::getNextCommandTarget()
 
 juce::ApplicationCommandTarget* MainComponent::getNextApplicationCommandTarget (juce::ApplicationCommandTarget* current)
 {
-    // The chain runs through the Mic, Studio and Headset mixer page hosts, then the drawer. A host
-    // hands over to its page, or asks here for what follows it.
-    const std::array<DeviceMixerHost*, 3> hosts { micMixerContainer.get(), studioMixerContainer.get(), headsetMixerContainer.get() };
+    // The chain runs through the mixing page, the Mic, Studio and Headset mixer page hosts, then
+    // the drawer. Each hands over to its page, or asks here with itself for what follows it.
+    struct Link
+    {
+        juce::ApplicationCommandTarget* self;
+        std::function<juce::ApplicationCommandTarget*()> first;
+    };
+    const std::array<Link, 4> chain {
+        Link { dynamic_cast<juce::ApplicationCommandTarget*> (mixerContainer.get()),
+               [this] { return mixerContainerPage != nullptr ? mixerContainerPage->getNextApplicationCommandTarget (nullptr) : nullptr; } },
+        Link { asTarget (micMixerContainer.get()), [this] { return firstTargetOf (micMixerContainer.get()); } },
+        Link { asTarget (studioMixerContainer.get()), [this] { return firstTargetOf (studioMixerContainer.get()); } },
+        Link { asTarget (headsetMixerContainer.get()), [this] { return firstTargetOf (headsetMixerContainer.get()); } },
+    };
     size_t next = 0;
     if (current != nullptr)
     {
-        const auto it = std::find_if (hosts.begin(), hosts.end(), [current] (auto* h) { return h != nullptr && asTarget (h) == current; });
-        if (it == hosts.end())
+        const auto it = std::find_if (chain.begin(), chain.end(), [current] (const Link& l) { return l.self != nullptr && l.self == current; });
+        if (it == chain.end())
             return nullptr;
-        next = (size_t) (it - hosts.begin()) + 1;
+        next = (size_t) (it - chain.begin()) + 1;
     }
-    for (; next < hosts.size(); ++next)
-        if (hosts[next] != nullptr)
-            return firstTargetOf (hosts[next]);
+    for (; next < chain.size(); ++next)
+        if (chain[next].self != nullptr)
+            if (auto* target = chain[next].first())
+                return target;
     return profilesContainer != nullptr ? profilesContainer->getNextApplicationCommandTarget (nullptr) : nullptr;
 }
 
@@ -492,6 +553,16 @@ void MainComponent::UpdateHotkeyAssignmentUI()
 
 void MainComponent::updateMixerProfileSelection (std::shared_ptr<juce::ValueTree> profile)
 {
+    // The mixing page takes it while it has the Mix Screen's page (and then the display page),
+    // else the host that mixes.
+    if (mixerContainerPage != nullptr && mixerContainerPage->hasMixScreenPage())
+    {
+        if (auto* mixingPage = dynamic_cast<IProfileSelectionUpdateListener*> (mixerContainer.get()))
+            mixingPage->updateMixerProfileSelection (profile);
+        if (auto* display = dynamic_cast<IProfileSelectionUpdateListener*> (displaySettingsPage.get()))
+            display->updateMixerProfileSelection (profile);
+        return;
+    }
     for (auto* host : { micMixerContainer.get(), studioMixerContainer.get(), headsetMixerContainer.get() })
         if (host != nullptr && host->isMixing())
         {

@@ -261,11 +261,20 @@ void MainComponent::standAloneControlButtonPressed (const juce::String& controlI
 
 void MainComponent::standAloneMixerButtonPressed (bool fromClick)
 {
-    // The mixer page of the clock source's kind shows; the Mix's and Mix Screen's mixing page is
-    // not built here, so with a Mix Screen (or a Mix) the bar opens the first page that is not a
-    // mixer's. With nothing mixing after the first check, a click offers to enable mixing.
+    // A connected Mix Screen mixes on the mixing page, whatever clocks the mixer; else the mixer
+    // page of the clock source's kind shows. A Mix alone has no mixer page: the bar opens the
+    // first page that is not a mixer's. With nothing mixing after the first check, a click offers
+    // to enable mixing.
     const auto source = mixing.clockSource != nullptr ? mixing.clockSource->getActiveMixerClockSourceDevice() : IMixerClockSourceControl::ClockSourceDevice {};
     const bool mixScreen = mixing.clockSource != nullptr && mixing.clockSource->isMixScreenPresent();
+    if (mixerContainer != nullptr && source.type != HardwareType::None && source.type != HardwareType::Mix && mixScreen)
+    {
+        hideFamilies ({ Family::mic, Family::studio, Family::headset });
+        showPageOf (mixPages, mixerContainer->getName(), source.type == HardwareType::Mic ? juce::String() : source.serialNumber);
+        updateWelcomePage();
+        resized();
+        return;
+    }
     auto* host = mixScreen ? nullptr : hostFor (source.type);
     if (host != nullptr)
     {

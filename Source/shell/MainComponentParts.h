@@ -37,6 +37,7 @@ class IStudioIntParameterAccess;
 class IStudioOutgoingActions;
 class IWinUsbDeviceInterfaceProvider;
 class OlvexSidePanel;
+class SoftwareManager;
 class ThesyconDllAndDeviceHandleManagement;
 class WinUsbMultiDeviceConnectionManagement;
 
@@ -162,6 +163,19 @@ struct DeviceSettingsPageArguments
     std::shared_ptr<ThesyconDllAndDeviceHandleManagement> deviceHandles;
     /** Null: mixing counts as off. */
     IMicAndStudioMixerStateControl* mixerState = nullptr;
+};
+
+/** What the mixing page of the Mix and the Mix Screen is built with. */
+struct MixerContainerArguments
+{
+    CustomLookAndFeel* lookAndFeel = nullptr;
+    /** The default-device reset manager, whose Mix Screen thread the page keeps. */
+    IDefaultDeviceResetThreadManager* resetThreads = nullptr;
+    std::shared_ptr<SoftwareManager> softwareManager;
+    std::shared_ptr<IButtonBrightnessDimmer> dimmer;
+    std::shared_ptr<ThesyconDllAndDeviceHandleManagement> deviceHandles;
+    IMixerClockSourceControl* clockSource = nullptr;
+    IApplicationCommandRegisterAndRemove* commandRegistration = nullptr;
 };
 
 /** Those three pages' containers, each with its page id as its name; a null one is left out. */
@@ -296,6 +310,14 @@ public:
                                                                      std::shared_ptr<IMixNameHandler> names)
     {
         juce::ignoreUnused (lookAndFeel, deviceHandles, names);
+        return nullptr;
+    }
+
+    /** The mixing page "mixerAssignments" (a MIXComponentBase that is also an IMixerContainerPage,
+        the Mix and Mix Screen name listeners and a profile listener); none by default. */
+    virtual std::shared_ptr<MIXComponentBase> createMixerContainer (const MixerContainerArguments& arguments)
+    {
+        juce::ignoreUnused (arguments);
         return nullptr;
     }
 

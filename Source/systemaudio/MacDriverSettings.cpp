@@ -100,6 +100,14 @@ bool MacDriverSettings::isMicDriverSetToMixerMode (const juce::String& serial)
     return recordHolds (HardwareType::Mic, serial);
 }
 
+void MacDriverSettings::setMixToMixerModeWhileNoneMixes (const juce::String& serial)
+{
+    dispatch_async (dispatch_get_main_queue(), [serial] {
+        if (gCurrentMixerHardwareType == HardwareType::None || gCurrentMixerHardwareType == HardwareType::Mix)
+            setDeviceToMixerMode (serial, HardwareType::Mix);
+    });
+}
+
 bool MacDriverSettings::setMixScreenToMixerMode (const juce::String& serial)
 {
     bool result = false;

@@ -69,6 +69,11 @@ public:
     /** Main queue: queues the Mix Screen's change; false (nothing queued) without a serial. */
     bool setMixScreenMixerMode (const juce::String& serial, bool mixer);
 
+    /** Main queue, later: a newly listed Mix becomes the recorded mixer and the plug-in takes its
+        mode, but only while no other device mixes (the plug-in has no Mix mode of its own: asking
+        for it would take the plug-in from the device that clocks the mixer). */
+    static void setMixToMixerModeWhileNoneMixes (const juce::String& serial);
+
     /** Main queue: a device left; switches the plug-in off when it was the recorded mixer. */
     static void DeviceDeparted (const juce::String& serial, HardwareType type);
 

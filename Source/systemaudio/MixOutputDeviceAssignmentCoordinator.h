@@ -25,6 +25,8 @@ public:
 
     /** The assigned names in the order they were first reported. */
     const juce::StringArray& getAssignedDeviceNames() const noexcept { return assignedDeviceNames; }
+    /** Forgets every name (a profile about to be applied reports its own); tells no observer. */
+    void clearAssignedDeviceNames() { assignedDeviceNames.clear(); }
 
     /** Observers are told in the order they were added; adding one twice has no effect. */
     void addObserver (Observer* observer) { observers.add (observer); }

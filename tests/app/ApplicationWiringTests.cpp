@@ -15,6 +15,7 @@
 #include "micpages/MicDeviceContainer.h"
 #include "mixer/MixerDataFactory.h"
 #include "mixerpages/MixSettingsContainer.h"
+#include "mixerpages/MixerContainerComponent.h"
 #include "mixerpages/StudioTwoPCLinkCoordinator.h"
 #include "profiles/DeviceProfile.h"
 #include "profiles/DeviceProfileComponent.h"
@@ -161,6 +162,17 @@ protected:
         auto& profiles = profilesOf (m);
         runMessageLoopUntil ([&] { return m.isFirstHardwareCheckDone() && ! profiles.getDevicePanels().empty(); });
         return profiles.getDevicePanels().empty() ? nullptr : profiles.getDevicePanels().front().get();
+    }
+
+    /** Steps the test clock, each step once the devices' threads have caught up with the last. */
+    bool stepUntil (std::function<bool()> done)
+    {
+        return runMessageLoopUntil ([&] {
+            pumpMessageLoop (10);
+            clock.advance (35);
+            return done();
+        },
+                                    20000);
     }
 
     /** Chooses a page of a device's entry in the bar, unfolding the entry when it is folded;
@@ -694,15 +706,6 @@ TEST_F (ApplicationWiring, TheDisplaySettingsPageShowsTheMixOrMixScreenChosenInT
     auto& m = start();
     m.setSize (1400, 750);
     auto& bar = *m.getButtonBar();
-    // Each step of the test clock once the devices' threads have caught up with the last.
-    const auto stepUntil = [&] (std::function<bool()> done) {
-        return runMessageLoopUntil ([&] {
-            pumpMessageLoop (10);
-            clock.advance (35);
-            return done();
-        },
-                                    20000);
-    };
     ASSERT_TRUE (stepUntil ([&] { return bar.findControl (mixSerial) != nullptr && bar.findControl (screenSerial) != nullptr; }))
         << "the Mix and the Mix Screen listed: " << m.getDeviceRegistry()->getConnectedDeviceSummary();
     auto& registry = *m.getDeviceRegistry();
@@ -779,16 +782,7 @@ TEST_F (ApplicationWiring, TheHeadphoneAndHeadsetPagesOpenFromTheBarOnTheirDevic
                 serials.add (entry->getSerialNumber());
         return serials;
     };
-    const auto within = [&] (std::function<bool()> done) {
-        return runMessageLoopUntil (
-            [&] {
-                // Each step of the test clock once the devices' threads have caught up with the last.
-                pumpMessageLoop (10);
-                clock.advance (35);
-                return done();
-            },
-            20000);
-    };
+    const auto within = [this] (std::function<bool()> done) { return stepUntil (std::move (done)); };
     ASSERT_TRUE (within ([&] {
         return listed (HardwareType::Mic).size() == 1 && listed (HardwareType::Studio).size() == 1 && listed (HardwareType::Headset).size() == 1
                && listed (HardwareType::Dongle).size() == 1;
@@ -930,4 +924,77 @@ TEST_F (ApplicationWiring, TheMixSettingsPageShowsTheMixChosenInTheBarAndRenames
     for (auto* child : container->getParentComponent()->getChildren())
         mixSettingsPages += child->getName() == MixSettingsContainer::pageId ? 1 : 0;
     EXPECT_EQ (mixSettingsPages, 1);
+}
+
+TEST_F (ApplicationWiring, TheMixingPageOpensFromTheBarsMixerControlAndAMixEntryAndFollowsSleepAndWake)
+{
+    ASSERT_TRUE (writeSyntheticCache (lumavoThemes::Default));
+    const juce::String mixSerial ("0000000000502"), screenSerial ("0000000000503");
+    for (auto screen : { false, true })
+    {
+        sim::SimMix::Options o;
+        o.serial = (screen ? screenSerial : mixSerial).toStdString();
+        o.screen = screen;
+        bus.plug (std::make_shared<sim::SimMix> (o));
+    }
+    auto& m = start();
+    m.setSize (1400, 750);
+    auto& bar = *m.getButtonBar();
+    auto* container = dynamic_cast<MixerContainerComponent*> (m.getMixerContainer());
+    ASSERT_NE (container, nullptr);
+    EXPECT_EQ (container->getName(), "mixerAssignments");
+    ASSERT_TRUE (stepUntil ([&] { return container->getMixPage (mixSerial) != nullptr && container->getMixScreenPage() != nullptr; }))
+        << "a page for the Mix and, with the Mix Screen mixing, the Mixing Suite: " << m.getDeviceRegistry()->getConnectedDeviceSummary();
+    auto* screenPage = container->getMixScreenPage();
+    auto* mixPage = container->getMixPage (mixSerial);
+    EXPECT_EQ (screenPage->getPageName(), "Mixing Suite");
+    EXPECT_TRUE (screenPage->hasDeviceInterface());
+
+    // The bar's Mixer control: the Mixing Suite.
+    bar.getStandAloneMixer().getButton().triggerClick();
+    test::flushMessages();
+    EXPECT_TRUE (container->isVisible());
+    EXPECT_TRUE (screenPage->isVisible());
+    EXPECT_TRUE (container->getMixScreenRoutingPanel()->isVisible());
+    EXPECT_FALSE (mixPage->isVisible());
+    test::saveSnapshot (test::renderComponent (m, 1400, 750), "app_mixing_suite");
+    container->getMixScreenRoutingPanel()->getTabs().setCurrentTabIndex (1);
+    test::saveSnapshot (test::renderComponent (m, 1400, 750), "app_mixing_suite_routing_table");
+
+    // The Mix's entry: its page with its source panel.
+    auto* entry = bar.findControl (mixSerial);
+    ASSERT_NE (entry, nullptr);
+    auto* pageButton = entry->findPageButton (MixerContainerComponent::pageId);
+    ASSERT_NE (pageButton, nullptr);
+    if (! pageButton->isVisible())
+        entry->getDeviceButton().triggerClick();
+    test::flushMessages();
+    pageButton->triggerClick();
+    test::flushMessages();
+    EXPECT_TRUE (container->isVisible());
+    EXPECT_TRUE (mixPage->isVisible());
+    EXPECT_TRUE (container->getSourcePanel (mixSerial)->isVisible());
+    EXPECT_FALSE (screenPage->isVisible());
+    test::saveSnapshot (test::renderComponent (m, 1400, 750), "app_mix_page");
+
+    // Sleep: the pages stop before the registry takes their devices away (which may take the
+    // pages with them); the wake, 6 s later, starts what is left and the rescan brings the rest.
+    juce::Component::SafePointer<MixerComponent> screenAlive (screenPage), mixAlive (mixPage);
+    juce::Component::SafePointer<AudioSourceListComponent> panel (container->getSourcePanel (mixSerial));
+    const auto stoppedBeforeRegistry = [&] {
+        return (panel == nullptr || ! panel->isTimerRunning()) && (screenAlive == nullptr || ! screenAlive->getCentralTiming().isThreadRunning())
+               && (mixAlive == nullptr || ! mixAlive->getCentralTiming().isThreadRunning());
+    };
+    app.suspended();
+    EXPECT_TRUE (stoppedBeforeRegistry());
+    app.resumed();
+    clock.advance (MainComponent::resumeDelayMs - 1);
+    EXPECT_TRUE (stoppedBeforeRegistry()) << "nothing starts before the delayed step";
+    clock.advance (1);
+    ASSERT_TRUE (stepUntil ([&] {
+        auto* mixNow = container->getMixPage (mixSerial);
+        auto* screenNow = container->getMixScreenPage();
+        return mixNow != nullptr && screenNow != nullptr && mixNow->getCentralTiming().isThreadRunning()
+               && screenNow->getCentralTiming().isThreadRunning() && container->getSourcePanel (mixSerial)->isTimerRunning();
+    })) << "after the wake both pages tick and the source panel refreshes";
 }

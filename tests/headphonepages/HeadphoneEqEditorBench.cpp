@@ -37,7 +37,9 @@ int main (int argc, char** argv)
     const float frequencies[] = { 60, 120, 250, 500, 1000, 2000, 4000, 8000, 14000 };
     for (int side = 0; side < 2; ++side)
         for (int b = 0; b < 9; ++b)
-            holdHeadphoneBand (*device, side, b, 1, b == 0 ? 5u : b == 8 ? 6u : 4u, (float) (b % 5) - 2.0f, frequencies[b], 1.0f);
+            holdHeadphoneBand (*device, side, b, 1, b == 0 ? 5u : b == 8 ? 6u
+                                                                         : 4u,
+                               (float) (b % 5) - 2.0f, frequencies[b], 1.0f);
     std::shared_ptr<HeadsetParameterInterface> slot = device;
     {
         HeadsetHeadphoneEQUI page (slot, &lnf);

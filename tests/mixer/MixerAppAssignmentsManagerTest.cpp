@@ -305,6 +305,32 @@ TEST_F (AssignmentsManager, TheCheckMovesBackOnlyApplicationsThatJustStartedElse
     EXPECT_EQ (assignmentService().channelOn ("Spotify", "Mix Screen"), 4);
 }
 
+TEST_F (AssignmentsManager, StoppingJoinsTheWokenThreadAndTheNextInitialisationChecksForTheNewMixer)
+{
+    sessions->active = { "Spotify" };
+    make().initializeManager();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return manager->isTimerRunning(); })) << "the thread armed the first check";
+
+    // The thread waits without a limit: only the wake lets it end, and the stop waits for that.
+    manager->stopChecking();
+    EXPECT_FALSE (manager->isThreadRunning()) << "joined, not left running or killed";
+    EXPECT_FALSE (manager->isTimerRunning());
+    const int checksBefore = sessions->activeCalls;
+    clock.advance (5 * MixerAppAssignmentsManager::checkIntervalMs);
+    pumpMessageLoop (20);
+    EXPECT_EQ (sessions->activeCalls, checksBefore) << "no check while stopped";
+
+    // Handed over to a Studio-clocked mixer: the routing is applied for the Studio and checks go on.
+    manager->setHardwareType (HardwareType::Studio);
+    EXPECT_EQ (manager->getMixerTypeString(), "OLVEX Studio");
+    resetAssignmentService();
+    manager->initializeManager();
+    EXPECT_EQ (assignmentService().channelOn ("Spotify", "Studio"), 4);
+    EXPECT_FALSE (assignmentService().channelOn ("Spotify", "Mix Screen"));
+    ASSERT_TRUE (manager->isThreadRunning());
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return manager->isTimerRunning(); })) << "the restarted thread armed a check";
+}
+
 TEST_F (AssignmentsManager, TwoManagersKeepTheirOwnMapsAndTheFileHoldsTheLastSave)
 {
     make().initializeManager();

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <JuceHeader.h>
+#include "common/HardwareType.h"
+
+#include <memory>
+#include <vector>
+
+class IMixerControl;
+class IWinUsbDeviceInterfaceProvider;
+class INextApplicationCommandTarget;
+class StudioOutgoingEncoderActionManager;
+
+/** What the main component asks of the mixing page of the Mix and the Mix Screen ("mixerAssignments"),
+    which sits on a floor above the shell. Message thread; the defaults do nothing. */
+class IMixerContainerPage
+{
+public:
+    virtual ~IMixerContainerPage() = default;
+
+    virtual void setUsbDevices (IWinUsbDeviceInterfaceProvider* devices) { juce::ignoreUnused (devices); }
+    virtual void setParentCommandTarget (INextApplicationCommandTarget* target) { juce::ignoreUnused (target); }
+    virtual void setEncoderActions (StudioOutgoingEncoderActionManager* actions) { juce::ignoreUnused (actions); }
+
+    /** Builds the Mix Screen page, or gives it its device again. */
+    virtual void enableMixingForMixScreen() {}
+    /** Hands the Mix Screen page over to the clock source's mixer. */
+    virtual void setMixerControl (std::shared_ptr<IMixerControl> mixer) { juce::ignoreUnused (mixer); }
+    /** Reads the application assignments again (the Mix Screen set-up). */
+    virtual void initializeAssignments() {}
+    /** Routes the Studio encoder's events for a Mix Screen to the Mix Screen page. */
+    virtual void routeMixScreenEncoders (StudioOutgoingEncoderActionManager& routes) { juce::ignoreUnused (routes); }
+    virtual void setListOfConnectedHeadsets (const std::vector<juce::String>& serials) { juce::ignoreUnused (serials); }
+    virtual void studioLinkChannelCountChangeIncoming() {}
+    /** The Studio's link channel count changed: the assignments view follows the channel mode. */
+    virtual void studioLinkChannelCountChanged() {}
+    /** Mixing is about to be suspended for the Mix Screen: the assignment checks and the page's
+        tick stop until the next set-up. */
+    virtual void stopMixScreenMixing() {}
+    /** The mixing device came back: the applications listed on the Mix Screen page's knobs are routed
+        to their channels again. False when the page has no view to do it (none, or a Mix mixes). */
+    virtual bool reapplyApplicationAssignments() { return false; }
+    /** Stops the Mix Screen page's default-device upkeep. */
+    virtual void stopAutoDeviceTimer() {}
+    virtual bool hasMixScreenPage() const { return false; }
+
+    virtual void handleAppSuspend() {}
+    virtual void handleAppResume() {}
+    /** The first hotkey target of the chain below the page, given null. */
+    virtual juce::ApplicationCommandTarget* getNextApplicationCommandTarget (juce::ApplicationCommandTarget* target)
+    {
+        juce::ignoreUnused (target);
+        return nullptr;
+    }
+};
