@@ -50,7 +50,7 @@ TEST_F (MixerPageTest, AHandOverMovesStripsPanelsAndRoutesToTheNewMixerAndTheLin
     }
     model->faders[1]->mixerChatMute = true;
     model->faders[2]->mixerBroadcastMute = true;
-    table.cut.insert ({ K::Game, Out::VodTrack2 });
+    table.held.insert ({ K::Game, Out::VodTrack2 });
     auto& p = makePage (model);
     strip (0).getSourceList().mixScreenInfoListItemClicked ("Line In");
     ASSERT_TRUE (strip (0).hasRouterFor ("Line In"));
