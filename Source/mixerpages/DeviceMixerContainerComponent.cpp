@@ -56,13 +56,13 @@ void DeviceMixerContainerComponent::enableMixing (const juce::String& serial)
     routingPanel = std::make_shared<MixScreenAssignmentsAndRouting> (look, page.get(), model, build->panelType, this, sourceNames, page.get(),
                                                                      appAssignments, page.get(), systemAudio, page.get(), driverHandles,
                                                                      &clockSource);
-    page->setRoutingTable (routingPanel->routingTable.get());
-    page->setAppAssignmentsList (routingPanel->assignmentsPage->appAssignmentsPanel.get());
+    page->setRoutingTable (routingPanel->getRoutingTable().get());
+    page->setAppAssignmentsList (routingPanel->getAssignmentsPage()->getAppAssignmentsPanel().get());
 
     addChildComponent (*page);
     addChildComponent (*routingPanel);
     appAssignments->initializeManager();
-    routingPanel->assignmentsPage->defaultDevicePanel->startTimer (1000);
+    routingPanel->getAssignmentsPage()->getDefaultDevicePanel()->startTimer (1000);
 }
 
 void DeviceMixerContainerComponent::stopMixing()
@@ -145,7 +145,7 @@ void DeviceMixerContainerComponent::updateMixerProfileSelection (std::shared_ptr
     page->getMixerData()->LoadFromTree (tree);
     if (routingPanel != nullptr)
         for (int output = 1; output <= MixerData::numRoutingRows; ++output)
-            routingPanel->routingTable->getRow ((mixerRecordingDevice) output).updateFromData (true);
+            routingPanel->getRoutingTable()->getRow ((mixerRecordingDevice) output).updateFromData (true);
 }
 
 int DeviceMixerContainerComponent::pageHeightFor (int h) noexcept

@@ -74,13 +74,13 @@ void MixScreenAssignmentsAndRouting::tabChanged (int)
 void MixScreenAssignmentsAndRouting::driverProfileChanged()
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    assignmentsPage->linkPanel->driverProfileChanged();
+    assignmentsPage->getLinkPanel()->driverProfileChanged();
 }
 
 void MixScreenAssignmentsAndRouting::setLinkAppAssignmentInfo (std::map<juce::String, int> channels, std::vector<juce::String> names)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    assignmentsPage->appAssignmentsPanel->setLinkAppAssignmentInfo (std::move (channels), std::move (names));
+    assignmentsPage->getAppAssignmentsPanel()->setLinkAppAssignmentInfo (std::move (channels), std::move (names));
 }
 
 void MixScreenAssignmentsAndRouting::paint (juce::Graphics& g)

@@ -43,11 +43,13 @@ public:
     juce::TabbedComponent& getTabs() noexcept { return *tabs; }
     juce::Viewport& getRoutingViewport() noexcept { return routingViewport; }
 
-    // Read directly by the mixer container.
-    std::shared_ptr<MixScreenDefaultDeviceAndAssignments> assignmentsPage;
-    std::shared_ptr<MixScreenRoutingTable> routingTable;
+    /** The "ASSIGNMENTS" tab's page and the routing table, which the mixing pages drive. */
+    const std::shared_ptr<MixScreenDefaultDeviceAndAssignments>& getAssignmentsPage() const noexcept { return assignmentsPage; }
+    const std::shared_ptr<MixScreenRoutingTable>& getRoutingTable() const noexcept { return routingTable; }
 
 private:
+    std::shared_ptr<MixScreenDefaultDeviceAndAssignments> assignmentsPage;
+    std::shared_ptr<MixScreenRoutingTable> routingTable;
     juce::Viewport routingViewport { {} };
     std::unique_ptr<AssignmentAndRoutingTabComponent> tabs;
     std::shared_ptr<MixerData> mixerData;

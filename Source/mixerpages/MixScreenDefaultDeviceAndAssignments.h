@@ -36,6 +36,12 @@ public:
     static constexpr int maxColumnWidth = 250;
     static int columnWidth (int pageWidth) noexcept { return (int) std::min ((float) maxColumnWidth, (float) pageWidth / 3.0f); }
 
+    /** The three panels, which the mixing pages drive. */
+    const std::shared_ptr<MixScreenDefaultDeviceAssignments>& getDefaultDevicePanel() const noexcept { return defaultDevicePanel; }
+    const std::shared_ptr<MixScreenAppAssignmentsUI>& getAppAssignmentsPanel() const noexcept { return appAssignmentsPanel; }
+    const std::shared_ptr<StudioOutgoingLinkAssignments>& getLinkPanel() const noexcept { return linkPanel; }
+
+private:
     std::shared_ptr<MixScreenDefaultDeviceAssignments> defaultDevicePanel;
     std::shared_ptr<MixScreenAppAssignmentsUI> appAssignmentsPanel;
     std::shared_ptr<StudioOutgoingLinkAssignments> linkPanel;

@@ -228,8 +228,8 @@ void MixerContainerComponent::enableMixingForMixScreen()
     mixScreenRoutingPanel = std::make_shared<MixScreenAssignmentsAndRouting> (look, page.get(), data, mixingType, this, sourceNames,
                                                                               page.get(), appAssignmentsManager, page.get(), systemAudio,
                                                                               page.get(), deviceHandleManagement, clockSourceControl);
-    page->setRoutingTable (mixScreenRoutingPanel->routingTable.get());
-    page->setAppListNotification (mixScreenRoutingPanel->assignmentsPage->appAssignmentsPanel.get());
+    page->setRoutingTable (mixScreenRoutingPanel->getRoutingTable().get());
+    page->setAppListNotification (mixScreenRoutingPanel->getAssignmentsPage()->getAppAssignmentsPanel().get());
 
     if (deviceScreens != nullptr)
         giveRenderer (*page, deviceScreens->getMixScreenDeviceUIInterface());
@@ -240,7 +240,7 @@ void MixerContainerComponent::enableMixingForMixScreen()
     mixScreenPage = page;
 
     appAssignmentsManager->initializeManager();
-    mixScreenRoutingPanel->assignmentsPage->defaultDevicePanel->startTimer (defaultDeviceCheckMs);
+    mixScreenRoutingPanel->getAssignmentsPage()->getDefaultDevicePanel()->startTimer (defaultDeviceCheckMs);
     mixScreenPage->startUpScreen();
 }
 
@@ -295,7 +295,7 @@ void MixerContainerComponent::updateMixerProfileSelection (std::shared_ptr<juce:
     mixScreenPage->getMixerData()->LoadFromTree (profile);
     if (mixScreenRoutingPanel != nullptr)
         for (int row = 1; row <= MixerData::numRoutingRows; ++row)
-            mixScreenRoutingPanel->routingTable->getRow ((mixerRecordingDevice) row).updateFromData (true);
+            mixScreenRoutingPanel->getRoutingTable()->getRow ((mixerRecordingDevice) row).updateFromData (true);
 }
 
 void MixerContainerComponent::sourceDisplayNameChanged (const juce::String& internalName, AudioSourceNameChangeDestination destination)
@@ -365,7 +365,7 @@ void MixerContainerComponent::handleAppResume()
     for (auto& [serial, page] : mixPages)
         page->startUpScreen();
     if (mixScreenRoutingPanel != nullptr)
-        if (auto& link = mixScreenRoutingPanel->assignmentsPage->linkPanel)
+        if (auto& link = mixScreenRoutingPanel->getAssignmentsPage()->getLinkPanel())
             link->appResumeAction();
 }
 
@@ -392,16 +392,16 @@ void MixerContainerComponent::setMixerControl (std::shared_ptr<IMixerControl> co
 
     if (mixScreenRoutingPanel != nullptr)
     {
-        auto& page = *mixScreenRoutingPanel->assignmentsPage;
-        if (page.linkPanel != nullptr)
-            page.linkPanel->setVisible (type == HardwareType::Studio);
+        auto& page = *mixScreenRoutingPanel->getAssignmentsPage();
+        if (page.getLinkPanel() != nullptr)
+            page.getLinkPanel()->setVisible (type == HardwareType::Studio);
         page.resized();
-        auto& defaults = *page.defaultDevicePanel;
+        auto& defaults = *page.getDefaultDevicePanel();
         defaults.setHardwareType (type);
         defaults.clearFirstTimeCheck();
         defaults.performFirstTimeDefaultDeviceCheck();
         for (int row = 1; row <= MixerData::numRoutingRows; ++row)
-            mixScreenRoutingPanel->routingTable->getRow ((mixerRecordingDevice) row).setNewHWType (type);
+            mixScreenRoutingPanel->getRoutingTable()->getRow ((mixerRecordingDevice) row).setNewHWType (type);
     }
     appAssignmentsManager->initializeManager();
 }

@@ -29,7 +29,7 @@ protected:
                                                                        nullptr, facade, &knobs, nullptr, nullptr);
         for (auto& fader : model->faders)
             if (fader->tolvanKnobType != K::ListeningDevice)
-                panel->routingTable->addColumn (fader->tolvanKnobType);
+                panel->getRoutingTable()->addColumn (fader->tolvanKnobType);
         panel->setSize (w, h);
         return panel;
     }
@@ -57,7 +57,7 @@ TEST_F (AssignmentsAndRouting, TwoTabsWhoseBarDepthFollowsThePanelsHeightOverThe
     auto& tabs = panel->getTabs();
     EXPECT_EQ (tabs.getTabNames(), juce::StringArray ("ASSIGNMENTS", "ROUTING TABLE"));
     EXPECT_EQ (tabs.getCurrentTabIndex(), 0);
-    EXPECT_EQ (tabs.getCurrentContentComponent(), panel->assignmentsPage.get());
+    EXPECT_EQ (tabs.getCurrentContentComponent(), panel->getAssignmentsPage().get());
 
     struct Case
     {
@@ -68,7 +68,7 @@ TEST_F (AssignmentsAndRouting, TwoTabsWhoseBarDepthFollowsThePanelsHeightOverThe
         panel->setSize (1000, h);
         EXPECT_EQ (tabs.getTabBarDepth(), depth) << h;
         EXPECT_EQ (tabs.getBounds(), juce::Rectangle<int> (0, 0, 1000, h));
-        EXPECT_EQ (panel->assignmentsPage->getBounds(), juce::Rectangle<int> (1, depth, 1000, h - depth)) << h;
+        EXPECT_EQ (panel->getAssignmentsPage()->getBounds(), juce::Rectangle<int> (1, depth, 1000, h - depth)) << h;
     }
 
     // The routing tab lays the panel out anew, the view under the bar.
@@ -77,7 +77,7 @@ TEST_F (AssignmentsAndRouting, TwoTabsWhoseBarDepthFollowsThePanelsHeightOverThe
     EXPECT_EQ (tabs.getCurrentContentComponent(), &panel->getRoutingViewport());
     EXPECT_TRUE (panel->getRoutingViewport().isShowing() || ! panel->isShowing());
     EXPECT_EQ (panel->getRoutingViewport().getBounds(), juce::Rectangle<int> (1, 40, 1000, 260));
-    EXPECT_EQ (panel->routingTable->getHeight(), 260);
+    EXPECT_EQ (panel->getRoutingTable()->getHeight(), 260);
 }
 
 TEST_F (AssignmentsAndRouting, ManyColumnsScrollSidewaysAndFewFillTheView)
@@ -85,7 +85,7 @@ TEST_F (AssignmentsAndRouting, ManyColumnsScrollSidewaysAndFewFillTheView)
     auto panel = panelFor (HardwareType::MixScreen, 900, 300);
     panel->getTabs().setCurrentTabIndex (1);
     auto& view = panel->getRoutingViewport();
-    auto& table = *panel->routingTable;
+    auto& table = *panel->getRoutingTable();
     for (auto& [kind, label] : std::vector (table.getColumns()))
         table.removeColumn (kind);
 
@@ -126,13 +126,13 @@ TEST_F (AssignmentsAndRouting, TheAssignmentsPageHasThreeColumnsWhoseMiddleOneOn
                                                    Case { HardwareType::Studio, 452, 150, true } })
     {
         auto panel = panelFor (type, width, 300);
-        auto& page = *panel->assignmentsPage;
+        auto& page = *panel->getAssignmentsPage();
         const int h = 300 - MixScreenAssignmentsAndRouting::tabDepthFor (300);
-        EXPECT_EQ (page.defaultDevicePanel->getBounds(), juce::Rectangle<int> (0, 0, column, h)) << width;
-        EXPECT_EQ (page.linkPanel->getBounds(), juce::Rectangle<int> (column + 1, 0, column, h)) << width;
-        EXPECT_EQ (page.appAssignmentsPanel->getBounds(), juce::Rectangle<int> (2 * column + 2, 0, column, h)) << width;
-        EXPECT_EQ (page.linkPanel->isVisible(), linkShown) << width;
-        EXPECT_TRUE (page.defaultDevicePanel->isVisible() && page.appAssignmentsPanel->isVisible());
+        EXPECT_EQ (page.getDefaultDevicePanel()->getBounds(), juce::Rectangle<int> (0, 0, column, h)) << width;
+        EXPECT_EQ (page.getLinkPanel()->getBounds(), juce::Rectangle<int> (column + 1, 0, column, h)) << width;
+        EXPECT_EQ (page.getAppAssignmentsPanel()->getBounds(), juce::Rectangle<int> (2 * column + 2, 0, column, h)) << width;
+        EXPECT_EQ (page.getLinkPanel()->isVisible(), linkShown) << width;
+        EXPECT_TRUE (page.getDefaultDevicePanel()->isVisible() && page.getAppAssignmentsPanel()->isVisible());
         if (type == HardwareType::Studio && width == 1000)
             saveSnapshot (renderComponent (*panel, width, 300), "assignments_and_routing_studio_assignments");
         if (type == HardwareType::MixScreen)
@@ -147,7 +147,7 @@ TEST_F (AssignmentsAndRouting, TheAssignmentsPageHasThreeColumnsWhoseMiddleOneOn
 TEST_F (AssignmentsAndRouting, AChannelModeChangeShowsLinkOutputsTwoToFourOnlyInFourChannelMode)
 {
     auto panel = panelFor (HardwareType::Studio);
-    auto& link = *panel->assignmentsPage->linkPanel;
+    auto& link = *panel->getAssignmentsPage()->getLinkPanel();
     const auto linkOne = juce::Array<juce::Component*> { &link.getLinkLabel (0), &link.getComboBox (0) };
 
     SettingsFile::set ("secondPCisfourChannel", true);
@@ -169,7 +169,7 @@ TEST_F (AssignmentsAndRouting, AChannelModeChangeShowsLinkOutputsTwoToFourOnlyIn
 TEST_F (AssignmentsAndRouting, TheSecondComputersApplicationsKeepOneRowEachOnTheirLinkInputs)
 {
     auto panel = panelFor (HardwareType::Studio);
-    auto& list = *panel->assignmentsPage->appAssignmentsPanel;
+    auto& list = *panel->getAssignmentsPage()->getAppAssignmentsPanel();
     auto rows = [&] {
         std::map<juce::String, K> shown;
         for (auto& row : list.getSecondComputerRows())

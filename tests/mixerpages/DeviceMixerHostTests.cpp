@@ -104,7 +104,7 @@ protected:
     std::vector<juce::String> secondComputerRows()
     {
         std::vector<juce::String> shown;
-        for (auto& row : host->getRoutingPanel()->assignmentsPage->appAssignmentsPanel->getSecondComputerRows())
+        for (auto& row : host->getRoutingPanel()->getAssignmentsPage()->getAppAssignmentsPanel()->getSecondComputerRows())
             shown.push_back (row->getItemName());
         return shown;
     }

@@ -207,7 +207,7 @@ TEST_F (MixerContainer, TheMixScreenPageIsBuiltOnceWithItsPanelAndLeavesWithTheM
     ASSERT_NE (c.getMixScreenRoutingPanel(), nullptr);
     EXPECT_EQ (screens.screen.device, rig->device) << "the renderer drives the Mix Screen";
     EXPECT_TRUE (c.getAppAssignmentsManager()->isThreadRunning());
-    EXPECT_TRUE (c.getMixScreenRoutingPanel()->assignmentsPage->defaultDevicePanel->isTimerRunning());
+    EXPECT_TRUE (c.getMixScreenRoutingPanel()->getAssignmentsPage()->getDefaultDevicePanel()->isTimerRunning());
     c.enableMixingForMixScreen();
     EXPECT_EQ (c.getMixScreenPage(), page) << "built once";
     EXPECT_EQ (c.getNumChildComponents(), 2);
@@ -299,18 +299,18 @@ TEST_F (MixerContainer, TheHandOverReachesTheManagerTheAssignmentsTabAndTheRouti
 {
     auto& c = *container;
     enableMixScreen();
-    auto& tab = *c.getMixScreenRoutingPanel()->assignmentsPage;
-    EXPECT_FALSE (tab.linkPanel->isVisible());
+    auto& tab = *c.getMixScreenRoutingPanel()->getAssignmentsPage();
+    EXPECT_FALSE (tab.getLinkPanel()->isVisible());
 
     auto studio = std::make_shared<PageMixer> (HardwareType::Studio);
     c.setMixerControl (studio);
     EXPECT_TRUE (c.getMixScreenPage()->usesMixer (studio.get()));
     EXPECT_EQ (c.getAppAssignmentsManager()->getHardwareType(), HardwareType::Studio);
     EXPECT_TRUE (c.getAppAssignmentsManager()->isThreadRunning()) << "initialised again";
-    EXPECT_TRUE (tab.linkPanel->isVisible()) << "a Studio mixes: its outgoing link is offered";
+    EXPECT_TRUE (tab.getLinkPanel()->isVisible()) << "a Studio mixes: its outgoing link is offered";
 
     c.setMixerControl (std::make_shared<PageMixer> (HardwareType::Mic));
-    EXPECT_FALSE (tab.linkPanel->isVisible());
+    EXPECT_FALSE (tab.getLinkPanel()->isVisible());
     EXPECT_EQ (c.getAppAssignmentsManager()->getHardwareType(), HardwareType::Mic);
 
     // Mixing suspended for the Mix Screen: checks and tick stop; the next set-up starts them.
