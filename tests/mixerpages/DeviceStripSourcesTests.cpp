@@ -5,14 +5,10 @@
 // strip, as a table and through the plug-in's per-application routing.
 #include "../platform/coreaudio/HalTestSupport.h"
 #include "../systemaudio/MacAppAssignmentsTestAccess.h"
-#include "HubFixture.h"
-#include "KnobStripFixture.h"
+#include "StripFixture.h"
 #include "MixerPagesTestSupport.h"
 #include "support/MessageLoop.h"
 
-#include "mixerpages/HeadsetMixerKnobUI.h"
-#include "mixerpages/MicMixerKnobUI.h"
-#include "mixerpages/StudioMixerKnobUI.h"
 #include "shell/INextApplicationCommandTarget.h"
 #include "systemaudio/CorvadineAudioRouter.h"
 #include "systemaudio/MacAppDeviceAssignments.h"
@@ -161,42 +157,15 @@ struct Table : Assignments
     }
 };
 
-class DeviceStripSources : public PagesOverTheHub
+class DeviceStripSources : public StripsOverTheHub
 {
 protected:
-    void SetUp() override
-    {
-        PagesOverTheHub::SetUp();
-        mode (OlvexDriverEventManager::mic);
-        mixer = std::make_shared<RecordingMixer> (HardwareType::Mic);
-        shared.set (mixer);
-        host.setBounds (0, 0, 1200, 800);
-    }
-    void TearDown() override
-    {
-        shared.set (nullptr);
-        mixer.reset();
-        PagesOverTheHub::TearDown();
-    }
+    DeviceStripSources() : StripsOverTheHub (OlvexDriverEventManager::mic, HardwareType::Mic) {}
 
     std::unique_ptr<DeviceMixerKnobUI> strip (std::shared_ptr<faderData> f, Kind kind, IAudioRouterFactory& routers = IAudioRouterFactory::platform(),
                                               std::shared_ptr<IAppDeviceAssignments> table = nullptr)
     {
-        if (table == nullptr)
-            table = assignments;
-        f->listener = &page;
-        std::unique_ptr<DeviceMixerKnobUI> s;
-        const auto type = f->tolvanKnobType;
-        switch (kind)
-        {
-            case Kind::mic: s = std::make_unique<MicMixerKnobUI> (f, &look, &panel, type, shared, names, &host, &page, table, routers); break;
-            case Kind::studio: s = std::make_unique<StudioMixerKnobUI> (f, &look, &panel, type, shared, names, &host, &page, table, routers); break;
-            case Kind::headset: s = std::make_unique<HeadsetMixerKnobUI> (f, &look, &panel, type, shared, names, &host, &page, table, routers); break;
-        }
-        s->setListener (&page);
-        s->setBounds (0, 0, 160, 640);
-        host.addAndMakeVisible (*s);
-        return s;
+        return deviceStrip (std::move (f), kind, page, table != nullptr ? table : assignments, routers);
     }
 
     /** A strip whose poll reads the test's capture devices from its first poll on. */
@@ -225,13 +194,8 @@ protected:
         return all;
     }
 
-    std::shared_ptr<RecordingMixer> mixer;
-    SharedMixerControl shared;
     Page page;
-    Panel panel;
-    Host host;
-    std::shared_ptr<SourceNameList> names = std::make_shared<SourceNameList>();
-    std::shared_ptr<Table> assignments = std::make_shared<Table>();
+    std::shared_ptr<Table> assignments = std::make_shared<Table>(); // the strips' table: it records and refuses
     std::shared_ptr<Discovery> discovery = std::make_shared<Discovery>();
 };
 } // namespace

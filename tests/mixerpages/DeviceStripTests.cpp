@@ -4,13 +4,9 @@
 // writes, naming, the colour pick, the hotkey command, the mutes by mode with the mute-all of the
 // maker's inputs in the simulated system, and the listening-device strip against a recording panel.
 #include "ColourBarTestAccess.h"
-#include "HubFixture.h"
-#include "KnobStripFixture.h"
+#include "StripFixture.h"
 
-#include "mixerpages/HeadsetMixerKnobUI.h"
 #include "mixerpages/KnobTypeStrings.h"
-#include "mixerpages/MicMixerKnobUI.h"
-#include "mixerpages/StudioMixerKnobUI.h"
 #include "shell/INextApplicationCommandTarget.h"
 
 #include <optional>
@@ -47,49 +43,17 @@ const std::pair<Out, bool faderData::*> muteFlags[] = { { Out::PersonalMix, &fad
                                                         { Out::VodTrack2, &faderData::mixerVodTrack2Mute },
                                                         { Out::VodTrack3, &faderData::mixerVodTrack3Mute } };
 
-class DeviceStrip : public PagesOverTheHub
+class DeviceStrip : public StripsOverTheHub
 {
 protected:
-    void SetUp() override
-    {
-        PagesOverTheHub::SetUp();
-        mode (OlvexDriverEventManager::mic);
-        mixer = std::make_shared<RecordingMixer> (HardwareType::Mic);
-        shared.set (mixer);
-        host.setBounds (0, 0, 1200, 800);
-    }
-    void TearDown() override
-    {
-        shared.set (nullptr);
-        mixer.reset();
-        PagesOverTheHub::TearDown();
-    }
+    DeviceStrip() : StripsOverTheHub (OlvexDriverEventManager::mic, HardwareType::Mic) {}
 
     std::unique_ptr<DeviceMixerKnobUI> strip (std::shared_ptr<faderData> f, PageKind kind = PageKind::mic)
     {
-        f->listener = &page;
-        std::unique_ptr<DeviceMixerKnobUI> s;
-        const auto type = f->tolvanKnobType;
-        switch (kind)
-        {
-            case PageKind::mic: s = std::make_unique<MicMixerKnobUI> (f, &look, &panel, type, shared, names, &host, &page, assignments); break;
-            case PageKind::studio: s = std::make_unique<StudioMixerKnobUI> (f, &look, &panel, type, shared, names, &host, &page, assignments); break;
-            case PageKind::headset: s = std::make_unique<HeadsetMixerKnobUI> (f, &look, &panel, type, shared, names, &host, &page, assignments); break;
-        }
-        s->setListener (&page);
-        s->setBounds (0, 0, 160, 640);
-        host.addAndMakeVisible (*s);
-        return s;
+        return deviceStrip (std::move (f), kind, page, assignments, IAudioRouterFactory::platform());
     }
-    float gain (K knob, Out output) { return crosspointGain (*hub, knob, output); }
 
-    std::shared_ptr<RecordingMixer> mixer;
-    SharedMixerControl shared;
     Page page;
-    Panel panel;
-    Host host;
-    std::shared_ptr<SourceNameList> names = std::make_shared<SourceNameList>();
-    std::shared_ptr<Assignments> assignments = std::make_shared<Assignments>();
 };
 } // namespace
 

@@ -4,8 +4,7 @@
 // command, the listening-device variant, the mutes and their modes as a table, and the sources:
 // routed input devices heard in the personal mix, underrun recovery, application drops and menus.
 #include "../platform/coreaudio/HalTestSupport.h"
-#include "HubFixture.h"
-#include "KnobStripFixture.h"
+#include "StripFixture.h"
 #include "support/MessageLoop.h"
 
 #include "mixerpages/KnobTypeStrings.h"
@@ -120,23 +119,10 @@ struct AppItem : juce::Component, IMixScreenAppListDragDropItem
     bool isThisItemASecondPCApp() override { return secondPC; }
 };
 
-class KnobStrip : public PagesOverTheHub
+class KnobStrip : public StripsOverTheHub
 {
 protected:
-    void SetUp() override
-    {
-        PagesOverTheHub::SetUp();
-        mode (OlvexDriverEventManager::mixScreen);
-        mixer = std::make_shared<RecordingMixer>();
-        shared.set (mixer);
-        host.setBounds (0, 0, 1200, 800);
-    }
-    void TearDown() override
-    {
-        shared.set (nullptr);
-        mixer.reset();
-        PagesOverTheHub::TearDown();
-    }
+    KnobStrip() : StripsOverTheHub (OlvexDriverEventManager::mixScreen, HardwareType::MixScreen) {}
 
     std::unique_ptr<MixScreenMixerKnobAppUI> strip (std::shared_ptr<faderData> f, IAudioRouterFactory& routers = IAudioRouterFactory::platform())
     {
@@ -150,16 +136,9 @@ protected:
         return s;
     }
 
-    float gain (K knob, Out output) { return crosspointGain (*hub, knob, output); }
     static float law (float level) { return faderLaw (level); }
 
-    std::shared_ptr<RecordingMixer> mixer;
-    SharedMixerControl shared;
     Page page;
-    Panel panel;
-    Host host;
-    std::shared_ptr<SourceNameList> names = std::make_shared<SourceNameList>();
-    std::shared_ptr<Assignments> assignments = std::make_shared<Assignments>();
 };
 } // namespace
 
