@@ -229,6 +229,7 @@ void MixerContainerComponent::enableMixingForMixScreen()
                                                                               page.get(), appAssignmentsManager, page.get(), systemAudio,
                                                                               page.get(), deviceHandleManagement, clockSourceControl);
     page->setRoutingTable (mixScreenRoutingPanel->getRoutingTable().get());
+    page->setStudioLinkAssigner (linkCoordinator);
     page->setAppListNotification (mixScreenRoutingPanel->getAssignmentsPage()->getAppAssignmentsPanel().get());
 
     if (deviceScreens != nullptr)
@@ -427,6 +428,17 @@ void MixerContainerComponent::olvexLinkNotResponding()
 {
     if (mixScreenPage != nullptr && mixScreenRoutingPanel != nullptr)
         mixScreenRoutingPanel->setLinkAppAssignmentInfo ({}, {});
+}
+
+void MixerContainerComponent::connectLinkCoordinator (IStudioLinkCoordinatorWiring& coordinator)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    linkCoordinator = dynamic_cast<StudioTwoPCLinkCoordinator*> (&coordinator);
+    if (linkCoordinator == nullptr)
+        return;
+    linkCoordinator->setLinkListener (this);
+    if (mixScreenPage != nullptr)
+        mixScreenPage->setStudioLinkAssigner (linkCoordinator);
 }
 
 void MixerContainerComponent::setListOfConnectedHeadsets (const std::vector<juce::String>& serials)

@@ -93,6 +93,7 @@ public:
     void studioLinkChannelCountChangeIncoming() override;
     void setStudioAppAssignmentLists (const std::map<juce::String, int>& channels, const std::vector<juce::String>& applications) override;
     void olvexLinkNotResponding() override;
+    void connectLinkCoordinator (IStudioLinkCoordinatorWiring& coordinator) override;
     void setListOfConnectedHeadsets (const std::vector<juce::String>& serials) override;
     void initializeAssignments() override { appAssignmentsManager->initializeManager(); }
     /** The quick press to the Mix Screen page (or the first Mix page), long press and turn to its
@@ -172,6 +173,7 @@ private:
     IApplicationCommandRegisterAndRemove* commandRegistry;
     INextApplicationCommandTarget* parentCommandTarget = nullptr;
     StudioOutgoingEncoderActionManager* encoderActions = nullptr;
+    StudioTwoPCLinkCoordinator* linkCoordinator = nullptr; // the shell's; null until a Studio mixes here
     CustomLookAndFeel* look;
 
     JUCE_DECLARE_NON_COPYABLE (MixerContainerComponent)

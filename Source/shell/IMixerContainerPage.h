@@ -9,6 +9,7 @@
 class IMixerControl;
 class IWinUsbDeviceInterfaceProvider;
 class INextApplicationCommandTarget;
+class IStudioLinkCoordinatorWiring;
 class StudioOutgoingEncoderActionManager;
 
 /** What the main component asks of the mixing page of the Mix and the Mix Screen ("mixerAssignments"),
@@ -34,6 +35,10 @@ public:
     virtual void studioLinkChannelCountChangeIncoming() {}
     /** The Studio's link channel count changed: the assignments view follows the channel mode. */
     virtual void studioLinkChannelCountChanged() {}
+    /** A Studio mixes beside the Mix Screen: the coordinator tells the page host the second
+        computer's applications, and the Mix Screen page (now or once built) sends its Link In
+        assignments through it. */
+    virtual void connectLinkCoordinator (IStudioLinkCoordinatorWiring& coordinator) { juce::ignoreUnused (coordinator); }
     /** Mixing is about to be suspended for the Mix Screen: the assignment checks and the page's
         tick stop until the next set-up. */
     virtual void stopMixScreenMixing() {}

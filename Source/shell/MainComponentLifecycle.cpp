@@ -278,8 +278,15 @@ void MainComponent::mixOnHostOf (HardwareType type, const juce::String& serial)
 {
     const bool mixScreen = mixing.clockSource->isMixScreenPresent();
     auto* host = mixScreen ? nullptr : hostFor (type);
-    if (type == HardwareType::Studio && mixScreen && studioMixerContainer != nullptr)
-        studioMixerContainer->setActiveDeviceSerialNumber (serial);
+    if (type == HardwareType::Studio && mixScreen)
+    {
+        if (studioMixerContainer != nullptr)
+            studioMixerContainer->setActiveDeviceSerialNumber (serial);
+        // The mixing page hears the second computer; its page, built now or in the set-up that
+        // follows, sends the Link In assignments.
+        if (mixerContainerPage != nullptr && studioTwoPCLinkCoordinator != nullptr)
+            mixerContainerPage->connectLinkCoordinator (*studioTwoPCLinkCoordinator);
+    }
     if (host != nullptr)
     {
         host->enableMixing (type == HardwareType::Dongle ? headsetOfDongle (serial) : serial);

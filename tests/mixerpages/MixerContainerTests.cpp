@@ -45,6 +45,31 @@ struct ClockSource : IMixerClockSourceControl
     void setGlideVolumesOnChange (bool) override {}
 };
 
+/** The Studio's link as the coordinator drives it: the payloads it was asked to send. */
+struct SentPayloads : IStudioDeviceLinkCoordination
+{
+    void startLinkCoordinationThread() override {}
+    void stopLinkCoordinationThread() override {}
+    void setNewSecondPCAppAssignment (unsigned char const* data, unsigned length) override { sent.emplace_back (data, data + length); }
+    void setLinkCoordinationListener (LinkCoordinationListener*) override {}
+    std::vector<std::vector<unsigned char>> sent;
+};
+
+/** The second computer's list as the Studio hands it over: {length, channel, name} records, then 0. */
+std::array<unsigned char, StudioTwoPCLinkCoordinator::receivedPayloadBytes> payloadOf (std::vector<std::pair<std::string, int>> records)
+{
+    std::array<unsigned char, StudioTwoPCLinkCoordinator::receivedPayloadBytes> payload {};
+    size_t at = 0;
+    for (auto& [name, channel] : records)
+    {
+        payload[at++] = (unsigned char) name.size();
+        payload[at++] = (unsigned char) channel;
+        for (auto c : name)
+            payload[at++] = (unsigned char) c;
+    }
+    return payload;
+}
+
 std::shared_ptr<juce::ValueTree> savedProfile (MixerData& model)
 {
     auto profile = std::make_shared<juce::ValueTree> ("DSPData");
@@ -351,4 +376,63 @@ TEST_F (MixerContainer, AReconnectedMixingDeviceGetsTheApplicationsListedOnTheKn
     EXPECT_EQ (service.channelOn ("Player", "Mix Screen"), 3);
     EXPECT_EQ (service.channelOn ("Synth", "Mix Screen"), 9);
     EXPECT_EQ (chat.getListOfItemNames(), (std::vector<juce::String> { "Player" })) << "listed once";
+}
+
+TEST_F (MixerContainer, BesideAStudioTheLinkCoordinatorShowsTheSecondComputerOnTheMixScreenPageAndCarriesItsAssignments)
+{
+    auto& c = *container;
+    StudioTwoPCLinkCoordinator coordinator;
+    SentPayloads link;
+    coordinator.setDeviceLink (&link);
+    // The shell connects before its set-up builds the page: the page takes the coordinator when built.
+    c.connectLinkCoordinator (coordinator);
+    EXPECT_EQ (coordinator.getLinkListener(), &c);
+    enableMixScreen();
+    c.setMixerControl (std::make_shared<PageMixer> (HardwareType::Studio));
+    c.updateMixerProfileSelection (savedProfile (*screenModel (unlocked ({ K::LinkIn1, K::LinkIn2, K::Chat }))));
+    auto& page = *c.getMixScreenPage();
+    ASSERT_EQ (page.getStrips().size(), 3u);
+    const auto namesOn = [&] (size_t i) { return dynamic_cast<MixScreenMixerKnobAppUI&> (*page.getStrips()[i]).getListOfItemNames(); };
+    const auto panelRows = [&] {
+        std::vector<juce::String> shown;
+        for (auto& row : c.getMixScreenRoutingPanel()->getAssignmentsPage()->getAppAssignmentsPanel()->getSecondComputerRows())
+            shown.push_back (row->getItemName());
+        std::sort (shown.begin(), shown.end());
+        return shown;
+    };
+
+    // The second computer plays Player on Link 1 and Voice on Link 2; Idle is on none.
+    auto payload = payloadOf ({ { "Player", 1 }, { "Voice", 2 }, { "Idle", 0 } });
+    coordinator.setLinkCoordinationData (payload.data());
+    EXPECT_EQ (namesOn (0), std::vector<juce::String> { "Player (PC2)" });
+    EXPECT_EQ (namesOn (1), std::vector<juce::String> { "Voice (PC2)" });
+    EXPECT_EQ (namesOn (2), std::vector<juce::String> {});
+    EXPECT_EQ (panelRows(), (std::vector<juce::String> { "Idle (PC2)", "Player (PC2)", "Voice (PC2)" }));
+
+    // Player moves to Link 2 on the second computer: its strip follows.
+    payload = payloadOf ({ { "Player", 2 }, { "Voice", 2 } });
+    coordinator.setLinkCoordinationData (payload.data());
+    EXPECT_EQ (namesOn (0), std::vector<juce::String> {});
+    EXPECT_EQ (namesOn (1), (std::vector<juce::String> { "Voice (PC2)", "Player (PC2)" }));
+
+    // A silent link reaches the page host as empty lists: nothing of the second computer stays.
+    coordinator.olvexLinkNotResponding();
+    EXPECT_EQ (panelRows(), std::vector<juce::String> {});
+    EXPECT_EQ (namesOn (1), std::vector<juce::String> {});
+
+    // An application put on Link In 1 goes to the second computer through the coordinator, without
+    // its mark.
+    page.applicationAssignmentChange (K::LinkIn1, "Player (PC2)");
+    const std::vector<unsigned char> playerOnLink1 { 6, 1, 'P', 'l', 'a', 'y', 'e', 'r', 0 };
+    ASSERT_EQ (link.sent.size(), 1u);
+    EXPECT_EQ (link.sent[0], playerOnLink1);
+
+    // Connected again once the page exists (another coordinator): the page sends through it at once.
+    StudioTwoPCLinkCoordinator other;
+    SentPayloads otherLink;
+    other.setDeviceLink (&otherLink);
+    c.connectLinkCoordinator (other);
+    page.applicationAssignmentChange (K::LinkIn1, "Player (PC2)");
+    EXPECT_EQ (otherLink.sent, std::vector<std::vector<unsigned char>> { playerOnLink1 });
+    EXPECT_EQ (link.sent.size(), 1u);
 }

@@ -218,7 +218,7 @@ struct FakeMixingManager : IMixingDeviceManagement, IMixerClockSourceControl, IM
     ClockSourceDevice getActiveMixerClockSourceDevice() override { return clockSource; }
     void setThisDeviceAsActiveMixerClockSource (HardwareType, const juce::String&) override {}
     std::shared_ptr<IMixerControl> getActiveMixerControl() override { return nullptr; }
-    bool isMixScreenPresent() override { return false; }
+    bool isMixScreenPresent() override { return mixScreen; }
     void setGlideVolumesOnChange (bool) override {}
 
     void enableMixingForMicOrStudioOrDongleOrHeadset() override
@@ -253,6 +253,7 @@ struct FakeMixingManager : IMixingDeviceManagement, IMixerClockSourceControl, IM
     ClockSourceDevice clockSource;
     bool changed = false;
     bool firstCheckDone = false;
+    bool mixScreen = false;
     Lines calls;
 };
 
@@ -372,6 +373,27 @@ struct RecordingMixerHost : DeviceMixerHost, IProfileSelectionUpdateListener, IM
     Lines& log;
     INextApplicationCommandTarget* next;
     bool mixing = false, hasPage = false;
+};
+
+/** The mixing page of the Mix and Mix Screen, writing what the main component asks of it into the
+    hosts' log as "mixing …". */
+struct RecordingMixerContainer : MIXComponentBase, IMixerContainerPage
+{
+    explicit RecordingMixerContainer (Lines& log) : MIXComponentBase ("mixerAssignments"), log (log) {}
+    void write (const std::string& what) { log.push_back ("mixing " + what); }
+
+    void reset() override {}
+    void setActiveDeviceSerialNumber (juce::String const& serial) override { write ("serial " + serial.toStdString()); }
+    void visibilityChanged() override
+    {
+        if (isVisible())
+            write ("shown");
+    }
+    void enableMixingForMixScreen() override { write ("enable"); }
+    void connectLinkCoordinator (IStudioLinkCoordinatorWiring&) override { write ("link"); }
+    void routeMixScreenEncoders (StudioOutgoingEncoderActionManager&) override { write ("encoder"); }
+
+    Lines& log;
 };
 
 /** The two-computer link coordinator: the links it is given and what the Studio reports to it. */
@@ -547,6 +569,14 @@ struct TestParts : IMainComponentParts
         return { mixerHosts[0], mixerHosts[1], mixerHosts[2] };
     }
 
+    std::shared_ptr<MIXComponentBase> createMixerContainer (const MixerContainerArguments&) override
+    {
+        if (! withMixerContainer)
+            return nullptr;
+        mixerContainer = std::make_shared<RecordingMixerContainer> (hostLog);
+        return mixerContainer;
+    }
+
     std::unique_ptr<IStudioLinkCoordinatorWiring> createStudioTwoPCLinkCoordinator() override
     {
         auto made = std::make_unique<RecordingLinkCoordinator>();
@@ -599,7 +629,9 @@ struct TestParts : IMainComponentParts
     bool withDrawer = true;
     bool withMixing = false;
     bool withMixerHosts = false;
+    bool withMixerContainer = false;
     std::array<std::shared_ptr<RecordingMixerHost>, 3> mixerHosts; // Mic, Studio, Headset
+    std::shared_ptr<RecordingMixerContainer> mixerContainer;
     DeviceMixerHostArguments hostArguments;
     Lines hostLog;
     std::shared_ptr<FakeMixingManager> mixingManager;
@@ -873,7 +905,7 @@ TEST_F (MainComponentTest, TheStudioThatClocksTheMixerReportsItsLinkToTheCoordin
 
 TEST_F (MainComponentTest, TheDeviceThatClocksTheMixerMixesOnItsKindsHostAndTheOthersStop)
 {
-    parts.withMixing = parts.withMixerHosts = true;
+    parts.withMixing = parts.withMixerHosts = parts.withMixerContainer = true;
     auto& main = start();
     auto& manager = *parts.mixingManager;
     auto& log = parts.hostLog;
@@ -888,6 +920,7 @@ TEST_F (MainComponentTest, TheDeviceThatClocksTheMixerMixesOnItsKindsHostAndTheO
         const char* serial;
         Lines mixing;       // what the clock-source change asks of the hosts
         Lines mixerControl; // what the Mixer control asks then (showing tells the host, then the shell does)
+        bool mixScreen = false;
     };
     const Case cases[] = {
         { HardwareType::Mic, "M1", { "mic enable M1", "mic profile", "mic init", "studio stop", "headset stop", "mic hotkeys" }, { "mic serial M1", "mic shown", "mic shown" } },
@@ -898,11 +931,17 @@ TEST_F (MainComponentTest, TheDeviceThatClocksTheMixerMixesOnItsKindsHostAndTheO
         { HardwareType::None, "", { "studio stop", "mic stop", "headset stop" }, {} },
         // A Mix mixes on the mixing page: the hosts are left as they are.
         { HardwareType::Mix, "X1", {}, {} },
+        // Beside a Mix Screen the mixing page mixes; for a Studio it also takes the two-computer
+        // link, which goes back to the Studio's host once the Mix Screen has gone.
+        { HardwareType::Mic, "M1", { "studio stop", "mic stop", "headset stop", "mixing enable", "mixing encoder" }, { "mixing shown", "mixing serial " }, true },
+        { HardwareType::Studio, "S1", { "studio serial S1", "mixing link", "studio stop", "mic stop", "headset stop", "mixing enable", "mixing encoder" }, { "mixing shown", "mixing serial S1" }, true },
+        { HardwareType::Studio, "S1", { "studio enable S1", "studio profile", "studio init", "studio link", "studio encoder", "mic stop", "headset stop", "studio hotkeys", "studio no headphones" }, { "studio serial S1", "studio shown", "studio shown" } },
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.serial);
+        SCOPED_TRACE (juce::String (c.serial) + (c.mixScreen ? " beside a Mix Screen" : ""));
         log.clear();
+        manager.mixScreen = c.mixScreen;
         manager.change (c.type, c.serial);
         EXPECT_EQ (log, c.mixing);
         if (c.mixerControl.empty())
