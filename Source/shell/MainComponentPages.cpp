@@ -278,6 +278,13 @@ void MainComponent::standAloneMixerButtonPressed (bool fromClick)
     auto* host = mixScreen ? nullptr : hostFor (source.type);
     if (host != nullptr)
     {
+        // One page at a time: a host that stopped mixing, shown when its kind mixed, would stay over
+        // this one (and take its clicks) after the clock source moved while the Mixer page was up.
+        for (auto* other : { micMixerContainer.get(), studioMixerContainer.get(), headsetMixerContainer.get() })
+            if (other != nullptr && other != host)
+                other->setVisible (false);
+        if (mixerContainer != nullptr)
+            mixerContainer->setVisible (false);
         host->setActiveDeviceSerialNumber (source.type == HardwareType::Dongle ? headsetOfDongle (source.serialNumber) : source.serialNumber);
         host->setVisible (true);
         host->visibilityChanged();

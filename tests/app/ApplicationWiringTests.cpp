@@ -1,6 +1,7 @@
 // The application object started with the program's own parts on the simulated bus: every
 // collaborator that has landed is the real one, profile changes not yet written reach their files
-// when the user quits, and profile hotkeys reach the rows the profile panels register.
+// when the user quits, profile hotkeys reach the rows the profile panels register, and the mixer
+// page hosts follow the device that clocks the mixer.
 #include "ApplicationParts.h"
 
 #include "devices/QuickLibUSbFirmwareUpdate.h"
@@ -14,6 +15,7 @@
 #include "micpages/MicAudioComponent.h"
 #include "micpages/MicDeviceContainer.h"
 #include "mixer/MixerDataFactory.h"
+#include "mixerpages/DeviceMixerContainerComponent.h"
 #include "mixerpages/MixSettingsContainer.h"
 #include "mixerpages/MixerContainerComponent.h"
 #include "mixerpages/StudioTwoPCLinkCoordinator.h"
@@ -997,4 +999,87 @@ TEST_F (ApplicationWiring, TheMixingPageOpensFromTheBarsMixerControlAndAMixEntry
         return mixNow != nullptr && screenNow != nullptr && mixNow->getCentralTiming().isThreadRunning()
                && screenNow->getCentralTiming().isThreadRunning() && container->getSourcePanel (mixSerial)->isTimerRunning();
     })) << "after the wake both pages tick and the source panel refreshes";
+}
+
+TEST_F (ApplicationWiring, TheDeviceThatClocksTheMixerMixesOnItsKindsHostWhichTheMixerControlShows)
+{
+    sim::SimHeadset::Options headsetOptions;
+    headsetOptions.usbSerial = headsetOptions.info.serial = "HS0001";
+    bus.plug (std::make_shared<sim::SimHeadset> (headsetOptions));
+    auto& m = start();
+    m.setSize (1400, 750);
+    auto& bar = *m.getButtonBar();
+    const auto headsetListed = [&bar] {
+        for (auto& entry : bar.getHardwareControls())
+            if (entry->getHardwareType() == HardwareType::Headset)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE (stepUntil ([&] { return m.isFirstHardwareCheckDone() && bar.findControl (micSerial) != nullptr && headsetListed(); }))
+        << m.getDeviceRegistry()->getConnectedDeviceSummary();
+
+    auto* mic = dynamic_cast<DeviceMixerContainerComponent*> (m.getMicMixerContainer());
+    auto* studio = dynamic_cast<DeviceMixerContainerComponent*> (m.getStudioMixerContainer());
+    auto* headset = dynamic_cast<DeviceMixerContainerComponent*> (m.getHeadsetMixerContainer());
+    ASSERT_TRUE (mic != nullptr && studio != nullptr && headset != nullptr) << "the real hosts";
+    const std::array<DeviceMixerContainerComponent*, 3> hosts { mic, studio, headset };
+    const auto state = [&] {
+        juce::String s;
+        for (auto* host : hosts)
+            s << host->getName() << (host->isMixing() ? " mixes " : " idle ") << host->getActiveSerial() << (host->isVisible() ? " shown; " : "; ");
+        return s;
+    };
+    auto& mixerControl = bar.getStandAloneMixer().getButton();
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> act;
+        DeviceMixerContainerComponent* mixes;
+        juce::String serial;
+        bool clickMixerControl; // else the Mixer page is still up and follows by itself
+        const char* snapshot;
+    };
+    const Step steps[] = {
+        { "the Mixer control offers mixing and the Mic takes it",
+          [&] {
+              mixerControl.triggerClick();
+              test::flushMessages();
+              auto* dialog = m.getEnableMixingDialogWindow();
+              ASSERT_NE (dialog, nullptr) << "nothing mixes yet: the Mixer control offers to enable mixing";
+              for (auto* child : dialog->getContentComponent()->getChildren())
+                  if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getName() == "Enable")
+                      button->triggerClick();
+              test::flushMessages();
+          },
+          mic, micSerial, true, "app_mixer_mic" },
+        // Mixing stays enabled; a connected Studio takes the mixer from the Mic.
+        { "a Studio plugged in", [&] { plugStudio (bus); }, studio, studioSerial, false, "app_mixer_studio" },
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        step.act();
+        ASSERT_TRUE (stepUntil ([&] {
+            return std::all_of (hosts.begin(), hosts.end(), [&] (auto* host) { return host->isMixing() == (host == step.mixes); });
+        })) << "waited for only the clock source's host to mix: "
+            << state();
+        EXPECT_EQ (step.mixes->getActiveSerial(), step.serial);
+
+        // The bar's Mixer control shows that host, with its page, and no other.
+        if (step.clickMixerControl)
+            mixerControl.triggerClick();
+        test::flushMessages();
+        EXPECT_TRUE (mixerControl.getToggleState());
+        for (auto* host : hosts)
+            EXPECT_EQ (host->isVisible(), host == step.mixes) << state();
+        auto* page = step.mixes->getPage();
+        ASSERT_NE (page, nullptr);
+        EXPECT_TRUE (page->isVisible());
+        // The page is the one a click reaches, not a stopped host's empty area above it.
+        const auto inPage = m.getLocalPoint (page, page->getLocalBounds().getCentre());
+        auto* hit = m.getComponentAt (inPage);
+        EXPECT_TRUE (hit == page || page->isParentOf (hit)) << (hit != nullptr ? hit->getName() : juce::String ("nothing"));
+        test::saveSnapshot (test::renderComponent (m, 1400, 750), step.snapshot);
+    }
 }
