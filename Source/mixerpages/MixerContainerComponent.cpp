@@ -441,6 +441,12 @@ void MixerContainerComponent::connectLinkCoordinator (IStudioLinkCoordinatorWiri
         mixScreenPage->setStudioLinkAssigner (linkCoordinator);
 }
 
+void MixerContainerComponent::setStudioHeadphonesInterface (std::shared_ptr<MicParameterInterface> studio)
+{
+    if (mixScreenPage != nullptr)
+        mixScreenPage->setMicParameterInterfaceForStudioHeadphonesPld (std::move (studio));
+}
+
 void MixerContainerComponent::setListOfConnectedHeadsets (const std::vector<juce::String>& serials)
 {
     if (mixScreenPage == nullptr || clockSourceControl == nullptr)

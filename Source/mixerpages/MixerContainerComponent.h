@@ -94,6 +94,7 @@ public:
     void setStudioAppAssignmentLists (const std::map<juce::String, int>& channels, const std::vector<juce::String>& applications) override;
     void olvexLinkNotResponding() override;
     void connectLinkCoordinator (IStudioLinkCoordinatorWiring& coordinator) override;
+    void setStudioHeadphonesInterface (std::shared_ptr<MicParameterInterface> studio) override;
     void setListOfConnectedHeadsets (const std::vector<juce::String>& serials) override;
     void initializeAssignments() override { appAssignmentsManager->initializeManager(); }
     /** The quick press to the Mix Screen page (or the first Mix page), long press and turn to its

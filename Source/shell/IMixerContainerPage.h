@@ -7,6 +7,7 @@
 #include <vector>
 
 class IMixerControl;
+class MicParameterInterface;
 class IWinUsbDeviceInterfaceProvider;
 class INextApplicationCommandTarget;
 class IStudioLinkCoordinatorWiring;
@@ -39,6 +40,9 @@ public:
         computer's applications, and the Mix Screen page (now or once built) sends its Link In
         assignments through it. */
     virtual void connectLinkCoordinator (IStudioLinkCoordinatorWiring& coordinator) { juce::ignoreUnused (coordinator); }
+    /** The Studio whose headphone output and microphone mute the Mix Screen page drives (a Studio
+        clocks the mixer beside the Mix Screen); null: none. */
+    virtual void setStudioHeadphonesInterface (std::shared_ptr<MicParameterInterface> studio) { juce::ignoreUnused (studio); }
     /** Mixing is about to be suspended for the Mix Screen: the assignment checks and the page's
         tick stop until the next set-up. */
     virtual void stopMixScreenMixing() {}

@@ -247,10 +247,21 @@ void MainComponent::mixerClockSourceDeviceUpdated()
     if (profilesContainer != nullptr)
         profilesContainer->setMixerProfileListVisible (clockSource().type != HardwareType::None);
 
+    // The Studio that clocks the mixer lends its headphone output to the page that mixes for it.
     const auto now = clockSource();
-    if (now.type == HardwareType::Studio && studioMixerContainer != nullptr && ! mixing.clockSource->isMixScreenPresent()
-        && deviceConnectionManagement != nullptr)
-        studioMixerContainer->setStudioHeadphonesInterface (deviceConnectionManagement->getMicStudioParameterInterfaceForSN (now.serialNumber));
+    if (now.type == HardwareType::Studio && deviceConnectionManagement != nullptr)
+    {
+        auto studio = deviceConnectionManagement->getMicStudioParameterInterfaceForSN (now.serialNumber);
+        if (! mixing.clockSource->isMixScreenPresent())
+        {
+            if (studioMixerContainer != nullptr)
+                studioMixerContainer->setStudioHeadphonesInterface (std::move (studio));
+        }
+        else if (mixerContainerPage != nullptr)
+        {
+            mixerContainerPage->setStudioHeadphonesInterface (std::move (studio));
+        }
+    }
     if (now.type != HardwareType::None && mainButtonBar != nullptr && mainButtonBar->getStandAloneMixer().getButton().getToggleState())
         standAloneMixerButtonPressed (true);
 }
@@ -304,6 +315,9 @@ void MainComponent::mixOnHostOf (HardwareType type, const juce::String& serial)
     for (auto* other : { studioMixerContainer.get(), micMixerContainer.get(), headsetMixerContainer.get() })
         if (other != nullptr && other != host)
             other->stopMixing();
+    // The Studio's own page mixes: the Mix Screen page no longer drives its headphones.
+    if (type == HardwareType::Studio && host != nullptr && mixerContainerPage != nullptr)
+        mixerContainerPage->setStudioHeadphonesInterface (nullptr);
     if (host != nullptr)
         host->reregisterHotkeys();
 }

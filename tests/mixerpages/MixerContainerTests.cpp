@@ -3,6 +3,7 @@
 // with simulated controllers and the plug-in in the simulated audio server.
 #include "MixerPageFixture.h"
 #include "../mixer/AppAssignmentsTestSupport.h"
+#include "../systemaudio/MixingManagerTestSupport.h"
 
 #include "diagnostics/SoftwareManager.h"
 #include "mixerpages/MixerContainerComponent.h"
@@ -435,4 +436,26 @@ TEST_F (MixerContainer, BesideAStudioTheLinkCoordinatorShowsTheSecondComputerOnT
     page.applicationAssignmentChange (K::LinkIn1, "Player (PC2)");
     EXPECT_EQ (otherLink.sent, std::vector<std::vector<unsigned char>> { playerOnLink1 });
     EXPECT_EQ (link.sent.size(), 1u);
+}
+
+TEST_F (MixerContainer, TheStudioThatMixesBesideTheMixScreenTakesTheMixScreenPagesMicrophoneMute)
+{
+    struct Studio : RowsDevice
+    {
+        std::vector<bool> mutes;
+        void setMuteStateFromAppUI (bool const& m) override { mutes.push_back (m); }
+    };
+    auto& c = *container;
+    enableMixScreen();
+    c.setMixerControl (std::make_shared<PageMixer> (HardwareType::Studio));
+    auto& page = *c.getMixScreenPage();
+    auto studio = std::make_shared<Studio>();
+    bool muted = true;
+
+    c.setStudioHeadphonesInterface (studio);
+    page.muteAllOnSelectedStudioMicOccurred (muted);
+    EXPECT_EQ (studio->mutes, std::vector<bool> { true });
+    c.setStudioHeadphonesInterface (nullptr);
+    page.muteAllOnSelectedStudioMicOccurred (muted);
+    EXPECT_EQ (studio->mutes.size(), 1u) << "the Studio was taken back";
 }

@@ -392,6 +392,7 @@ struct RecordingMixerContainer : MIXComponentBase, IMixerContainerPage
     void enableMixingForMixScreen() override { write ("enable"); }
     void connectLinkCoordinator (IStudioLinkCoordinatorWiring&) override { write ("link"); }
     void routeMixScreenEncoders (StudioOutgoingEncoderActionManager&) override { write ("encoder"); }
+    void setStudioHeadphonesInterface (std::shared_ptr<MicParameterInterface> studio) override { write (studio ? "headphones" : "no headphones"); }
 
     Lines& log;
 };
@@ -924,7 +925,7 @@ TEST_F (MainComponentTest, TheDeviceThatClocksTheMixerMixesOnItsKindsHostAndTheO
     };
     const Case cases[] = {
         { HardwareType::Mic, "M1", { "mic enable M1", "mic profile", "mic init", "studio stop", "headset stop", "mic hotkeys" }, { "mic serial M1", "mic shown", "mic shown" } },
-        { HardwareType::Studio, "S1", { "studio enable S1", "studio profile", "studio init", "studio link", "studio encoder", "mic stop", "headset stop", "studio hotkeys", "studio no headphones" }, { "studio serial S1", "studio shown", "studio shown" } },
+        { HardwareType::Studio, "S1", { "studio enable S1", "studio profile", "studio init", "studio link", "studio encoder", "mic stop", "headset stop", "mixing no headphones", "studio hotkeys", "studio no headphones" }, { "studio serial S1", "studio shown", "studio shown" } },
         { HardwareType::Headset, "H1", { "headset enable H1", "headset profile", "headset init", "studio stop", "mic stop", "headset hotkeys" }, { "headset serial H1", "headset shown", "headset shown" } },
         // A dongle without a paired headset mixes under its own serial.
         { HardwareType::Dongle, "D1", { "headset enable D1", "headset profile", "headset init", "studio stop", "mic stop", "headset hotkeys" }, { "headset serial D1", "headset shown", "headset shown" } },
@@ -934,8 +935,8 @@ TEST_F (MainComponentTest, TheDeviceThatClocksTheMixerMixesOnItsKindsHostAndTheO
         // Beside a Mix Screen the mixing page mixes; for a Studio it also takes the two-computer
         // link, which goes back to the Studio's host once the Mix Screen has gone.
         { HardwareType::Mic, "M1", { "studio stop", "mic stop", "headset stop", "mixing enable", "mixing encoder" }, { "mixing shown", "mixing serial " }, true },
-        { HardwareType::Studio, "S1", { "studio serial S1", "mixing link", "studio stop", "mic stop", "headset stop", "mixing enable", "mixing encoder" }, { "mixing shown", "mixing serial S1" }, true },
-        { HardwareType::Studio, "S1", { "studio enable S1", "studio profile", "studio init", "studio link", "studio encoder", "mic stop", "headset stop", "studio hotkeys", "studio no headphones" }, { "studio serial S1", "studio shown", "studio shown" } },
+        { HardwareType::Studio, "S1", { "studio serial S1", "mixing link", "studio stop", "mic stop", "headset stop", "mixing enable", "mixing encoder", "mixing no headphones" }, { "mixing shown", "mixing serial S1" }, true },
+        { HardwareType::Studio, "S1", { "studio enable S1", "studio profile", "studio init", "studio link", "studio encoder", "mic stop", "headset stop", "mixing no headphones", "studio hotkeys", "studio no headphones" }, { "studio serial S1", "studio shown", "studio shown" } },
     };
     for (const auto& c : cases)
     {
