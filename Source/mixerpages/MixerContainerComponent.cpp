@@ -447,6 +447,12 @@ void MixerContainerComponent::setStudioHeadphonesInterface (std::shared_ptr<MicP
         mixScreenPage->setMicParameterInterfaceForStudioHeadphonesPld (std::move (studio));
 }
 
+void MixerContainerComponent::setStudioHeadphonesInterfaceForFirstMix (std::shared_ptr<MicParameterInterface> studio)
+{
+    if (! mixPages.empty())
+        mixPages.begin()->second->setMicParameterInterfaceForStudioHeadphonesPld (std::move (studio));
+}
+
 void MixerContainerComponent::setListOfConnectedHeadsets (const std::vector<juce::String>& serials)
 {
     if (mixScreenPage == nullptr || clockSourceControl == nullptr)

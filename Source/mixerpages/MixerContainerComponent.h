@@ -95,6 +95,7 @@ public:
     void olvexLinkNotResponding() override;
     void connectLinkCoordinator (IStudioLinkCoordinatorWiring& coordinator) override;
     void setStudioHeadphonesInterface (std::shared_ptr<MicParameterInterface> studio) override;
+    void setStudioHeadphonesInterfaceForFirstMix (std::shared_ptr<MicParameterInterface> studio) override;
     void setListOfConnectedHeadsets (const std::vector<juce::String>& serials) override;
     void initializeAssignments() override { appAssignmentsManager->initializeManager(); }
     /** The quick press to the Mix Screen page (or the first Mix page), long press and turn to its

@@ -972,6 +972,11 @@ std::shared_ptr<MicParameterInterface> WinUsbMultiDeviceConnectionManagement::ge
     return aliasOf (it->second, studio != nullptr ? studio->studioParameterInterface() : nullptr);
 }
 
+std::shared_ptr<MicParameterInterface> WinUsbMultiDeviceConnectionManagement::getFirstStudioParameterInterface()
+{
+    return studioDevices.empty() ? nullptr : getMicStudioParameterInterfaceForSN (studioDevices.begin()->first);
+}
+
 std::shared_ptr<HeadsetParameterInterface> WinUsbMultiDeviceConnectionManagement::getHeadsetParameterInterfaceForSN (const juce::String& serial)
 {
     if (const auto it = headsetDevices.find (serial); it != headsetDevices.end())

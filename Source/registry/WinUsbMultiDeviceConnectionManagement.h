@@ -154,6 +154,8 @@ public:
     // IWinUsbDeviceInterfaceProvider
     std::shared_ptr<MicParameterInterface> getMicParameterInterfaceForSN (const juce::String& serial) override;
     std::shared_ptr<MicParameterInterface> getMicStudioParameterInterfaceForSN (const juce::String& serial) override;
+    /** The interface of the connected Studio with the lowest serial; null without a Studio. */
+    std::shared_ptr<MicParameterInterface> getFirstStudioParameterInterface();
     std::shared_ptr<HeadsetParameterInterface> getHeadsetParameterInterfaceForSN (const juce::String& serial) override;
     std::shared_ptr<HeadsetParameterInterface> getDongleParameterInterfaceForHeadsetSN (const juce::String& headsetSerial) override;
     std::shared_ptr<MixParameterInterface> getMixParameterInterfaceForSN (const juce::String& serial) override;

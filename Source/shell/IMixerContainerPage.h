@@ -43,6 +43,9 @@ public:
     /** The Studio whose headphone output and microphone mute the Mix Screen page drives (a Studio
         clocks the mixer beside the Mix Screen); null: none. */
     virtual void setStudioHeadphonesInterface (std::shared_ptr<MicParameterInterface> studio) { juce::ignoreUnused (studio); }
+    /** The Studio whose headphone output the first Mix page (lowest serial) drives while nothing
+        clocks the software mixer; null: none. Nothing without a Mix page. */
+    virtual void setStudioHeadphonesInterfaceForFirstMix (std::shared_ptr<MicParameterInterface> studio) { juce::ignoreUnused (studio); }
     /** Mixing is about to be suspended for the Mix Screen: the assignment checks and the page's
         tick stop until the next set-up. */
     virtual void stopMixScreenMixing() {}

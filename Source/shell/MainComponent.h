@@ -254,6 +254,9 @@ private:
     void releaseLinkedStudio();
 
     // The mixer page hosts
+    /** While nothing clocks the software mixer, the first Mix page drives the headphones of the
+        connected Studio with the lowest serial. */
+    void setStudioParameterInterfaceForMix();
     /** Mixing on the host of the clock source's kind (not with a Mix Screen), stopped elsewhere. */
     void mixOnHostOf (HardwareType type, const juce::String& serial);
     /** The host of a kind: 0 the Mic's, 3 the Studio's, 4 and 5 the Headset's; null otherwise. */

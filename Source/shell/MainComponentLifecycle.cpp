@@ -43,6 +43,10 @@ void MainComponent::setNewConnectedMicrophoneList (std::vector<juce::String> ser
     }
     if (auto* headphones = headphonePages.micHeadphones.get())
         headphones->setListOfConnectedMics (serials);
+    if (mixerContainerPage != nullptr && mixing.clockSource != nullptr)
+        if (const auto clock = mixing.clockSource->getActiveMixerClockSourceDevice();
+            clock.type == HardwareType::Mic && ! isListed (serials, clock.serialNumber))
+            mixerContainerPage->setStudioHeadphonesInterface (nullptr);
 }
 
 void MainComponent::setNewConnectedMicStudioList (std::vector<juce::String> serials)
@@ -51,6 +55,7 @@ void MainComponent::setNewConnectedMicStudioList (std::vector<juce::String> seri
     // The coordinator must not keep the link of a Studio that has gone.
     if (linkedStudioSerial.isNotEmpty() && ! isListed (serials, linkedStudioSerial))
         unlinkStudioFromCoordinator();
+    setStudioParameterInterfaceForMix();
     if (studioContainer != nullptr)
     {
         if (! isListed (serials, studioContainer->getShownSerial()))
@@ -62,6 +67,11 @@ void MainComponent::setNewConnectedMicStudioList (std::vector<juce::String> seri
     }
     if (auto* headphones = headphonePages.studioHeadphones.get())
         headphones->setListOfConnectedMics (serials);
+    // The Studio that clocked the mixer beside the Mix Screen has gone: its headphones with it.
+    if (mixerContainerPage != nullptr && mixing.clockSource != nullptr)
+        if (const auto clock = mixing.clockSource->getActiveMixerClockSourceDevice();
+            clock.type == HardwareType::Studio && ! isListed (serials, clock.serialNumber))
+            mixerContainerPage->setStudioHeadphonesInterface (nullptr);
 }
 
 void MainComponent::setNewConnectedHeadsetList (std::vector<juce::String> serials)
@@ -102,7 +112,9 @@ void MainComponent::setNewConnectedMixList (std::vector<juce::String> serials)
     {
         studioEncoderActions.removeOutgoingEncoderLongPressActionListener (HardwareType::Mix);
         studioEncoderActions.removeOutgoingEncoderTurnActionListener (HardwareType::Mix);
+        return;
     }
+    setStudioParameterInterfaceForMix();
 }
 
 std::vector<juce::String> MainComponent::mergedConnectedHeadsetSerialNumbers() const
@@ -243,6 +255,11 @@ void MainComponent::mixerClockSourceDeviceUpdated()
             setUpMixScreenMixing (type != HardwareType::MixScreen);
             mixerContainerPage->routeMixScreenEncoders (routes);
         }
+        // The first Mix page lends the Studio headphones only while nothing clocks the mixer.
+        if (mixerContainerPage != nullptr && (type == HardwareType::Mic || type == HardwareType::Studio || type == HardwareType::MixScreen))
+            mixerContainerPage->setStudioHeadphonesInterfaceForFirstMix (nullptr);
+        else if (type == HardwareType::None)
+            setStudioParameterInterfaceForMix();
     }
     if (profilesContainer != nullptr)
         profilesContainer->setMixerProfileListVisible (clockSource().type != HardwareType::None);
@@ -320,6 +337,15 @@ void MainComponent::mixOnHostOf (HardwareType type, const juce::String& serial)
         mixerContainerPage->setStudioHeadphonesInterface (nullptr);
     if (host != nullptr)
         host->reregisterHotkeys();
+}
+
+void MainComponent::setStudioParameterInterfaceForMix()
+{
+    if (mixerContainerPage == nullptr || deviceConnectionManagement == nullptr || mixing.clockSource == nullptr
+        || mixing.clockSource->getActiveMixerClockSourceDevice().type != HardwareType::None)
+        return;
+    if (auto studio = deviceConnectionManagement->getFirstStudioParameterInterface())
+        mixerContainerPage->setStudioHeadphonesInterfaceForFirstMix (std::move (studio));
 }
 
 void MainComponent::mixingAboutToBeSuspendedForHW (HardwareType type)

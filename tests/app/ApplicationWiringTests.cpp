@@ -1083,3 +1083,51 @@ TEST_F (ApplicationWiring, TheDeviceThatClocksTheMixerMixesOnItsKindsHostWhichTh
         test::saveSnapshot (test::renderComponent (m, 1400, 750), step.snapshot);
     }
 }
+
+TEST_F (ApplicationWiring, WhileNothingClocksTheMixerTheFirstMixPageDrivesTheStudioWithTheLowestSerial)
+{
+    const juce::String firstMix ("0000000000502"), secondMix ("0000000000504");
+    for (const auto& serial : { secondMix, firstMix })
+    {
+        sim::SimMix::Options o;
+        o.serial = serial.toStdString();
+        bus.plug (std::make_shared<sim::SimMix> (o));
+    }
+    auto& m = start();
+    auto* container = dynamic_cast<MixerContainerComponent*> (m.getMixerContainer());
+    ASSERT_NE (container, nullptr);
+    ASSERT_TRUE (stepUntil ([&] { return m.isFirstHardwareCheckDone() && container->getMixPage (firstMix) != nullptr && container->getMixPage (secondMix) != nullptr; }))
+        << "waited for a page per Mix: " << m.getDeviceRegistry()->getConnectedDeviceSummary();
+    auto& first = *container->getMixPage (firstMix);
+    auto& second = *container->getMixPage (secondMix);
+    auto& registry = *m.getDeviceRegistry();
+    const auto mutes = [] (const sim::SimStudio& s) { return s.setCount (sim::SimStudio::muteAddress); };
+    const auto plugStudioAs = [this, &registry] (const juce::String& serial) {
+        auto options = sim::SimStudio::defaults();
+        options.serial = serial.toStdString();
+        auto studio = std::make_shared<sim::SimStudio> (options);
+        bus.plug (studio);
+        return stepUntil ([&] { return registry.getMicStudioParameterInterfaceForSN (serial) != nullptr; }) ? studio : nullptr;
+    };
+    bool on = true, off = false;
+
+    // The only Studio is the first Mix page's; the microphone mute reaches the device.
+    auto later = plugStudioAs ("0000000000052");
+    ASSERT_NE (later, nullptr) << "waited for the registry to list the Studio: " << registry.getConnectedDeviceSummary();
+    const auto laterBefore = mutes (*later);
+    first.muteAllOnSelectedStudioMicOccurred (on);
+    ASSERT_TRUE (stepUntil ([&] { return mutes (*later) > laterBefore; })) << "waited for the Studio to receive the mute";
+    EXPECT_EQ (later->deviceValue (sim::SimStudio::muteAddress), 1u);
+
+    // A Studio with a lower serial takes its place; the second Mix page drives none. Its mute,
+    // sent first, would arrive before the first page's.
+    auto earlier = plugStudioAs (studioSerial);
+    ASSERT_NE (earlier, nullptr) << "waited for the registry to list the second Studio: " << registry.getConnectedDeviceSummary();
+    const auto earlierBefore = mutes (*earlier), laterAfter = mutes (*later);
+    second.muteAllOnSelectedStudioMicOccurred (on);
+    first.muteAllOnSelectedStudioMicOccurred (off);
+    ASSERT_TRUE (stepUntil ([&] { return mutes (*earlier) > earlierBefore; })) << "waited for the lower serial's Studio to receive a mute";
+    EXPECT_EQ (mutes (*earlier), earlierBefore + 1) << "only the first Mix page's";
+    EXPECT_EQ (earlier->deviceValue (sim::SimStudio::muteAddress), 0u);
+    EXPECT_EQ (mutes (*later), laterAfter) << "the higher serial's Studio is no longer driven";
+}

@@ -393,6 +393,10 @@ struct RecordingMixerContainer : MIXComponentBase, IMixerContainerPage
     void connectLinkCoordinator (IStudioLinkCoordinatorWiring&) override { write ("link"); }
     void routeMixScreenEncoders (StudioOutgoingEncoderActionManager&) override { write ("encoder"); }
     void setStudioHeadphonesInterface (std::shared_ptr<MicParameterInterface> studio) override { write (studio ? "headphones" : "no headphones"); }
+    void setStudioHeadphonesInterfaceForFirstMix (std::shared_ptr<MicParameterInterface> studio) override
+    {
+        write (studio ? "first mix headphones" : "first mix no headphones");
+    }
 
     Lines& log;
 };
@@ -924,19 +928,21 @@ TEST_F (MainComponentTest, TheDeviceThatClocksTheMixerMixesOnItsKindsHostAndTheO
         bool mixScreen = false;
     };
     const Case cases[] = {
-        { HardwareType::Mic, "M1", { "mic enable M1", "mic profile", "mic init", "studio stop", "headset stop", "mic hotkeys" }, { "mic serial M1", "mic shown", "mic shown" } },
-        { HardwareType::Studio, "S1", { "studio enable S1", "studio profile", "studio init", "studio link", "studio encoder", "mic stop", "headset stop", "mixing no headphones", "studio hotkeys", "studio no headphones" }, { "studio serial S1", "studio shown", "studio shown" } },
+        { HardwareType::Mic, "M1", { "mic enable M1", "mic profile", "mic init", "studio stop", "headset stop", "mic hotkeys", "mixing first mix no headphones" }, { "mic serial M1", "mic shown", "mic shown" } },
+        { HardwareType::Studio, "S1", { "studio enable S1", "studio profile", "studio init", "studio link", "studio encoder", "mic stop", "headset stop", "mixing no headphones", "studio hotkeys", "mixing first mix no headphones", "studio no headphones" }, { "studio serial S1", "studio shown", "studio shown" } },
         { HardwareType::Headset, "H1", { "headset enable H1", "headset profile", "headset init", "studio stop", "mic stop", "headset hotkeys" }, { "headset serial H1", "headset shown", "headset shown" } },
         // A dongle without a paired headset mixes under its own serial.
         { HardwareType::Dongle, "D1", { "headset enable D1", "headset profile", "headset init", "studio stop", "mic stop", "headset hotkeys" }, { "headset serial D1", "headset shown", "headset shown" } },
+        // Nothing mixes: with no Studio connected the first Mix page is given none.
         { HardwareType::None, "", { "studio stop", "mic stop", "headset stop" }, {} },
         // A Mix mixes on the mixing page: the hosts are left as they are.
         { HardwareType::Mix, "X1", {}, {} },
         // Beside a Mix Screen the mixing page mixes; for a Studio it also takes the two-computer
         // link, which goes back to the Studio's host once the Mix Screen has gone.
-        { HardwareType::Mic, "M1", { "studio stop", "mic stop", "headset stop", "mixing enable", "mixing encoder" }, { "mixing shown", "mixing serial " }, true },
-        { HardwareType::Studio, "S1", { "studio serial S1", "mixing link", "studio stop", "mic stop", "headset stop", "mixing enable", "mixing encoder", "mixing no headphones" }, { "mixing shown", "mixing serial S1" }, true },
-        { HardwareType::Studio, "S1", { "studio enable S1", "studio profile", "studio init", "studio link", "studio encoder", "mic stop", "headset stop", "mixing no headphones", "studio hotkeys", "studio no headphones" }, { "studio serial S1", "studio shown", "studio shown" } },
+        { HardwareType::Mic, "M1", { "studio stop", "mic stop", "headset stop", "mixing enable", "mixing encoder", "mixing first mix no headphones" }, { "mixing shown", "mixing serial " }, true },
+        { HardwareType::Studio, "S1", { "studio serial S1", "mixing link", "studio stop", "mic stop", "headset stop", "mixing enable", "mixing encoder", "mixing first mix no headphones", "mixing no headphones" }, { "mixing shown", "mixing serial S1" }, true },
+        { HardwareType::MixScreen, "P1", { "studio stop", "mic stop", "headset stop", "mixing enable", "mixing encoder", "mixing first mix no headphones" }, { "mixing shown", "mixing serial P1" }, true },
+        { HardwareType::Studio, "S1", { "studio enable S1", "studio profile", "studio init", "studio link", "studio encoder", "mic stop", "headset stop", "mixing no headphones", "studio hotkeys", "mixing first mix no headphones", "studio no headphones" }, { "studio serial S1", "studio shown", "studio shown" } },
     };
     for (const auto& c : cases)
     {
@@ -983,6 +989,52 @@ TEST_F (MainComponentTest, TheDeviceThatClocksTheMixerMixesOnItsKindsHostAndTheO
     log.clear();
     main.studioLinkChannelCountChanged();
     EXPECT_EQ (log, Lines {}) << "only while a Studio mixes";
+}
+
+TEST_F (MainComponentTest, TheDeviceListsGiveTheFirstMixPageAStudioOnlyWhileNothingClocksTheMixer)
+{
+    parts.withMixing = parts.withMixerContainer = true;
+    auto& main = start();
+    auto& manager = *parts.mixingManager;
+    auto& log = parts.hostLog;
+    log.clear();
+
+    main.setNewConnectedMicStudioList ({});
+    EXPECT_EQ (log, Lines {}) << "no Studio: nothing";
+
+    // The registry's own list reaches the main component when the Studio is plugged in.
+    const juce::String serial ("0000000054321");
+    auto options = sim::SimStudio::defaults();
+    options.serial = serial.toStdString();
+    bus.plug (std::make_shared<sim::SimStudio> (options));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return ! log.empty(); })) << "waited for the Studio list";
+    EXPECT_EQ (log, Lines { "mixing first mix headphones" });
+
+    struct Case
+    {
+        const char* what;
+        IMixerClockSourceControl::ClockSourceDevice clock;
+        std::function<void()> list;
+        Lines told;
+    };
+    const Case cases[] = {
+        { "a Mix listed", {}, [&] { main.setNewConnectedMixList ({ "X1" }); }, { "mixing first mix headphones" } },
+        { "the Mixes gone", {}, [&] { main.setNewConnectedMixList ({}); }, {} },
+        { "a Studio clocks the mixer", { HardwareType::Studio, serial }, [&] { main.setNewConnectedMicStudioList ({ serial }); }, {} },
+        { "a Mix listed while a Mic clocks", { HardwareType::Mic, "M1" }, [&] { main.setNewConnectedMixList ({ "X1" }); }, {} },
+        // The clock source's device is no longer listed: the mixing page's view drops the Studio.
+        { "the clocking Studio unlisted", { HardwareType::Studio, serial }, [&] { main.setNewConnectedMicStudioList ({}); }, { "mixing no headphones" } },
+        { "the clocking Mic unlisted", { HardwareType::Mic, "M1" }, [&] { main.setNewConnectedMicrophoneList ({ "M2" }); }, { "mixing no headphones" } },
+        { "another Mic unlisted", { HardwareType::Mic, "M1" }, [&] { main.setNewConnectedMicrophoneList ({ "M1" }); }, {} },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        manager.clockSource = c.clock;
+        log.clear();
+        c.list();
+        EXPECT_EQ (log, c.told);
+    }
 }
 
 TEST_F (MainComponentTest, TheHotkeyChainRunsThroughTheMixerPageHostsBeforeTheDrawer)
