@@ -384,10 +384,10 @@ bool ticking (MicDevicePageContainer* c) { return dynamic_cast<Container&> (*c).
 
 const juce::String studioSerial ("0000000000051");
 
-std::shared_ptr<sim::SimStudio> plugStudio (sim::SimUsbBus& bus)
+std::shared_ptr<sim::SimStudio> plugStudio (sim::SimUsbBus& bus, const juce::String& serial = studioSerial)
 {
     auto options = sim::SimStudio::defaults();
-    options.serial = studioSerial.toStdString();
+    options.serial = serial.toStdString();
     auto studio = std::make_shared<sim::SimStudio> (options);
     bus.plug (studio);
     return studio;
@@ -1103,10 +1103,7 @@ TEST_F (ApplicationWiring, WhileNothingClocksTheMixerTheFirstMixPageDrivesTheStu
     auto& registry = *m.getDeviceRegistry();
     const auto mutes = [] (const sim::SimStudio& s) { return s.setCount (sim::SimStudio::muteAddress); };
     const auto plugStudioAs = [this, &registry] (const juce::String& serial) {
-        auto options = sim::SimStudio::defaults();
-        options.serial = serial.toStdString();
-        auto studio = std::make_shared<sim::SimStudio> (options);
-        bus.plug (studio);
+        auto studio = plugStudio (bus, serial);
         return stepUntil ([&] { return registry.getMicStudioParameterInterfaceForSN (serial) != nullptr; }) ? studio : nullptr;
     };
     bool on = true, off = false;
