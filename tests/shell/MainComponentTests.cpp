@@ -1026,6 +1026,8 @@ TEST_F (MainComponentTest, TheDeviceListsGiveTheFirstMixPageAStudioOnlyWhileNoth
         { "the clocking Studio unlisted", { HardwareType::Studio, serial }, [&] { main.setNewConnectedMicStudioList ({}); }, { "mixing no headphones" } },
         { "the clocking Mic unlisted", { HardwareType::Mic, "M1" }, [&] { main.setNewConnectedMicrophoneList ({ "M2" }); }, { "mixing no headphones" } },
         { "another Mic unlisted", { HardwareType::Mic, "M1" }, [&] { main.setNewConnectedMicrophoneList ({ "M1" }); }, {} },
+        // Mixing stops: the first Mix page takes the Studio again.
+        { "mixing stops", { HardwareType::Mic, "M1" }, [&] { manager.change (HardwareType::None, ""); }, { "mixing first mix headphones" } },
     };
     for (const auto& c : cases)
     {
