@@ -51,7 +51,7 @@ protected:
         const int before = rig.studio->linkPolls();
         ASSERT_TRUE (rig.advance (500));
         ASSERT_EQ (rig.studio->linkPolls(), before + 1);
-        test::pumpMessageLoop (5);
+        ASSERT_TRUE (rig.deliver());
     }
 
     StudioOnBus rig;
@@ -223,7 +223,7 @@ protected:
     }
 
     /** 500 ms on both computers: each side polls once; the companion's message-thread half runs. */
-    void loop() { ASSERT_TRUE (primary.linkLoop (*companionPort)); }
+    void loop() { ASSERT_TRUE (primary.linkLoop (*companionPort, *companion)); }
 
     std::shared_ptr<SecondComputerAudio> audio = std::make_shared<SecondComputerAudio>();
     StudioOnBus primary;

@@ -65,7 +65,7 @@ bool StudioOnBus::tick (int n)
     return true;
 }
 
-bool StudioOnBus::linkLoop (const sim::SimStudioCompanion& companionPort)
+bool StudioOnBus::linkLoop (const sim::SimStudioCompanion& companionPort, const juce::AsyncUpdater& companionDevice)
 {
     const int studioPolls = studio->linkPolls(), companionPolls = companionPort.linkPolls();
     const auto sent = studio->relay()->sentByCompanion().size();
@@ -76,10 +76,17 @@ bool StudioOnBus::linkLoop (const sim::SimStudioCompanion& companionPort)
         return studio->linkPolls() > studioPolls && companionPort.linkPolls() > companionPolls
                && studio->relay()->sentByCompanion().size() > sent;
     });
-    if (! polled || ! settle())
+    // Both threads parked again, so whatever they handed to the message thread is queued: run it.
+    if (! polled || ! settle() || ! clock.awaitWaitingThreads (2))
         return false;
-    pumpMessageLoop (5);
-    return true;
+    return deliver (&companionDevice);
+}
+
+bool StudioOnBus::deliver (const juce::AsyncUpdater* companionDevice)
+{
+    return runMessageLoopUntil ([&] {
+        return ! device->isUpdatePending() && (companionDevice == nullptr || ! companionDevice->isUpdatePending());
+    });
 }
 
 bool StudioOnBus::advance (int ms)

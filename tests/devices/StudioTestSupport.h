@@ -53,8 +53,11 @@ struct StudioOnBus
 
     /** 500 ms with the companion's device object at the other end of the link (its thread on
         the same clock): the Studio and the companion each poll once and the companion sends its
-        list, the message loop running meanwhile. */
-    bool linkLoop (const sim::SimStudioCompanion& companionPort);
+        list, the message loop running meanwhile; returns once both devices' deliveries to the
+        message thread have run. */
+    bool linkLoop (const sim::SimStudioCompanion& companionPort, const juce::AsyncUpdater& companionDevice);
+    /** Runs the message loop until the Studio's (and the companion's) deliveries have run. */
+    bool deliver (const juce::AsyncUpdater* companionDevice = nullptr);
 
     ManualClock clock;
     sim::SimUsbBus bus;

@@ -1,6 +1,7 @@
 // The mixing page of the Mix and Mix Screen: pages and panels following the device lists, the shown
 // page, profiles, strip controls, sleep and wake, the command chain and the hand-over through it,
 // with simulated controllers and the plug-in in the simulated audio server.
+#include "ContainerCollaborators.h"
 #include "MixerPageFixture.h"
 #include "../mixer/AppAssignmentsTestSupport.h"
 #include "../systemaudio/MixingManagerTestSupport.h"
@@ -8,44 +9,11 @@
 #include "diagnostics/SoftwareManager.h"
 #include "mixerpages/MixerContainerComponent.h"
 #include "registry/CurrentMixingDevice.h"
-#include "usb/IWinUsbDeviceInterfaceProvider.h"
 
 using namespace olvex::test;
 
 namespace
 {
-/** Device lookup: the Mix Screen's interface when one is attached, no Mix interfaces. */
-struct Devices : IWinUsbDeviceInterfaceProvider
-{
-    std::shared_ptr<MixParameterInterface> mixScreen;
-    std::shared_ptr<MicParameterInterface> getMicParameterInterfaceForSN (const juce::String&) override { return nullptr; }
-    std::shared_ptr<MicParameterInterface> getMicStudioParameterInterfaceForSN (const juce::String&) override { return nullptr; }
-    std::shared_ptr<HeadsetParameterInterface> getHeadsetParameterInterfaceForSN (const juce::String&) override { return nullptr; }
-    std::shared_ptr<HeadsetParameterInterface> getDongleParameterInterfaceForHeadsetSN (const juce::String&) override { return nullptr; }
-    std::shared_ptr<MixParameterInterface> getMixParameterInterfaceForSN (const juce::String&) override { return nullptr; }
-    std::shared_ptr<MixParameterInterface> getMixScreenParameterInterface() override { return mixScreen; }
-};
-
-/** The display settings page: one renderer per Mix serial and the Mix Screen's. */
-struct Screens : IDeviceUIToAppMixerUIInterface
-{
-    std::map<juce::String, Renderer> mixes;
-    Renderer screen;
-    IMixDeviceUIInterfaceProvider* getMixDeviceUIInterfaceProviderForSN (const juce::String& serial) override { return &mixes[serial]; }
-    IMixDeviceUIInterfaceProvider* getMixScreenDeviceUIInterface() override { return &screen; }
-};
-
-struct ClockSource : IMixerClockSourceControl
-{
-    ClockSourceDevice device { HardwareType::MixScreen, "SN0001" };
-    std::shared_ptr<IMixerControl> mixer;
-    ClockSourceDevice getActiveMixerClockSourceDevice() override { return device; }
-    void setThisDeviceAsActiveMixerClockSource (HardwareType, const juce::String&) override {}
-    std::shared_ptr<IMixerControl> getActiveMixerControl() override { return mixer; }
-    bool isMixScreenPresent() override { return true; }
-    void setGlideVolumesOnChange (bool) override {}
-};
-
 /** The Studio's link as the coordinator drives it: the payloads it was asked to send. */
 struct SentPayloads : IStudioDeviceLinkCoordination
 {
@@ -69,13 +37,6 @@ std::array<unsigned char, StudioTwoPCLinkCoordinator::receivedPayloadBytes> payl
             payload[at++] = (unsigned char) c;
     }
     return payload;
-}
-
-std::shared_ptr<juce::ValueTree> savedProfile (MixerData& model)
-{
-    auto profile = std::make_shared<juce::ValueTree> ("DSPData");
-    model.SaveToTree (profile);
-    return profile;
 }
 
 class MixerContainer : public MixerPageTest

@@ -273,7 +273,7 @@ protected:
     }
 
     /** 500 ms: the Studio and the companion each poll once and the companion sends its list. */
-    void loop() { ASSERT_TRUE (rig.linkLoop (*port)); }
+    void loop() { ASSERT_TRUE (rig.linkLoop (*port, *companion)); }
 
     olvex::test::StudioOnBus rig;
     std::shared_ptr<olvex::sim::SimStudioCompanion> port = std::make_shared<olvex::sim::SimStudioCompanion> (rig.studio->relay());

@@ -4,6 +4,8 @@
 #pragma once
 
 #include "DeviceHubTestSupport.h"
+#include "mixerpages/MixScreenAppAssignmentsUI.h"
+#include "support/MessageLoop.h"
 #include "systemaudio/MacAudioDeviceDiscovery.h"
 
 #include "../platform/coreaudio/pipewire/PipeWireSession.h"
@@ -16,6 +18,11 @@
 #include <algorithm>
 #include <memory>
 #include <vector>
+
+struct AudioApplicationDetectionTestAccess
+{
+    static bool polling (AudioApplicationDetectionThread& detection) { return detection.isTimerRunning(); }
+};
 
 class HostedHubTest : public olvex::test::DeviceHubTest
 {
@@ -73,6 +80,17 @@ protected:
 
     std::string file (const std::string& name) const { return session->folder() + "/" + name; }
 
+    /** Starts pw-cat recording a sink (what it plays) into a file of the session's folder, stereo
+        float at 48 kHz, and waits until it records. */
+    pid_t startRecorder (const std::string& sink, const std::string& name)
+    {
+        std::remove (file (name).c_str());
+        const pid_t recording = session->spawn ({ "pw-cat", "--record", "--target", sink, "-P", "{ stream.capture.sink=true }", "--format",
+                                                  "f32", "--rate", "48000", "--channels", "2", file (name) });
+        EXPECT_TRUE (recorderRecords (file (name))) << "the recorder's first frames on " << sink;
+        return recording;
+    }
+
     /** Serving the main queue, waits until a recorder's file holds its first frames (it records
         once it is linked: a tone starts after that). */
     static bool recorderRecords (const std::string& path)
@@ -99,10 +117,7 @@ protected:
     {
         constexpr unsigned rate = 48000;
         EXPECT_TRUE (pipewire_test::writeFloatWav (file ("tone.wav"), pipewire_test::stereoTestTone(), 2, rate));
-        std::remove (file ("heard.wav").c_str());
-        const pid_t recording = session->spawn ({ "pw-cat", "--record", "--target", sink, "-P", "{ stream.capture.sink=true }", "--format",
-                                                  "f32", "--rate", "48000", "--channels", "2", file ("heard.wav") });
-        EXPECT_TRUE (recorderRecords (file ("heard.wav"))) << "the recorder's first frames on " << sink;
+        const pid_t recording = startRecorder (sink, "heard.wav");
         const pid_t player = session->spawn ({ "pw-cat", "--playback", "--target", targetUID, "--channels", "2", file ("tone.wav") });
         EXPECT_TRUE (pipewire_test::waitUntil ([&] {
             settle();
@@ -114,6 +129,50 @@ protected:
             << "the recorder's frames after the player ended";
         pipewire_test::Session::end (recording);
         return pipewire_test::measureStereoTone (pipewire_test::readFloatWav (file ("heard.wav")), 0.02f);
+    }
+
+    /** Records what a sink receives while something already plays into it, for that many seconds
+        of the graph's time, and measures it as the test tone. */
+    pipewire_test::HeardTone recordSink (const std::string& sink, double seconds)
+    {
+        constexpr unsigned rate = 48000;
+        const pid_t recording = startRecorder (sink, "playing.wav");
+        EXPECT_TRUE (pipewire_test::waitUntil ([&] {
+            settle();
+            return pipewire_test::fileSize (file ("playing.wav")) > (size_t) (seconds * rate) * 2 * sizeof (float);
+        },
+                                               (int) (seconds * 1000) + 10000))
+            << "the recorder's " << seconds << " s on " << sink;
+        pipewire_test::Session::end (recording);
+        return pipewire_test::measureStereoTone (pipewire_test::readFloatWav (file ("playing.wav")), 0.02f);
+    }
+
+    /** Serving the main queue and the manual clock, lets an application list's detection run poll
+        by poll until the list shows a row, at most `cycles` polls. */
+    bool rowWithinDetectionCycles (MixScreenAppAssignmentsUI& list, int cycles)
+    {
+        auto armed = [&] {
+            return pipewire_test::waitUntil ([&] {
+                settle();
+                olvex::test::pumpMessageLoop (5);
+                return AudioApplicationDetectionTestAccess::polling (list.getDetection());
+            });
+        };
+        for (int cycle = 0; cycle < cycles && list.getRows().empty(); ++cycle)
+        {
+            if (! armed())
+            {
+                ADD_FAILURE() << "waited for the detection to arm its poll, cycle " << cycle;
+                return false;
+            }
+            clock.advance (AudioApplicationDetectionThread::pollIntervalMs);
+            if (! armed())
+            {
+                ADD_FAILURE() << "waited for the detection's poll and delivery, cycle " << cycle;
+                return false;
+            }
+        }
+        return ! list.getRows().empty();
     }
 
     std::unique_ptr<pipewire_test::Session> session;

@@ -115,11 +115,6 @@ TEST_F (HostedSessions, ThePlugInsVoiceChatMicAndSystemBecomeTheSessionsConfigur
 //==============================================================================
 // The application list over the hosted plug-in
 
-struct AudioApplicationDetectionTestAccess
-{
-    static bool polling (AudioApplicationDetectionThread& detection) { return detection.isTimerRunning(); }
-};
-
 TEST_F (HostedSessions, APlayerGetsARowWithinTwoDetectionCyclesAndAssignedToMusicItsToneReachesTheMusicInput)
 {
     auto names = std::make_shared<SourceNameList>();
@@ -139,19 +134,7 @@ TEST_F (HostedSessions, APlayerGetsARowWithinTwoDetectionCyclesAndAssignedToMusi
         return contains (sessions.getSessions(), "org.example.Player");
     })) << "waited for the plug-in to report the player";
 
-    auto armed = [&] {
-        return waitUntil ([&] {
-            settle();
-            olvex::test::pumpMessageLoop (5);
-            return AudioApplicationDetectionTestAccess::polling (list.getDetection());
-        });
-    };
-    for (int cycle = 0; cycle < 2 && list.getRows().empty(); ++cycle)
-    {
-        ASSERT_TRUE (armed()) << "waited for the detection to arm its poll, cycle " << cycle;
-        clock.advance (AudioApplicationDetectionThread::pollIntervalMs);
-        ASSERT_TRUE (armed()) << "waited for the detection's poll and delivery, cycle " << cycle;
-    }
+    ASSERT_TRUE (rowWithinDetectionCycles (list, 2)) << "waited for a row within two detection cycles";
     ASSERT_EQ (list.getRows().size(), 1u) << "a row within two detection cycles";
     auto& row = *list.getRows().front();
     EXPECT_EQ (row.getItemName(), "org.example.Player") << "the name the facade gives it";
