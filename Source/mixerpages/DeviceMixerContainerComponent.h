@@ -53,7 +53,7 @@ public:
     DeviceMixerComponent* getPage() const noexcept { return page.get(); }
     MixScreenAssignmentsAndRouting* getRoutingPanel() const noexcept { return routingPanel.get(); }
     MixerAppAssignmentsManager* getAppAssignments() const noexcept { return appAssignments.get(); }
-    const juce::String& getActiveSerial() const noexcept { return activeSerial; }
+    juce::String getActiveSerial() const override { return activeSerial; }
     /** What every page built from now on reaches of the system (tests hand in recorders). */
     void setPageServices (DeviceMixerComponent::Services services) { pageServices = std::move (services); }
 

@@ -30,6 +30,8 @@ public:
     virtual void stopMixing() {}
     /** True while mixing runs here (the page and its panel exist). */
     virtual bool isMixing() const { return false; }
+    /** The serial the host shows or mixes for; empty: none. */
+    virtual juce::String getActiveSerial() const { return {}; }
     /** The application-assignment manager of the page, started again. */
     virtual void initializeAssignmentsManager() {}
     /** The page's hotkeys, registered anew on the page's command registry. */

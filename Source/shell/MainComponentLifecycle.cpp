@@ -72,6 +72,10 @@ void MainComponent::setNewConnectedMicStudioList (std::vector<juce::String> seri
         if (const auto clock = mixing.clockSource->getActiveMixerClockSourceDevice();
             clock.type == HardwareType::Studio && ! isListed (serials, clock.serialNumber))
             mixerContainerPage->setStudioHeadphonesInterface (nullptr);
+    // The Studio's own page lets go of a Studio that has gone.
+    if (studioMixerContainer != nullptr && studioMixerContainer->isMixing()
+        && ! isListed (serials, studioMixerContainer->getActiveSerial()))
+        studioMixerContainer->setStudioHeadphonesInterface (nullptr);
 }
 
 void MainComponent::setNewConnectedHeadsetList (std::vector<juce::String> serials)
@@ -344,8 +348,8 @@ void MainComponent::setStudioParameterInterfaceForMix()
     if (mixerContainerPage == nullptr || deviceConnectionManagement == nullptr || mixing.clockSource == nullptr
         || mixing.clockSource->getActiveMixerClockSourceDevice().type != HardwareType::None)
         return;
-    if (auto studio = deviceConnectionManagement->getFirstStudioParameterInterface())
-        mixerContainerPage->setStudioHeadphonesInterfaceForFirstMix (std::move (studio));
+    // With no Studio left the page lets go of the last one rather than drive a departed device.
+    mixerContainerPage->setStudioHeadphonesInterfaceForFirstMix (deviceConnectionManagement->getFirstStudioParameterInterface());
 }
 
 void MainComponent::mixingAboutToBeSuspendedForHW (HardwareType type)

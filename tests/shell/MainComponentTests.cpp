@@ -332,7 +332,8 @@ struct RecordingMixerHost : DeviceMixerHost, IProfileSelectionUpdateListener, IM
     RecordingMixerHost (const char* kind, Lines& log, INextApplicationCommandTarget* next) : DeviceMixerHost (kind), kind (kind), log (log), next (next) {}
     void write (const std::string& what) { log.push_back (kind + " " + what); }
 
-    void enableMixing (const juce::String& serial) override { write ("enable " + serial.toStdString()), mixing = true; }
+    void enableMixing (const juce::String& serial) override { write ("enable " + serial.toStdString()), mixing = true, activeSerial = serial; }
+    juce::String getActiveSerial() const override { return activeSerial; }
     void stopMixing() override { write ("stop"), mixing = false; }
     bool isMixing() const override { return mixing; }
     void initializeAssignmentsManager() override { write ("init"); }
@@ -342,7 +343,7 @@ struct RecordingMixerHost : DeviceMixerHost, IProfileSelectionUpdateListener, IM
     void setStudioHeadphonesInterface (std::shared_ptr<MicParameterInterface> studio) override { write (studio ? "headphones" : "no headphones"); }
     void routeStudioEncoder (StudioOutgoingEncoderActionManager&) override { write ("encoder"); }
     void connectLinkCoordinator (IStudioLinkCoordinatorWiring&) override { write ("link"); }
-    void setActiveDeviceSerialNumber (juce::String const& serial) override { write ("serial " + serial.toStdString()); }
+    void setActiveDeviceSerialNumber (juce::String const& serial) override { write ("serial " + serial.toStdString()), activeSerial = serial; }
     void visibilityChanged() override
     {
         if (isVisible())
@@ -372,6 +373,7 @@ struct RecordingMixerHost : DeviceMixerHost, IProfileSelectionUpdateListener, IM
     std::string kind;
     Lines& log;
     INextApplicationCommandTarget* next;
+    juce::String activeSerial;
     bool mixing = false, hasPage = false;
 };
 
@@ -933,8 +935,8 @@ TEST_F (MainComponentTest, TheDeviceThatClocksTheMixerMixesOnItsKindsHostAndTheO
         { HardwareType::Headset, "H1", { "headset enable H1", "headset profile", "headset init", "studio stop", "mic stop", "headset hotkeys" }, { "headset serial H1", "headset shown", "headset shown" } },
         // A dongle without a paired headset mixes under its own serial.
         { HardwareType::Dongle, "D1", { "headset enable D1", "headset profile", "headset init", "studio stop", "mic stop", "headset hotkeys" }, { "headset serial D1", "headset shown", "headset shown" } },
-        // Nothing mixes: with no Studio connected the first Mix page is given none.
-        { HardwareType::None, "", { "studio stop", "mic stop", "headset stop" }, {} },
+        // Nothing mixes: with no Studio connected the first Mix page holds none.
+        { HardwareType::None, "", { "studio stop", "mic stop", "headset stop", "mixing first mix no headphones" }, {} },
         // A Mix mixes on the mixing page: the hosts are left as they are.
         { HardwareType::Mix, "X1", {}, {} },
         // Beside a Mix Screen the mixing page mixes; for a Studio it also takes the two-computer
@@ -1000,15 +1002,17 @@ TEST_F (MainComponentTest, TheDeviceListsGiveTheFirstMixPageAStudioOnlyWhileNoth
     log.clear();
 
     main.setNewConnectedMicStudioList ({});
-    EXPECT_EQ (log, Lines {}) << "no Studio: nothing";
+    EXPECT_EQ (log, Lines { "mixing first mix no headphones" }) << "no Studio: none";
 
     // The registry's own list reaches the main component when the Studio is plugged in.
     const juce::String serial ("0000000054321");
     auto options = sim::SimStudio::defaults();
     options.serial = serial.toStdString();
-    bus.plug (std::make_shared<sim::SimStudio> (options));
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return ! log.empty(); })) << "waited for the Studio list";
-    EXPECT_EQ (log, Lines { "mixing first mix headphones" });
+    const auto studio = std::make_shared<sim::SimStudio> (options);
+    bus.plug (studio);
+    // (The list that first names it may come before the device answers: then still none.)
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return ! log.empty() && log.back() == "mixing first mix headphones"; }))
+        << "waited for the Studio list";
 
     struct Case
     {
@@ -1037,6 +1041,33 @@ TEST_F (MainComponentTest, TheDeviceListsGiveTheFirstMixPageAStudioOnlyWhileNoth
         c.list();
         EXPECT_EQ (log, c.told);
     }
+
+    // The last Studio unplugged: the first Mix page lets go of it rather than drive a departed device.
+    manager.clockSource = {};
+    log.clear();
+    bus.unplug (studio);
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return ! log.empty(); })) << "waited for the empty Studio list";
+    EXPECT_EQ (log.back(), "mixing first mix no headphones");
+}
+
+TEST_F (MainComponentTest, TheStudiosMixerPageLetsGoOfItsStudioOnceTheStudioIsUnlisted)
+{
+    parts.withMixing = parts.withMixerHosts = true;
+    auto& main = start();
+    auto& studio = *parts.mixerHosts[1];
+    auto& log = parts.hostLog;
+
+    main.setNewConnectedMicStudioList ({ "S2" });
+    studio.enableMixing ("S1");
+    log.clear();
+    main.setNewConnectedMicStudioList ({ "S1", "S2" });
+    EXPECT_EQ (log, Lines {}) << "its Studio still listed";
+    main.setNewConnectedMicStudioList ({ "S2" });
+    EXPECT_EQ (log, Lines { "studio no headphones" });
+    studio.stopMixing();
+    log.clear();
+    main.setNewConnectedMicStudioList ({});
+    EXPECT_EQ (log, Lines {}) << "no page, nothing to let go";
 }
 
 TEST_F (MainComponentTest, TheHotkeyChainRunsThroughTheMixerPageHostsBeforeTheDrawer)
