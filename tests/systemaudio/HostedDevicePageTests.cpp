@@ -1,0 +1,177 @@
+// A Mic put into mixing over the plug-in that olvex-audio-server hosts, in a private PipeWire
+// session, its page and panel built by the Mic's host: the page's personal mix plays on a null sink
+// chosen as its listening device, at the Chat strip's gain; a null sink made the session's default
+// output is put back by the hub, a null source made its default input shows the page's warning
+// band, and the band's dialog's "Reset Once" makes the plug-in's devices the session's defaults
+// again, which hides it. Waits follow the session's audio and its "default" metadata, with limits;
+// the panel's checks and the hub's reset run on the manual clock.
+#include "HostedHubTestSupport.h"
+
+#include "diagnostics/SoftwareManager.h"
+#include "mixerpages/MicMixerContainerComponent.h"
+#include "mixerpages/MixerKnobAppUIBase.h"
+#include "shell/WindowsDefaultDeviceComponent.h"
+#include "support/MessageLoop.h"
+#include "ui/CustomLookAndFeel.h"
+
+#include <cmath>
+
+using pipewire_test::waitUntil;
+namespace proto = olvex::mixscreen;
+using K = olvexMixerKnobTypes;
+
+namespace
+{
+/** The mixing-device manager as the host asks it: a Mic clocks the mixer, no Mix Screen. */
+struct MicClocksTheMixer : IMixerClockSourceControl
+{
+    explicit MicClocksTheMixer (juce::String serial) : device { HardwareType::Mic, std::move (serial) } {}
+    ClockSourceDevice getActiveMixerClockSourceDevice() override { return device; }
+    void setThisDeviceAsActiveMixerClockSource (HardwareType, const juce::String&) override {}
+    std::shared_ptr<IMixerControl> getActiveMixerControl() override { return nullptr; } // the Mic's page makes its own
+    bool isMixScreenPresent() override { return false; }
+    void setGlideVolumesOnChange (bool) override {}
+    ClockSourceDevice device;
+};
+
+class HostedMicPage : public HostedHubTest
+{
+protected:
+    HostedMicPage() : HostedHubTest ({ proto::kChatOutUID, proto::kSystemOutUID, proto::kChatMicInUID }, OlvexDriverEventManager::mic) {}
+
+    void SetUp() override
+    {
+        HostedHubTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        host = std::make_unique<MicMixerContainerComponent> (DeviceMixerHostArguments { &look, nullptr, &clockSource, nullptr,
+                                                                                        std::make_shared<SoftwareManager>() });
+        host->setBounds (0, 0, 1200, 700);
+        host->setNewMicrophoneSerialNumberToNameMap ({ { serial, "Mic" } });
+        host->enableMixingForMic (serial);
+        ASSERT_NE (host->getPage(), nullptr) << "the Mic's page";
+        host->setVisible (true); // the Mixer control shows it
+        // The profiles panel hands over the chosen profile.
+        MixerData chosen (HardwareType::Mic);
+        for (auto f : std::vector (chosen.faders))
+            chosen.removeFader (f);
+        for (auto type : { K::ListeningDevice, K::Mic, K::Chat, K::Music })
+            chosen.addNewMixScreenFader (type, MixerKnobAppUIBase::defaultKnobName (type));
+        chosen.listeningDevice->autoSetPldDevice = false;
+        chosen.SaveToTree();
+        host->updateMixerProfileSelection (chosen.profileTree);
+        ASSERT_EQ (host->getPage()->getStrips().size(), 4u) << "the profile's strips";
+    }
+
+    void TearDown() override
+    {
+        host.reset(); // its mixer and relays before the hub
+        HostedHubTest::TearDown();
+    }
+
+    DeviceMixerComponent& page() { return *host->getPage(); }
+
+    /** The node the session manager made the session's default input or output (its "default"
+        metadata), "" when it names none. */
+    std::string sessionDefault (bool input) const
+    {
+        std::string out;
+        session->run ({ "pw-metadata", "-n", "default", "0", input ? "default.audio.source" : "default.audio.sink" }, &out);
+        const auto key = out.find ("\"name\":\"");
+        if (key == std::string::npos)
+            return {};
+        const auto from = key + 8;
+        return out.substr (from, out.find ('"', from) - from);
+    }
+
+    std::string sessionDefaults() const { return "input " + sessionDefault (true) + ", output " + sessionDefault (false); }
+
+    /** Chooses a node as the session's default input or output, as a desktop's sound settings do. */
+    bool chooseInSession (bool input, const std::string& node) const
+    {
+        return session->run ({ "pw-metadata", "-n", "default", "0", input ? "default.configured.audio.source" : "default.configured.audio.sink",
+                               "{\"name\":\"" + node + "\"}", "Spa:String:JSON" })
+               == 0;
+    }
+
+    /** Waits, running the default-device panel's once-a-second check on the manual clock, until the
+        warning band shows or hides. */
+    bool warningBecomes (bool shown)
+    {
+        return waitUntil ([&] {
+            settle();
+            clock.advance (MixScreenDefaultDeviceAssignments::refreshIntervalMs);
+            return page().getDefaultDeviceWarningButton().isVisible() == shown;
+        });
+    }
+
+    const juce::String serial { "PWMIC01" };
+    CustomLookAndFeel look;
+    MicClocksTheMixer clockSource { serial };
+    std::unique_ptr<MicMixerContainerComponent> host;
+};
+} // namespace
+
+TEST_F (HostedMicPage, ItsPersonalMixPlaysOnANullSinkChosenAsListeningDeviceAtTheChatStripsGain)
+{
+    auto& chat = *page().getStrips()[2];
+    ASSERT_EQ (chat.getKnobType(), K::Chat);
+    chat.sliderValueChanged (0.5f, &chat.getPersonalSlider());
+
+    page().getListeningDevicePanel().getCombo (true).setText ("Headphones", juce::sendNotificationSync);
+    ASSERT_EQ (page().getMixerData()->listeningDevice->topListeningDevice, "Headphones");
+    ASSERT_TRUE (waitUntil ([&] {
+        settle();
+        return hub->getMixScreenListeningRelay().hasRelay();
+    })) << "waited for the listening relay to the null sink";
+
+    // A client's tone at 0.5 into "Chat (OLVEX)" reaches the sink at the fader's gain, 0.5 to the
+    // fourth. Its level only: rates are converted on the way, and the loudest stretch stands when a
+    // quantum is lost under load.
+    const auto heard = playIntoAndRecordSink (proto::kChatOutUID, "test-headphones");
+    ASSERT_TRUE (heard.heard) << "the tone did not reach the listening device";
+    EXPECT_NEAR (heard.loudestRms, 0.0625 * 0.5 / std::sqrt (2.0), 0.002);
+}
+
+TEST_F (HostedMicPage, ANullSinkAndSourceAsTheSessionsDefaultsShowTheWarningAndResetOnceHidesIt)
+{
+    // The panel's first check makes the plug-in's devices the defaults (no choice saved yet).
+    ASSERT_TRUE (waitUntil ([&] {
+        settle();
+        clock.advance (MixScreenDefaultDeviceAssignments::refreshIntervalMs);
+        return sessionDefault (false) == proto::kSystemOutUID && sessionDefault (true) == proto::kChatMicInUID
+               && ! page().getDefaultDeviceWarningButton().isVisible();
+    })) << "waited for the plug-in's devices as the session's defaults, no band: "
+        << sessionDefaults();
+
+    // A null sink made the session's default output: while the Mic mixes, the hub puts the mode's
+    // System back 100 ms (of the manual clock) after it hears of the change.
+    ASSERT_TRUE (chooseInSession (false, "test-headphones"));
+    ASSERT_TRUE (waitUntil ([&] { return sessionDefault (false) == "test-headphones"; })) << sessionDefaults();
+    EXPECT_TRUE (waitUntil ([&] {
+        settle();
+        clock.advance (100);
+        return sessionDefault (false) == proto::kSystemOutUID;
+    })) << "waited for the hub to put System back: "
+        << sessionDefaults();
+
+    // A null source made the default input stays so: the page's band shows.
+    ASSERT_TRUE (chooseInSession (true, "test-line-in"));
+    ASSERT_TRUE (warningBecomes (true)) << "waited for the band: " << sessionDefaults();
+    auto& band = page().getDefaultDeviceWarningButton();
+    EXPECT_EQ (band.getButtonText(), DeviceMixerComponent::warningText);
+    EXPECT_EQ (band.getRight(), page().getWidth()) << "right-aligned";
+    EXPECT_EQ (sessionDefault (true), "test-line-in");
+
+    // Its dialog's "Reset Once" makes the plug-in's devices the session's defaults: the band goes.
+    band.triggerClick();
+    ASSERT_TRUE (olvex::test::runMessageLoopUntil ([&] { return page().getDefaultDeviceDialog() != nullptr; })) << "waited for the dialog";
+    auto* dialog = dynamic_cast<WindowsDefaultDeviceComponent*> (page().getDefaultDeviceDialog()->getContentComponent());
+    ASSERT_NE (dialog, nullptr);
+    dialog->getResetOnceButton().triggerClick();
+    ASSERT_TRUE (olvex::test::runMessageLoopUntil ([&] { return page().getDefaultDeviceDialog() == nullptr; }))
+        << "waited for the dialog to close";
+    EXPECT_TRUE (waitUntil ([&] { return sessionDefault (true) == proto::kChatMicInUID && sessionDefault (false) == proto::kSystemOutUID; }))
+        << "waited for the plug-in's devices as the session's defaults again: " << sessionDefaults();
+    EXPECT_TRUE (warningBecomes (false)) << "waited for the band to go: " << sessionDefaults();
+}
