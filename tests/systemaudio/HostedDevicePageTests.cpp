@@ -12,6 +12,7 @@
 #include "mixerpages/MixerKnobAppUIBase.h"
 #include "shell/WindowsDefaultDeviceComponent.h"
 #include "support/MessageLoop.h"
+#include "systemaudio/MacDefaultDeviceManagement.h"
 #include "ui/CustomLookAndFeel.h"
 
 #include <cmath>
@@ -84,7 +85,13 @@ protected:
         return out.substr (from, out.find ('"', from) - from);
     }
 
-    std::string sessionDefaults() const { return "input " + sessionDefault (true) + ", output " + sessionDefault (false); }
+    /** The session's defaults and the application's, for what a wait did not see. */
+    std::string sessionDefaults() const
+    {
+        MacDefaultDeviceManagement application;
+        return "the session's input " + sessionDefault (true) + ", output " + sessionDefault (false) + "; the application's input "
+               + application.getDefaultRecordingDevice().toStdString() + ", output " + application.getDefaultPlaybackDevice().toStdString();
+    }
 
     /** Chooses a node as the session's default input or output, as a desktop's sound settings do. */
     bool chooseInSession (bool input, const std::string& node) const
@@ -94,15 +101,29 @@ protected:
                == 0;
     }
 
-    /** Waits, running the default-device panel's once-a-second check on the manual clock, until the
-        warning band shows or hides. */
-    bool warningBecomes (bool shown)
+    /** Waits until the session's defaults are these nodes and the application sees them as these
+        devices (by display name), moving the clock by the hub's reset delay at each look: while
+        the Mic mixes, the hub puts System back as the default output whenever it hears of another
+        (a graph change may bring an older default back for a moment). */
+    bool defaultsAre (const std::string& inputNode, const std::string& outputNode, const juce::String& input, const juce::String& output,
+                      int clockStepMs = 100)
     {
         return waitUntil ([&] {
             settle();
-            clock.advance (MixScreenDefaultDeviceAssignments::refreshIntervalMs);
-            return page().getDefaultDeviceWarningButton().isVisible() == shown;
+            if (clockStepMs > 0)
+                clock.advance (clockStepMs);
+            MacDefaultDeviceManagement application;
+            return sessionDefault (true) == inputNode && sessionDefault (false) == outputNode
+                   && application.getDefaultRecordingDevice() == input && application.getDefaultPlaybackDevice() == output;
         });
+    }
+
+    /** Runs the default-device panel's once-a-second check: whether the page's band shows. */
+    bool bandAfterCheck()
+    {
+        clock.advance (MixScreenDefaultDeviceAssignments::refreshIntervalMs);
+        settle();
+        return page().getDefaultDeviceWarningButton().isVisible();
     }
 
     const juce::String serial { "PWMIC01" };
@@ -126,42 +147,61 @@ TEST_F (HostedMicPage, ItsPersonalMixPlaysOnANullSinkChosenAsListeningDeviceAtTh
     })) << "waited for the listening relay to the null sink";
 
     // A client's tone at 0.5 into "Chat (OLVEX)" reaches the sink at the fader's gain, 0.5 to the
-    // fourth. Its level only: rates are converted on the way, and the loudest stretch stands when a
-    // quantum is lost under load.
-    const auto heard = playIntoAndRecordSink (proto::kChatOutUID, "test-headphones");
-    ASSERT_TRUE (heard.heard) << "the tone did not reach the listening device";
-    EXPECT_NEAR (heard.loudestRms, 0.0625 * 0.5 / std::sqrt (2.0), 0.002);
+    // fourth. The tone goes on until the recording holds enough of it: the path through the host,
+    // the page's mixer and the relay may come up late on a loaded machine. Its level only: rates
+    // are converted on the way, and the loudest stretch stands when a quantum is lost under load.
+    const auto heard = file ("heard.wav");
+    const pid_t recording = session->spawn ({ "pw-cat", "--record", "--target", "test-headphones", "-P", "{ stream.capture.sink=true }",
+                                              "--format", "f32", "--rate", "48000", "--channels", "2", heard });
+    ASSERT_TRUE (recorderRecords (heard)) << "the recorder's first frames";
+    pipewire_test::StreamPlayer client ({ "--target", proto::kChatOutUID });
+    client.play (pipewire_test::stereoToneSecond (1000), true);
+    constexpr float threshold = 0.01f;
+    ASSERT_TRUE (waitUntil ([&] {
+        settle();
+        return pipewire_test::measureStereoTone (pipewire_test::readFloatWav (heard), threshold).heard;
+    },
+                            15000))
+        << "waited for the tone on the listening device";
+    constexpr size_t measured = 2 * sizeof (float) * 48000 * 3 / 2; // the measure's windows: 1.3 s past the onset
+    const auto from = pipewire_test::fileSize (heard);
+    EXPECT_TRUE (waitUntil ([&] {
+        settle();
+        return pipewire_test::fileSize (heard) > from + measured;
+    })) << "the recorder's frames of the tone";
+    pipewire_test::Session::end (recording);
+    client.end();
+    const auto tone = pipewire_test::measureStereoTone (pipewire_test::readFloatWav (heard), threshold);
+    EXPECT_NEAR (tone.loudestRms, 0.0625 * 0.5 / std::sqrt (2.0), 0.002);
 }
 
 TEST_F (HostedMicPage, ANullSinkAndSourceAsTheSessionsDefaultsShowTheWarningAndResetOnceHidesIt)
 {
+    using Defaults = MacDefaultDeviceManagement;
+    const std::string chatMic = proto::kChatMicInUID, system = proto::kSystemOutUID;
     // The panel's first check makes the plug-in's devices the defaults (no choice saved yet).
-    ASSERT_TRUE (waitUntil ([&] {
-        settle();
-        clock.advance (MixScreenDefaultDeviceAssignments::refreshIntervalMs);
-        return sessionDefault (false) == proto::kSystemOutUID && sessionDefault (true) == proto::kChatMicInUID
-               && ! page().getDefaultDeviceWarningButton().isVisible();
-    })) << "waited for the plug-in's devices as the session's defaults, no band: "
-        << sessionDefaults();
+    EXPECT_FALSE (bandAfterCheck());
+    ASSERT_TRUE (defaultsAre (chatMic, system, Defaults::kVoiceChatMic, Defaults::kSystem))
+        << "waited for the plug-in's devices as the defaults: " << sessionDefaults();
+    EXPECT_FALSE (bandAfterCheck());
 
     // A null sink made the session's default output: while the Mic mixes, the hub puts the mode's
-    // System back 100 ms (of the manual clock) after it hears of the change.
+    // System back 100 ms (of the manual clock) after it heard of the change.
     ASSERT_TRUE (chooseInSession (false, "test-headphones"));
-    ASSERT_TRUE (waitUntil ([&] { return sessionDefault (false) == "test-headphones"; })) << sessionDefaults();
-    EXPECT_TRUE (waitUntil ([&] {
-        settle();
-        clock.advance (100);
-        return sessionDefault (false) == proto::kSystemOutUID;
-    })) << "waited for the hub to put System back: "
-        << sessionDefaults();
+    ASSERT_TRUE (defaultsAre (chatMic, "test-headphones", Defaults::kVoiceChatMic, "Headphones", 0))
+        << "waited for the null sink as the default output: " << sessionDefaults();
+    EXPECT_TRUE (defaultsAre (chatMic, system, Defaults::kVoiceChatMic, Defaults::kSystem))
+        << "waited for the hub to put System back: " << sessionDefaults();
 
     // A null source made the default input stays so: the page's band shows.
     ASSERT_TRUE (chooseInSession (true, "test-line-in"));
-    ASSERT_TRUE (warningBecomes (true)) << "waited for the band: " << sessionDefaults();
+    ASSERT_TRUE (defaultsAre ("test-line-in", system, "Line In", Defaults::kSystem))
+        << "waited for the null source as the default input: " << sessionDefaults();
+    ASSERT_TRUE (bandAfterCheck()) << "the band after the check";
     auto& band = page().getDefaultDeviceWarningButton();
     EXPECT_EQ (band.getButtonText(), DeviceMixerComponent::warningText);
     EXPECT_EQ (band.getRight(), page().getWidth()) << "right-aligned";
-    EXPECT_EQ (sessionDefault (true), "test-line-in");
+    EXPECT_TRUE (bandAfterCheck()) << "the band stays";
 
     // Its dialog's "Reset Once" makes the plug-in's devices the session's defaults: the band goes.
     band.triggerClick();
@@ -171,7 +211,7 @@ TEST_F (HostedMicPage, ANullSinkAndSourceAsTheSessionsDefaultsShowTheWarningAndR
     dialog->getResetOnceButton().triggerClick();
     ASSERT_TRUE (olvex::test::runMessageLoopUntil ([&] { return page().getDefaultDeviceDialog() == nullptr; }))
         << "waited for the dialog to close";
-    EXPECT_TRUE (waitUntil ([&] { return sessionDefault (true) == proto::kChatMicInUID && sessionDefault (false) == proto::kSystemOutUID; }))
-        << "waited for the plug-in's devices as the session's defaults again: " << sessionDefaults();
-    EXPECT_TRUE (warningBecomes (false)) << "waited for the band to go: " << sessionDefaults();
+    ASSERT_TRUE (defaultsAre (chatMic, system, Defaults::kVoiceChatMic, Defaults::kSystem))
+        << "waited for the plug-in's devices as the defaults again: " << sessionDefaults();
+    EXPECT_FALSE (bandAfterCheck()) << "the band after the check";
 }
