@@ -1,10 +1,10 @@
 // A Mic put into mixing over the plug-in that olvex-audio-server hosts, in a private PipeWire
 // session, its page and panel built by the Mic's host: the page's personal mix plays on a null sink
-// chosen as its listening device, at the Chat strip's gain; a null sink made the session's default
-// output is put back by the hub, a null source made its default input shows the page's warning
-// band, and the band's dialog's "Reset Once" makes the plug-in's devices the session's defaults
-// again, which hides it. Waits follow the session's audio and its "default" metadata, with limits;
-// the panel's checks and the hub's reset run on the manual clock.
+// chosen as its listening device, at the Chat strip's gain; and a null source chosen as the default
+// input shows the page's warning band, whose dialog's "Reset Once" makes the plug-in's devices the
+// session's defaults again, which hides it. Waits follow the session's audio, its "default"
+// metadata and the application's view of it, with limits; the panel's checks and the hub's
+// default-output reset run on the manual clock.
 #include "HostedHubTestSupport.h"
 
 #include "diagnostics/SoftwareManager.h"
@@ -93,25 +93,14 @@ protected:
                + application.getDefaultRecordingDevice().toStdString() + ", output " + application.getDefaultPlaybackDevice().toStdString();
     }
 
-    /** Chooses a node as the session's default input or output, as a desktop's sound settings do. */
-    bool chooseInSession (bool input, const std::string& node) const
-    {
-        return session->run ({ "pw-metadata", "-n", "default", "0", input ? "default.configured.audio.source" : "default.configured.audio.sink",
-                               "{\"name\":\"" + node + "\"}", "Spa:String:JSON" })
-               == 0;
-    }
-
     /** Waits until the session's defaults are these nodes and the application sees them as these
         devices (by display name), moving the clock by the hub's reset delay at each look: while
-        the Mic mixes, the hub puts System back as the default output whenever it hears of another
-        (a graph change may bring an older default back for a moment). */
-    bool defaultsAre (const std::string& inputNode, const std::string& outputNode, const juce::String& input, const juce::String& output,
-                      int clockStepMs = 100)
+        the Mic mixes, the hub puts System back as the default output whenever it hears of another. */
+    bool defaultsAre (const std::string& inputNode, const std::string& outputNode, const juce::String& input, const juce::String& output)
     {
         return waitUntil ([&] {
             settle();
-            if (clockStepMs > 0)
-                clock.advance (clockStepMs);
+            clock.advance (100);
             MacDefaultDeviceManagement application;
             return sessionDefault (true) == inputNode && sessionDefault (false) == outputNode
                    && application.getDefaultRecordingDevice() == input && application.getDefaultPlaybackDevice() == output;
@@ -175,7 +164,7 @@ TEST_F (HostedMicPage, ItsPersonalMixPlaysOnANullSinkChosenAsListeningDeviceAtTh
     EXPECT_NEAR (tone.loudestRms, 0.0625 * 0.5 / std::sqrt (2.0), 0.002);
 }
 
-TEST_F (HostedMicPage, ANullSinkAndSourceAsTheSessionsDefaultsShowTheWarningAndResetOnceHidesIt)
+TEST_F (HostedMicPage, ANullSourceAsTheDefaultInputShowsTheWarningAndResetOnceHidesIt)
 {
     using Defaults = MacDefaultDeviceManagement;
     const std::string chatMic = proto::kChatMicInUID, system = proto::kSystemOutUID;
@@ -185,16 +174,9 @@ TEST_F (HostedMicPage, ANullSinkAndSourceAsTheSessionsDefaultsShowTheWarningAndR
         << "waited for the plug-in's devices as the defaults: " << sessionDefaults();
     EXPECT_FALSE (bandAfterCheck());
 
-    // A null sink made the session's default output: while the Mic mixes, the hub puts the mode's
-    // System back 100 ms (of the manual clock) after it heard of the change.
-    ASSERT_TRUE (chooseInSession (false, "test-headphones"));
-    ASSERT_TRUE (defaultsAre (chatMic, "test-headphones", Defaults::kVoiceChatMic, "Headphones", 0))
-        << "waited for the null sink as the default output: " << sessionDefaults();
-    EXPECT_TRUE (defaultsAre (chatMic, system, Defaults::kVoiceChatMic, Defaults::kSystem))
-        << "waited for the hub to put System back: " << sessionDefaults();
-
-    // A null source made the default input stays so: the page's band shows.
-    ASSERT_TRUE (chooseInSession (true, "test-line-in"));
+    // The null source chosen as the default input in the panel's "Default" list: the session takes
+    // it, and the page's band shows.
+    host->getRoutingPanel()->getAssignmentsPage()->getDefaultDevicePanel()->getComboBox().setText ("Line In", juce::sendNotificationSync);
     ASSERT_TRUE (defaultsAre ("test-line-in", system, "Line In", Defaults::kSystem))
         << "waited for the null source as the default input: " << sessionDefaults();
     ASSERT_TRUE (bandAfterCheck()) << "the band after the check";

@@ -1496,10 +1496,12 @@ private:
                 }
                 if (stopping)
                     return;
-                // Ports follow their node in a burst: let it settle before publishing.
-                while (! stopping && publishWake.wait_for (lock, std::chrono::milliseconds (15), [&] {
-                    return stopping || version.load() != seen;
-                }))
+                // Ports follow their node in a burst: let it settle before publishing, yet no
+                // longer than a bound, or a graph that keeps changing (a volume being dragged)
+                // would never be published.
+                const auto publishBy = std::chrono::steady_clock::now() + std::chrono::milliseconds (100);
+                while (! stopping && std::chrono::steady_clock::now() < publishBy
+                       && publishWake.wait_for (lock, std::chrono::milliseconds (15), [&] { return stopping || version.load() != seen; }))
                     seen = version.load();
                 if (stopping)
                     return;
