@@ -833,6 +833,9 @@ public:
         pw_thread_loop_lock (context.loop);
         if (metadata != nullptr && connection->open)
             pw_metadata_set_property (reinterpret_cast<pw_metadata*> (metadata), PW_ID_CORE, key, "Spa:String:JSON", value.c_str());
+        // The model takes the choice at once: a publish before the session manager's answer (which
+        // now and then never reaches us) must not put the previous default back.
+        (input ? defaultSource : defaultSink) = nodeName;
         pw_thread_loop_unlock (context.loop);
     }
 
