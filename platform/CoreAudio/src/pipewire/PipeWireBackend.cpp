@@ -833,6 +833,9 @@ public:
         pw_thread_loop_lock (context.loop);
         if (metadata != nullptr && connection->open)
             pw_metadata_set_property (reinterpret_cast<pw_metadata*> (metadata), PW_ID_CORE, key, "Spa:String:JSON", value.c_str());
+        // The model takes the choice at once: a publish before the session manager's answer (which
+        // now and then never reaches us) must not put the previous default back.
+        (input ? defaultSource : defaultSink) = nodeName;
         pw_thread_loop_unlock (context.loop);
     }
 
@@ -1496,10 +1499,12 @@ private:
                 }
                 if (stopping)
                     return;
-                // Ports follow their node in a burst: let it settle before publishing.
-                while (! stopping && publishWake.wait_for (lock, std::chrono::milliseconds (15), [&] {
-                    return stopping || version.load() != seen;
-                }))
+                // Ports follow their node in a burst: let it settle before publishing, yet no
+                // longer than a bound, or a graph that keeps changing (a volume being dragged)
+                // would never be published.
+                const auto publishBy = std::chrono::steady_clock::now() + std::chrono::milliseconds (100);
+                while (! stopping && std::chrono::steady_clock::now() < publishBy
+                       && publishWake.wait_for (lock, std::chrono::milliseconds (15), [&] { return stopping || version.load() != seen; }))
                     seen = version.load();
                 if (stopping)
                     return;

@@ -8,6 +8,7 @@
 #include <CoreAudio/CATapDescription.h>
 #include <CoreAudioSim/AudioBackend.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include <memory>
 #include <poll.h>
 #include <random>
+#include <thread>
 
 using namespace hal_test;
 using pipewire_test::kHeadsetUID;
@@ -584,6 +586,27 @@ TEST_F (PipeWireBackendTest, DefaultDevicesAreTheSessionManagersBothWays)
     ASSERT_TRUE (casim::waitForNotifications()) << "the listeners' calls";
     EXPECT_GE (log.countOf (kAudioHardwarePropertyDefaultInputDevice), 2u);
     AudioObjectRemovePropertyListener (kAudioObjectSystemObject, &defaultInput, ListenerLog::proc, &log);
+}
+
+TEST_F (PipeWireBackendTest, ADefaultChosenElsewhereIsPublishedWhileTheGraphKeepsChanging)
+{
+    // A volume dragged on and on changes the headphones node every few milliseconds.
+    const auto headphones = device ("test-headphones");
+    std::atomic<bool> dragging { true };
+    std::thread drag ([&] {
+        for (int step = 0; dragging.load(); ++step)
+        {
+            set (headphones, address (kAudioDevicePropertyVolumeScalar, kAudioObjectPropertyScopeOutput, 0), Float32 (step % 2 == 0 ? 0.5f : 0.6f));
+            ::poll (nullptr, 0, 3); // the drag's pace
+        }
+    });
+    ASSERT_EQ (session->run ({ "pw-metadata", "-n", "default", "0", "default.configured.audio.source", "{\"name\":\"test-line-in\"}",
+                               "Spa:String:JSON" }),
+               0);
+    EXPECT_TRUE (waitUntil ([&] { return defaultDevice (kAudioHardwarePropertyDefaultInputDevice) == device ("test-line-in"); }))
+        << "waited for the default input chosen elsewhere while the volume kept changing";
+    dragging = false;
+    drag.join();
 }
 
 TEST_F (PipeWireBackendTest, TheBackendIsChosenAtStart)

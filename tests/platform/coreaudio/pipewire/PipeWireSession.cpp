@@ -412,7 +412,8 @@ std::vector<float> readFloatWav (const std::string& path)
         std::memcpy (&size, bytes.data() + at + 4, 4);
         if (std::memcmp (bytes.data() + at, "data", 4) == 0)
         {
-            const size_t n = std::min<size_t> (size, bytes.size() - at - 8) / sizeof (float);
+            // A recording still being written says 0 bytes: its samples so far.
+            const size_t n = std::min<size_t> (size == 0 ? bytes.size() : size, bytes.size() - at - 8) / sizeof (float);
             std::vector<float> samples (n);
             std::memcpy (samples.data(), bytes.data() + at + 8, n * sizeof (float));
             return samples;

@@ -111,7 +111,7 @@ size_t fileSize (const std::string& path);
     daemon's answers come in real time. */
 bool waitUntil (const std::function<bool()>& condition, int timeoutMs = 10000);
 
-/** The interleaved float samples of a WAV file pw-cat recorded. */
+/** The interleaved float samples of a WAV file pw-cat recorded, or records (the samples so far). */
 std::vector<float> readFloatWav (const std::string& path);
 
 /** Writes a mono or multi-channel 32-bit float WAV file (interleaved samples). */
