@@ -575,3 +575,51 @@ TEST (GraphTime, EachCycleTheHostRunsInGoesOnFromTheLastOneWhateverTheDriverDid)
         EXPECT_EQ (time.counts().rebases, step.restarts);
     }
 }
+
+namespace casim::server
+{
+struct NodeStreamTestAccess
+{
+    static NodeStream::Placement place (NodeStream& s, int64_t due, UInt32 frames, int64_t margin, bool exactRate)
+    {
+        return s.place (due, frames, margin, exactRate);
+    }
+};
+} // namespace casim::server
+
+TEST (NodeStreamPlacement, AClientsTapGoesOnFromItsLastBlockButNeverBeyondTheReadersMargin)
+{
+    // A tap's blocks in frames of its device, a quantum of 1024 and the readers that far behind
+    // the cycle's writers. Behind the cycle's time by more than that, a reader would find the end
+    // of its block unwritten in every cycle: the tap realigns (once) at the back of the margin,
+    // inside it by a conversion's jitter where it converts (an eighth of its block).
+    struct Step
+    {
+        bool exact;
+        int64_t due;
+        UInt32 frames;
+        int64_t start;
+        UInt32 skip;
+        uint64_t realigned;
+    };
+    const Step steps[] = {
+        { false, 0, 960, 0, 0, 0 },          // new: a converter's first block comes short
+        { false, 1024, 1024, 960, 0, 0 },    // goes on 64 frames behind the cycle
+        { false, 3072, 1024, 2176, 0, 1 },   // its client ran a cycle late: 1088 behind, realigned
+        { false, 4096, 1030, 3200, 0, 1 },   // goes on 896 behind, a few frames more
+        { false, 4000, 1024, 4230, 230, 2 }, // ahead beyond the jitter: what it handed over is skipped
+        { true, 6400, 1024, 5376, 0, 3 },    // an exact rate, behind: at the back of the margin
+        { true, 7424, 1024, 6400, 0, 3 },    // just the margin behind: goes on
+    };
+    casim::server::GraphTime time;
+    casim::server::NodeStream tap (casim::server::NodeStream::Role::tap, nullptr, 2, 96000.0, time);
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE ("a block due at " + std::to_string (step.due));
+        const auto p = casim::server::NodeStreamTestAccess::place (tap, step.due, step.frames, 1024, step.exact);
+        EXPECT_EQ (p.start, step.start);
+        EXPECT_EQ (p.skip, step.skip);
+        EXPECT_GE (p.start, step.due - 1024) << "beyond the readers' margin";
+        EXPECT_EQ (time.counts().realigned, step.realigned);
+    }
+}

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <csignal>
 #include <filesystem>
+#include <thread>
 
 using pipewire_test::Session;
 using pipewire_test::waitUntil;
@@ -506,4 +507,66 @@ TEST_F (HostedPlugIn, AMicsMixerRequestShowsTheMicModesNodesAndItsNoMixerRequest
         return shows (proto::kChatOutUID, true) && nodeOf (proto::kChatOutUID).find (hidden) != std::string::npos;
     })) << "the host never hid the Chat node again";
     EXPECT_EQ (gCurrentMixerHardwareType, HardwareType::None);
+}
+
+TEST_F (HostedPlugIn, AToneThroughThePlugInStaysWholeAfterItsPlayerRanLate)
+{
+    // A player that runs late into the graph's next cycle hands that cycle its audio late, and its
+    // tap goes on from its last block. The personal mix must stay whole afterwards: no stretch of
+    // every quantum left silent where the mixer read before the late block was there.
+    ASSERT_NO_FATAL_FAILURE (enterMixScreenMode());
+    hub->getMixScreenProxy().setCrossoverVolume (MixerProxy::mixScreenInputForKnob (olvexMixerKnobTypes::Chat), 0, 0.8f);
+    const auto path = file ("mix.wav");
+    constexpr size_t frameBytes = 4 * sizeof (float); // the personal mix, then the audience mix
+    const pid_t recorder = session->spawn ({ "pw-cat", "--record", "--target", proto::kPersonalAndAudienceMixInUID, "--format", "f32",
+                                             "--rate", "48000", "--channels", "4", path });
+    auto recorded = [&] { return pipewire_test::fileSize (path) / frameBytes; };
+    auto recordedFor = [&] (size_t from, unsigned frames) {
+        return waitUntil ([&] {
+            settle();
+            return recorded() > from + frames;
+        });
+    };
+    ASSERT_TRUE (recordedFor (0, kRate / 10)) << "waited for the recorder's first frames";
+
+    // A player stopped for a quantum and a half misses its cycle's end, or two: the first of them
+    // on a new tap is the case. A new player for each try, so one of them misses just one.
+    std::vector<size_t> afterStops;
+    for (int attempt = 0; attempt < 6; ++attempt)
+    {
+        pipewire_test::StreamPlayer player ({ "--target", proto::kChatOutUID });
+        player.play (pipewire_test::stereoToneSecond (1000), true);
+        ASSERT_TRUE (recordedFor (recorded(), kRate / 4)) << "waited for a quarter of a second of the mix with player " << attempt;
+        ::kill (player.pid(), SIGSTOP);
+        std::this_thread::sleep_for (std::chrono::milliseconds (16)); // the application asks for quanta of 512 frames at 48 kHz
+        ::kill (player.pid(), SIGCONT);
+        afterStops.push_back (recorded());
+        ASSERT_TRUE (recordedFor (afterStops.back(), kRate / 4)) << "waited for the mix to go on after player " << attempt << "'s stop";
+    }
+    Session::end (recorder);
+
+    // Runs of near silence inside the tone (0.2 at 1 kHz: a crossing stays below 0.01 a frame at
+    // most), from 50 ms after each stop for 150 ms. A loaded machine may lose a quantum or two; a
+    // writer behind the readers loses a stretch of every quantum.
+    const auto samples = pipewire_test::readFloatWav (path);
+    std::vector<float> mix;
+    for (size_t i = 0; i + 3 < samples.size(); i += 4)
+        mix.push_back (samples[i]);
+    for (size_t attempt = 0; attempt < afterStops.size(); ++attempt)
+    {
+        const size_t from = afterStops[attempt] + kRate / 20, to = from + kRate * 3 / 20;
+        ASSERT_GE (mix.size(), to) << "the recording after player " << attempt << "'s stop";
+        int holes = 0, loud = 0;
+        for (size_t i = from; i < to;)
+        {
+            size_t j = i;
+            while (j < to && std::fabs (mix[j]) < 0.01f)
+                ++j;
+            holes += j - i >= 4;
+            loud += std::fabs (mix[i]) > 0.15f;
+            i = j + 1;
+        }
+        EXPECT_GT (loud, 500) << "player " << attempt << "'s tone in the personal mix";
+        EXPECT_LE (holes, 2) << "holes in 150 ms of the personal mix after player " << attempt << " ran late";
+    }
 }

@@ -195,13 +195,15 @@ NodeStream::Placement NodeStream::place (int64_t due, UInt32 frames, int64_t mar
         // its jitter, on the safe side of the cycle's time (a writer after it, a reader before
         // it). The readers of a cycle stay `margin` frames behind its writers, so a writer also
         // goes on from its last block while it is up to that much behind the cycle's time (its
-        // client ran late into this cycle, and may run again for it, which catches up). Beyond
+        // client ran late into this cycle, and may run again for it, which catches up), but never
+        // further: the readers would find the end of their block unwritten every cycle. Beyond
         // that the stream realigns: a writer that fell further behind goes on at the back of the
-        // readers' margin, one ahead skips what it handed over already (the plug-in adds a
-        // client's writes of one time), a reader goes on at the cycle's time.
+        // readers' margin (a jitter's width inside it), one ahead skips what it handed over
+        // already (the plug-in adds a client's writes of one time), a reader goes on at the
+        // cycle's time.
         const int64_t off = next - due;
         const bool writer = role != Role::source;
-        if (writer ? (off >= -margin - tolerance && off <= tolerance) : (off < 0 && off >= -tolerance))
+        if (writer ? (off >= -margin && off <= tolerance) : (off < 0 && off >= -tolerance))
             p.start = next;
         else
         {
@@ -212,7 +214,7 @@ NodeStream::Placement NodeStream::place (int64_t due, UInt32 frames, int64_t mar
                 p.start = due + p.skip;
             }
             else if (writer)
-                p.start = due - margin;
+                p.start = due - margin + tolerance;
         }
     }
     // A callback out of step: its block's distance from the cycle's time changed (it ran late, or

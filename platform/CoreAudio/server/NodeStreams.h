@@ -131,6 +131,7 @@ public:
     void setActive (bool active);
 
 private:
+    friend struct NodeStreamTestAccess;
     static void onProcess (void* data);
     static void onStateChanged (void* data, bool streaming);
     static void onIOChanged (void* data, uint32_t id, void* area, uint32_t size);
