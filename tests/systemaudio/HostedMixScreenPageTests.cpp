@@ -159,9 +159,10 @@ TEST_F (HostedMixScreenPage, APlayerDroppedOnTheMusicStripLightsItsMeterAndPlays
     EXPECT_TRUE (heard.heard) << "the listening device did not play the player";
     EXPECT_NEAR (heard.loudestRms, std::pow (0.8, 4.0) * 0.5 / std::sqrt (2.0), 0.02);
 
-    // Through the Music knob: its personal mute silences it there.
+    // Through the Music knob: its personal mute silences it there, once the change has crossed the
+    // graph (a recording that starts on what was already under way counts it as heard).
     music->personalMuteStateChange (true);
-    heard = recordSink ("test-headphones", 1.5);
-    EXPECT_FALSE (heard.heard) << "the listening device still played the player with Music muted";
+    EXPECT_TRUE (waitUntil ([&] { return ! recordSink ("test-headphones", 1.0).heard; }, 15000))
+        << "the listening device still played the player with Music muted";
     player.end();
 }

@@ -304,7 +304,8 @@ TEST_F (HostedPlugIn, TheHostOutlivesTheApplicationWhichFindsItAgainOnItsNextSta
     // Its next start finds the same host (no second one), the same devices and values.
     startApplication();
     EXPECT_EQ (hostPid (*session), host);
-    EXPECT_TRUE (shows (proto::kChatOutUID, true));
+    // Chat comes back as the host left it: hidden (the HAL may publish it a moment after the start).
+    EXPECT_TRUE (waitUntil ([] { return shows (proto::kChatOutUID, true); })) << "Chat found again, hidden";
     EXPECT_EQ (aggregateRate(), "96000.000000");
     ASSERT_EQ (setMode (proto::kMixerModeMixScreen), noErr);
     EXPECT_TRUE (waitUntil ([] { return shows (proto::kChatOutUID, false); })) << "Chat shown again";
