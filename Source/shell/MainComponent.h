@@ -257,6 +257,9 @@ private:
     /** While nothing clocks the software mixer, the first Mix page drives the headphones of the
         connected Studio with the lowest serial. */
     void setStudioParameterInterfaceForMix();
+    /** A family's device list: when the device of that family clocking the mixer is not in it,
+        the mixing page lets go of the Studio it drove. */
+    void mixingPageLetsGoOfStudioUnlessClockIn (HardwareType family, const std::vector<juce::String>& serials);
     /** Mixing on the host of the clock source's kind (not with a Mix Screen), stopped elsewhere. */
     void mixOnHostOf (HardwareType type, const juce::String& serial);
     /** The host of a kind: 0 the Mic's, 3 the Studio's, 4 and 5 the Headset's; null otherwise. */

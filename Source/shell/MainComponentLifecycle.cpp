@@ -43,10 +43,7 @@ void MainComponent::setNewConnectedMicrophoneList (std::vector<juce::String> ser
     }
     if (auto* headphones = headphonePages.micHeadphones.get())
         headphones->setListOfConnectedMics (serials);
-    if (mixerContainerPage != nullptr && mixing.clockSource != nullptr)
-        if (const auto clock = mixing.clockSource->getActiveMixerClockSourceDevice();
-            clock.type == HardwareType::Mic && ! isListed (serials, clock.serialNumber))
-            mixerContainerPage->setStudioHeadphonesInterface (nullptr);
+    mixingPageLetsGoOfStudioUnlessClockIn (HardwareType::Mic, serials);
 }
 
 void MainComponent::setNewConnectedMicStudioList (std::vector<juce::String> serials)
@@ -67,11 +64,7 @@ void MainComponent::setNewConnectedMicStudioList (std::vector<juce::String> seri
     }
     if (auto* headphones = headphonePages.studioHeadphones.get())
         headphones->setListOfConnectedMics (serials);
-    // The Studio that clocked the mixer beside the Mix Screen has gone: its headphones with it.
-    if (mixerContainerPage != nullptr && mixing.clockSource != nullptr)
-        if (const auto clock = mixing.clockSource->getActiveMixerClockSourceDevice();
-            clock.type == HardwareType::Studio && ! isListed (serials, clock.serialNumber))
-            mixerContainerPage->setStudioHeadphonesInterface (nullptr);
+    mixingPageLetsGoOfStudioUnlessClockIn (HardwareType::Studio, serials);
     // The Studio's own page lets go of a Studio that has gone.
     if (studioMixerContainer != nullptr && studioMixerContainer->isMixing()
         && ! isListed (serials, studioMixerContainer->getActiveSerial()))
@@ -341,6 +334,16 @@ void MainComponent::mixOnHostOf (HardwareType type, const juce::String& serial)
         mixerContainerPage->setStudioHeadphonesInterface (nullptr);
     if (host != nullptr)
         host->reregisterHotkeys();
+}
+
+void MainComponent::mixingPageLetsGoOfStudioUnlessClockIn (HardwareType family, const std::vector<juce::String>& serials)
+{
+    // The Mic or Studio that clocked the mixer beside the Mix Screen has gone: the Studio's
+    // headphones go with it.
+    if (mixerContainerPage == nullptr || mixing.clockSource == nullptr)
+        return;
+    if (const auto clock = mixing.clockSource->getActiveMixerClockSourceDevice(); clock.type == family && ! isListed (serials, clock.serialNumber))
+        mixerContainerPage->setStudioHeadphonesInterface (nullptr);
 }
 
 void MainComponent::setStudioParameterInterfaceForMix()
