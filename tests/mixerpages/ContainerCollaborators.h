@@ -40,10 +40,11 @@ struct ClockSource : IMixerClockSourceControl
 {
     ClockSourceDevice device { HardwareType::MixScreen, "SN0001" };
     std::shared_ptr<IMixerControl> mixer;
+    bool mixScreen = true;
     ClockSourceDevice getActiveMixerClockSourceDevice() override { return device; }
     void setThisDeviceAsActiveMixerClockSource (HardwareType, const juce::String&) override {}
     std::shared_ptr<IMixerControl> getActiveMixerControl() override { return mixer; }
-    bool isMixScreenPresent() override { return true; }
+    bool isMixScreenPresent() override { return mixScreen; }
     void setGlideVolumesOnChange (bool) override {}
 };
 

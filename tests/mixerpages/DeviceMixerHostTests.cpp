@@ -1,6 +1,7 @@
 // The Mic, Studio and Headset mixer page hosts: the gates that decide whether mixing is built for
 // a serial, rebuilding and stopping, the page's and panel's heights, the profile handed to the
 // page, the hotkey chain, and the second computer's applications on the Studio's Link In strips.
+#include "ContainerCollaborators.h"
 #include "DevicePageFixture.h"
 
 #include "mixerpages/HeadsetMixerContainerComponent.h"
@@ -12,18 +13,6 @@ namespace olvex::test
 {
 namespace
 {
-struct ClockSource : IMixerClockSourceControl
-{
-    ClockSourceDevice device;
-    std::shared_ptr<IMixerControl> control;
-    bool mixScreen = false;
-    ClockSourceDevice getActiveMixerClockSourceDevice() override { return device; }
-    void setThisDeviceAsActiveMixerClockSource (HardwareType, const juce::String&) override {}
-    std::shared_ptr<IMixerControl> getActiveMixerControl() override { return control; }
-    bool isMixScreenPresent() override { return mixScreen; }
-    void setGlideVolumesOnChange (bool) override {}
-};
-
 struct ResetThreads : IDefaultDeviceResetThreadManager
 {
     std::map<HardwareType, std::shared_ptr<DefaultDeviceSettingThread>> threads;
@@ -48,8 +37,9 @@ protected:
         for (auto type : { HardwareType::Mic, HardwareType::Studio, HardwareType::Headset, HardwareType::Dongle })
             resetThreads.threads[type] = std::make_shared<DefaultDeviceSettingThread> (type, defaults, appDevices);
         mixer = std::make_shared<DevicePageMixer> (HardwareType::Studio);
-        clockSource.control = mixer;
+        clockSource.mixer = mixer;
         clockSource.device = { HardwareType::Studio, serial };
+        clockSource.mixScreen = false;
     }
 
     void TearDown() override
@@ -147,7 +137,7 @@ TEST_F (DeviceMixerHostTest, TheGatesDecideWhetherMixingIsBuiltForTheSerial)
         clockSource.device = { c.clockType, serial };
         clockSource.mixScreen = c.mixScreen;
         mixer = std::make_shared<DevicePageMixer> (c.clockType);
-        clockSource.control = c.mixerRuns ? mixer : nullptr;
+        clockSource.mixer = c.mixerRuns ? mixer : nullptr;
         nameList (c.named ? SerialNumberToNameMap { { serial, "Desk" } } : SerialNumberToNameMap { { "other", "Other" } });
 
         h.enableMixing (serial);
@@ -176,10 +166,10 @@ TEST_F (DeviceMixerHostTest, ASerialRefusedForWantOfANameIsBuiltOnceTheNameListB
 
     nameList ({ { "other", "Other" } });
     EXPECT_FALSE (h.isMixing());
-    clockSource.control = nullptr;
+    clockSource.mixer = nullptr;
     nameList ({ { serial, "Desk" } });
     EXPECT_FALSE (h.isMixing()) << "no mixer runs";
-    clockSource.control = mixer;
+    clockSource.mixer = mixer;
     nameList ({ { serial, "Desk" } });
     EXPECT_TRUE (h.isMixing());
 
@@ -304,8 +294,9 @@ TEST_F (DeviceMixerHostTest, WhenTheMixingDeviceReturnsEveryListedApplicationIsR
         auto& h = makeHost (c.kind);
         mixer = std::make_shared<DevicePageMixer> (c.type);
         clockSource = {};
+        clockSource.mixScreen = false;
         clockSource.device = { c.type, serial };
-        clockSource.control = mixer;
+        clockSource.mixer = mixer;
         nameList ({ { serial, "Desk" } });
         h.reapplyAppAssignments(); // no page: nothing
         h.enableMixing (serial);

@@ -6,6 +6,7 @@
 // metadata and the application's view of it, with limits; the panel's checks and the hub's
 // default-output reset run on the manual clock.
 #include "HostedHubTestSupport.h"
+#include "../mixerpages/ContainerCollaborators.h"
 
 #include "diagnostics/SoftwareManager.h"
 #include "mixerpages/MicMixerContainerComponent.h"
@@ -23,18 +24,6 @@ using K = olvexMixerKnobTypes;
 
 namespace
 {
-/** The mixing-device manager as the host asks it: a Mic clocks the mixer, no Mix Screen. */
-struct MicClocksTheMixer : IMixerClockSourceControl
-{
-    explicit MicClocksTheMixer (juce::String serial) : device { HardwareType::Mic, std::move (serial) } {}
-    ClockSourceDevice getActiveMixerClockSourceDevice() override { return device; }
-    void setThisDeviceAsActiveMixerClockSource (HardwareType, const juce::String&) override {}
-    std::shared_ptr<IMixerControl> getActiveMixerControl() override { return nullptr; } // the Mic's page makes its own
-    bool isMixScreenPresent() override { return false; }
-    void setGlideVolumesOnChange (bool) override {}
-    ClockSourceDevice device;
-};
-
 class HostedMicPage : public HostedHubTest
 {
 protected:
@@ -45,6 +34,8 @@ protected:
         HostedHubTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
+        clockSource.device = { HardwareType::Mic, serial };
+        clockSource.mixScreen = false;
         host = std::make_unique<MicMixerContainerComponent> (DeviceMixerHostArguments { &look, nullptr, &clockSource, nullptr,
                                                                                         std::make_shared<SoftwareManager>() });
         host->setBounds (0, 0, 1200, 700);
@@ -117,7 +108,7 @@ protected:
 
     const juce::String serial { "PWMIC01" };
     CustomLookAndFeel look;
-    MicClocksTheMixer clockSource { serial };
+    olvex::test::ClockSource clockSource; // a Mic clocks the mixer, no Mix Screen; the Mic's page makes its own mixer
     std::unique_ptr<MicMixerContainerComponent> host;
 };
 } // namespace
