@@ -540,24 +540,25 @@ void MixerComponent::handleAsyncUpdate()
     updateButtonLeds();
 }
 
-void MixerComponent::reorderRoutingTableColumns()
+std::vector<K> MixerComponent::stripOrder() const
 {
-    if (routingTable == nullptr)
-        return;
     std::vector<K> order;
     for (auto& s : strips)
         order.push_back (s->getFader()->tolvanKnobType);
-    routingTable->reorderColumns (order);
+    return order;
+}
+
+void MixerComponent::reorderRoutingTableColumns()
+{
+    if (routingTable != nullptr)
+        routingTable->reorderColumns (stripOrder());
 }
 
 void MixerComponent::reorderFadersInData()
 {
     if (! isMixScreen())
         return;
-    std::vector<K> order;
-    for (auto& s : strips)
-        order.push_back (s->getFader()->tolvanKnobType);
-    mixerData->reorderFaders (order);
+    mixerData->reorderFaders (stripOrder());
     mixerData->SaveToTree();
 }
 

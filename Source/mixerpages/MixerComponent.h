@@ -267,6 +267,8 @@ private:
     friend struct MixerComponentTestAccess;
 
     bool isMixScreen() const noexcept { return hardwareType == HardwareType::MixScreen; }
+    /** The strips' knob types in their order on the page. */
+    std::vector<olvexMixerKnobTypes> stripOrder() const;
     static MixScreenMixerKnobAppUI* screenStrip (const std::shared_ptr<MixerKnobAppUIBase>& s);
     static int knobsPerPage (int lockedCount) noexcept;
     bool validBinding (int knob) const noexcept;
