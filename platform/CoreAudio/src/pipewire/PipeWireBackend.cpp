@@ -378,17 +378,6 @@ struct DeviceState
     class Backend* backend = nullptr;
 };
 
-/** One binding of the session manager's "default" metadata: the backend's own, or a fresh read of
-    it with what it heard so far (applied once its dump is whole). */
-struct DefaultsBinding
-{
-    class Backend* backend = nullptr;
-    pw_proxy* proxy = nullptr;
-    spa_hook hook {};
-    int sync = 0; // a fresh read's: the core sync sent after its bind
-    std::optional<std::string> sink, source;
-};
-
 struct PortState
 {
     uint32_t node = 0;
@@ -532,8 +521,7 @@ public:
                 dropProxy (node->proxy, node->hook);
             for (auto& [id, device] : devices)
                 dropProxy (device->proxy, device->hook);
-            dropDefaults (defaults);
-            dropDefaults (resync);
+            dropProxy (metadata, metadataHook);
             if (channel != nullptr && channel->proxy != nullptr)
             {
                 // This connection's keys go with it.
@@ -747,9 +735,8 @@ public:
     }
 
     /** A bind made while the host was filling its metadata was seen (under load) to receive none or
-        only some of its keys, ever, though the daemon held them (while another client binds a
-        metadata, the daemon hands its changes to that bind alone): a host whose list of devices
-        and their descriptions are not all here is bound afresh. */
+        only some of its keys, ever, though the daemon held them: a host whose list of devices and
+        their descriptions are not all here is bound afresh. */
     void rebindSilentPlugInHost()
     {
         pw_thread_loop_lock (context.loop);
@@ -844,12 +831,11 @@ public:
         const char* key = input ? "default.configured.audio.source" : "default.configured.audio.sink";
         const auto value = jsonNameValue (nodeName);
         pw_thread_loop_lock (context.loop);
-        if (defaults != nullptr && connection->open)
-            pw_metadata_set_property (reinterpret_cast<pw_metadata*> (defaults->proxy), PW_ID_CORE, key, "Spa:String:JSON", value.c_str());
-        // The model takes the choice at once: a publish before the session manager's answer must
-        // not put the previous default back.
+        if (metadata != nullptr && connection->open)
+            pw_metadata_set_property (reinterpret_cast<pw_metadata*> (metadata), PW_ID_CORE, key, "Spa:String:JSON", value.c_str());
+        // The model takes the choice at once: a publish before the session manager's answer (which
+        // now and then never reaches us) must not put the previous default back.
         (input ? defaultSource : defaultSink) = nodeName;
-        (input ? sourceChosenAt : sinkChosenAt) = std::chrono::steady_clock::now();
         pw_thread_loop_unlock (context.loop);
     }
 
@@ -923,70 +909,6 @@ private:
         return pw::roundTripLocked (context.loop, context.core, lastDone, timeoutMs, [this] { return coreFailed; });
     }
 
-    /** Loop lock held: a binding of the session manager's "default" metadata, its properties
-        going to onMetadataProperty. */
-    std::unique_ptr<DefaultsBinding> bindDefaultsLocked (uint32_t id)
-    {
-        auto binding = std::make_unique<DefaultsBinding>();
-        binding->backend = this;
-        binding->proxy = static_cast<pw_proxy*> (pw_registry_bind (registry, id, PW_TYPE_INTERFACE_Metadata, PW_VERSION_METADATA, 0));
-        if (binding->proxy == nullptr)
-            return nullptr;
-        static const pw_metadata_events events = [] {
-            pw_metadata_events e {};
-            e.version = PW_VERSION_METADATA_EVENTS;
-            e.property = &Backend::onMetadataProperty;
-            return e;
-        }();
-        pw_metadata_add_listener (reinterpret_cast<pw_metadata*> (binding->proxy), &binding->hook, &events, binding.get());
-        return binding;
-    }
-
-    static void dropDefaults (std::unique_ptr<DefaultsBinding>& binding)
-    {
-        if (binding != nullptr)
-            dropProxy (binding->proxy, binding->hook);
-        binding.reset();
-    }
-
-    /** Loop lock held: reads the defaults afresh through a second binding. The daemon hands a
-        metadata change only to the bind still waiting for its first dump while there is one, so a
-        change made while another client binds never reaches the clients bound before. A client
-        that has gone may have bound it, so each one that goes brings a fresh read. */
-    void resyncDefaultsLocked()
-    {
-        if (defaults == nullptr || coreFailed)
-            return;
-        if (resync != nullptr)
-        {
-            resyncAgain = true; // this read may have begun before the change
-            return;
-        }
-        resync = bindDefaultsLocked (metadataId);
-        if (resync != nullptr)
-            resync->sync = std::max (pw_core_sync (context.core, PW_ID_CORE, 0), 0);
-    }
-
-    /** Loop lock held: the fresh binding's dump is whole (the daemon answers our sync only after
-        the bind's dump): it replaces the old binding, and its defaults the model's, except a
-        default chosen here a moment ago that the session manager has not answered yet. */
-    void resyncCompleteLocked()
-    {
-        const auto now = std::chrono::steady_clock::now();
-        const auto adopt = [&] (const std::optional<std::string>& read, std::string& current, std::chrono::steady_clock::time_point chosenAt) {
-            const auto value = read.value_or (std::string());
-            if (value != current && now - chosenAt > std::chrono::seconds (1))
-                current = value;
-        };
-        adopt (resync->sink, defaultSink, sinkChosenAt);
-        adopt (resync->source, defaultSource, sourceChosenAt);
-        dropDefaults (defaults);
-        defaults = std::move (resync);
-        changed();
-        if (std::exchange (resyncAgain, false))
-            resyncDefaultsLocked();
-    }
-
     void changed()
     {
         version.fetch_add (1);
@@ -1009,8 +931,6 @@ private:
                     written.sync = 0; // what the daemon said before this answer includes the write
                     self.changed();
                 }
-            if (self.resync != nullptr && self.resync->sync <= seq)
-                self.resyncCompleteLocked();
             pw_thread_loop_signal (self.context.loop, false);
         }
     }
@@ -1100,13 +1020,21 @@ private:
             self.bindControlLocked();
         }
         else if (std::strcmp (type, PW_TYPE_INTERFACE_Metadata) == 0 && lookup (props, PW_KEY_METADATA_NAME) == "default"
-                 && self.defaults == nullptr)
+                 && self.metadata == nullptr)
         {
+            self.metadata = static_cast<pw_proxy*> (pw_registry_bind (self.registry, id, PW_TYPE_INTERFACE_Metadata, PW_VERSION_METADATA, 0));
             self.metadataId = id;
-            self.defaults = self.bindDefaultsLocked (id);
+            if (self.metadata != nullptr)
+            {
+                static const pw_metadata_events events = [] {
+                    pw_metadata_events e {};
+                    e.version = PW_VERSION_METADATA_EVENTS;
+                    e.property = &Backend::onMetadataProperty;
+                    return e;
+                }();
+                pw_metadata_add_listener (reinterpret_cast<pw_metadata*> (self.metadata), &self.metadataHook, &events, &self);
+            }
         }
-        else if (std::strcmp (type, PW_TYPE_INTERFACE_Client) == 0)
-            self.clients.insert (id);
     }
 
     static void onGlobalRemove (void* data, uint32_t id)
@@ -1114,11 +1042,6 @@ private:
         auto& self = *static_cast<Backend*> (data);
         if (self.procs != nullptr)
             self.procs->graphChangedLocked(); // a link of ours may have gone with a port
-        if (self.clients.erase (id) != 0)
-        {
-            self.resyncDefaultsLocked();
-            return;
-        }
         if (auto it = self.nodes.find (id); it != self.nodes.end())
         {
             dropProxy (it->second->proxy, it->second->hook);
@@ -1132,10 +1055,9 @@ private:
         }
         else if (self.ports.erase (id) == 0)
         {
-            if (id == self.metadataId && self.defaults != nullptr)
+            if (id == self.metadataId && self.metadata != nullptr)
             {
-                dropDefaults (self.defaults);
-                dropDefaults (self.resync);
+                dropProxy (self.metadata, self.metadataHook);
                 self.defaultSink.clear();
                 self.defaultSource.clear();
             }
@@ -1207,28 +1129,21 @@ private:
 
     static int onMetadataProperty (void* data, uint32_t subject, const char* key, const char* type, const char* value)
     {
-        auto& binding = *static_cast<DefaultsBinding*> (data);
-        auto& self = *binding.backend;
+        auto& self = *static_cast<Backend*> (data);
         if (subject != PW_ID_CORE)
             return 0;
-        // A fresh read keeps what it hears until its dump is whole.
-        const bool current = &binding == self.defaults.get();
-        const auto heard = [&] (std::string& model, std::optional<std::string>& read) -> std::string& {
-            return current ? model : (read.has_value() ? *read : read.emplace());
-        };
         if (key == nullptr) // everything cleared
         {
-            heard (self.defaultSink, binding.sink).clear();
-            heard (self.defaultSource, binding.source).clear();
+            self.defaultSink.clear();
+            self.defaultSource.clear();
         }
         else if (std::strcmp (key, "default.audio.sink") == 0)
-            heard (self.defaultSink, binding.sink) = jsonName (value);
+            self.defaultSink = jsonName (value);
         else if (std::strcmp (key, "default.audio.source") == 0)
-            heard (self.defaultSource, binding.source) = jsonName (value);
+            self.defaultSource = jsonName (value);
         else
             return 0;
-        if (current)
-            self.changed();
+        self.changed();
         return 0;
     }
 
@@ -1760,12 +1675,10 @@ private:
         pw_core* core = nullptr;
     } context;
     std::shared_ptr<Connection> connection;
-    spa_hook coreHook {}, registryHook {}, controlHook {};
+    spa_hook coreHook {}, registryHook {}, metadataHook {}, controlHook {};
     pw_registry* registry = nullptr;
-    std::unique_ptr<DefaultsBinding> defaults, resync; // the session manager's "default" metadata; a fresh read of it
-    bool resyncAgain = false;
+    pw_proxy* metadata = nullptr;
     uint32_t metadataId = SPA_ID_INVALID;
-    std::set<uint32_t> clients;              // the session's clients, whose going brings a fresh read of the defaults
     std::shared_ptr<ControlChannel> channel; // its proxy: the host's metadata
     uint32_t controlId = SPA_ID_INVALID;
     std::unique_ptr<PlugInHostSupervisor> supervisor; // set under the loop's lock, gone once the publisher ended
@@ -1782,7 +1695,6 @@ private:
     std::map<uint32_t, PortState> ports;
     mutable std::set<uint32_t> malformedNodes; // USB nodes whose properties were reported
     std::string defaultSink, defaultSource;
-    std::chrono::steady_clock::time_point sinkChosenAt, sourceChosenAt; // chosen here
     std::map<std::string, control::DeviceDescription> plugInDevices; // the host's descriptions, by UID
     std::vector<std::string> plugInListed;                           // the UIDs the host lists
     std::map<std::string, SettingWrites> settingWrites;

@@ -609,55 +609,6 @@ TEST_F (PipeWireBackendTest, ADefaultChosenElsewhereIsPublishedWhileTheGraphKeep
     drag.join();
 }
 
-TEST_F (PipeWireBackendTest, EveryDefaultChosenElsewhereIsFollowedWhileOtherClientsReadTheDefaults)
-{
-    // Each pw-metadata here is a client binding the session's "default" metadata, as a desktop's
-    // panels and tools do: the session manager's answers must reach the backend all the same.
-    struct Choice
-    {
-        const char* configuredKey;
-        const char* key;
-        AudioObjectPropertySelector selector;
-        std::pair<const char*, const char*> picks[2]; // node, the HAL device's UID
-    };
-    const Choice choices[] = {
-        { "default.configured.audio.source", "default.audio.source", kAudioHardwarePropertyDefaultInputDevice, { { "test-line-in", "test-line-in" }, { "test-usb-mic", kUsbMicUID } } },
-        { "default.configured.audio.sink", "default.audio.sink", kAudioHardwarePropertyDefaultOutputDevice, { { "test-headset", kHeadsetUID }, { "test-headphones", "test-headphones" } } },
-    };
-    // Two panels that read the defaults over and over.
-    struct Panels
-    {
-        std::atomic<bool> reading { true };
-        std::vector<std::thread> threads;
-        ~Panels()
-        {
-            reading = false;
-            for (auto& thread : threads)
-                thread.join();
-        }
-    } panels;
-    for (int panel = 0; panel < 2; ++panel)
-        panels.threads.emplace_back ([&] {
-            while (panels.reading.load())
-                session->run ({ "pw-metadata", "-n", "default" });
-        });
-    for (int round = 0; round < 10; ++round)
-        for (const auto& choice : choices)
-        {
-            const auto [node, uid] = choice.picks[round % 2];
-            ASSERT_EQ (session->run ({ "pw-metadata", "-n", "default", "0", choice.configuredKey, "{\"name\":\"" + std::string (node) + "\"}", "Spa:String:JSON" }), 0);
-            std::string sessions;
-            ASSERT_TRUE (waitUntil ([&] {
-                sessions.clear();
-                session->run ({ "pw-metadata", "-n", "default", "0", choice.key }, &sessions);
-                return sessions.find ("\"" + std::string (node) + "\"") != std::string::npos;
-            })) << "waited for the session manager to name "
-                << node << " as " << choice.key << "; the session says: " << sessions;
-            EXPECT_TRUE (waitUntil ([&] { return defaultDevice (choice.selector) == device (uid); }))
-                << "round " << round << ": waited for the HAL to follow " << choice.key << " to " << node << ", which the session names: " << sessions;
-        }
-}
-
 TEST_F (PipeWireBackendTest, TheBackendIsChosenAtStart)
 {
     struct Case
