@@ -9,6 +9,16 @@ if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
     set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING "Build type" FORCE)
 endif()
 
+# Unity builds: each target's sources compiled in batches, one unit a batch, so a cold build parses
+# the framework's headers once a batch rather than once a file. For cold builds (CI); developers keep
+# one unit a file, which a one-file change rebuilds alone.
+option(OLVEX_UNITY_BUILD "Compile each target's sources in batches (cold builds)" OFF)
+set(OLVEX_UNITY_BATCH_SIZE 16 CACHE STRING "Sources per unit of a unity build")
+if(OLVEX_UNITY_BUILD)
+    set(CMAKE_UNITY_BUILD ON)
+    set(CMAKE_UNITY_BUILD_BATCH_SIZE ${OLVEX_UNITY_BATCH_SIZE})
+endif()
+
 option(OLVEX_BUILD_TESTS "Build the simulators and test suites" ON)
 
 # Sanitized builds (scripts/sanitize.sh): "address" (with undefined behaviour) or "thread".
@@ -45,6 +55,12 @@ if(CCACHE_PROGRAM)
                   CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${CCACHE_PROGRAM})
     set(CMAKE_C_COMPILER_LAUNCHER ${_launcher})
     set(CMAKE_CXX_COMPILER_LAUNCHER ${_launcher})
+endif()
+
+# mold links the many test executables several times faster than the system linker.
+find_program(OLVEX_MOLD mold)
+if(OLVEX_MOLD)
+    add_link_options(-fuse-ld=mold)
 endif()
 
 find_package(PkgConfig REQUIRED)
@@ -90,6 +106,8 @@ foreach(module IN LISTS OLVEX_JUCE_MODULES)
 endforeach()
 
 add_library(olvex_juce STATIC)
+# The framework's module units are each a unity of their own already.
+set_target_properties(olvex_juce PROPERTIES UNITY_BUILD OFF)
 foreach(module IN LISTS OLVEX_JUCE_MODULES)
     target_link_libraries(olvex_juce PRIVATE juce::${module})
 endforeach()
@@ -99,7 +117,9 @@ target_link_libraries(olvex_juce PRIVATE juce::juce_dsp)
 # The recommended flags carry the debug definitions, which every unit must agree on.
 target_link_libraries(olvex_juce
     PUBLIC juce::juce_recommended_config_flags PkgConfig::JUCE_CODECS PkgConfig::CURL Threads::Threads ${CMAKE_DL_LIBS})
-target_compile_definitions(olvex_juce PUBLIC ${OLVEX_JUCE_DEFINITIONS})
+target_compile_definitions(olvex_juce PUBLIC ${OLVEX_JUCE_DEFINITIONS}
+    # As PipeWire's flags define it, for every unit: one precompiled header then serves them all.
+    _REENTRANT)
 get_target_property(_juce_core_includes juce::juce_core INTERFACE_INCLUDE_DIRECTORIES)
 target_include_directories(olvex_juce SYSTEM PUBLIC ${_juce_core_includes})
 # JUCE's own sources are not ours to warn about.
@@ -119,6 +139,11 @@ add_library(olvex_warnings INTERFACE)
 # Four-character codes ('ovmm', 'who?') are how the macOS interfaces name selectors and errors.
 target_compile_options(olvex_warnings INTERFACE -Wall -Wextra -Wno-unused-parameter -Wno-multichar
                        $<$<BOOL:${OLVEX_WARNINGS_AS_ERRORS}>:-Werror>)
+# A unity unit includes our .cpp files, so GCC takes them for headers and warns of a class holding a
+# type of a file's own anonymous namespace, which is right in a .cpp of its own.
+if(OLVEX_UNITY_BUILD)
+    target_compile_options(olvex_warnings INTERFACE -Wno-subobject-linkage)
+endif()
 
 # --- Precompiled headers ----------------------------------------------------------------------
 # The framework's headers (and GoogleTest's in the tests) are most of what a unit of ours compiles.
@@ -131,6 +156,11 @@ else()
     set(_olvex_pch_default ON)
 endif()
 option(OLVEX_PRECOMPILED_HEADERS "Precompile the framework and test headers" ${_olvex_pch_default})
+# GCC 12 reports its known false array-bounds finding inside std::string's operator+ (GCC bug
+# 105651) in units that take the standard headers from a precompiled header.
+if(OLVEX_PRECOMPILED_HEADERS AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(olvex_warnings INTERFACE -Wno-array-bounds)
+endif()
 
 # --- Tests ------------------------------------------------------------------------------------
 if(OLVEX_BUILD_TESTS)
@@ -161,9 +191,11 @@ function(olvex_add_test_suite name)
     target_link_libraries(test_${name} PRIVATE olvex_test_support olvex_warnings ${ARG_LIBS})
     # One private PipeWire session at a time: several daemons' graphs on a small machine starve
     # each other's clients.
+    # They also go first (a high cost), so their serial run overlaps the rest of the suite rather than
+    # trailing it on one core.
     set(_lock)
     if(name MATCHES "_pipewire$")
-        set(_lock RESOURCE_LOCK pipewire)
+        set(_lock RESOURCE_LOCK pipewire COST 1000)
     endif()
     gtest_discover_tests(test_${name}
         TEST_PREFIX "${name}."
@@ -337,4 +369,36 @@ function(_olvex_reaches target wanted out)
         endforeach()
     endwhile()
     set(${out} FALSE PARENT_SCOPE)
+endfunction()
+
+# --- Unity builds -------------------------------------------------------------------------------
+# Sources that compile alone even in a unity build (cmake/UnityAlone.cmake lists them: a name of
+# their own file scope meets a neighbour's, or a test fixture's name does). Call once, after every
+# target exists.
+function(olvex_unity_exclusions)
+    if(NOT OLVEX_UNITY_BUILD)
+        return()
+    endif()
+    include(${CMAKE_SOURCE_DIR}/cmake/UnityAlone.cmake)
+    set(alone)
+    foreach(path IN LISTS OLVEX_UNITY_ALONE)
+        list(APPEND alone ${CMAKE_SOURCE_DIR}/${path})
+    endforeach()
+    _olvex_directories_below(${CMAKE_SOURCE_DIR} directories)
+    foreach(directory IN LISTS directories)
+        get_property(targets DIRECTORY ${directory} PROPERTY BUILDSYSTEM_TARGETS)
+        foreach(target IN LISTS targets)
+            get_target_property(sources ${target} SOURCES)
+            if(NOT sources)
+                continue()
+            endif()
+            foreach(source IN LISTS sources)
+                get_filename_component(full ${source} ABSOLUTE BASE_DIR ${directory})
+                if(full IN_LIST alone)
+                    set_source_files_properties(${full} DIRECTORY ${directory}
+                                                PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+                endif()
+            endforeach()
+        endforeach()
+    endforeach()
 endfunction()

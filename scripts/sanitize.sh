@@ -25,7 +25,9 @@ for sanitizer in ${SANITIZERS:-address thread}; do
         *) echo "unknown sanitizer: $sanitizer (address or thread)" >&2; exit 2 ;;
     esac
     echo "== $sanitizer ($dir)"
-    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOLVEX_SANITIZE="$sanitizer" > /dev/null
+    # Built as CI builds cold (precompiled headers, unity units); UNITY_BUILD=OFF for one unit a file.
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOLVEX_SANITIZE="$sanitizer" \
+          -DOLVEX_PRECOMPILED_HEADERS=ON -DOLVEX_UNITY_BUILD="${UNITY_BUILD:-ON}" > /dev/null
     cmake --build "$dir" -j "${JOBS:-4}" ${TARGETS:+--target $TARGETS}
     if ! (cd "$dir" && xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" \
               ctest --output-on-failure --timeout 600 -j "${JOBS:-4}" "$@"); then
