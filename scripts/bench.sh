@@ -3,7 +3,7 @@
 # docs/performance.md (between "<!-- bench:NAME -->" and "<!-- /bench:NAME -->"), with its command,
 # exit status, the commit, the machine and its load, so that a figure there can be checked against
 # a run rather than trusted. The text around the blocks (what is measured, the aims) is hand-written.
-#   scripts/bench.sh                 every benchmark (about 10 minutes, plus the two soaks)
+#   scripts/bench.sh                 every benchmark (about 7 minutes, plus the two soaks)
 #   scripts/bench.sh NAME ...        only these, e.g. scripts/bench.sh fader_bench mix_bench
 # BUILD_DIR (default build); SOAK_SECONDS (default 600) for each soak. The benchmarks run one at a
 # time, each under a virtual display of its own and with a scratch home. Not run by ctest or CI.
@@ -15,7 +15,8 @@ DOC=docs/performance.md
 
 # name | program below $BUILD_DIR | arguments | lines of its standard output left out (extended regex)
 # GUI benchmarks draw on a window of the virtual display; the PipeWire ones start a private session
-# of their own.
+# of their own. The audio objects' trace lines (standard output) are left out of every block.
+TRACE='^(Corvadine[A-Za-z]*|SwitchingRelayWrapper|AUGraph)[ :]'
 TABLE=(
     "coreaudio_bench|tests/platform/coreaudio/coreaudio_bench|3|"
     "audiotoolbox_bench|tests/platform/audiotoolbox/audiotoolbox_bench|20000|"
@@ -42,7 +43,7 @@ TABLE=(
     "hearing_bench|tests/hearing/hearing_bench|2000|"
     "hearing_dialog_bench|tests/hearing/hearing_dialog_bench|300|"
     "hearing_setup_bench|tests/hearing/hearing_setup_bench|40|"
-    "systemaudio_soak|tests/systemaudio/systemaudio_soak|$SOAK_SECONDS|^SwitchingRelayWrapper::|^AUGraph|^  "
+    "systemaudio_soak|tests/systemaudio/systemaudio_soak|$SOAK_SECONDS|^  "
     "plugin_pipewire_soak|tests/plugin/plugin_pipewire_soak|$SOAK_SECONDS|"
 )
 
@@ -105,12 +106,9 @@ for name in "${wanted[@]}"; do
     {
         echo "<!-- bench:$name -->"
         echo '```text'
-        echo "\$ $program $arguments"
-        if [ -n "$leaveOut" ]; then grep -Ev "$leaveOut" "$logs/$name.out" || true; else cat "$logs/$name.out"; fi
-        if [ $status -ne 0 ]; then
-            echo "exit status $status; the last lines of its standard error ($logs/$name.log):"
-            tail -n 5 "$logs/$name.log"
-        fi
+        echo "\$ $program${arguments:+ $arguments}"
+        grep -Ev "$TRACE${leaveOut:+|$leaveOut}" "$logs/$name.out" || true
+        [ $status -ne 0 ] && echo "exit status $status (its standard error: $logs/$name.log)"
         echo "-- commit $commit; $machine; load average $before before, $after after"
         echo '```'
         echo "<!-- /bench:$name -->"
