@@ -3,8 +3,9 @@
 // Three runs of the program, each a process of its own sharing one cache folder: the first builds
 // theme 1's knob image cache as a renderer does (its time and threads), then the application
 // object with the program's parts starts on the simulated bus with no device, and again with a Mix
-// Screen and two Mixes, first before their renderers have had their first data (no knob image
-// cache loaded: what the devices cost besides), then after each has had it (all three on theme 1).
+// Screen and two Mixes, first as the program leaves them (it gives the renderer its profile
+// selection reaches its first data, which loads the cache once), then after each renderer has had
+// its first data (all three on theme 1).
 // Each prints its resident memory once the start-up work has settled; the last also prints the
 // caches its renderers hold. The aim: the devices cost at most one cache's size over the program
 // without them.
@@ -155,6 +156,12 @@ int runProgram (bool withDevices, bool withData)
                              f.holders, f.dataBytes);
             }
         }
+        if (withDevices && ! withData)
+        {
+            // The program gives the renderer its profile selection reaches its first data itself.
+            const auto f = olvex::screen::SharedKnobImageCaches::figures();
+            std::printf ("knob image caches in memory: %d, held by %ld, %zu bytes of JPEG data\n", f.caches, f.holders, f.dataBytes);
+        }
         std::printf ("resident: %lld\n", residentBytes());
         app.shutdown();
     }
@@ -194,7 +201,7 @@ int main (int argc, char* argv[])
     std::printf ("%s", runChild ("--build", unused).toRawUTF8());
     const auto cacheBytes = OnScreenImageFileSaveAndLoad::getImageFile (lumavoThemes::Default).getSize();
     std::printf ("-- the program, no device\n%s", runChild ("--none", none).toRawUTF8());
-    std::printf ("-- the program, a Mix Screen and two Mixes, their renderers without data\n%s", runChild ("--devices-idle", idle).toRawUTF8());
+    std::printf ("-- the program, a Mix Screen and two Mixes, as it leaves them\n%s", runChild ("--devices-idle", idle).toRawUTF8());
     std::printf ("-- the program, a Mix Screen and two Mixes on theme 1\n%s", runChild ("--devices", devices).toRawUTF8());
     cacheFolder.getFile().deleteRecursively();
     if (none <= 0 || devices <= 0)
@@ -206,7 +213,7 @@ int main (int argc, char* argv[])
     const auto cache = (double) juce::jmax<juce::int64> (1, cacheBytes);
     std::printf ("resident memory: %.1f MB without devices, %.1f MB with them: %.1f MB over, one cache file %.1f MB (%.2f caches)\n", none / 1e6,
                  devices / 1e6, over / 1e6, cache / 1e6, (double) over / cache);
-    std::printf ("of it, the devices without their renderers' data %.1f MB (%.1f MB over none); their knob images %.1f MB (%.2f caches)\n",
+    std::printf ("as the program leaves them %.1f MB (%.1f MB over none); the other renderers' first data added %.1f MB (%.2f caches)\n",
                  idle / 1e6, (idle - none) / 1e6, (devices - idle) / 1e6, (double) (devices - idle) / cache);
     std::printf ("(%d cores, load average %s)\n", juce::SystemStats::getNumCpus(),
                  juce::File ("/proc/loadavg").loadFileAsString().trim().toRawUTF8());
