@@ -40,6 +40,7 @@ TABLE=(
     "app_bench|tests/shell/app_bench|0 15|"
     "screen_bench|tests/screen/screen_bench|200|"
     "renderer_bench|tests/screen/renderer_bench|200|"
+    "display_memory_bench|tests/app/display_memory_bench||"
     "hearing_bench|tests/hearing/hearing_bench|2000|"
     "hearing_dialog_bench|tests/hearing/hearing_dialog_bench|300|"
     "hearing_setup_bench|tests/hearing/hearing_setup_bench|40|"

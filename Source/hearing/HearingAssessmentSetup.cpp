@@ -486,6 +486,7 @@ void HearingAssessmentSetup::startWorker (Completion completion)
         if (auto* gate = openingGate.load())
             gate->wait (10'000);
         openSampleAudioDevice (*shared);
+        prepareMusic (*shared);
         const std::lock_guard hold (shared->handOver);
         shared->workerFinished = true;
         shared->workerDone.signal();
@@ -534,6 +535,27 @@ void HearingAssessmentSetup::openSampleAudioDevice (SampleOutput& out)
         out.samplePlayer.setSource (&out.sampleSource);
     manager.addAudioCallback (&out.samplePlayer);
     out.sampleDeviceOpen = true;
+}
+
+double HearingAssessmentSetup::sampleRateOf (const SampleOutput& out)
+{
+    if (out.sampleDeviceOpen.load() && out.sampleDeviceManager != nullptr && out.sampleDeviceManager->getSampleRate() > 0.0)
+        return out.sampleDeviceManager->getSampleRate();
+    return 48000.0;
+}
+
+void HearingAssessmentSetup::prepareMusic (SampleOutput& out)
+{
+    const auto rate = sampleRateOf (out);
+    {
+        const std::lock_guard hold (out.handOver);
+        if (out.music != nullptr && out.musicRate == rate)
+            return;
+    }
+    auto clip = std::make_shared<const juce::AudioBuffer<float>> (buildMusicClip (rate));
+    const std::lock_guard hold (out.handOver);
+    out.music = std::move (clip);
+    out.musicRate = rate;
 }
 
 void HearingAssessmentSetup::pinOutputVolume (SampleOutput& out)
@@ -693,13 +715,27 @@ juce::AudioBuffer<float> HearingAssessmentSetup::buildMusicClip (double sampleRa
 
 void HearingAssessmentSetup::playLoadedSample()
 {
-    double rate = 48000.0;
-    if (output->sampleDeviceOpen.load() && output->sampleDeviceManager != nullptr && output->sampleDeviceManager->getSampleRate() > 0.0)
-        rate = output->sampleDeviceManager->getSampleRate();
-    if (currentPage == Page::setLevel)
-        output->sampleSource.play (buildMusicClip (rate), true);
-    else
+    const auto rate = sampleRateOf (*output);
+    if (currentPage != Page::setLevel)
+    {
         output->sampleSource.play (generateSampleTone (rate), false);
+        return;
+    }
+    std::shared_ptr<const juce::AudioBuffer<float>> music;
+    {
+        const std::lock_guard hold (output->handOver);
+        if (output->musicRate == rate)
+            music = output->music;
+    }
+    if (music == nullptr)
+    {
+        // Not decoded for this rate (the output changed since): a worker decodes it, and its
+        // completion starts the music. Decoding takes longer than a tick of the page.
+        if (! output->warmingUp.exchange (true))
+            startWorker (Completion::play);
+        return;
+    }
+    output->sampleSource.play (juce::AudioBuffer<float> (*music), true);
 }
 
 void HearingAssessmentSetup::stopPlayback() { output->sampleSource.stop(); }

@@ -19,7 +19,8 @@
 
     It opens an output of its own on a worker thread as soon as it is shown and holds that output's
     system volume while it is open. Its timer, delays and millisecond counter run on olvex::Clock.
-    Message thread, except the worker (which only opens the output) and the output's IO thread. */
+    Message thread, except the worker (which opens the output and decodes the music for its rate)
+    and the output's IO thread. */
 class HearingAssessmentSetup : public juce::Component, private olvex::ClockTimer
 {
 public:
@@ -35,7 +36,7 @@ public:
     };
 
     /** Plays one clip (the music, looping, or the example tones, once) at the output's rate. The
-        message thread builds a clip and swaps it in under the lock; the audio thread only tries the
+        message thread hands a clip over and swaps it in under the lock; the audio thread only tries the
         lock and plays silence for a block in which it cannot take it. */
     class SampleToneSource final : public juce::AudioSource
     {
@@ -106,8 +107,12 @@ private:
         olvex::hearing::OutputVolumeHold volumePin;
         juce::String hostOutputName; // set before each worker starts
 
-        std::mutex handOver; // the worker's end against the wizard's leaving
+        std::mutex handOver; // the worker's end against the wizard's leaving; guards the music too
         bool abandoned = false;
+        // The music at the rate it was built for: the worker decodes it once it has opened the
+        // output, so the message thread only copies it when the music starts.
+        std::shared_ptr<const juce::AudioBuffer<float>> music;
+        double musicRate = 0.0;
         bool workerFinished = true;
         juce::WaitableEvent workerDone { true };
     };
@@ -130,6 +135,10 @@ private:
 
     void startWorker (Completion completion);
     static void openSampleAudioDevice (SampleOutput& output);
+    /** The rate the clips are built for: the open output's, else 48 kHz. */
+    static double sampleRateOf (const SampleOutput& output);
+    /** Worker: decodes the music for the output's rate unless it is there already. */
+    static void prepareMusic (SampleOutput& output);
     static void pinOutputVolume (SampleOutput& output);
     static void closeSampleOutput (SampleOutput& output);
     void workerCompleted (Completion completion);

@@ -336,6 +336,26 @@ void HeadsetEQPlot::paint (juce::Graphics& g)
     g.fillPath (bassEnhancePath);
 }
 
+juce::Rectangle<float> HeadsetEQPlot::curveBounds() const
+{
+    // Each widened by the strokes' reach (2 px strokes reach a pixel beyond their paths) before
+    // the union: a flat curve's bounds have no height, and a union leaves an empty one out.
+    const auto reach = [] (const juce::Path& p) { return p.isEmpty() ? juce::Rectangle<float>() : p.getBounds().expanded (3.0f); };
+    auto bounds = reach (sumPath).getUnion (reach (bassEnhancePath));
+    if (fftSource != nullptr && fftSource->isFFTSourceActive())
+        bounds = bounds.getUnion (reach (spectrumPath));
+    return bounds;
+}
+
+void HeadsetEQPlot::repaintCurves()
+{
+    const auto now = curveBounds();
+    // The frame and its image stay as painted.
+    const auto area = now.getUnion (paintedCurves).getSmallestIntegerContainer();
+    paintedCurves = now;
+    repaint (area.getIntersection (getLocalBounds()));
+}
+
 void HeadsetEQPlot::notifyChanged (HeadsetEQDragControl* control)
 {
     listeners.call ([control] (Listener& l) { l.eqDragControlChanged (control); });

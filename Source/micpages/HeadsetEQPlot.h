@@ -88,6 +88,10 @@ public:
         whether the source was active. */
     bool updateSpectrum();
 
+    /** After a tick moved the curves: repaints where they were and where they are now (the
+        spectrum, the summed curve and its bass decoration), not the rest of the plot. */
+    void repaintCurves();
+
     IEQFftSource* getFFTSource() const { return fftSource; }
     const FrequencyMagnitudeOverlay& getOverlay() const { return overlay; }
     juce::Rectangle<float> getPlotArea() const { return plotArea; }
@@ -115,6 +119,7 @@ private:
     void placeHandle (HeadsetEQDragControl& control);
     void notifyChanged (HeadsetEQDragControl* control);
     juce::Point<float> pointAt (int index, float db) const;
+    juce::Rectangle<float> curveBounds() const;
 
     EQPlotCalculator* calculator;
     FrequencyMagnitudeOverlay overlay { minDb, maxDb, 20.0f, 20000.0f };
@@ -137,6 +142,7 @@ private:
     IEQFftSource* fftSource;
     std::vector<float> spectrumBuffer, spectrumLevels;
     juce::Path spectrumPath;
+    juce::Rectangle<float> paintedCurves; // where the curves were when the last tick repainted them
     olvex::OrderedListenerList<Listener> listeners;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HeadsetEQPlot)

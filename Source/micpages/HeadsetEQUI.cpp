@@ -382,7 +382,7 @@ void HeadsetEQUI::update (float bassAmplitude, float exciterAmplitude)
     plot->setDecorationAmounts (bassAmplitude, exciterAmplitude);
     plot->calculateEQSumPath();
     plot->updateSpectrum();
-    plot->repaint();
+    plot->repaintCurves();
 }
 
 bool HeadsetEQUI::keyPressed (const juce::KeyPress& key)

@@ -121,6 +121,7 @@ void MasterOutputUI::sliderValueChanged (juce::Slider*)
 
 void MasterOutputUI::updateMeter (float level)
 {
+    const auto barBefore = yOf (meterLevel), peakBefore = yOf (meterPeak);
     if (level > 0.0f)
         outputSeen = true;
     else if (! outputSeen)
@@ -149,5 +150,18 @@ void MasterOutputUI::updateMeter (float level)
                 meterPeak += (db - meterPeak) * 0.05f;
         }
     }
-    repaint();
+    // Only the rows of the meter that moved: between the bar's old and new top, and the peak
+    // line where it was and where it is (a line of 1 px, antialiased across two rows).
+    const auto barNow = yOf (meterLevel), peakNow = yOf (meterPeak);
+    const auto rows = [this] (float a, float b) {
+        const auto top = (int) std::floor (juce::jmin (a, b)) - 1, bottom = (int) std::ceil (juce::jmax (a, b)) + 1;
+        repaint (juce::Rectangle<int> ((int) std::floor (meterArea.getX()), top, (int) std::ceil (meterArea.getWidth()) + 1, bottom - top));
+    };
+    if (barNow != barBefore)
+        rows (barBefore, barNow);
+    if (peakNow != peakBefore)
+    {
+        rows (peakBefore, peakBefore);
+        rows (peakNow, peakNow);
+    }
 }

@@ -190,9 +190,14 @@ void MicSetupUI::update (float level)
     }
 
     const auto h = (float) plot.getHeight();
+    const auto reach = [] (const juce::Path& p) { return p.isEmpty() ? juce::Rectangle<float>() : p.getBounds().expanded (3.0f); };
+    const auto before = reach (plot.historyPath);
     plot.historyPath = historyPath (plot.history, plot.tickCount, (float) plot.getWidth(),
                                     [this, h] (float v) { return plot.yOf (v, h); });
-    plot.repaint();
+    // The line moved: where it was and where it is (its 3 px stroke reaches 2 px beyond; a flat
+    // line's bounds have no height until widened), not the whole meter behind it.
+    const auto moved = before.getUnion (reach (plot.historyPath));
+    plot.repaint (moved.getSmallestIntegerContainer().getIntersection (plot.getLocalBounds()));
 
     juce::String text;
     if (niceCountdown >= 2 && niceCountdown <= 10)

@@ -3,9 +3,13 @@
 #include "devices/MixParameterInterface.h"
 #include "mixerpages/MixerScreenDimmer.h"
 #include "screen/OnScreenImageFileSaveAndLoad.h"
+#include "screen/SharedKnobImageCaches.h"
 #include "ui/CustomLookAndFeel.h"
 #include "ui/OlvexToast.h"
 
+#include <os/log.h>
+
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -23,16 +27,44 @@ std::map<juce::String, std::vector<juce::Component::SafePointer<LumavoUIComponen
 
 constexpr juce::uint32 startingHighlights[] = { 0xffffaa00, 0xff00b1ff, 0xffec00ff, 0xffff0000 };
 
-// A slice of the cache build renders this long before the loop turns again.
+// A slice of the cache build chooses states this long before the loop turns again.
 constexpr double sliceMs = 8.0;
-// Batches waiting for an encoder before the build stops rendering for a turn.
-constexpr int maxQueuedBatches = 12;
+
+/** Replaces `to`'s data with exactly `from`'s bytes, without the slack an encoder's growth leaves
+    (tens of thousands of them are held). */
+void copyCompact (const juce::MemoryOutputStream& from, juce::MemoryOutputStream& to)
+{
+    to.reset();
+    to.preallocate (from.getDataSize());
+    to.write (from.getData(), from.getDataSize());
+}
+
+/** Copies an image's pixels into another at a point; both ARGB, `from` inside `to` there. */
+void pastePixels (const juce::Image& from, juce::Image& to, juce::Point<int> at)
+{
+    const juce::Image::BitmapData source (from, juce::Image::BitmapData::readOnly);
+    juce::Image::BitmapData target (to, at.x, at.y, from.getWidth(), from.getHeight(), juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < source.height; ++y)
+        std::memcpy (target.getLinePointer (y), source.getLinePointer (y), (size_t) source.width * (size_t) source.pixelStride);
+}
 } // namespace
 
-/** A cache build in flight: the states still to render and the encoders' progress. */
+/** A cache build in flight: the states still to render and the workers' progress. */
 struct LumavoUIComponent::CacheBuild
 {
+    /** One state for a worker: the ring images to draw over what lies under ring 1, and the label
+        drawn here over the same (the label is drawn by a component of this thread), pasted over
+        the worker's picture at its place in the region. */
+    struct State
+    {
+        std::vector<RingDraw> draws;
+        juce::Image label;
+        juce::Point<int> labelAt;
+        juce::MemoryOutputStream* target = nullptr;
+    };
+
     std::shared_ptr<KnobImageCache> cache;
+    double startedMs = juce::Time::getMillisecondCounterHiRes();
     juce::File file;
     std::vector<KnobImageCache::State> order;
     size_t next = 0;
@@ -348,12 +380,24 @@ void LumavoUIComponent::fadeIn (int level, int brightness)
 void LumavoUIComponent::drawKnobToImage (LumavoKnobUI* knob, int volume, int meter, bool muted)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    if (knob == nullptr || knobCache == nullptr)
+    if (knob == nullptr)
         return;
     const auto table = muted ? KnobImageCache::tableOf (knob->getMuteMode()) : 0;
     if (table < 0 || volume < 0 || volume > 100 || meter < 0 || (volume > 0 && meter >= volume) || (volume == 0 && meter != 0))
         return;
-    KnobImageCache::encode (renderKnobState (*knob), knobCache->slot ({ table, volume, meter }));
+    if (volume == 0)
+    {
+        // Volume 0 is this renderer's own: the shared cache's copy is the loader's.
+        auto& own = volumeZero[(size_t) table];
+        juce::MemoryOutputStream encoded;
+        KnobImageCache::encode (renderKnobState (*knob), encoded);
+        copyCompact (encoded, own);
+        if (filling != nullptr)
+            copyCompact (own, filling->slot ({ table, 0, 0 }));
+        return;
+    }
+    if (filling != nullptr)
+        KnobImageCache::encode (renderKnobState (*knob), filling->slot ({ table, volume, meter }));
 }
 
 void LumavoUIComponent::specialVolumeUpdate (juce::Rectangle<int> area)
@@ -468,18 +512,17 @@ void LumavoUIComponent::prepareKnobLayers()
     numberOfKnobs = shown;
 }
 
-juce::Image LumavoUIComponent::renderKnobState (LumavoKnobUI& ring)
+std::vector<LumavoUIComponent::RingDraw> LumavoUIComponent::ringDrawsOf (const LumavoKnobUI& ring)
 {
     if (underRingOne.isNull())
         prepareKnobLayers();
     const auto area = knobs[0]->getKnobRegion();
-    juce::Image image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true, juce::SoftwareImageType());
-    juce::Graphics g (image);
-    g.drawImageAt (underRingOne, 0, 0);
-    g.setOrigin (-area.getPosition());
+    std::vector<RingDraw> draws;
     // The ring's images are the same few hundred for every state: each is drawn once into a raster
     // of the region and blitted from then on (an integer translation draws the same pixels).
-    ring.paint (g, [this, area] (juce::Graphics& gc, const juce::Drawable& d, juce::Point<int> at, float opacity) {
+    juce::Image none (juce::Image::ARGB, 1, 1, true, juce::SoftwareImageType());
+    juce::Graphics unused (none);
+    ring.paint (unused, [this, area, &draws] (juce::Graphics&, const juce::Drawable& d, juce::Point<int> at, float opacity) {
         const auto offset = at - area.getPosition();
         auto& raster = ringRasters[{ &d, offset.x, offset.y }];
         if (raster.isNull())
@@ -488,13 +531,32 @@ juce::Image LumavoUIComponent::renderKnobState (LumavoKnobUI& ring)
             juce::Graphics rg (raster);
             d.draw (rg, 1.0f, juce::AffineTransform::translation (offset.toFloat()));
         }
-        juce::Graphics::ScopedSaveState state (gc);
-        gc.setOpacity (opacity);
-        gc.drawImageAt (raster, area.getX(), area.getY());
+        draws.push_back ({ raster, opacity });
     });
-    g.setOrigin (area.getPosition());
-    g.drawImageAt (overRingOne, 0, 0);
+    return draws;
+}
+
+void LumavoUIComponent::composeKnobState (juce::Graphics& g, juce::Rectangle<int> area, const juce::Image& under,
+                                          const std::vector<RingDraw>& draws, const juce::Image& over)
+{
+    g.drawImageAt (under, area.getX(), area.getY());
+    for (const auto& d : draws)
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.setOpacity (d.opacity);
+        g.drawImageAt (d.raster, area.getX(), area.getY());
+    }
+    g.drawImageAt (over, area.getX(), area.getY());
+}
+
+juce::Image LumavoUIComponent::renderKnobState (LumavoKnobUI& ring)
+{
+    const auto draws = ringDrawsOf (ring);
+    const auto area = knobs[0]->getKnobRegion();
+    juce::Image image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true, juce::SoftwareImageType());
+    juce::Graphics g (image);
     g.setOrigin (-area.getPosition());
+    composeKnobState (g, area, underRingOne, draws, overRingOne);
     ring.paintVolumeLabel (g, getLookAndFeel());
     return image;
 }
@@ -576,7 +638,7 @@ void LumavoUIComponent::timerCallback()
             knob->clearRedrawFlags();
             if (audienceMuteWarning)
                 sendRegion (knob->getKnobRegion()); // live, so the overlay stays on the picture
-            else if (auto* data = knobCache->find (knob->isMuted(), knob->getMuteMode(), knob->getVolumeLevel(), knob->getMeterLevel()))
+            else if (auto* data = findKnobImage (*knob))
                 transfer (data->getData(), data->getDataSize(), knob->getKnobRegion().getPosition());
         }
     }
@@ -594,6 +656,16 @@ void LumavoUIComponent::timerCallback()
 
 // ---- The knob image cache ----------------------------------------------------------------------------
 
+const juce::MemoryOutputStream* LumavoUIComponent::findKnobImage (const LumavoKnobUI& knob) const
+{
+    if (! knobImagesReady || knobCache == nullptr)
+        return nullptr;
+    if (juce::jlimit (0, KnobImageCache::levels - 1, knob.getVolumeLevel()) > 0)
+        return knobCache->find (knob.isMuted(), knob.getMuteMode(), knob.getVolumeLevel(), knob.getMeterLevel());
+    const auto table = knob.isMuted() ? KnobImageCache::tableOf (knob.getMuteMode()) : 0;
+    return table < 0 ? nullptr : &volumeZero[(size_t) table];
+}
+
 void LumavoUIComponent::generateImageStreams()
 {
     JUCE_ASSERT_MESSAGE_THREAD
@@ -608,39 +680,43 @@ void LumavoUIComponent::generateImageStreams()
         cacheRing->setVolumeLevel (0.01f);
         cacheRing->setVolumeLevel (0.0f);
     }
-    knobCache = std::make_shared<KnobImageCache>();
+    knobCache.reset(); // the last renderer of a theme lets its cache go here
+    filling.reset();
     underRingOne = overRingOne = {};
     ringRasters.clear();
 
     const auto file = OnScreenImageFileSaveAndLoad::getImageFile (imageProvider->getTheme());
-    if (file.existsAsFile() && knobCache->load (file))
+    if (auto shared = olvex::screen::SharedKnobImageCaches::find (file))
     {
-        // Volume 0 is not stored: its six states are rendered at every load.
-        cacheRing->setMute (false);
-        cacheRing->setVolumeLevel (0.0f);
-        cacheRing->updateMeterLevel (0.0f);
-        drawKnobToImage (cacheRing.get(), 0, 0, false);
-        cacheRing->setMute (true);
-        for (auto mode : KnobImageCache::muteModes)
-        {
-            cacheRing->setMuteType (mode);
-            drawKnobToImage (cacheRing.get(), 0, 0, true);
-        }
+        knobCache = std::move (shared);
+        renderVolumeZeroStates();
         cacheReady();
         return;
     }
+    auto loaded = std::make_shared<KnobImageCache>();
+    if (file.existsAsFile() && loaded->load (file))
+    {
+        // Volume 0 is not stored: its six states are rendered at every load.
+        filling = loaded;
+        renderVolumeZeroStates();
+        filling.reset();
+        knobCache = loaded;
+        olvex::screen::SharedKnobImageCaches::add (file, loaded);
+        cacheReady();
+        return;
+    }
+    loaded.reset();
 
     const auto path = file.getFullPathName();
     if (filesBeingBuilt.count (path) != 0)
     {
-        // Another renderer builds this file: load it once written.
-        knobCache.reset();
+        // Another renderer builds this file: take its cache once built.
         waitingForFile[path].push_back (this);
         return;
     }
     filesBeingBuilt.insert (path);
     build = std::make_unique<CacheBuild>();
-    build->cache = knobCache;
+    build->cache = std::make_shared<KnobImageCache>();
     build->file = file;
     build->order.reserve ((size_t) KnobImageCache::recordCount + KnobImageCache::tableCount);
     for (int t = 0; t < KnobImageCache::tableCount; ++t)
@@ -651,12 +727,32 @@ void LumavoUIComponent::generateImageStreams()
                 build->order.push_back ({ t, v, m });
     }
     if (encoders == nullptr)
-        encoders = std::make_unique<juce::ThreadPool> (juce::jmax (1, juce::jmin (4, juce::SystemStats::getNumCpus() - 1)));
+        encoders = std::make_unique<juce::ThreadPool> (workerCount());
     // One slice a timer turn: the loop serves its other events between slices (a message posted
     // from a message would be taken in the same turn).
     sliceTimer.onTick = [this] { continueBuild(); };
     sliceTimer.startTimer (1);
     continueBuild();
+}
+
+int LumavoUIComponent::workerCount()
+{
+    return juce::jmax (1, juce::SystemStats::getNumCpus());
+}
+
+void LumavoUIComponent::renderVolumeZeroStates()
+{
+    auto& ring = *cacheRing;
+    ring.setMute (false);
+    ring.setVolumeLevel (0.0f);
+    ring.updateMeterLevel (0.0f);
+    drawKnobToImage (&ring, 0, 0, false);
+    ring.setMute (true);
+    for (auto mode : KnobImageCache::muteModes)
+    {
+        ring.setMuteType (mode);
+        drawKnobToImage (&ring, 0, 0, true);
+    }
 }
 
 void LumavoUIComponent::continueBuild()
@@ -668,10 +764,13 @@ void LumavoUIComponent::continueBuild()
     }
     auto* current = build.get();
     juce::Component::SafePointer<LumavoUIComponent> weak (this);
-    // The encoders' turn: at most a few batches wait for them.
-    if (current->queued->load() >= maxQueuedBatches)
+    // The workers' turn: a batch each, and two more, wait for them.
+    if (current->queued->load() >= workerCount() + 2)
         return;
-    std::vector<std::pair<juce::Image, juce::MemoryOutputStream*>> batch;
+    if (underRingOne.isNull())
+        prepareKnobLayers();
+    const auto area = knobs[0]->getKnobRegion();
+    std::vector<CacheBuild::State> batch;
     const auto until = juce::Time::getMillisecondCounterHiRes() + sliceMs;
     auto& ring = *cacheRing;
     while (current->next < current->order.size() && juce::Time::getMillisecondCounterHiRes() < until)
@@ -682,22 +781,42 @@ void LumavoUIComponent::continueBuild()
             ring.setMuteType (KnobImageCache::muteModes[(size_t) s.table - 1]);
         ring.setVolumeLevel ((float) s.volume / 100.0f);
         ring.updateMeterLevel ((float) s.meter);
-        batch.emplace_back (renderKnobState (ring), &current->cache->slot (s));
+        CacheBuild::State state { ringDrawsOf (ring), {}, {}, &current->cache->slot (s) };
+        const auto& label = ring.getVolumeLabel();
+        if (const auto labelArea = label.getBounds().getIntersection (area); label.isVisible() && ! labelArea.isEmpty())
+        {
+            state.label = juce::Image (juce::Image::ARGB, labelArea.getWidth(), labelArea.getHeight(), true, juce::SoftwareImageType());
+            juce::Graphics g (state.label);
+            g.setOrigin (-labelArea.getPosition());
+            composeKnobState (g, area, underRingOne, state.draws, overRingOne);
+            ring.paintVolumeLabel (g, getLookAndFeel());
+            state.labelAt = labelArea.getPosition() - area.getPosition();
+        }
+        batch.push_back (std::move (state));
     }
     if (! batch.empty())
     {
         current->outstanding->fetch_add (1);
         current->queued->fetch_add (1);
-        auto cancelled = current->cancelled;
-        auto outstanding = current->outstanding;
-        auto queued = current->queued;
-        auto cache = current->cache; // the streams stay alive while the job runs
-        encoders->addJob ([batch = std::move (batch), cancelled, outstanding, queued, cache, weak, current] {
-            for (auto& [image, stream] : batch)
+        auto job = std::make_shared<std::vector<CacheBuild::State>> (std::move (batch));
+        encoders->addJob ([job, area, under = underRingOne, over = overRingOne, cancelled = current->cancelled, outstanding = current->outstanding,
+                           queued = current->queued, cache = current->cache, weak, current] {
+            // `cache` keeps the streams alive while the job runs.
+            juce::MemoryOutputStream encoded;
+            for (auto& state : *job)
             {
                 if (cancelled->load())
                     break;
-                KnobImageCache::encode (image, *stream);
+                juce::Image image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true, juce::SoftwareImageType());
+                {
+                    juce::Graphics g (image);
+                    g.setOrigin (-area.getPosition());
+                    composeKnobState (g, area, under, state.draws, over);
+                }
+                if (state.label.isValid())
+                    pastePixels (state.label, image, state.labelAt);
+                KnobImageCache::encode (image, encoded);
+                copyCompact (encoded, *state.target);
             }
             queued->fetch_sub (1);
             if (outstanding->fetch_sub (1) == 1 && ! cancelled->load())
@@ -722,11 +841,19 @@ void LumavoUIComponent::finishBuild (bool written)
         return;
     if (! build->writing)
     {
-        // Every state is encoded: the knobs are pushed from now on, while a worker writes the file.
+        // Every state is encoded: the knobs are pushed from now on, every renderer of the theme
+        // waiting for it takes it, and a worker writes the file.
         build->writing = true;
+        const auto path = build->file.getFullPathName();
+        os_log (OS_LOG_DEFAULT, "Display: knob images of %{public}s built in %.1f s on %d threads", build->file.getFileName().toRawUTF8(),
+                (juce::Time::getMillisecondCounterHiRes() - build->startedMs) / 1000.0, workerCount());
+        knobCache = build->cache;
+        olvex::screen::SharedKnobImageCaches::add (build->file, knobCache);
+        renderVolumeZeroStates();
         cacheReady();
+        retryWaitingRenderers (path);
         auto cancelled = build->cancelled;
-        auto cache = build->cache;
+        std::shared_ptr<const KnobImageCache> cache = build->cache;
         auto file = build->file;
         auto* current = build.get();
         juce::Component::SafePointer<LumavoUIComponent> weak (this);
@@ -767,7 +894,7 @@ void LumavoUIComponent::retryWaitingRenderers (const juce::String& path)
     waitingForFile.erase (it);
     for (auto& weak : waiting)
         juce::MessageManager::callAsync ([weak] {
-            if (auto* self = weak.getComponent(); self != nullptr && self->knobCache == nullptr && self->cacheRequested)
+            if (auto* self = weak.getComponent(); self != nullptr && self->knobCache == nullptr && self->cacheRequested && self->build == nullptr)
                 self->generateImageStreams();
         });
 }

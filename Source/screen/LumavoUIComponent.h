@@ -11,6 +11,7 @@
 #include "screen/OSDComponentListener.h"
 #include "screen/OnDeviceImageProvider.h"
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <map>
@@ -93,8 +94,9 @@ public:
         repaint); null for an empty area. */
     juce::Image snapshotForDevice (juce::Rectangle<int> area, bool clipToBounds);
 
-    /** Fills the knob image cache for the current theme, from its file, or by building it (in
-        slices between loop turns, encoded on worker threads) and writing the file. */
+    /** Takes the knob image cache of the current theme from another renderer holding it, or fills
+        it from its file, or builds it (the states chosen in slices between loop turns, drawn and
+        encoded on a worker per core) and writes the file. */
     void generateImageStreams();
 
     /** Called by the shell once, when its splash closes: every renderer with a device sends its
@@ -116,6 +118,9 @@ public:
     /** A cache build is rendering, encoding or writing its file. */
     bool isBuildingKnobImages() const noexcept { return build != nullptr; }
     const KnobImageCache* getKnobImageCache() const noexcept { return knobImagesReady ? knobCache.get() : nullptr; }
+    /** The knob's image as the push sends it: volume 0 from this renderer's own, the rest from the
+        shared cache. Null before the cache is ready or for a mode without a table. */
+    const juce::MemoryOutputStream* findKnobImage (const LumavoKnobUI& knob) const;
 
 private:
     friend struct LumavoUIComponentTestAccess;
@@ -138,6 +143,18 @@ private:
     void paintScene (juce::Graphics& g, ScenePart part);
     void prepareKnobLayers();
     juce::Image renderKnobState (LumavoKnobUI& ring);
+    /** One ring image of ring 1's state: its raster and opacity. */
+    struct RingDraw
+    {
+        juce::Image raster;
+        float opacity = 1.0f;
+    };
+    /** The ring's images for its state, each rasterised once at its place in ring 1's region. */
+    std::vector<RingDraw> ringDrawsOf (const LumavoKnobUI& ring);
+    /** Ring 1's region without its label: what lies under the ring, the ring, what lies over it;
+        g's origin at the renderer's. */
+    static void composeKnobState (juce::Graphics& g, juce::Rectangle<int> area, const juce::Image& under, const std::vector<RingDraw>& draws,
+                                  const juce::Image& over);
     void showBadgeWords();
     void readThemeRegions();
 
@@ -150,6 +167,9 @@ private:
     void finishBuild (bool written);
     void cancelBuild();
     void retryWaitingRenderers (const juce::String& path);
+    void renderVolumeZeroStates();
+    /** Threads drawing and encoding a build: one a core. */
+    static int workerCount();
 
     const HardwareType hardwareType;
     std::shared_ptr<OnDeviceImageProvider> imageProvider;
@@ -173,7 +193,10 @@ private:
     bool audienceMuteWarning = false;
     bool sourcePanelsChanged = false, muteIndicatorsChanged = false, faderPageIndicatorChanged = false;
 
-    std::shared_ptr<KnobImageCache> knobCache;
+    std::shared_ptr<const KnobImageCache> knobCache; // pushed from once ready; other renderers of the theme share it
+    std::shared_ptr<KnobImageCache> filling;         // the cache this renderer loads or builds, until it is complete
+    // This renderer's own images of volume 0 (per table), rendered at every load.
+    std::array<juce::MemoryOutputStream, KnobImageCache::tableCount> volumeZero;
     std::unique_ptr<LumavoKnobUI> cacheRing; // renders the cache's states in ring 1's place
     juce::Image underRingOne, overRingOne;   // the rest of ring 1's region, for the cache
     // Each ring image the cache build drew, rasterised once at its place in ring 1's region.

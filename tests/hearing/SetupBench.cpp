@@ -1,12 +1,16 @@
-// Costs of the setup wizard on the message thread (not run by ctest): building the music clip
-// (decode, normalise, resample) at each start of the music, against the level page's 66 ms tick,
-// and one paint of the ready and room-check pages at 840 wide, against their 33 ms tick.
+// Costs of the setup wizard (not run by ctest): building the music clip (decode, normalise,
+// resample), which the worker opening the output does; the message thread's longest step while the
+// wizard opens its output on the simulated audio system and starts the music on the level page,
+// against the level page's 66 ms tick; and one paint of the ready and room-check pages at 840
+// wide, against their 33 ms tick.
 //   xvfb-run -a build/tests/hearing/hearing_setup_bench [repetitions]
+#include "HearingTestSupport.h"
 #include "SetupTestAccess.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <vector>
 
 namespace
@@ -24,6 +28,63 @@ void report (const char* what, std::vector<double> samples, double tickMs)
     const auto median = samples[samples.size() / 2];
     std::printf ("%s, %zu runs: median %.0f us (%.1f %% of the %.0f ms tick), 95th percentile %.0f us, worst %.0f us\n", what,
                  samples.size(), median, median / (tickMs * 10.0), tickMs, samples[samples.size() * 95 / 100], samples.back());
+}
+
+/** Turns of the message loop until `done` (at most limitMs), each turn's CPU time of this thread
+    added to `steps`; whether `done` came. */
+bool runSteps (std::vector<double>& steps, const std::function<bool()>& done, double limitMs)
+{
+    const auto until = juce::Time::getMillisecondCounterHiRes() + limitMs;
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() > until)
+            return false;
+        const auto start = cpuMicroseconds();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        steps.push_back (cpuMicroseconds() - start);
+    }
+    return true;
+}
+
+/** The wizard of a Mic on an output at `rate`: opens its output, goes to the level page, starts the
+    music and lets it play with the page's ticks; the message thread's steps meanwhile. */
+void timeMusicStart (double rate)
+{
+    using Access = HearingAssessmentSetupTestAccess;
+    using Page = HearingAssessmentSetup::Page;
+    casim::reset();
+    casim::addDevice (hearing_test::speakers());
+    casim::addDevice (hearing_test::makersDevice ("OLVEX Mic", hearing_test::ProductId::mic, 2, rate));
+    std::vector<double> steps;
+    double pressUs = 0;
+    int frames = 0;
+    {
+        HearingAssessmentSetup wizard (std::make_shared<hearing_test::RecordingHost> (HeadphoneEQHost::Mic));
+        wizard.setSize (840, 735);
+        wizard.goToPage (Page::welcome);
+        wizard.prewarmAudioDevice();
+        const bool opened = runSteps (
+            steps, [&] { return ! Access::warmingUp (wizard); }, 10'000);
+        wizard.goToPage (Page::setLevel);
+        // The press of "Play" as the button delivers it: the music starts within this step.
+        const auto start = cpuMicroseconds();
+        Access::lock (wizard).triggerClick();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        pressUs = cpuMicroseconds() - start;
+        steps.push_back (pressUs);
+        runSteps (
+            steps, [] { return false; }, 2000); // the music plays, the page ticks
+        frames = Access::clip (wizard).frames;
+        if (! opened)
+            std::printf ("  the worker did not open the output within 10 s\n");
+    }
+    casim::reset();
+    std::sort (steps.begin(), steps.end());
+    std::printf ("message thread with the wizard at %.1f kHz (output opened, level page, music started and playing 2 s), %zu loop turns: "
+                 "longest %.0f us (%.1f %% of the 66 ms tick), 99th percentile %.0f us, median %.0f us; the press of Play %.0f us; "
+                 "music clip %d frames\n",
+                 rate / 1000.0, steps.size(), steps.back(), steps.back() / 660.0, steps[steps.size() * 99 / 100], steps[steps.size() / 2], pressUs,
+                 frames);
 }
 } // namespace
 
@@ -44,9 +105,12 @@ int main (int argc, char** argv)
             samples.push_back (cpuMicroseconds() - start);
             juce::ignoreUnused (clip);
         }
-        report (rate == 48000.0 ? "music clip at 48 kHz (decode, normalise)" : "music clip at 44.1 kHz (decode, normalise, resample)", samples,
-                66.0);
+        report (rate == 48000.0 ? "music clip at 48 kHz (decode, normalise; the worker's)"
+                                : "music clip at 44.1 kHz (decode, normalise, resample; the worker's)",
+                samples, 66.0);
     }
+    for (const double rate : { 48000.0, 44100.0 })
+        timeMusicStart (rate);
 
     HearingAssessmentSetup wizard (std::make_shared<hearing_test::RecordingHost> (HeadphoneEQHost::Mic));
     wizard.setSize (840, 735);

@@ -42,6 +42,12 @@ struct HearingAssessmentSetupTestAccess
     static std::shared_ptr<Output> output (const Setup& w) { return w.output; }
     static bool deviceOpen (const Setup& w) { return w.output->sampleDeviceOpen.load(); }
     static bool warmingUp (const Setup& w) { return w.output->warmingUp.load(); }
+    /** The music the worker decoded: its rate and frames (0 and 0 before). */
+    static std::pair<double, int> preparedMusic (const Setup& w)
+    {
+        const std::lock_guard hold (w.output->handOver);
+        return { w.output->musicRate, w.output->music != nullptr ? w.output->music->getNumSamples() : 0 };
+    }
     static olvex::hearing::OutputDeviceManager* device (const Setup& w) { return w.output->sampleDeviceManager.get(); }
     static bool volumePinned (const Setup& w) { return w.output->volumePin.isHeld(); }
     static juce::String pinnedOutput (const Setup& w) { return w.output->volumePin.getOutputName(); }

@@ -482,6 +482,8 @@ TEST_F (HearingSetup, TheMusicLoopsOnAFortyFourKilohertzOutput)
     SimulatedMic device;
     auto wizard = makeWizard (device.adapter);
     ASSERT_TRUE (workerReported (*wizard));
+    EXPECT_EQ (SetupAccess::preparedMusic (*wizard), (std::pair<double, int> { 44100.0, 617'400 }))
+        << "decoded for the output's rate by the worker, before anyone asks for it";
     wizard->goToPage (Page::setLevel);
     ASSERT_TRUE (click (SetupAccess::lock (*wizard)));
     const auto clip = HearingAssessmentSetup::buildMusicClip (44100.0);

@@ -2,6 +2,9 @@
 
 #include "micpages/MasterOutputUI.h"
 
+#include <cstring>
+#include <utility>
+
 using namespace olvex::test;
 
 namespace
@@ -83,4 +86,83 @@ TEST_F (MasterOutput, EveryWayOfMovingTheSliderCallsTheOwner)
     typeInto (panel.outputGainSlider, "3.2");
     EXPECT_EQ (calls, 3);
     EXPECT_DOUBLE_EQ (panel.outputGainSlider.getValue(), 3.2);
+}
+
+namespace
+{
+/** The panel as the child of a window that collects the areas its repaints mark. */
+struct MarkingWindow final : juce::Component
+{
+    explicit MarkingWindow (juce::Component& child)
+    {
+        setBounds (child.getBounds());
+        addAndMakeVisible (child);
+        setVisible (true);
+        setCachedComponentImage (new Marks (*this));
+    }
+    ~MarkingWindow() override { setCachedComponentImage (nullptr); }
+
+    /** The window as it was, with the marked areas painted again. */
+    juce::Image repainted (const juce::Image& before)
+    {
+        auto image = before.createCopy();
+        juce::Graphics g (image);
+        if (! marked.isEmpty() && g.reduceClipRegion (marked))
+            paintEntireComponent (g, true);
+        return image;
+    }
+    juce::Image whole()
+    {
+        juce::Image image (juce::Image::ARGB, getWidth(), getHeight(), true);
+        juce::Graphics g (image);
+        paintEntireComponent (g, true);
+        return image;
+    }
+
+    juce::RectangleList<int> marked;
+
+    struct Marks final : juce::CachedComponentImage
+    {
+        explicit Marks (MarkingWindow& w) : window (w) {}
+        void paint (juce::Graphics&) override {}
+        bool invalidateAll() override { return invalidate (window.getLocalBounds()); }
+        bool invalidate (const juce::Rectangle<int>& area) override
+        {
+            window.marked.add (area);
+            return false;
+        }
+        void releaseResources() override {}
+        MarkingWindow& window;
+    };
+};
+
+bool samePixels (const juce::Image& a, const juce::Image& b)
+{
+    const juce::Image::BitmapData x (a, juce::Image::BitmapData::readOnly), y (b, juce::Image::BitmapData::readOnly);
+    for (int row = 0; row < a.getHeight(); ++row)
+        if (std::memcmp (x.getLinePointer (row), y.getLinePointer (row), (size_t) (a.getWidth() * x.pixelStride)) != 0)
+            return false;
+    return true;
+}
+} // namespace
+
+TEST_F (MasterOutput, ATickRepaintsOnlyTheMeterRowsThatMoved)
+{
+    MarkingWindow window (panel);
+    auto shown = window.whole();
+    const auto column = panel.getMeterArea().expanded (1.0f).getSmallestIntegerContainer();
+    // Up at once, the same again (nothing moves), falling, silence drawn down once, up again.
+    for (const auto level : { 0.5f, 0.5f, 0.1f, 0.1f, 0.0f, 0.9f })
+    {
+        SCOPED_TRACE (level);
+        window.marked.clear();
+        const auto before = std::pair { panel.meterLevel, panel.meterPeak };
+        panel.updateMeter (level);
+        const auto moved = before != std::pair { panel.meterLevel, panel.meterPeak };
+        EXPECT_EQ (window.marked.isEmpty(), ! moved);
+        EXPECT_TRUE (column.contains (window.marked.getBounds()) || window.marked.isEmpty()) << window.marked.getBounds().toString();
+        const auto whole = window.whole();
+        EXPECT_TRUE (samePixels (window.repainted (shown), whole)) << "the marked rows hold the whole change";
+        shown = whole;
+    }
 }

@@ -2,8 +2,9 @@
 // by ctest):
 //   HOME=$(mktemp -d) xvfb-run -a build/tests/micpages/mic_page_bench [ticks]
 // The tick feeds every panel (meters that move each tick, both noise spectra) and the voice EQ's
-// spectrum over 8192 bins; then the paints it asks for: the EQ plot, the output meter, the shown
-// tab's panel and (on the Mic page) the test strip, each rendered in software.
+// spectrum over 8192 bins; then the paint it asks for: the areas its repaints marked, painted in
+// software as a window paints them (the page clipped to those areas), with the area of each part
+// (the EQ plot, the output meter, the shown tab's panel and, on the Mic page, the test strip).
 
 #include "MicDevicePagesTestSupport.h"
 #include "VoiceEqTestSupport.h"
@@ -48,51 +49,95 @@ struct BusyCaptures : olvex::ISpectrumCaptureFactory
     std::unique_ptr<olvex::IMicSpectrumCapture> createMicSpectrumCapture() override { return std::make_unique<BusyCapture>(); }
 };
 
-void paint (juce::Component& c, juce::Image& canvas)
+/** Holds a page as a window would and collects the areas its repaints mark, in its coordinates. */
+class RepaintRecorder final : public juce::Component
 {
-    juce::Graphics g (canvas);
-    c.paintEntireComponent (g, true);
+public:
+    explicit RepaintRecorder (juce::Component& page)
+    {
+        setBounds (page.getBounds().withZeroOrigin());
+        addAndMakeVisible (page);
+        setVisible (true); // repaints reach only a visible parent
+        setCachedComponentImage (new Marks (*this));
+    }
+    ~RepaintRecorder() override { setCachedComponentImage (nullptr); }
+
+    juce::RectangleList<int> marked;
+
+private:
+    struct Marks final : juce::CachedComponentImage
+    {
+        explicit Marks (RepaintRecorder& r) : owner (r) {}
+        void paint (juce::Graphics&) override {}
+        bool invalidateAll() override { return invalidate (owner.getLocalBounds()); }
+        bool invalidate (const juce::Rectangle<int>& area) override
+        {
+            owner.marked.add (area.getIntersection (owner.getLocalBounds()));
+            return false; // no further: there is no window
+        }
+        void releaseResources() override {}
+        RepaintRecorder& owner;
+    };
+};
+
+long areaOf (const juce::RectangleList<int>& list)
+{
+    long n = 0;
+    for (auto& r : list)
+        n += (long) r.getWidth() * r.getHeight();
+    return n;
 }
 
 /** Feeds, ticks and paints a page `ticks` times (after 20 that warm the caches) and prints the
-    mean of each part. */
-void timePage (const char* title, int ticks, const std::function<void()>& feed, const std::function<void()>& tick,
+    means: the tick, the paint of the areas it marked, and those areas per part. */
+void timePage (const char* title, int ticks, juce::Component& page, const std::function<void()>& feed, const std::function<void()>& tick,
                std::vector<std::pair<const char*, juce::Component*>> parts)
 {
-    std::vector<juce::Image> canvases;
-    for (auto& [name, c] : parts)
-        canvases.emplace_back (juce::Image::ARGB, juce::jmax (1, c->getWidth()), juce::jmax (1, c->getHeight()), true);
+    RepaintRecorder window (page);
+    juce::Image canvas (juce::Image::ARGB, window.getWidth(), window.getHeight(), true);
+    {
+        juce::Graphics g (canvas);
+        window.paintEntireComponent (g, true);
+    }
 
     using Clock = std::chrono::steady_clock;
     std::chrono::duration<double, std::micro> tickTime {}, paintTime {};
-    std::vector<std::chrono::duration<double, std::micro>> each (parts.size());
+    double area = 0;
+    std::vector<double> areas (parts.size());
     for (int i = 0; i < ticks + 20; ++i)
     {
         feed();
+        window.marked.clear();
         const auto start = Clock::now();
         tick();
-        auto last = Clock::now();
-        const auto ticked = last;
+        const auto ticked = Clock::now();
+        if (! window.marked.isEmpty())
+        {
+            juce::Graphics g (canvas);
+            if (g.reduceClipRegion (window.marked))
+                window.paintEntireComponent (g, true);
+        }
+        const auto painted = Clock::now();
+        if (i < 20)
+            continue;
+        tickTime += ticked - start;
+        paintTime += painted - ticked;
+        window.marked.consolidate();
+        area += (double) areaOf (window.marked);
         for (size_t p = 0; p < parts.size(); ++p)
         {
-            paint (*parts[p].second, canvases[p]);
-            const auto now = Clock::now();
-            if (i >= 20) each[p] += now - last;
-            last = now;
-        }
-        if (i >= 20)
-        {
-            tickTime += ticked - start;
-            paintTime += last - ticked;
+            auto inPart = window.marked;
+            inPart.clipTo (window.getLocalArea (parts[p].second, parts[p].second->getLocalBounds()));
+            areas[p] += (double) areaOf (inPart);
         }
     }
     const auto t = tickTime.count() / ticks, paints = paintTime.count() / ticks;
     std::printf ("%s at 1000 x 600, %d ticks:\n", title, ticks);
     std::printf ("  tick (meters, spectra, snapshot step, EQ update over 8192 bins): %8.1f us\n", t);
-    std::printf ("  the paints it asks for: %8.1f us, of which", paints);
+    std::printf ("  the paint of what it marked: %8.1f us, %.0f px a tick (of %d); of them", paints, area / ticks, window.getWidth() * window.getHeight());
     for (size_t p = 0; p < parts.size(); ++p)
-        std::printf ("%s %s %.1f", p == 0 ? "" : ",", parts[p].first, each[p].count() / ticks);
-    std::printf (" us\n  together: %.2f %% of one core at 25 ticks a second\n", (t + paints) * 25.0 / 1e6 * 100.0);
+        std::printf ("%s %s %.0f", p == 0 ? "" : ",", parts[p].first, areas[p] / ticks);
+    std::printf (" px\n  together: %.2f %% of one core at 25 ticks a second\n", (t + paints) * 25.0 / 1e6 * 100.0);
 }
 } // namespace
 
@@ -131,7 +176,7 @@ int main (int argc, char** argv)
             }
         };
         auto& tab = *page.getTabs().getCurrentContentComponent();
-        timePage ("Mic audio page", ticks, feed, [&] { page.timerCallback(); },
+        timePage ("Mic audio page", ticks, container, feed, [&] { page.timerCallback(); },
                   { { "plot", &page.getVoiceEQ().getPlot() },
                     { "output meter", &page.getMasterOutput() },
                     { "shown tab", &tab },
@@ -161,7 +206,7 @@ int main (int argc, char** argv)
                 spectrum.spectrum[b] = -70.0f + 20.0f * std::sin ((float) b * 0.013f + (float) n * 0.1f);
         };
         auto& tab = *page.getTabs().getCurrentContentComponent();
-        timePage ("Headset microphone page", ticks, feed, [&] { page.timerCallback(); },
+        timePage ("Headset microphone page", ticks, page, feed, [&] { page.timerCallback(); },
                   { { "plot", &page.getVoiceEQ().getPlot() }, { "output meter", &page.getOutputPanel() }, { "shown tab", &tab } });
     }
     olvex::ISpectrumCaptureFactory::install (nullptr);

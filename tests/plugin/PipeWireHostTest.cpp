@@ -190,7 +190,7 @@ protected:
             const auto log = serverLog();
             const auto& findings = round.findings;
             const bool lost = ! round.problem.empty() || findings.dropped + findings.repeated + findings.silent + findings.wrong > 0;
-            const auto missed = hostCount (log, "callbacks out of step") + hostCount (log, "realignments");
+            const auto missed = hostCount (log, "callbacks out of step") + hostCount (log, "realignments") + hostCount (log, "cycles missed");
             const auto counts = log.find ("graph cycles");
             const auto hostCounts = counts != std::string::npos ? log.substr (counts, log.find ('\n', counts) - counts) : "no count of the host's cycles";
             if (lost && (round.graphLosses > 0 || missed > 0))
@@ -531,28 +531,30 @@ TEST_F (PipeWireHostTest, TheServerWithdrawsItsNodesWhenItEnds)
     EXPECT_TRUE (waitUntil ([&] { return node (proto::kChatOutUID).empty(); })) << "Chat's node withdrawn";
 }
 
-TEST (GraphTime, EachCycleTheHostRunsInGoesOnFromTheLastOneWhateverTheDriverDid)
+TEST (GraphTime, TheTimelineFollowsTheDriversPositionAndGoesOnFromTheLastCycleAfterARestart)
 {
     // The plug-in's timeline in frames of 96 kHz from the first cycle, as streams of the host see
-    // the driver's position: a cycle of the driver no node ran in (its position jumped) leaves no
-    // gap, another driver, rate or a position that runs back goes on too, and is counted.
+    // the driver's position: a cycle of the driver no node ran in (its position jumped) keeps its
+    // place, so every path keeps its delay, and is counted; another driver, rate, or a position
+    // that runs back or leaps goes on from where the last cycle ended, and is counted.
     struct Step
     {
         uint64_t driver, position, duration;
         int rate;
         int64_t start; // 96 kHz frames since the first cycle
-        uint64_t cycles, restarts;
+        uint64_t cycles, restarts, missed;
     };
     const Step steps[] = {
-        { 1, 5000, 1024, 96000, 0, 1, 0 },    // the first cycle
-        { 1, 5000, 1024, 96000, 0, 1, 0 },    // another stream of the same cycle
-        { 1, 6024, 1024, 96000, 1024, 2, 0 }, // the next
-        { 1, 8072, 1024, 96000, 2048, 3, 0 }, // the driver went on without the host: no gap
-        { 1, 9096, 2048, 96000, 3072, 4, 0 }, // a longer quantum
-        { 2, 100, 1024, 96000, 5120, 5, 1 },  // another driver
-        { 2, 50, 1024, 96000, 6144, 6, 2 },   // its position ran back
-        { 2, 1074, 512, 48000, 7168, 7, 3 },  // another rate: 512 frames at 48 kHz are 1024 at 96
-        { 2, 1586, 512, 48000, 8192, 8, 3 },
+        { 1, 5000, 1024, 96000, 0, 1, 0, 0 },    // the first cycle
+        { 1, 5000, 1024, 96000, 0, 1, 0, 0 },    // another stream of the same cycle
+        { 1, 6024, 1024, 96000, 1024, 2, 0, 0 }, // the next
+        { 1, 8072, 1024, 96000, 3072, 3, 0, 1 }, // the driver went on without the host: a gap
+        { 1, 9096, 2048, 96000, 4096, 4, 0, 1 }, // a longer quantum
+        { 2, 100, 1024, 96000, 6144, 5, 1, 1 },  // another driver
+        { 2, 50, 1024, 96000, 7168, 6, 2, 1 },   // its position ran back
+        { 2, 1074, 512, 48000, 8192, 7, 3, 1 },  // another rate: 512 frames at 48 kHz are 1024 at 96
+        { 2, 1586, 512, 48000, 9216, 8, 3, 1 },
+        { 2, 500000, 512, 48000, 10240, 9, 4, 1 }, // a leap of seconds: the clock restarted
     };
     casim::server::GraphTime time;
     spa_io_position position {};
@@ -573,6 +575,7 @@ TEST (GraphTime, EachCycleTheHostRunsInGoesOnFromTheLastOneWhateverTheDriverDid)
         EXPECT_EQ (cycle.duration, (int64_t) step.duration * (96000 / step.rate) * ticksPer96k);
         EXPECT_EQ (time.counts().cycles, step.cycles);
         EXPECT_EQ (time.counts().rebases, step.restarts);
+        EXPECT_EQ (time.counts().missed, step.missed);
     }
 }
 
@@ -580,8 +583,10 @@ namespace casim::server
 {
 struct NodeStreamTestAccess
 {
-    static NodeStream::Placement place (NodeStream& s, int64_t due, UInt32 frames, int64_t margin, bool exactRate)
+    /** A block of the graph cycle `cycle`. */
+    static NodeStream::Placement place (NodeStream& s, int64_t cycle, int64_t due, UInt32 frames, int64_t margin, bool exactRate)
     {
+        s.cycleStart = cycle;
         return s.place (due, frames, margin, exactRate);
     }
 };
@@ -592,9 +597,12 @@ TEST (NodeStreamPlacement, AClientsTapGoesOnFromItsLastBlockButNeverBeyondTheRea
     // A tap's blocks in frames of its device, a quantum of 1024 and the readers that far behind
     // the cycle's writers. Behind the cycle's time by more than that, a reader would find the end
     // of its block unwritten in every cycle: the tap realigns (once) at the back of the margin,
-    // inside it by a conversion's jitter where it converts (an eighth of its block).
+    // inside it by a conversion's jitter where it converts (an eighth of its block). Behind, it
+    // goes on from its last block for the cycle it fell behind in only: still behind in a later
+    // cycle, the cycle's audio it missed never came, and it goes on at its cycle's time.
     struct Step
     {
+        int64_t cycle;
         bool exact;
         int64_t due;
         UInt32 frames;
@@ -603,20 +611,25 @@ TEST (NodeStreamPlacement, AClientsTapGoesOnFromItsLastBlockButNeverBeyondTheRea
         uint64_t realigned;
     };
     const Step steps[] = {
-        { false, 0, 960, 0, 0, 0 },          // new: a converter's first block comes short
-        { false, 1024, 1024, 960, 0, 0 },    // goes on 64 frames behind the cycle
-        { false, 3072, 1024, 2176, 0, 1 },   // its client ran a cycle late: 1088 behind, realigned
-        { false, 4096, 1030, 3200, 0, 1 },   // goes on 896 behind, a few frames more
-        { false, 4000, 1024, 4230, 230, 2 }, // ahead beyond the jitter: what it handed over is skipped
-        { true, 6400, 1024, 5376, 0, 3 },    // an exact rate, behind: at the back of the margin
-        { true, 7424, 1024, 6400, 0, 3 },    // just the margin behind: goes on
+        { 1, false, 0, 960, 0, 0, 0 },          // new: a converter's first block comes short
+        { 2, false, 1024, 1024, 960, 0, 0 },    // goes on 64 frames behind the cycle
+        { 3, false, 3072, 1024, 2176, 0, 1 },   // its client ran a cycle late: 1088 behind, realigned
+        { 4, false, 4096, 1030, 3200, 0, 1 },   // goes on 896 behind, a few frames more
+        { 5, false, 4000, 1024, 4230, 230, 2 }, // ahead beyond the jitter: what it handed over is skipped
+        { 6, true, 6400, 1024, 5376, 0, 3 },    // an exact rate, behind: at the back of the margin
+        { 7, true, 7424, 1024, 6400, 0, 3 },    // just the margin behind: goes on
+        { 7, true, 8448, 1024, 7424, 0, 3 },    // a second block in the same cycle: caught up
+        { 8, true, 8448, 1024, 8448, 0, 3 },    // on time
+        { 10, true, 10496, 1024, 9472, 0, 3 },  // a quantum behind in a cycle after one it missed: goes on
+        { 11, true, 11520, 1024, 11520, 0, 4 }, // still behind a cycle later: at the cycle's time
+        { 12, true, 12544, 1024, 12544, 0, 4 }, // and on time from then on
     };
     casim::server::GraphTime time;
     casim::server::NodeStream tap (casim::server::NodeStream::Role::tap, nullptr, 2, 96000.0, time);
     for (const auto& step : steps)
     {
         SCOPED_TRACE ("a block due at " + std::to_string (step.due));
-        const auto p = casim::server::NodeStreamTestAccess::place (tap, step.due, step.frames, 1024, step.exact);
+        const auto p = casim::server::NodeStreamTestAccess::place (tap, step.cycle, step.due, step.frames, 1024, step.exact);
         EXPECT_EQ (p.start, step.start);
         EXPECT_EQ (p.skip, step.skip);
         EXPECT_GE (p.start, step.due - 1024) << "beyond the readers' margin";

@@ -5,7 +5,9 @@
 // Paths: the line-in linked to the headphones directly (no crossing: the probe's own round trip);
 // the line-in -> pw-loopback -> headphones; the line-in -> the app's relay (an aggregate's IO proc)
 // -> headphones; an application -> "Chat (OLVEX)" -> plug-in -> mixer node; and on from the mixer
-// node to the headphones through the app's relay. Each at quanta of 256, 512 and 1024 frames.
+// node to the headphones through the app's relay (and the mixer node read directly while that
+// relay runs beside). Each at quanta of 256, 512 and 1024 frames, and
+// all of it twice: every click's delay of each run is printed, then each cell's spread.
 #include "../platform/coreaudio/HalTestSupport.h"
 #include "../platform/coreaudio/pipewire/PipeWireProbe.h"
 #include "../platform/coreaudio/pipewire/PipeWireSession.h"
@@ -97,6 +99,7 @@ struct Figure
 {
     long median = -1, low = -1, high = -1;
     size_t clicks = 0;
+    std::vector<long> each; // every click's delay, in order
 };
 
 /** Plays clicks for the given seconds through whatever the probe's ports are linked to. */
@@ -128,8 +131,12 @@ Figure measure (Probe& probe, double seconds)
                      (unsigned long long) probe.graphLosses());
         return figure;
     }
+    figure.each = latencies;
     std::sort (latencies.begin(), latencies.end());
-    figure = { latencies[latencies.size() / 2], latencies.front(), latencies.back(), latencies.size() };
+    figure.median = latencies[latencies.size() / 2];
+    figure.low = latencies.front();
+    figure.high = latencies.back();
+    figure.clicks = latencies.size();
     return figure;
 }
 
@@ -215,6 +222,11 @@ int main (int argc, char** argv)
           } },
         { "application -> \"Chat (OLVEX)\" -> mixer node", true,
           [&] (Probe& probe, Held&) { return intoChat (probe) && link (session, mixer + ":input", true, kChatPair, probe.name() + ":input_1"); } },
+        { "the same, a relay from the mixer to the headphones beside", true,
+          [&] (Probe& probe, Held& held) {
+              held.relay = std::make_unique<RunningRelay> (mixer, "test-headphones", kChatPair);
+              return held.relay->running() && intoChat (probe) && link (session, mixer + ":input", true, kChatPair, probe.name() + ":input_1");
+          } },
         { "application -> \"Chat (OLVEX)\" -> mixer -> relay -> headphones", true,
           [&] (Probe& probe, Held& held) {
               held.relay = std::make_unique<RunningRelay> (mixer, "test-headphones", kChatPair);
@@ -223,39 +235,49 @@ int main (int argc, char** argv)
     };
 
     std::printf ("latency at %u Hz in frames: clicks from a probe node of this process back to its input (median, range)\n", kRate);
-    std::printf ("%-62s %-22s %-22s %-22s\n", "path", "quantum 256", "quantum 512", "quantum 1024");
-    std::vector<std::vector<Figure>> figures (paths.size());
+    std::printf ("%-62s %-30s %-30s %-30s\n", "path", "quantum 256", "quantum 512", "quantum 1024");
+    constexpr int kRuns = 2;
+    std::vector<std::vector<Figure>> figures (paths.size() * kRuns);
     int serial = 0;
-    for (const unsigned quantum : { 256u, 512u, 1024u })
-    {
-        session.run ({ "pw-metadata", "-n", "settings", "0", "clock.force-quantum", std::to_string (quantum) });
-        for (size_t p = 0; p < paths.size(); ++p)
+    for (int run = 0; run < kRuns; ++run)
+        for (const unsigned quantum : { 256u, 512u, 1024u })
         {
-            if (paths[p].throughHost && ! hostReady)
+            session.run ({ "pw-metadata", "-n", "settings", "0", "clock.force-quantum", std::to_string (quantum) });
+            for (size_t p = 0; p < paths.size(); ++p)
             {
-                figures[p].push_back ({});
-                continue;
+                auto& cells = figures[(size_t) run * paths.size() + p];
+                if (paths[p].throughHost && ! hostReady)
+                {
+                    cells.push_back ({});
+                    continue;
+                }
+                Probe probe ("olvex-bench-probe-" + std::to_string (++serial), 1, 1, (size_t) ((seconds + 2) * kRate));
+                Held held (session);
+                if (! probe.ready() || ! paths[p].setUp (probe, held) || ! waitUntil ([&] { return probe.quantum() == quantum; }))
+                {
+                    std::printf ("%s: not set up at quantum %u\n", paths[p].name, quantum);
+                    cells.push_back ({});
+                    continue;
+                }
+                cells.push_back (measure (probe, seconds));
+                std::printf ("run %d, quantum %4u, %-62s every click:", run + 1, quantum, paths[p].name);
+                for (auto d : cells.back().each)
+                    std::printf (" %ld", d);
+                std::printf ("\n");
             }
-            Probe probe ("olvex-bench-probe-" + std::to_string (++serial), 1, 1, (size_t) ((seconds + 2) * kRate));
-            Held held (session);
-            if (! probe.ready() || ! paths[p].setUp (probe, held) || ! waitUntil ([&] { return probe.quantum() == quantum; }))
-            {
-                std::printf ("%s: not set up at quantum %u\n", paths[p].name, quantum);
-                figures[p].push_back ({});
-                continue;
-            }
-            figures[p].push_back (measure (probe, seconds));
         }
-    }
-    for (size_t p = 0; p < paths.size(); ++p)
+    for (size_t row = 0; row < figures.size(); ++row)
     {
+        const auto p = row % paths.size();
+        if (p == 0)
+            std::printf ("run %zu\n", row / paths.size() + 1);
         std::printf ("%-62s", paths[p].name);
-        for (const auto& f : figures[p])
+        for (const auto& f : figures[row])
         {
             char cell[64] = "-";
             if (f.clicks > 0)
-                std::snprintf (cell, sizeof (cell), "%ld (%ld..%ld)", f.median, f.low, f.high);
-            std::printf (" %-22s", cell);
+                std::snprintf (cell, sizeof (cell), "%ld (%ld..%ld, spread %ld)", f.median, f.low, f.high, f.high - f.low);
+            std::printf (" %-30s", cell);
         }
         std::printf ("\n");
     }

@@ -1,6 +1,7 @@
 // The knob image cache: built once per theme and written as its file, loaded at the next start,
 // rebuilt when the file is damaged.
 #include "RendererTestSupport.h"
+#include "screen/SharedKnobImageCaches.h"
 #include "support/ComponentImages.h"
 
 #include <gtest/gtest.h>
@@ -49,11 +50,31 @@ TEST (KnobCache, TheFirstStartWritesTheThemesFileTheNextLoadsItAndPushesSendItsB
     EXPECT_TRUE (file.getFullPathName().endsWith ("/.cache/OLVEX/MixImages/default.images")) << file.getFullPathName();
     const auto started = juce::Time::getMillisecondCounterHiRes();
     r.renderer->OSDDataLoaded();
+    // A Mix's renderer of the same theme meanwhile waits for this build rather than start another.
+    LumavoUIComponent mix (&r.lookAndFeel, HardwareType::Mix);
+    mix.OSDDataLoaded();
+    EXPECT_FALSE (mix.isBuildingKnobImages());
+    EXPECT_FALSE (mix.areKnobImagesReady());
     ASSERT_TRUE (runMessageLoopUntil ([&] { return r.renderer->areKnobImagesReady(); }, buildLimitMs));
     const auto readyMs = juce::Time::getMillisecondCounterHiRes() - started;
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return mix.areKnobImagesReady(); }, 10'000));
+    EXPECT_EQ (mix.getKnobImageCache(), r.renderer->getKnobImageCache()) << "one cache for both renderers";
+    EXPECT_EQ (olvex::screen::SharedKnobImageCaches::figures().caches, 1);
     ASSERT_TRUE (buildFinished (r));
     std::cout << "[ cache    ] built and encoded in " << readyMs << " ms, written after "
               << juce::Time::getMillisecondCounterHiRes() - started << " ms: " << file.getSize() << " bytes" << std::endl;
+
+    // The workers draw each state as the renderer itself draws it: the same bytes.
+    for (const auto& state : { KnobImageCache::State { 0, 1, 0 }, KnobImageCache::State { 0, 64, 40 }, KnobImageCache::State { 3, 100, 99 },
+                               KnobImageCache::State { 5, 37, 12 } })
+    {
+        const auto& built = *r.renderer->getKnobImageCache()->find (state.table != 0,
+                                                                    state.table == 0 ? MuteModes::MuteToAll
+                                                                                     : KnobImageCache::muteModes[(size_t) state.table - 1],
+                                                                    state.volume, state.meter);
+        EXPECT_EQ (juce::MemoryBlock (built.getData(), built.getDataSize()), LumavoUIComponentTestAccess::encodedLive (*r.renderer, state))
+            << state.table << " " << state.volume << " " << state.meter;
+    }
 
     bool exact = false;
     const auto records = recordsOf (file, exact);
@@ -165,6 +186,66 @@ TEST (KnobCache, AThemeSwitchLoadsByFileAndADamagedFileIsBuiltAgainLeavingTheOth
     EXPECT_EQ (after, cut) << "the file is replaced only by a finished build";
     EXPECT_EQ (defaultFile.getSize(), defaultBytes) << "other themes' files stay";
     EXPECT_EQ (neumorphic.getParentDirectory().findChildFiles (juce::File::findFiles, false).size(), 2) << "no temporary file left";
+}
+
+TEST (KnobCache, RenderersOfAThemeShareOneCacheWhichGoesWithTheLastOfThem)
+{
+    using olvex::screen::SharedKnobImageCaches;
+    ASSERT_TRUE (writeSyntheticCache (lumavoThemes::Default));
+    ASSERT_TRUE (writeSyntheticCache (lumavoThemes::Neumorphic));
+    RendererRig r;
+    r.release();
+    r.renderer->OSDDataLoaded();
+    ASSERT_TRUE (r.renderer->areKnobImagesReady());
+    const auto* shared = r.renderer->getKnobImageCache();
+    const auto bytes = shared->dataSize();
+
+    std::vector<std::unique_ptr<LumavoUIComponent>> mixes;
+    for (int i = 0; i < 2; ++i)
+    {
+        mixes.push_back (std::make_unique<LumavoUIComponent> (&r.lookAndFeel, HardwareType::Mix));
+        mixes.back()->OSDDataLoaded();
+        EXPECT_TRUE (mixes.back()->areKnobImagesReady()) << "at once, from memory";
+        EXPECT_EQ (mixes.back()->getKnobImageCache(), shared);
+    }
+    auto f = SharedKnobImageCaches::figures();
+    EXPECT_EQ (f.caches, 1);
+    EXPECT_EQ (f.holders, 3);
+    EXPECT_EQ (f.dataBytes, bytes) << "one cache's data for three renderers";
+
+    // Each renderer has its volume-0 images of its own; the pushes send the shared bytes otherwise.
+    for (int k : { 0, 1 })
+        r.renderer->getVolumeAndMuteListenerForKnob (k)->setVolumeLevel (k == 0 ? 0.5f : 0.0f);
+    r.renderer->getPeakMeterListenerForKnob (0)->updateMeterLevel (20.0f);
+    r.renderer->setNumberOfKnobs (4);
+    r.device->transfers.clear();
+    r.clock.advance (LumavoUIComponent::pushPeriodMs);
+    const auto sent = [&] (int k) -> juce::MemoryBlock {
+        const auto at = r.renderer->getKnob (k).getKnobRegion().getPosition();
+        for (auto& t : r.device->transfers)
+            if ((int) t.x == at.x && (int) t.y == at.y)
+                return { t.bytes.data(), t.bytes.size() };
+        return {};
+    };
+    const auto* half = shared->find (false, MuteModes::MuteToAll, 50, 20);
+    EXPECT_EQ (sent (0), juce::MemoryBlock (half->getData(), half->getDataSize()));
+    const auto* zero = r.renderer->findKnobImage (r.renderer->getKnob (1));
+    ASSERT_NE (zero, nullptr);
+    EXPECT_GT (zero->getDataSize(), 100u) << "rendered, where the synthetic file has tiny pictures";
+    EXPECT_EQ (sent (1), juce::MemoryBlock (zero->getData(), zero->getDataSize()));
+
+    // A theme of its own for one Mix: two caches; the last renderer of a theme lets it go.
+    mixes[0]->OSDThemeChanged (lumavoThemes::Neumorphic);
+    f = SharedKnobImageCaches::figures();
+    EXPECT_EQ (f.caches, 2);
+    EXPECT_EQ (f.holders, 3);
+    mixes[1].reset();
+    r.renderer.reset();
+    f = SharedKnobImageCaches::figures();
+    EXPECT_EQ (f.caches, 1) << "theme 1's cache went with its last renderer";
+    EXPECT_EQ (f.holders, 1);
+    mixes.clear();
+    EXPECT_EQ (SharedKnobImageCaches::figures().caches, 0);
 }
 
 TEST (KnobCache, LookUpsKeepLevelsInRangeWithTheMeterBelowTheVolume)

@@ -14,6 +14,20 @@
 struct LumavoUIComponentTestAccess
 {
     static void resetAppStartup() { LumavoUIComponent::resetAppStartup(); }
+
+    /** A state of ring 1 drawn and encoded on this thread, as a renderer without a cache build would. */
+    static juce::MemoryBlock encodedLive (LumavoUIComponent& r, const KnobImageCache::State& s)
+    {
+        auto& ring = *r.cacheRing;
+        ring.setMute (s.table != 0);
+        if (s.table != 0)
+            ring.setMuteType (KnobImageCache::muteModes[(size_t) s.table - 1]);
+        ring.setVolumeLevel ((float) s.volume / 100.0f);
+        ring.updateMeterLevel ((float) s.meter);
+        juce::MemoryOutputStream out;
+        KnobImageCache::encode (r.renderKnobState (ring), out);
+        return out.getMemoryBlock();
+    }
 };
 
 namespace olvex::test

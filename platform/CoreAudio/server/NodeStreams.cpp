@@ -17,6 +17,10 @@ namespace
 /** Where the timeline starts: a second in, so the quanta before the first cycle have times too. */
 constexpr int64_t kTimelineOrigin = detail::kTicksPerSecond;
 
+/** A leap of the driver's position beyond this many cycles is a restart of its clock, not cycles
+    the host missed. */
+constexpr uint64_t kLongestMiss = 64;
+
 /** How far a source node reads behind the cycle's writers: a quantum, so that a client's tap that
     runs late into the next cycle still hands its audio over before it is read. Up to quanta of
     4096 frames (PipeWire's default largest is 2048): the plug-in's rings hold 16384 frames, and
@@ -40,12 +44,25 @@ bool GraphTime::cycle (const spa_io_position* p, Cycle& out) noexcept
         out = last; // another stream of the same cycle
         return true;
     }
-    // Each cycle the host's nodes run in goes on from where the last one ended: a cycle of the
-    // driver that none of them ran in (a driver that woke late, or this thread late for it) is
-    // not on the plug-in's timeline, so no stretch of it is left unwritten for a reader to find.
-    if (running && (clock.id != driver || t != tpf || clock.position < position))
-        rebaseCount.fetch_add (1, std::memory_order_relaxed); // another driver or rate, or a position that ran back
-    const int64_t start = running ? last.start + last.duration : kTimelineOrigin;
+    // The timeline moves with the driver's position: a cycle of the driver that none of the host's
+    // nodes ran in (a driver that woke late, or this thread late for it) keeps its stretch, which
+    // nobody writes and readers find silent, so the delay of every path through the host stays
+    // what it was. Another driver or rate, or a position that ran back or leapt, goes on from
+    // where the last cycle ended.
+    int64_t start = kTimelineOrigin;
+    if (running)
+    {
+        start = last.start + last.duration;
+        const uint64_t expected = (uint64_t) (last.duration / tpf);
+        if (clock.id != driver || t != tpf || clock.position < position + expected
+            || clock.position - position - expected > kLongestMiss * (uint64_t) clock.duration)
+            rebaseCount.fetch_add (1, std::memory_order_relaxed);
+        else if (clock.position > position + expected)
+        {
+            start = last.start + (int64_t) (clock.position - position) * t;
+            missedCount.fetch_add (std::max<uint64_t> (1, (clock.position - position - expected) / clock.duration), std::memory_order_relaxed);
+        }
+    }
     driver = clock.id;
     tpf = t;
     running = true;
@@ -59,7 +76,8 @@ bool GraphTime::cycle (const spa_io_position* p, Cycle& out) noexcept
 GraphTime::Counts GraphTime::counts() const noexcept
 {
     return { cycleCount.load (std::memory_order_relaxed), rebaseCount.load (std::memory_order_relaxed),
-             outOfStep.load (std::memory_order_relaxed), realigned.load (std::memory_order_relaxed) };
+             outOfStep.load (std::memory_order_relaxed), realigned.load (std::memory_order_relaxed),
+             missedCount.load (std::memory_order_relaxed) };
 }
 
 //==============================================================================
@@ -187,8 +205,9 @@ NodeStream::Placement NodeStream::place (int64_t due, UInt32 frames, int64_t mar
 {
     Placement p { due, 0 };
     const int64_t tolerance = exactRate ? 0 : std::max<int64_t> (8, frames / 8);
+    const bool writer = role != Role::source;
     if (fresh.exchange (false, std::memory_order_relaxed))
-        lag = 0;
+        lag = 0, behindSince = INT64_MIN;
     else if (next != due)
     {
         // A converting adapter hands over a frame more or less now and then: blocks go on within
@@ -201,10 +220,19 @@ NodeStream::Placement NodeStream::place (int64_t due, UInt32 frames, int64_t mar
         // readers' margin (a jitter's width inside it), one ahead skips what it handed over
         // already (the plug-in adds a client's writes of one time), a reader goes on at the
         // cycle's time.
+        // A writer behind goes on from its last block only within one cycle of falling behind: a
+        // client late into this cycle hands the last cycle's audio over now, and catches up with
+        // a second block in it. Still behind in a later cycle, that cycle's audio was lost (the
+        // graph never handed it over): the writer goes on at the cycle's time, so the path keeps
+        // its delay instead of running a quantum short from then on.
         const int64_t off = next - due;
-        const bool writer = role != Role::source;
-        if (writer ? (off >= -margin && off <= tolerance) : (off < 0 && off >= -tolerance))
+        const bool stillBehind = writer && off < -tolerance && behindSince != INT64_MIN && behindSince != cycleStart;
+        if (writer ? (off >= -margin && off <= tolerance && ! stillBehind) : (off < 0 && off >= -tolerance))
+        {
             p.start = next;
+            if (writer && off < -tolerance && behindSince == INT64_MIN)
+                behindSince = cycleStart;
+        }
         else
         {
             time.noteRealigned();
@@ -213,10 +241,13 @@ NodeStream::Placement NodeStream::place (int64_t due, UInt32 frames, int64_t mar
                 p.skip = (UInt32) std::min<int64_t> (frames, off);
                 p.start = due + p.skip;
             }
-            else if (writer)
+            else if (writer && ! stillBehind)
                 p.start = due - margin + tolerance;
+            behindSince = INT64_MIN;
         }
     }
+    else
+        behindSince = INT64_MIN;
     // A callback out of step: its block's distance from the cycle's time changed (it ran late, or
     // twice in a cycle), beyond a conversion's jitter.
     const int64_t off = p.start - (int64_t) p.skip - due;

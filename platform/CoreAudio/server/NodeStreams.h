@@ -26,9 +26,11 @@ namespace casim::server
 inline constexpr const char* kNodeGroup = "olvex-audio-server";
 
 /** The graph's cycles as one timeline: every stream of a graph cycle finds the same start (a new
-    position of the driver is a new cycle), and each cycle the host's nodes run in goes on from
-    where the last one ended, so a missed or doubled callback, or a cycle of the driver no node of
-    the host ran in, leaves no gap. Only PipeWire's data thread uses it, but for the counters. */
+    position of the driver is a new cycle), and the timeline moves with the driver's position, so
+    a cycle of the driver that no node of the host ran in keeps its place (its stretch is left
+    unwritten, which the plug-in reads as silence) and every path through the host keeps its delay.
+    A new driver or rate, a position that runs back or leaps goes on from where the last cycle
+    ended. Only PipeWire's data thread uses it, but for the counters. */
 class GraphTime
 {
 public:
@@ -52,6 +54,7 @@ public:
     struct Counts
     {
         uint64_t cycles = 0, rebases = 0, outOfStep = 0, realigned = 0;
+        uint64_t missed = 0; // cycles of the driver that no node of the host ran in
     };
     Counts counts() const noexcept;
 
@@ -61,7 +64,7 @@ private:
     int64_t tpf = 0;
     Cycle last {};
     bool running = false;
-    std::atomic<uint64_t> cycleCount { 0 }, rebaseCount { 0 }, outOfStep { 0 }, realigned { 0 };
+    std::atomic<uint64_t> cycleCount { 0 }, rebaseCount { 0 }, outOfStep { 0 }, realigned { 0 }, missedCount { 0 };
 };
 
 /** Told when the graph changed in a way that may need a sync (any thread). */
@@ -163,6 +166,7 @@ private:
     int64_t lag = 0;                // its latest block's distance from its cycle's time
     int64_t cycleStart = INT64_MIN; // the graph cycle of its latest call
     int64_t cycleFrames = 0;        // frames it handled in that cycle
+    int64_t behindSince = INT64_MIN; // the cycle in which a writer fell behind its cycle's time
 };
 
 } // namespace casim::server

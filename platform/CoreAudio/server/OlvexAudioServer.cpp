@@ -109,9 +109,18 @@ int main (int argc, char** argv)
             };
             AudioObjectAddPropertyListener (kAudioObjectSystemObject, &devices, listener, &publisher);
             std::fprintf (stderr, "olvex-audio-server: serving %s\n", bundle.c_str());
+            auto logged = publisher.graphCounts();
             while (! quitting.load() && publisher.connected()) // without its daemon it serves no one
             {
                 publisher.sync();
+                // A path through the host changes its delay only where the graph lost a cycle: the
+                // cycles the host missed and the streams' realignments are logged as they come.
+                const auto now = publisher.graphCounts();
+                if (now.missed != logged.missed || now.realigned != logged.realigned)
+                    std::fprintf (stderr, "olvex-audio-server: the graph lost cycles: %llu missed by the host, streams realigned %llu times (in all: %llu, %llu)\n",
+                                  (unsigned long long) (now.missed - logged.missed), (unsigned long long) (now.realigned - logged.realigned),
+                                  (unsigned long long) now.missed, (unsigned long long) now.realigned);
+                logged = now;
                 publisher.waitForWork (1000); // also how a signal is noticed
             }
             AudioObjectRemovePropertyListener (kAudioObjectSystemObject, &devices, listener, &publisher);
@@ -119,9 +128,10 @@ int main (int argc, char** argv)
             // left a gap or an overlap on the plug-in's timeline; a restart of the clock follows a
             // change of the graph's driver or rate.
             const auto counts = publisher.graphCounts();
-            std::fprintf (stderr, "olvex-audio-server: graph cycles %llu, callbacks out of step %llu, clock restarts %llu, realignments %llu\n",
-                          (unsigned long long) counts.cycles, (unsigned long long) counts.outOfStep, (unsigned long long) counts.rebases,
-                          (unsigned long long) counts.realigned);
+            std::fprintf (stderr,
+                          "olvex-audio-server: graph cycles %llu, cycles missed %llu, callbacks out of step %llu, clock restarts %llu, realignments %llu\n",
+                          (unsigned long long) counts.cycles, (unsigned long long) counts.missed, (unsigned long long) counts.outOfStep,
+                          (unsigned long long) counts.rebases, (unsigned long long) counts.realigned);
         }
     }
     casim::hostProcessLeaves();
