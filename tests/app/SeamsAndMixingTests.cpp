@@ -141,10 +141,14 @@ TEST_F (RunningProgram, NoSeamIsLeftToItsDoNothingDefault)
     app.systemRequestedQuit();
 
     // The installed interfaces whose defaults are objects of the interface's own type.
-    EXPECT_NE (typeid (IReplugPrompt::get()), typeid (IReplugPrompt));
-    EXPECT_NE (typeid (ILegacyMicFlash::get()), typeid (ILegacyMicFlash));
-    EXPECT_NE (typeid (IVoiceIsolationCheck::installed()), typeid (IVoiceIsolationCheck));
-    EXPECT_NE (typeid (*ISystemAudioOutputControl::make()), typeid (ISystemAudioOutputControl));
+    const auto& prompt = IReplugPrompt::get();
+    const auto& legacyFlash = ILegacyMicFlash::get();
+    const auto& voiceIsolation = IVoiceIsolationCheck::installed();
+    EXPECT_NE (typeid (prompt), typeid (IReplugPrompt));
+    EXPECT_NE (typeid (legacyFlash), typeid (ILegacyMicFlash));
+    EXPECT_NE (typeid (voiceIsolation), typeid (IVoiceIsolationCheck));
+    const auto outputControl = ISystemAudioOutputControl::make();
+    EXPECT_NE (typeid (*outputControl), typeid (ISystemAudioOutputControl));
 
     std::set<std::string> unexpected;
     for (const auto& function : seams::DefaultMark::reachedSinceClear())
