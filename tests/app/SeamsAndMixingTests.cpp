@@ -160,6 +160,12 @@ TEST_F (RunningProgram, NoSeamIsLeftToItsDoNothingDefault)
     }
     for (const auto& function : unexpected)
         ADD_FAILURE() << "left to its do-nothing default: " << function;
+
+    // The check itself: a default that runs is listed.
+    IStudioCompanionAudio bare;
+    bare.getActiveOutputAppDisplayNames();
+    const auto reached = seams::DefaultMark::reachedSinceClear();
+    EXPECT_TRUE (std::any_of (reached.begin(), reached.end(), [] (auto& f) { return f.find ("IStudioCompanionAudio::getActiveOutputAppDisplayNames") != std::string::npos; }));
 }
 
 //==============================================================================
@@ -170,6 +176,11 @@ struct MixingFamily
     const char* name;
     HardwareType type;
 };
+
+void PrintTo (const MixingFamily& family, std::ostream* os)
+{
+    *os << family.name;
+}
 
 class MixingOnEachFamily : public RunningProgram, public ::testing::WithParamInterface<MixingFamily>
 {
@@ -214,8 +225,9 @@ TEST_P (MixingOnEachFamily, EnablingMixingShowsTheStripsAtOnceAndTheMixerProfile
     m.getButtonBar()->getStandAloneMixer().getButton().triggerClick();
     test::flushMessages();
     ASSERT_TRUE (host->isVisible());
+    EXPECT_TRUE (page.isVisible());
     for (auto& strip : page.getStrips())
-        EXPECT_TRUE (strip->isShowing());
+        EXPECT_TRUE (strip->isVisible() && page.getLocalBounds().intersects (page.getLocalArea (strip.get(), strip->getLocalBounds())));
     test::saveSnapshot (test::renderComponent (m, 1400, 750), juce::String ("app_mixing_strips_") + family.name);
 }
 
@@ -233,7 +245,8 @@ TEST_F (RunningProgram, TheStudioCompanionListsThePlayingApplicationsAndRoutesTh
     KnobActivityTestAccess::reset();
     MacAppBundleIDNameMap::getInstance().add ("com.example.player", "Player");
     auto relay = std::make_shared<sim::SimStudioRelay>();
-    bus.plug (std::make_shared<sim::SimStudioCompanion> (relay));
+    // Wired serials are digits (the connection manager opens no other).
+    bus.plug (std::make_shared<sim::SimStudioCompanion> (relay, "0000000000061"));
     auto& m = start();
     auto& registry = *m.getDeviceRegistry();
     ASSERT_TRUE (stepUntil ([&] { return registry.getCompanionDeviceCount() == 1; })) << registry.getConnectedDeviceSummary();
