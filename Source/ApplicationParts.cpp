@@ -28,6 +28,7 @@
 #include "systemaudio/MacMicPermissionsDialog.h"
 #include "systemaudio/MacMicSerialNumberAndDeviceNameProvider.h"
 #include "systemaudio/OlvexDriverEventManager.h"
+#include "systemaudio/StudioCompanionSystemAudio.h"
 #include "systemaudio/SystemAudioControl.h"
 #include "systemaudio/ThesyconASIOHeadsetLinkManagement.h"
 #include "systemaudio/ThesyconASIOMicLinkManagement.h"
@@ -116,6 +117,11 @@ AudioDriverServices ApplicationParts::createAudioDriverServices (const DeviceNam
     services.studioLinks = std::move (studio);
     services.headsetLinks = std::move (headset);
     return services;
+}
+
+std::shared_ptr<IStudioCompanionAudio> ApplicationParts::getStudioCompanionAudio()
+{
+    return std::make_shared<systemaudio::StudioCompanionSystemAudio>();
 }
 
 MixingServices ApplicationParts::createMixingServices (juce::Component& parent, std::shared_ptr<LinkMixingAndMonitorManagement>* linkMixing,

@@ -27,6 +27,9 @@ public:
     std::shared_ptr<IMicSerialNumberAndOSDeviceNameProvider> createMicOSDeviceNameProvider() override;
     std::shared_ptr<IHeadsetSerialNumberAndOSDeviceNameProvider> createHeadsetOSDeviceNameProvider() override;
     std::unique_ptr<WinUsbMultiDeviceConnectionManagement> createDeviceRegistry (const DeviceRegistryArguments& arguments) override;
+    /** The playing applications and the Mix Screen family's assignment table, for the Studio's
+        companion on a second computer. */
+    std::shared_ptr<IStudioCompanionAudio> getStudioCompanionAudio() override;
     /** The Mic's and the Studio's containers, testing their microphones through the hub's unit. */
     MicDevicePageContainers createMicDevicePageContainers (const MicDevicePageArguments& arguments) override;
     /** The Mic's and the Studio's headphone EQ pages, the headset's audio page (its recordings

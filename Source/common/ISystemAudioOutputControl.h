@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/SeamDefaults.h"
+
 #include "common/IAudioDeviceDiscovery.h"
 #include "common/IVolumeControl.h"
 
@@ -19,22 +21,23 @@ public:
         the device's own volume changes where the facade can follow them. */
     virtual IVolumeControl* initializeAudioOutputDeviceControl (IVolumeControl* uiCounterpart, const juce::String& displayName)
     {
+        OLVEX_SEAM_DEFAULT();
         juce::ignoreUnused (uiCounterpart, displayName);
         return nullptr;
     }
-    virtual void removeAudioOutputDeviceControl (const juce::String& displayName) { juce::ignoreUnused (displayName); }
+    virtual void removeAudioOutputDeviceControl (const juce::String& displayName) { OLVEX_SEAM_DEFAULT(); juce::ignoreUnused (displayName); }
 
     /** Display names of the output devices; empty without a device discovery. */
-    virtual std::vector<juce::String> getListOfRenderDevices() { return {}; }
+    virtual std::vector<juce::String> getListOfRenderDevices() { OLVEX_SEAM_DEFAULT(); return {}; }
     /** Empty without a device discovery or without a default output. */
-    virtual juce::String getDefaultRenderDeviceName() { return {}; }
+    virtual juce::String getDefaultRenderDeviceName() { OLVEX_SEAM_DEFAULT(); return {}; }
 
     /** Makes facades of the kind the program installed. */
     class Factory
     {
     public:
         virtual ~Factory() = default;
-        virtual std::unique_ptr<ISystemAudioOutputControl> make() { return std::make_unique<ISystemAudioOutputControl>(); }
+        virtual std::unique_ptr<ISystemAudioOutputControl> make() { OLVEX_SEAM_DEFAULT(); return std::make_unique<ISystemAudioOutputControl>(); }
     };
 
     /** A new facade from the installed factory (one that does nothing when none is installed). */

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/SeamDefaults.h"
+
 #include <JuceHeader.h>
 
 #include <utility>
@@ -15,12 +17,12 @@ public:
     virtual ~IStudioCompanionAudio() = default;
 
     /** Display names of the applications that are playing audio now. */
-    virtual std::vector<juce::String> getActiveOutputAppDisplayNames() { return {}; }
+    virtual std::vector<juce::String> getActiveOutputAppDisplayNames() { OLVEX_SEAM_DEFAULT(); return {}; }
 
     /** The application's entries of the assignment table, in table order: {device name,
         channel number}. */
-    virtual std::vector<std::pair<juce::String, int>> getAssignmentsFor (const juce::String&) { return {}; }
+    virtual std::vector<std::pair<juce::String, int>> getAssignmentsFor (const juce::String&) { OLVEX_SEAM_DEFAULT(); return {}; }
 
     /** Sends the application to a channel ("Link Out" .. "Link 4 Out") of a device ("studioUSB2"). */
-    virtual void setApplicationAudioOutputToThisOLVEXDevice (const juce::String&, const juce::String&, const juce::String&, bool) {}
+    virtual void setApplicationAudioOutputToThisOLVEXDevice (const juce::String&, const juce::String&, const juce::String&, bool) { OLVEX_SEAM_DEFAULT(); }
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/SeamDefaults.h"
+
 #include "headset/HeadsetParameterInterface.h"
 
 #include <JuceHeader.h>
@@ -13,12 +15,13 @@ public:
     virtual ~HearingProfileDialogs() = default;
 
     /** "New": the setup wizard for the headphones of the page's host (null: no device). */
-    virtual void startNewProfile (std::shared_ptr<HeadsetParameterInterface> host) { juce::ignoreUnused (host); }
+    virtual void startNewProfile (std::shared_ptr<HeadsetParameterInterface> host) { OLVEX_SEAM_DEFAULT(); juce::ignoreUnused (host); }
 
     /** "View": the saved profile file in the results window, read only. False when the file
         holds no thresholds (or nothing opened), so the page can say so itself. */
     virtual bool viewProfile (const juce::String& deviceName, const juce::String& fileName)
     {
+        OLVEX_SEAM_DEFAULT();
         juce::ignoreUnused (deviceName, fileName);
         return false;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/SeamDefaults.h"
+
 #include "common/HardwareType.h"
 #include "common/TreeHandlerBase.h"
 
@@ -18,6 +20,7 @@ public:
     /** A new model of that family holding its defaults, or null. */
     virtual std::shared_ptr<TreeHandlerBase> createMixerData (HardwareType type)
     {
+        OLVEX_SEAM_DEFAULT();
         juce::ignoreUnused (type);
         return nullptr;
     }

@@ -397,6 +397,29 @@ juce::String MultiDeviceProfilesComponent::getLastLoadedMixerProfile() const
     return {};
 }
 
+std::shared_ptr<juce::ValueTree> MultiDeviceProfilesComponent::getLoadedMixerProfile() const
+{
+    // The active row first: once the user switched back to a later row, the first loaded one is
+    // a profile no longer in use.
+    const auto& rows = mixerPanel->getRows();
+    for (const auto& row : rows)
+        if (row->isActive() && row->isLoaded())
+            return row->getProfileTree();
+    for (const auto& row : rows)
+        if (row->isLoaded())
+            return row->getProfileTree();
+    return nullptr;
+}
+
+void MultiDeviceProfilesComponent::setMixerPanelVisible (bool visible)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (mixerPanel->isVisible() == visible)
+        return;
+    mixerPanel->setVisible (visible);
+    resized();
+}
+
 void MultiDeviceProfilesComponent::savePendingProfileChanges()
 {
     JUCE_ASSERT_MESSAGE_THREAD

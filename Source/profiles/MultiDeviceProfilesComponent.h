@@ -95,6 +95,13 @@ public:
     juce::String getLastLoadedProfileForSN (const juce::String& serial) const;
     juce::String getLastLoadedMixerProfile() const;
 
+    /** The tree of the mixer profile in use: the active row's, else that of the first row whose
+        tree is loaded; null when no row has one. */
+    std::shared_ptr<juce::ValueTree> getLoadedMixerProfile() const;
+    /** Shows the mixer panel (while a device mixes) or hides it, and lays the list out again; its
+        rows' hotkeys follow its visibility. */
+    void setMixerPanelVisible (bool visible);
+
     void DeviceAdded (const juce::String& serial, const juce::String& displayName, HardwareType type);
     void DeviceRemoved (const juce::String& serial);
 

@@ -78,6 +78,8 @@ public:
                                 std::dynamic_pointer_cast<HeadsetNameHandler> (h.headset),
                                 std::dynamic_pointer_cast<MixNameHandler> (h.mix));
     }
+    void setMixerProfileListVisible (bool visible) override { list().setMixerPanelVisible (visible); }
+    std::shared_ptr<juce::ValueTree> getLoadedMixerProfile() override { return list().getLoadedMixerProfile(); }
 
 private:
     MultiDeviceProfilesComponent& list() { return container.getManagement().getProfilesComponent(); }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/SeamDefaults.h"
+
 #include <JuceHeader.h>
 #include "common/HardwareType.h"
 #include "common/IDefaultDeviceManagement.h"
@@ -38,5 +40,5 @@ public:
 
     /** The mixing device changed: stop every thread, then start the new family's when the user
         asked for the reset. Message thread. */
-    virtual void mixerClockSourceChanged (HardwareType type) { juce::ignoreUnused (type); }
+    virtual void mixerClockSourceChanged (HardwareType type) { OLVEX_SEAM_DEFAULT(); juce::ignoreUnused (type); }
 };

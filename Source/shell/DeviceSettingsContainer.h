@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/SeamDefaults.h"
+
 #include "shell/DeviceNameHandlers.h"
 #include "shell/MicComponentBase.h"
 
@@ -18,10 +20,10 @@ public:
     using MicComponentBase::MicComponentBase;
 
     /** The registry's device lookup, handed to the page (not owned). */
-    virtual void setUsbDeviceAccess (IWinUsbDeviceInterfaceProvider* access) { juce::ignoreUnused (access); }
+    virtual void setUsbDeviceAccess (IWinUsbDeviceInterfaceProvider* access) { OLVEX_SEAM_DEFAULT(); juce::ignoreUnused (access); }
     /** The page takes its own family's handler among the five. */
-    virtual void setNameHandlers (const DeviceNameHandlers& handlers) { juce::ignoreUnused (handlers); }
+    virtual void setNameHandlers (const DeviceNameHandlers& handlers) { OLVEX_SEAM_DEFAULT(); juce::ignoreUnused (handlers); }
     /** Appends a listener of the link channel changes the page makes (the Studio's page alone
         makes any); listeners stay for the page's life. */
-    virtual void addDriverProfileChangeListener (IMicStudioDriverProfileChangeListener* listener) { juce::ignoreUnused (listener); }
+    virtual void addDriverProfileChangeListener (IMicStudioDriverProfileChangeListener* listener) { OLVEX_SEAM_DEFAULT(); juce::ignoreUnused (listener); }
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/SeamDefaults.h"
+
 #include <JuceHeader.h>
 #include "common/DriverProfileChanges.h"
 #include "common/IHeadsetSerialNumberAndOSDeviceNameProvider.h"
@@ -23,16 +25,17 @@ public:
     /** Shows the page for the headset; false (nothing shown) when the registry has none. */
     virtual bool makeHeadsetAudioComponentVisible (const juce::String& serial)
     {
+        OLVEX_SEAM_DEFAULT();
         juce::ignoreUnused (serial);
         return false;
     }
     /** After the system woke: routes the test recording again and restarts the tick. */
-    virtual void resumeAfterAppResume() {}
+    virtual void resumeAfterAppResume() { OLVEX_SEAM_DEFAULT(); }
     /** Stops the page's tick (before the system sleeps). */
-    virtual void stopTick() {}
+    virtual void stopTick() { OLVEX_SEAM_DEFAULT(); }
     /** The connected headsets (by cable, then behind dongles): the page lets go of its headset
         when that is no longer listed. */
-    virtual void setListOfConnectedHeadsets (const std::vector<juce::String>& serials) { juce::ignoreUnused (serials); }
+    virtual void setListOfConnectedHeadsets (const std::vector<juce::String>& serials) { OLVEX_SEAM_DEFAULT(); juce::ignoreUnused (serials); }
 
     void dongleUsageEventOccurred (const juce::String& serial) override { juce::ignoreUnused (serial); }
 };
@@ -46,6 +49,7 @@ public:
     /** Shows the editor for the headset; false (nothing shown) when the registry has none. */
     virtual bool makeHeadsetComponentVisible (const juce::String& serial)
     {
+        OLVEX_SEAM_DEFAULT();
         juce::ignoreUnused (serial);
         return false;
     }
@@ -62,11 +66,12 @@ public:
         page's own. */
     virtual bool makeMicComponentVisible (const juce::String& pageId, const juce::String& serial)
     {
+        OLVEX_SEAM_DEFAULT();
         juce::ignoreUnused (pageId, serial);
         return false;
     }
     /** The family's connected serials: the page lets go of a device no longer listed. */
-    virtual void setListOfConnectedMics (const std::vector<juce::String>& serials) { juce::ignoreUnused (serials); }
+    virtual void setListOfConnectedMics (const std::vector<juce::String>& serials) { OLVEX_SEAM_DEFAULT(); juce::ignoreUnused (serials); }
 };
 
 /** What the headphone and headset page containers are built with. */

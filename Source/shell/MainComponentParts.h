@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/SeamDefaults.h"
+
 #include <JuceHeader.h>
 #include "common/DriverProfileChanges.h"
 #include "common/IHeadsetSerialNumberAndOSDeviceNameProvider.h"
@@ -70,35 +72,37 @@ public:
     virtual OlvexSidePanel& getPanel() = 0;
 
     /** The registry's first-hardware-check events, passed to the profile lists. */
-    virtual void firstHardwareCheckComplete() {}
-    virtual void resetFirstHardwareCheck() {}
+    virtual void firstHardwareCheckComplete() { OLVEX_SEAM_DEFAULT(); }
+    virtual void resetFirstHardwareCheck() { OLVEX_SEAM_DEFAULT(); }
     /** The next link of the hotkey command chain after `current` (null: the first). */
     virtual juce::ApplicationCommandTarget* getNextApplicationCommandTarget (juce::ApplicationCommandTarget* current)
     {
+        OLVEX_SEAM_DEFAULT();
         juce::ignoreUnused (current);
         return nullptr;
     }
     /** Writes the list of the profile loaded on each device. */
-    virtual void saveCurrentlyLoadedProfileList() {}
+    virtual void saveCurrentlyLoadedProfileList() { OLVEX_SEAM_DEFAULT(); }
     /** Writes every profile that has unsaved changes. */
-    virtual void savePendingProfileChanges() {}
+    virtual void savePendingProfileChanges() { OLVEX_SEAM_DEFAULT(); }
 
     /** The live profiles list, which the main component registers with the name handlers and
         the bar in their orders (by the listener interfaces it implements); null when none. */
-    virtual juce::Component* getProfilesComponent() { return nullptr; }
-    virtual void addDeviceProfileSelectionUpdateListener (IProfileSelectionUpdateListener* listener) { juce::ignoreUnused (listener); }
-    virtual void addMixerProfileSelectionUpdateListener (IProfileSelectionUpdateListener* listener) { juce::ignoreUnused (listener); }
+    virtual juce::Component* getProfilesComponent() { OLVEX_SEAM_DEFAULT(); return nullptr; }
+    virtual void addDeviceProfileSelectionUpdateListener (IProfileSelectionUpdateListener* listener) { OLVEX_SEAM_DEFAULT(); juce::ignoreUnused (listener); }
+    virtual void addMixerProfileSelectionUpdateListener (IProfileSelectionUpdateListener* listener) { OLVEX_SEAM_DEFAULT(); juce::ignoreUnused (listener); }
     /** The registry's access objects of the Mic, Studio and Headset (any may be null). */
     virtual void setUsbAccess (IMicrophoneUSBAccess* mic, IStudioIntParameterAccess* studio, IHeadsetIntParameterAccess* headset)
     {
+        OLVEX_SEAM_DEFAULT();
         juce::ignoreUnused (mic, studio, headset);
     }
     /** The Mic, Studio, Headset and Mix handlers (not the Mix Screen's). */
-    virtual void setNameHandlers (const DeviceNameHandlers& handlers) { juce::ignoreUnused (handlers); }
+    virtual void setNameHandlers (const DeviceNameHandlers& handlers) { OLVEX_SEAM_DEFAULT(); juce::ignoreUnused (handlers); }
     /** The mixer's profile list: shown while a device mixes. */
-    virtual void setMixerProfileListVisible (bool visible) { juce::ignoreUnused (visible); }
+    virtual void setMixerProfileListVisible (bool visible) { OLVEX_SEAM_DEFAULT(); juce::ignoreUnused (visible); }
     /** The tree of the mixer profile marked loaded; null when none. */
-    virtual std::shared_ptr<juce::ValueTree> getLoadedMixerProfile() { return nullptr; }
+    virtual std::shared_ptr<juce::ValueTree> getLoadedMixerProfile() { OLVEX_SEAM_DEFAULT(); return nullptr; }
 };
 
 /** One object's listeners of the registry's device lists (any may be null). */
@@ -191,10 +195,10 @@ class IDisplaySettingsPage
 public:
     virtual ~IDisplaySettingsPage() = default;
     /** The splash has closed for the first time: the renderers may send. */
-    virtual void startUpComplete() {}
+    virtual void startUpComplete() { OLVEX_SEAM_DEFAULT(); }
     /** After the application resumed: every Mix's renderer, then the Mix Screen's, wakes its
         display, sends its whole picture and pushes again. */
-    virtual void restartRenderers() {}
+    virtual void restartRenderers() { OLVEX_SEAM_DEFAULT(); }
 };
 
 /** The Studio's two-computer link coordinator as the main component wires it: the link of the
@@ -204,9 +208,9 @@ class IStudioLinkCoordinatorWiring
 {
 public:
     virtual ~IStudioLinkCoordinatorWiring() = default;
-    virtual void setDeviceLink (IStudioDeviceLinkCoordination* link) { juce::ignoreUnused (link); }
-    virtual IStudioDeviceLinkCoordination* getDeviceLink() const { return nullptr; }
-    virtual LinkCoordinationListener* getLinkCoordinationListener() { return nullptr; }
+    virtual void setDeviceLink (IStudioDeviceLinkCoordination* link) { OLVEX_SEAM_DEFAULT(); juce::ignoreUnused (link); }
+    virtual IStudioDeviceLinkCoordination* getDeviceLink() const { OLVEX_SEAM_DEFAULT(); return nullptr; }
+    virtual LinkCoordinationListener* getLinkCoordinationListener() { OLVEX_SEAM_DEFAULT(); return nullptr; }
 };
 
 /** What the floors above the shell build for the main component: the device names, the hotkeys
@@ -220,11 +224,12 @@ public:
     virtual ~IMainComponentParts() = default;
 
     /** The five name handlers, each with its names file read. */
-    virtual DeviceNameHandlers createNameHandlers() { return {}; }
+    virtual DeviceNameHandlers createNameHandlers() { OLVEX_SEAM_DEFAULT(); return {}; }
 
     /** The hotkey manager; it tells `listener` when the hotkey table changed. */
     virtual std::unique_ptr<IHotkeyAssignments> createHotkeyAssignmentManager (IHotkeyAssignmentUIListener& listener)
     {
+        OLVEX_SEAM_DEFAULT();
         juce::ignoreUnused (listener);
         return nullptr;
     }
@@ -235,6 +240,7 @@ public:
                                                                    IApplicationCommandRegisterAndRemove* commands,
                                                                    IProfilePageNavigationListener* navigation)
     {
+        OLVEX_SEAM_DEFAULT();
         juce::ignoreUnused (lookAndFeel, commands, navigation);
         return nullptr;
     }
@@ -242,19 +248,21 @@ public:
     /** The hotkey editor of the application settings page. */
     virtual SystemSettingsViewedComponent::KeyMappingEditorFactory& getKeyMappingEditorFactory()
     {
+        OLVEX_SEAM_DEFAULT();
         return SystemSettingsViewedComponent::defaultKeyMappingEditorFactory();
     }
 
-    virtual std::shared_ptr<IMicSerialNumberAndOSDeviceNameProvider> createMicOSDeviceNameProvider() { return nullptr; }
-    virtual std::shared_ptr<IHeadsetSerialNumberAndOSDeviceNameProvider> createHeadsetOSDeviceNameProvider() { return nullptr; }
+    virtual std::shared_ptr<IMicSerialNumberAndOSDeviceNameProvider> createMicOSDeviceNameProvider() { OLVEX_SEAM_DEFAULT(); return nullptr; }
+    virtual std::shared_ptr<IHeadsetSerialNumberAndOSDeviceNameProvider> createHeadsetOSDeviceNameProvider() { OLVEX_SEAM_DEFAULT(); return nullptr; }
 
     /** What the Studio's companion on a second computer plays through (null: nothing). */
-    virtual std::shared_ptr<IStudioCompanionAudio> getStudioCompanionAudio() { return nullptr; }
+    virtual std::shared_ptr<IStudioCompanionAudio> getStudioCompanionAudio() { OLVEX_SEAM_DEFAULT(); return nullptr; }
 
     /** The driver layer's record and links; the Mic's and the Studio's links take their family's
         names from `names`. Nothing by default. */
     virtual AudioDriverServices createAudioDriverServices (const DeviceNameHandlers& names)
     {
+        OLVEX_SEAM_DEFAULT();
         juce::ignoreUnused (names);
         return {};
     }
@@ -264,12 +272,14 @@ public:
     virtual MixingServices createMixingServices (juce::Component& parent, std::shared_ptr<LinkMixingAndMonitorManagement>* linkMixing,
                                                  std::shared_ptr<ThesyconDllAndDeviceHandleManagement> deviceHandles)
     {
+        OLVEX_SEAM_DEFAULT();
         juce::ignoreUnused (parent, linkMixing, deviceHandles);
         return {};
     }
     /** The Mic's, the Studio's and the Headset's settings pages. None by default. */
     virtual DeviceSettingsPages createDeviceSettingsPages (const DeviceSettingsPageArguments& arguments)
     {
+        OLVEX_SEAM_DEFAULT();
         juce::ignoreUnused (arguments);
         return {};
     }
@@ -278,6 +288,7 @@ public:
         default. */
     virtual MicDevicePageContainers createMicDevicePageContainers (const MicDevicePageArguments& arguments)
     {
+        OLVEX_SEAM_DEFAULT();
         juce::ignoreUnused (arguments);
         return {};
     }
@@ -286,19 +297,21 @@ public:
         none by default. */
     virtual HeadphonePageContainers createHeadphonePageContainers (const HeadphonePageArguments& arguments)
     {
+        OLVEX_SEAM_DEFAULT();
         juce::ignoreUnused (arguments);
         return {};
     }
 
     /** The one dimmer of the Mix Screen's display and button lights, shared by the mixer page and
         the display settings page; none by default. */
-    virtual std::shared_ptr<IButtonBrightnessDimmer> createScreenDimmer() { return nullptr; }
+    virtual std::shared_ptr<IButtonBrightnessDimmer> createScreenDimmer() { OLVEX_SEAM_DEFAULT(); return nullptr; }
 
     /** The display settings page on that dimmer (a MIXComponentBase that is also an
         IDisplaySettingsPage and the Mix and Mix Screen name and selection listeners); none by
         default. */
     virtual std::shared_ptr<MIXComponentBase> createDisplaySettingsPage (CustomLookAndFeel* lookAndFeel, std::shared_ptr<IButtonBrightnessDimmer> dimmer)
     {
+        OLVEX_SEAM_DEFAULT();
         juce::ignoreUnused (lookAndFeel, dimmer);
         return nullptr;
     }
@@ -309,6 +322,7 @@ public:
                                                                      std::shared_ptr<ThesyconDllAndDeviceHandleManagement> deviceHandles,
                                                                      std::shared_ptr<IMixNameHandler> names)
     {
+        OLVEX_SEAM_DEFAULT();
         juce::ignoreUnused (lookAndFeel, deviceHandles, names);
         return nullptr;
     }
@@ -317,21 +331,24 @@ public:
         the Mix and Mix Screen name listeners and a profile listener); none by default. */
     virtual std::shared_ptr<MIXComponentBase> createMixerContainer (const MixerContainerArguments& arguments)
     {
+        OLVEX_SEAM_DEFAULT();
         juce::ignoreUnused (arguments);
         return nullptr;
     }
 
     /** The Studio's two-computer link coordinator (the mixer pages' floor); none by default. */
-    virtual std::unique_ptr<IStudioLinkCoordinatorWiring> createStudioTwoPCLinkCoordinator() { return nullptr; }
+    virtual std::unique_ptr<IStudioLinkCoordinatorWiring> createStudioTwoPCLinkCoordinator() { OLVEX_SEAM_DEFAULT(); return nullptr; }
     /** The Mic's, the Studio's and the Headset's mixer page hosts (none by default). */
     virtual DeviceMixerHosts createDeviceMixerHosts (const DeviceMixerHostArguments& arguments)
     {
+        OLVEX_SEAM_DEFAULT();
         juce::ignoreUnused (arguments);
         return {};
     }
     /** The body of the enable-mixing window; the shell's own plain one by default. */
     virtual std::unique_ptr<juce::Component> createEnableMixerDialog (CustomLookAndFeel* lookAndFeel, EnableMixingDialogContent::Listener& listener)
     {
+        OLVEX_SEAM_DEFAULT();
         juce::ignoreUnused (lookAndFeel);
         return std::make_unique<EnableMixingDialogContent> (listener);
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/SeamDefaults.h"
+
 // What the main component reads of and sets on the mixing-device manager besides the mixing state
 // (MixingStateInterfaces.h): its listener, its first-check hooks and flags, and the missing-device
 // dialog. Every default does nothing; message thread.
@@ -14,12 +16,12 @@ class IMixingDeviceListener
 {
 public:
     virtual ~IMixingDeviceListener() = default;
-    virtual void mixerClockSourceDeviceUpdated() {}
+    virtual void mixerClockSourceDeviceUpdated() { OLVEX_SEAM_DEFAULT(); }
     /** Declared for the listeners; the manager never sends it. */
-    virtual void mixingAboutToBeSuspendedForHW (HardwareType) {}
-    virtual void mixerDeviceRemoved() {}
-    virtual void mixerDeviceReconnected() {}
-    virtual void proceedWithoutMixing() {}
+    virtual void mixingAboutToBeSuspendedForHW (HardwareType) { OLVEX_SEAM_DEFAULT(); }
+    virtual void mixerDeviceRemoved() { OLVEX_SEAM_DEFAULT(); }
+    virtual void mixerDeviceReconnected() { OLVEX_SEAM_DEFAULT(); }
+    virtual void proceedWithoutMixing() { OLVEX_SEAM_DEFAULT(); }
 };
 
 /** While it answers true (an update waits for devices to leave, a firmware update runs), the
@@ -28,7 +30,7 @@ class IMixingPostponement
 {
 public:
     virtual ~IMixingPostponement() = default;
-    virtual bool shouldPostponeMixing() { return false; }
+    virtual bool shouldPostponeMixing() { OLVEX_SEAM_DEFAULT(); return false; }
 };
 
 /** The manager as the main component drives it. */
@@ -36,20 +38,20 @@ class IMixingDeviceManagement
 {
 public:
     virtual ~IMixingDeviceManagement() = default;
-    virtual void addMixingListener (IMixingDeviceListener*) {}
-    virtual void removeMixingListener (IMixingDeviceListener*) {}
-    virtual void setMixingPostponement (IMixingPostponement*) {}
+    virtual void addMixingListener (IMixingDeviceListener*) { OLVEX_SEAM_DEFAULT(); }
+    virtual void removeMixingListener (IMixingDeviceListener*) { OLVEX_SEAM_DEFAULT(); }
+    virtual void setMixingPostponement (IMixingPostponement*) { OLVEX_SEAM_DEFAULT(); }
     /** The registry, once it exists. */
-    virtual void setMixingDeviceInterfaceProvider (IWinUsbDeviceInterfaceProvider*) {}
-    virtual void mixingFirstHardwareCheckComplete() {}
-    virtual void mixingResetFirstHardwareCheck() {}
-    virtual bool isMixingFirstHardwareCheckDone() { return false; }
+    virtual void setMixingDeviceInterfaceProvider (IWinUsbDeviceInterfaceProvider*) { OLVEX_SEAM_DEFAULT(); }
+    virtual void mixingFirstHardwareCheckComplete() { OLVEX_SEAM_DEFAULT(); }
+    virtual void mixingResetFirstHardwareCheck() { OLVEX_SEAM_DEFAULT(); }
+    virtual bool isMixingFirstHardwareCheckDone() { OLVEX_SEAM_DEFAULT(); return false; }
     /** Set on system sleep, cleared on wake: ticks do nothing and no dialog shows meanwhile. */
-    virtual void setSuspended (bool) {}
+    virtual void setSuspended (bool) { OLVEX_SEAM_DEFAULT(); }
     /** Set whenever the mixer control was dropped or replaced; reading clears it. */
-    virtual bool takeMixerChangedForUI() { return false; }
+    virtual bool takeMixerChangedForUI() { OLVEX_SEAM_DEFAULT(); return false; }
     /** Driver-mode changes are still pending. */
-    virtual bool hasPendingDriverActions() { return false; }
+    virtual bool hasPendingDriverActions() { OLVEX_SEAM_DEFAULT(); return false; }
     /** Closes the missing-device dialog without a report (before the application quits). */
-    virtual void closeMissingDeviceDialog() {}
+    virtual void closeMissingDeviceDialog() { OLVEX_SEAM_DEFAULT(); }
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/SeamDefaults.h"
+
 #include <JuceHeader.h>
 #include "common/HardwareType.h"
 
@@ -86,7 +88,7 @@ class IHideHeadsetMixingListener
 {
 public:
     virtual ~IHideHeadsetMixingListener() = default;
-    virtual void hideHeadsetMixing() {}
+    virtual void hideHeadsetMixing() { OLVEX_SEAM_DEFAULT(); }
 };
 
 /** Told about changes of a Studio's link channel mode made on its settings page (one channel
@@ -95,6 +97,6 @@ class IMicStudioDriverProfileChangeListener
 {
 public:
     virtual ~IMicStudioDriverProfileChangeListener() = default;
-    virtual void studioLinkChannelCountChanged() {}
-    virtual void studioLinkChannelCountChangeIncoming() {}
+    virtual void studioLinkChannelCountChanged() { OLVEX_SEAM_DEFAULT(); }
+    virtual void studioLinkChannelCountChangeIncoming() { OLVEX_SEAM_DEFAULT(); }
 };

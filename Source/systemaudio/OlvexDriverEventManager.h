@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/SeamDefaults.h"
+
 // The application's end of the link to the plug-in: finds its control device by UID, sends it the
 // mixer mode, keeps the system default output on the mode's System device (and gives the user's own
 // device back when mixing is off), and follows audio-server restarts, device-list and default-output
@@ -18,7 +20,7 @@ class IVoiceIsolationCheck
 {
 public:
     virtual ~IVoiceIsolationCheck() = default;
-    virtual void checkVoiceIsolation() {}
+    virtual void checkVoiceIsolation() { OLVEX_SEAM_DEFAULT(); }
 
     /** The installed check; one that does nothing when none is. */
     static IVoiceIsolationCheck& installed();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/SeamDefaults.h"
+
 #include <JuceHeader.h>
 
 /** Flashes a Mic that arrived with its legacy HID firmware. The flashing code sits above the
@@ -10,7 +12,7 @@ public:
     virtual ~ILegacyMicFlash() = default;
 
     /** Message thread: the arrival met a legacy HID Mic with this serial in its path. */
-    virtual void flashOnArrival (const juce::String& serial) { juce::ignoreUnused (serial); }
+    virtual void flashOnArrival (const juce::String& serial) { OLVEX_SEAM_DEFAULT(); juce::ignoreUnused (serial); }
 
     /** The installed one; one that does nothing when none is. */
     static ILegacyMicFlash& get();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/SeamDefaults.h"
+
 #include <JuceHeader.h>
 
 /** Shows the "isn't responding" prompt of a device whose connection recovery gave up. The
@@ -10,7 +12,7 @@ public:
     virtual ~IReplugPrompt() = default;
 
     /** Message thread. promptName is the device's name as the user knows it. */
-    virtual void showReplugPrompt (const juce::String& promptName) { juce::ignoreUnused (promptName); }
+    virtual void showReplugPrompt (const juce::String& promptName) { OLVEX_SEAM_DEFAULT(); juce::ignoreUnused (promptName); }
 
     /** The installed prompt; one that shows nothing when none is. */
     static IReplugPrompt& get();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/SeamDefaults.h"
+
 #include <JuceHeader.h>
 #include "common/HardwareType.h"
 #include "common/VirtualDeviceMode.h"
@@ -20,28 +22,28 @@ public:
     virtual ~IRegistryFirmwareCollaborator() = default;
 
     /** Recompute the batch of devices that need firmware and open, refresh or close its dialog. */
-    virtual void firmwareConfirmationNeeded() {}
+    virtual void firmwareConfirmationNeeded() { OLVEX_SEAM_DEFAULT(); }
 
     /** Report a device's firmware state to the log and to the batch dialog's row; family is the
         family word ("Mic", "Mix Screen", ...), detail may be empty. */
     virtual void pushFirmwareDeviceStatus (const juce::String& serial, const juce::String& family,
-                                           FirmwareDeviceUiState state, const juce::String& detail) {}
+                                           FirmwareDeviceUiState state, const juce::String& detail) { OLVEX_SEAM_DEFAULT(); }
 
     /** Start the next queued flash unless one runs. */
-    virtual void advanceFirmwareFlashQueue() {}
+    virtual void advanceFirmwareFlashQueue() { OLVEX_SEAM_DEFAULT(); }
 
     /** A device came back from its flash on another build than the one expected. */
     virtual void handleFailedFlashReEnumeration (const juce::String& serial, std::shared_ptr<OlvexUsbDevice> device,
-                                                 const juce::String& family, int build, int expectedBuild) {}
+                                                 const juce::String& family, int build, int expectedBuild) { OLVEX_SEAM_DEFAULT(); }
 
     /** Flash a Mix or Mix Screen that arrived in firmware-flash mode. */
-    virtual void updateFlashModeFirmware (std::shared_ptr<IDeviceFirmwareUpdate> device) {}
+    virtual void updateFlashModeFirmware (std::shared_ptr<IDeviceFirmwareUpdate> device) { OLVEX_SEAM_DEFAULT(); }
 
     /** Whether the batch dialog is open (the gate's watchdog counts it as activity). */
-    virtual bool isFirmwareDialogOpen() { return false; }
+    virtual bool isFirmwareDialogOpen() { OLVEX_SEAM_DEFAULT(); return false; }
 
     /** Close an accepted batch dialog once every update of its batch has settled. */
-    virtual void closeFirmwareDialogIfBatchSettled() {}
+    virtual void closeFirmwareDialogIfBatchSettled() { OLVEX_SEAM_DEFAULT(); }
 };
 
 /** What the device registry asks of, and tells, the system-audio layer. The registry takes one at
@@ -53,11 +55,11 @@ public:
     virtual ~IRegistrySystemAudioCollaborator() = default;
 
     /** Whether the Studio of that serial is set to one-channel stereo mode. */
-    virtual bool isMicStudioSetToOneChannelStereoMode (const juce::String& serial) { return false; }
+    virtual bool isMicStudioSetToOneChannelStereoMode (const juce::String& serial) { OLVEX_SEAM_DEFAULT(); return false; }
 
     /** A device left; takes the mixer out of it when it was the current mixing device. */
-    virtual void deviceDeparted (const juce::String& serial, HardwareType type) {}
+    virtual void deviceDeparted (const juce::String& serial, HardwareType type) { OLVEX_SEAM_DEFAULT(); }
 
     /** Switch the plug-in's virtual devices to a mode. */
-    virtual void setVirtualDeviceMode (VirtualDeviceMode mode) {}
+    virtual void setVirtualDeviceMode (VirtualDeviceMode mode) { OLVEX_SEAM_DEFAULT(); }
 };

@@ -326,6 +326,63 @@ TEST_F (SidePanel, PendingChangesOfEveryPanelAreWrittenAtOnce)
     EXPECT_FALSE (fileOf (*panelFor (mixSerial), untouched).exists()) << "a row without changes is not written";
 }
 
+TEST_F (SidePanel, TheMixerProfileInUseIsTheActiveRowsAndThePanelShowsOnlyWhileAsked)
+{
+    // Mixer profiles loaded only once made active (files already migrated).
+    mixerFolder().createDirectory();
+    for (const auto* name : { "A", "B" })
+        mixerFolder().getChildFile (juce::String (name) + ".olvexMixer")
+            .replaceWithText (juce::String ("<DSPData snapshotMigrated=\"1\"><mixerTree mixerCount=\"") + (name[0] == 'A' ? "2" : "5")
+                              + "\"/></DSPData>");
+    list = std::make_unique<MultiDeviceProfilesComponent> (&lnf, &hotkeys);
+    list->setSize (200, 700);
+    auto& mixer = list->getMixerPanel();
+    const auto row = [&] (const juce::String& name) {
+        for (const auto& r : mixer.getRows())
+            if (r->getProfileName() == name)
+                return r;
+        return std::shared_ptr<DeviceProfile>();
+    };
+    ASSERT_NE (row ("A"), nullptr);
+    ASSERT_NE (row ("B"), nullptr);
+    ASSERT_FALSE (row ("A")->isLoaded());
+
+    // The active row's tree; after a switch back to a later row still that one, not the first
+    // row that was ever loaded.
+    row ("B")->setActive (true);
+    EXPECT_EQ (list->getLoadedMixerProfile(), row ("B")->getProfileTree());
+    row ("A")->setActive (true);
+    EXPECT_EQ (list->getLoadedMixerProfile(), row ("A")->getProfileTree());
+    row ("B")->setActive (true);
+    ASSERT_TRUE (row ("A")->isLoaded());
+    EXPECT_EQ (list->getLoadedMixerProfile(), row ("B")->getProfileTree());
+    EXPECT_EQ ((int) list->getLoadedMixerProfile()->getChildWithName ("mixerTree")["mixerCount"], 5);
+    // With no row active, the first loaded one.
+    row ("B")->setActive (false);
+    EXPECT_EQ (list->getLoadedMixerProfile(), row ("A")->getProfileTree());
+
+    // Hidden and shown again, laid out at once, its hotkeys following.
+    const int rowsHeight = mixer.getHeight();
+    ASSERT_GT (rowsHeight, 0);
+    const auto commands = [&] (const char* sign) {
+        std::vector<juce::String> expected;
+        for (const auto& r : mixer.getRows())
+            expected.push_back (sign + juce::String (r->getCommandId()));
+        return expected;
+    };
+    hotkeys.log.clear();
+    list->setMixerPanelVisible (false);
+    EXPECT_FALSE (mixer.isVisible());
+    EXPECT_EQ (list->getNextApplicationCommandTarget (nullptr), nullptr);
+    EXPECT_EQ (hotkeys.log, commands ("-"));
+    hotkeys.log.clear();
+    list->setMixerPanelVisible (true);
+    list->setMixerPanelVisible (true);
+    EXPECT_TRUE (mixer.isVisible());
+    EXPECT_EQ (mixer.getHeight(), rowsHeight);
+    EXPECT_EQ (hotkeys.log, commands ("+")) << "once";
+}
+
 TEST_F (SidePanel, TheCommandChainRunsFromTheMixerPanelThroughTheDevicePanels)
 {
     auto& mixer = list->getMixerPanel();
