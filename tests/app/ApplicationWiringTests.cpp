@@ -3,6 +3,7 @@
 // when the user quits, profile hotkeys reach the rows the profile panels register, and the mixer
 // page hosts follow the device that clocks the mixer.
 #include "ApplicationParts.h"
+#include "AppTestSupport.h"
 
 #include "devices/QuickLibUSbFirmwareUpdate.h"
 #include "headset/UsbDeviceResetDialog.h"
@@ -134,11 +135,7 @@ protected:
 
     void TearDown() override
     {
-        if (started)
-            app.shutdown();
-        NSApplication::sharedApplication().unhide();
-        sim::withdrawAllDeviceConstructors();
-        uninstallApplicationCollaborators();
+        endApplication (app, started);
         MacDriverSettingsTestAccess::reset();
     }
 
@@ -167,30 +164,13 @@ protected:
     }
 
     /** Steps the test clock, each step once the devices' threads have caught up with the last. */
-    bool stepUntil (std::function<bool()> done)
-    {
-        return runMessageLoopUntil ([&] {
-            pumpMessageLoop (10);
-            clock.advance (35);
-            return done();
-        },
-                                    20000);
-    }
+    bool stepUntil (std::function<bool()> done) { return stepClockUntil (clock, std::move (done)); }
 
-    /** Chooses a page of a device's entry in the bar, unfolding the entry when it is folded;
-        whether the page's button is shown and on. */
+    /** Chooses a page of a device's entry in the bar; whether the page's button is shown and on. */
     static bool choosePageInBar (MainButtonBar& bar, const juce::String& serial, const juce::String& pageId)
     {
         auto* entry = bar.findControl (serial);
-        auto* pageButton = entry != nullptr ? entry->findPageButton (pageId) : nullptr;
-        if (pageButton == nullptr)
-            return false;
-        if (! pageButton->isVisible())
-            entry->getDeviceButton().triggerClick();
-        test::flushMessages();
-        pageButton->triggerClick();
-        test::flushMessages();
-        return pageButton->isVisible() && pageButton->getToggleState();
+        return entry != nullptr && choosePageOfEntry (*entry, pageId);
     }
 
     sim::SimUsbBus bus;
