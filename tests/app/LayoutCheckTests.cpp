@@ -245,6 +245,9 @@ private:
         ASSERT_NE (main, nullptr);
         main->setSize (1400, 750);
         ASSERT_TRUE (stepUntil ([&] {
+            // Without devices the first check waits on a bus that never reports: a few steps do.
+            if (devices.empty())
+                return clock.nowMs() >= 1000;
             if (! main->isFirstHardwareCheckDone())
                 return false;
             for (auto d : devices)
