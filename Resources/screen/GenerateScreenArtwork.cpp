@@ -295,7 +295,9 @@ void addNeumorphicTheme (Documents& docs, const NeumorphicPalette& p)
     const double kw = 120.74, kh = p.light ? 120.75 : 120.74;
     add (docs, set + "/knobPlate", svg (kw, kh, {}, circle (kw / 2 + 2, kh / 2 + 2, 56, fill (p.shadow)) + circle (kw / 2 - 2, kh / 2 - 2, 56, fill (p.highlight)) + circle (kw / 2, kh / 2, 55, fill (p.raised))));
     const double bw = p.light ? 163.9 : 163.85, bh = p.light ? 27.8 : 27.79;
-    add (docs, set + "/nameBand", svg (bw, bh, {}, rect (0, 0, bw, bh, bh / 2, fill (p.raised))));
+    // The knob names are white in both themes: on the light ground the band is a deep slate they
+    // read on, not the raised face.
+    add (docs, set + "/nameBand", svg (bw, bh, {}, rect (0, 0, bw, bh, bh / 2, fill (p.light ? 0xff5a6880 : p.raised))));
     const double aw = p.light ? 110.4 : 110.36, ah = p.light ? 34.3 : 34.26;
     add (docs, set + "/badgeA", svg (aw, ah, {}, rect (0, 0, aw, ah, ah / 2, fill (0xffe8374a))));
     const double cw = p.light ? 111.4 : 111.36, chh = p.light ? 35.3 : 35.26;

@@ -21,6 +21,8 @@ std::unique_ptr<juce::Label> makeCentredCaption (const juce::String& name, const
     label->setFont (boldFont (lookAndFeel, height));
     label->setColour (juce::Label::textColourId, colours::caption);
     label->setLookAndFeel (lookAndFeel);
+    // On a narrow page the panels shrink and a caption may be shortened: the tooltip keeps it whole.
+    label->setTooltip (text);
     return label;
 }
 

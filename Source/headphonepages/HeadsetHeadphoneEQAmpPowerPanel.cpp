@@ -41,6 +41,7 @@ HeadsetHeadphoneEQAmpPowerPanel::HeadsetHeadphoneEQAmpPowerPanel (std::shared_pt
         button->font = boldFont (lookAndFeel, 13.0f);
         button->setRadioGroupId (radioGroup);
         button->setClickingTogglesState (true);
+        button->setTooltip (choiceTexts[i]); // whole where a narrow panel shortens it
         button->onClick = [this, i] { choiceClicked (i); };
         addAndMakeVisible (*button);
         choices[(size_t) i] = std::move (button);

@@ -55,6 +55,7 @@ void HeadsetHeadphoneEQStereoMonoToggle::showMode()
 {
     icon.repaint();
     caption->setText (icon.mono ? "Mono" : "Stereo", juce::dontSendNotification);
+    caption->setTooltip (caption->getText());
 }
 
 void HeadsetHeadphoneEQStereoMonoToggle::iconClicked()

@@ -906,7 +906,13 @@ void HeadsetHeadphoneEQUI::resized()
 
     auto budget = juce::jmax (juce::jmax (W - 10, 0) - margin + 10, 0);
     const auto extra = ampPowerPanel != nullptr ? 130 : 0;
-    const auto scale = [&, scaled = budget < 1627 + extra, full = budget] (int nominal) { return scaled ? nominal * full / (1602 + extra) : nominal; };
+    // Below the full row the panels scale by B / (1602 + extra); where that still leaves no room
+    // for the fixed widths (bass extension, band editor, gaps) and the link button's slot at the
+    // end, they scale down further so that nothing is placed over the link button.
+    const auto fixed = 70 + 371 + 10 + 5 * (extra > 0 ? 7 : 6) + 80;
+    const auto scalable = 132 + 124 + 77 + 314 + 150 + extra;
+    const auto scale = [&, scaled = budget < 1627 + extra, full = budget, room = juce::jmax (0, budget - fixed)] (int nominal)
+    { return scaled ? juce::jmin (nominal * full / (1602 + extra), nominal * room / scalable) : nominal; };
     if (budget >= 1627 + extra)
         budget = 1627 + extra;
     const auto rowBudget = budget;

@@ -34,6 +34,7 @@ HeadsetHeadphonesEQPresetPanel::~HeadsetHeadphonesEQPresetPanel()
 
 void HeadsetHeadphonesEQPresetPanel::comboBoxChanged()
 {
+    comboBox->setTooltip (comboBox->getText());
     const auto id = comboBox->getSelectedId();
     if (id >= 1 && id <= presets.size() && listener != nullptr)
         listener->presetChanged (*presets[id - 1]);
@@ -74,15 +75,17 @@ bool HeadsetHeadphonesEQPresetPanel::matches (HeadsetParameterInterface& d, cons
 
 void HeadsetHeadphonesEQPresetPanel::updatePresetsComboBox()
 {
+    juce::String shown ("Select EQ Preset");
     if (const auto d = device; d != nullptr && listener != nullptr)
         for (auto* preset : presets)
             if (matches (*d, *preset))
             {
-                comboBox->setText (preset->name, juce::dontSendNotification);
-                return;
+                shown = preset->name;
+                break;
             }
-
-    comboBox->setText ("Select EQ Preset", juce::dontSendNotification);
+    comboBox->setText (shown, juce::dontSendNotification);
+    // The panel is narrower than most names: the whole name is in the tooltip.
+    comboBox->setTooltip (shown);
 }
 
 void HeadsetHeadphonesEQPresetPanel::paint (juce::Graphics& g)

@@ -115,6 +115,7 @@ HearingAssessmentDialog::HearingAssessmentDialog (bool testMode, const juce::Str
         e.label.setColour (juce::Label::textColourId, e.labelColour);
         e.bar.setColour (juce::ProgressBar::foregroundColourId, e.barColour);
         e.bar.setColour (juce::ProgressBar::backgroundColourId, colours::barBackground);
+        e.bar.setLookAndFeel (&progressLook);
         addChildComponent (e.label);
         addChildComponent (e.bar);
     }
@@ -179,6 +180,8 @@ HearingAssessmentDialog::HearingAssessmentDialog (bool testMode, const juce::Str
 
 HearingAssessmentDialog::~HearingAssessmentDialog()
 {
+    for (auto* bar : { &leftProgressBar, &rightProgressBar, &overallProgressBar })
+        bar->setLookAndFeel (nullptr);
     olvex::hearingTest::dialogActive.exchange (false);
     olvex::hearingTest::testActive.exchange (false);
     scheduledStart.reset();
@@ -484,6 +487,20 @@ bool HearingAssessmentDialog::launchForSavedProfile (const juce::String& deviceN
     dialog->showResultsMode();
     launch (std::move (dialog));
     return true;
+}
+
+void HearingAssessmentDialog::ProgressLook::drawProgressBar (juce::Graphics& g, juce::ProgressBar& bar, int width, int height,
+                                                            double progress, const juce::String& text)
+{
+    LookAndFeel_V4::drawProgressBar (g, bar, width, height, progress, {});
+    if (text.isEmpty())
+        return;
+    // The text's middle is over the filled part from half way on.
+    const auto under = progress >= 0.5 ? bar.findColour (juce::ProgressBar::foregroundColourId)
+                                       : bar.findColour (juce::ProgressBar::backgroundColourId);
+    g.setColour (under.contrasting (1.0f));
+    g.setFont ((float) height * 0.6f);
+    g.drawText (text, 0, 0, width, height, juce::Justification::centred, false);
 }
 
 //==============================================================================

@@ -104,6 +104,13 @@ private:
     juce::Label titleLabel, statusLabel, instructionsLabel, disclaimerLabel;
     std::unique_ptr<OlvexPot> lowZoneKnob, highZoneKnob;
     juce::Label lowZoneLabel, highZoneLabel;
+    /** The bars' percentages in a colour that reads on the part of the bar under them (the
+        framework's pick is dark on the near-black track). */
+    struct ProgressLook : juce::LookAndFeel_V4
+    {
+        void drawProgressBar (juce::Graphics&, juce::ProgressBar&, int width, int height, double progress, const juce::String& text) override;
+    };
+    ProgressLook progressLook;
     double leftProgress = 0.0, rightProgress = 0.0, overallProgress = 0.0;
     juce::ProgressBar leftProgressBar { leftProgress };
     juce::Label leftEarLabel;

@@ -882,7 +882,9 @@ void HearingAssessmentSetup::layOutControls()
             lockLevelButton.setBounds (centred);
             const int inset = px (40.0f, s) + 2 * m;
             const int h = px (22.0f, s);
-            levelSlider.setBounds (inset / 2 + bh, centreY - (h + px (10.0f, s) + px (20.0f, s)), width - inset - 2 * bh, h);
+            // Just above the markers' band under it, so the arrows above it have room under
+            // the two-line instruction.
+            levelSlider.setBounds (inset / 2 + bh, centreY - (h + px (16.0f, s)), width - inset - 2 * bh, h);
             break;
         }
         case Page::welcome:
@@ -1128,14 +1130,16 @@ void HearingAssessmentSetup::paintLevelGuide (juce::Graphics& g, float s) const
 
     if (! holding && (levelStep == 1 || levelStep == 2))
     {
-        const float c = 32.5f * s;
+        // Between the instruction and the slider, smaller where the window leaves less room.
+        const int cellH = juce::jlimit (0, px (34.0f, s), b.getY() + px (3.0f, s) - instruction.getBottom());
+        const float c = juce::jmin (32.5f * s, (float) cellH);
         const int k = (int) (levelArrowPhase * 3.0f) % 3;
         const int lit = levelStep == 1 ? k : 2 - k;
         g.setFont (plainFont (c));
         for (int i = 0; i < 3; ++i)
         {
             const juce::Rectangle<int> cell ((int) ((float) b.getX() + (float) (b.getWidth() / 2) - 1.5f * c + (float) i * c),
-                                             b.getY() - px (31.0f, s), (int) c, px (34.0f, s));
+                                             b.getY() + px (3.0f, s) - cellH, (int) c, cellH);
             g.setColour (i == lit ? colours::accent : colours::accent.withAlpha ((juce::uint8) 56));
             g.drawText (levelStep == 1 ? ">" : "<", cell, juce::Justification::centred, false);
         }

@@ -37,4 +37,10 @@ void ExciterPanel::resized()
     frequencySlider.setShowStepButtons (k > 74);
     frequencySlider.setBounds (w / 2 + (w - w / 2 - k) / 2, y, k, k);
     frequencySlider.resized(); // the arrows may change at an unchanged size
+    // A narrow box shrinks the frequency's text to the width of the widest value, not cut it.
+    auto& label = frequencySlider.getValueLabel();
+    const auto nominal = olvex::micpages::boldFont (getLookAndFeel(), 18.0f);
+    const auto widest = nominal.getStringWidthFloat ("20000Hz") + (float) label.getBorderSize().getLeftAndRight();
+    const auto room = (float) label.getWidth();
+    label.setFont (room > 0.0f && widest > room ? nominal.withHeight (18.0f * room / widest) : nominal);
 }

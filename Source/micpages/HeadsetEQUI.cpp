@@ -64,7 +64,11 @@ HeadsetEQUI::HeadsetEQUI (std::shared_ptr<HeadsetParameterInterface>& d, IEQFftS
     presetsCombo->setColour (juce::ComboBox::backgroundColourId, colours::frame);
     presetsCombo->setColour (juce::ComboBox::textColourId, colours::caption);
     presetsCombo->setColour (juce::ComboBox::outlineColourId, juce::Colours::transparentBlack);
-    presetsCombo->onChange = [this] { applyChosenPreset(); };
+    presetsCombo->onChange = [this]
+    {
+        presetsCombo->setTooltip (presetsCombo->getText());
+        applyChosenPreset();
+    };
     Tutorial::addComponent ("EQUI::presetsComboBox", presetsCombo.get());
 
     voiceModeToggle = std::make_unique<OlvexMicEQModeToggle> (lnf);
@@ -293,14 +297,17 @@ void HeadsetEQUI::eqDragControlChanged (HeadsetEQDragControl* control)
 
 void HeadsetEQUI::updatePresetsComboBox()
 {
+    juce::String shown (noPresetText);
     if (device != nullptr)
         for (auto* p : presets)
             if (p->matches (*device))
             {
-                presetsCombo->setText (p->name, juce::dontSendNotification);
-                return;
+                shown = p->name;
+                break;
             }
-    presetsCombo->setText (noPresetText, juce::dontSendNotification);
+    presetsCombo->setText (shown, juce::dontSendNotification);
+    // The panel is narrower than most names: the whole name is in the tooltip.
+    presetsCombo->setTooltip (shown);
 }
 
 void HeadsetEQUI::applyChosenPreset()
@@ -420,10 +427,15 @@ void HeadsetEQUI::resized()
     voiceModeToggle->setBounds (w / 2 - 127, 23, 264, 23);
     plot->setBounds (5, 5 + t, w, rest - t);
 
-    // The bottom row starts where the graph does; each box is centred on the slice it gets.
+    // The bottom row starts where the graph does. Where the page is narrower than the row, the
+    // presets panel, the effect boxes and the gaps shrink by one factor (each box lays itself out
+    // at any width); the band editor keeps its width.
     const auto y0 = 5 + rest + (r - 96) / 2;
     auto x = 5 + margin;
-    auto left = juce::jmax (0, w + 5 - x);
+    const auto room = juce::jmax (0, w + 5 - x);
+    constexpr int editorWidth = 371, shrinkable = 150 + 5 + 130 + 5 + 170 + 5 + 170;
+    const auto scaled = [share = juce::jmax (0, room - editorWidth)] (int n) { return share < shrinkable ? n * share / shrinkable : n; };
+    auto left = room;
     const auto take = [&] (int n)
     {
         const auto slice = juce::jmin (n, left);
@@ -435,18 +447,18 @@ void HeadsetEQUI::resized()
     const auto place = [&] (juce::Component& c, int width)
     {
         const auto [at, slice] = take (width);
-        c.setBounds (at + (slice - width) / 2, y0, width, 96);
+        c.setBounds (at, y0, slice, 96);
     };
 
-    editorContainer->splitX = 150;
-    place (*editorContainer, 521);
+    editorContainer->splitX = scaled (150);
+    place (*editorContainer, scaled (150) + editorWidth);
     editorContainer->resized();
-    take (5);
-    place (*deesserPanel, 130);
-    take (5);
-    place (*bassEnhancePanel, 170);
-    take (5);
-    place (*exciterPanel, 170);
+    take (scaled (5));
+    place (*deesserPanel, scaled (130));
+    take (scaled (5));
+    place (*bassEnhancePanel, scaled (170));
+    take (scaled (5));
+    place (*exciterPanel, scaled (170));
 
     helpButton->setBounds (editorContainer->getX() + 10, y0 + 74, 15, 15);
 }

@@ -183,12 +183,15 @@ void HeadsetSettingsComponent::resized()
         rows.push_back ({ dongleCaption, 1.8f, dongleValue, 1.3f });
     rows.push_back ({ getAppVersionCaption(), 1.8f, getAppVersionValue(), 1.5f });
 
-    int y = heading.getBottom();
+    // Each info row's labels grow half a row up and down below, so their text is not cut; the
+    // rows are spaced by that much more, so they do not run into each other.
+    const int grow = (int) (r / 2.0f);
+    int y = heading.getBottom() + grow;
     for (auto& line : rows)
     {
         line.caption.setBounds (x0, y, textWidth (line.caption, line.captionFactor), row);
         line.value.setBounds (valueX, y, textWidth (line.value, line.valueFactor), row);
-        y += row;
+        y += row + 2 * grow;
     }
     auto& version = getAppVersionValue();
 
@@ -199,8 +202,6 @@ void HeadsetSettingsComponent::resized()
     batteryMeter->setBounds (x0 + getSerialNumberCaption().getBorderSize().getLeft(), version.getBottom() + (int) (1.75f * r),
                              (int) (8.0f * r), (int) (2.2f * r));
 
-    // Each info row's labels grow half a row up and down, so their text is not cut.
-    const int grow = (int) (r / 2.0f);
     for (auto& line : rows)
         for (auto* label : { &line.caption, &line.value })
             label->setBounds (label->getBounds().expanded (0, grow));

@@ -349,7 +349,7 @@ void DeviceMixerKnobUI::monitorMuteClicked()
 void DeviceMixerKnobUI::updateMonitorMuteText()
 {
     const bool m = getFader()->mixerHPMute;
-    const juce::Colour text (m ? monitorMutedTextColour : KnobStripGrip::darkColour);
+    const juce::Colour text (m ? monitorMutedTextColour : monitorUnmutedTextColour);
     monitorMuteButton->setColour (juce::TextButton::textColourOffId, text);
     monitorMuteButton->setColour (juce::TextButton::textColourOnId, text);
     getMainSlider().setMonitorDeviceMuted (m);

@@ -66,6 +66,9 @@ public:
     };
 
     static constexpr juce::uint32 monitorMutedTextColour = 0xffdb363d;
+    /** Unmuted, the text reads as the strips' captions: the grip's dark grey on the button's
+        near-black looked like a disabled button. */
+    static constexpr juce::uint32 monitorUnmutedTextColour = 0xffa5a2a9;
     static constexpr int capturePollMs = 3000;
 
     DeviceMixerKnobUI (std::shared_ptr<faderData> fader, CustomLookAndFeel* look, IListeningDeviceUI* listeningDeviceUI,

@@ -56,6 +56,13 @@ void drawTag (juce::Graphics& g, juce::Rectangle<int> r, const juce::String& let
     shape.applyTransform (juce::AffineTransform::translation (b.getCentreX() - bounds.getCentreX(), b.getCentreY() - bounds.getCentreY()));
     g.fillPath (shape);
 }
+
+/** A device name is often longer than the combo is wide: the tooltip keeps it whole. */
+void showText (juce::ComboBox& combo, const juce::String& text)
+{
+    combo.setText (text, juce::dontSendNotification);
+    combo.setTooltip (text);
+}
 } // namespace
 
 ListeningDeviceChangeUI::ListeningDeviceChangeUI (CustomLookAndFeel* lookAndFeel, std::shared_ptr<listeningDeviceData> d, HardwareType type,
@@ -79,7 +86,7 @@ ListeningDeviceChangeUI::ListeningDeviceChangeUI (CustomLookAndFeel* lookAndFeel
         combo->setColour (juce::ComboBox::arrowColourId, juce::Colour (0xffe4e0eb));
         combo->setColour (juce::ComboBox::focusedOutlineColourId, outline);
         combo->addListener (this);
-        combo->setText (noDevice, juce::dontSendNotification);
+        showText (*combo, noDevice);
         combo->tooltipFollowsText = true;
         addAndMakeVisible (*combo);
     }
@@ -255,6 +262,7 @@ void ListeningDeviceChangeUI::setComboBoxTextColours()
         const auto normal = isTopSelected() == top ? accentColour : juce::Colour (greyText);
         const auto missing = ! slotAvailable (top) && combo.getText() != noDevice;
         combo.setColour (juce::ComboBox::textColourId, missing ? juce::Colour (mutedRed) : normal);
+        combo.setTooltip (combo.getText());
         combo.repaint();
     }
 }
@@ -622,7 +630,7 @@ void ListeningDeviceChangeUI::audioSourceDisplayNameChanged (const juce::String&
 {
     for (bool top : { true, false })
         if (slotName (top).isNotEmpty())
-            getCombo (top).setText (displayName (slotName (top)), juce::dontSendNotification);
+            showText (getCombo (top), displayName (slotName (top)));
     repaint();
 }
 
@@ -643,7 +651,7 @@ void ListeningDeviceChangeUI::updateFromData (bool tellTheCoordinator)
 
     if (data->topListeningDevice.isNotEmpty())
     {
-        topDeviceCombo.setText (displayName (data->topListeningDevice), juce::dontSendNotification);
+        showText (topDeviceCombo, displayName (data->topListeningDevice));
         if (topChanged)
         {
             if (listeningDeviceChangeListener != nullptr)
@@ -654,14 +662,14 @@ void ListeningDeviceChangeUI::updateFromData (bool tellTheCoordinator)
     }
     else
     {
-        topDeviceCombo.setText (noDevice, juce::dontSendNotification);
+        showText (topDeviceCombo, noDevice);
         if (listeningDeviceChangeListener != nullptr)
             listeningDeviceChangeListener->topListeningDeviceChanged ({});
     }
 
     if (data->bottomListeningDevice.isNotEmpty())
     {
-        bottomDeviceCombo.setText (displayName (data->bottomListeningDevice), juce::dontSendNotification);
+        showText (bottomDeviceCombo, displayName (data->bottomListeningDevice));
         if (bottomChanged)
         {
             if (listeningDeviceChangeListener != nullptr)
@@ -672,7 +680,7 @@ void ListeningDeviceChangeUI::updateFromData (bool tellTheCoordinator)
     }
     else
     {
-        bottomDeviceCombo.setText (noDevice, juce::dontSendNotification);
+        showText (bottomDeviceCombo, noDevice);
     }
 
     const auto name = slotName (sel);

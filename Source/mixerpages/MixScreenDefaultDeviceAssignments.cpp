@@ -96,7 +96,9 @@ void MixScreenDefaultDeviceAssignments::setComboBoxText()
     const bool inputPasses = input.contains ("Voice Chat Mic") && input.contains ("OLVEX");
     recordingDefaultDevice.setColour (juce::ComboBox::textColourId, juce::Colour (inputPasses ? passingTextColour : failingTextColour));
     warningButton.setVisible (! inputPasses);
-    recordingDefaultDevice.setText (input, juce::dontSendNotification);
+    // With no default recording device the box says so rather than stand empty.
+    recordingDefaultDevice.setText (input.isNotEmpty() ? input : juce::translate ("No Recording Device"), juce::dontSendNotification);
+    recordingDefaultDevice.setTooltip (recordingDefaultDevice.getText());
 
     const auto output = devices.getDefaultPlaybackDevice();
     const bool outputPasses = output.contains ("System") && output.contains ("OLVEX");

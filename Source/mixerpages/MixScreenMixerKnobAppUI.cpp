@@ -945,8 +945,8 @@ void MixScreenMixerKnobAppUI::updateMonitorMuteButton()
     monitorMuteButton->setColour (juce::TextButton::buttonColourId, fill);
     monitorMuteButton->setColour (juce::TextButton::buttonOnColourId, fill);
     monitorMuteButton->setColour (juce::ComboBox::outlineColourId, m ? juce::Colour (0xffdb363d) : outlineColour);
-    monitorMuteButton->setColour (juce::TextButton::textColourOffId, m ? juce::Colour (0xffdb363d) : juce::Colour (0xff3a383d));
-    monitorMuteButton->setColour (juce::TextButton::textColourOnId, m ? juce::Colour (0xffdb363d) : juce::Colour (0xff3a383d));
+    monitorMuteButton->setColour (juce::TextButton::textColourOffId, juce::Colour (m ? 0xffdb363d : 0xffa5a2a9)); // unmuted as the captions, not disabled-looking
+    monitorMuteButton->setColour (juce::TextButton::textColourOnId, juce::Colour (m ? 0xffdb363d : 0xffa5a2a9)); // unmuted as the captions, not disabled-looking
     monitorMuteButton->repaint();
 }
 

@@ -75,12 +75,19 @@ void MixSelectorUI::paint (juce::Graphics& g)
         font = *look->boldFont;
         font.setHeight (height);
     }
+    // A narrow selector shrinks its captions to their halves rather than cut them: they name
+    // the mix that is active.
+    const auto personal = juce::translate ("Personal"), audience = juce::translate ("Audience");
+    const auto widest = std::max (font.getStringWidthFloat (personal), font.getStringWidthFloat (audience));
+    const auto room = (float) (W / 2) - 4.0f;
+    if (widest > room && room > 0.0f)
+        font.setHeight (height * room / widest);
     g.setFont (font);
     const int y = m + H - t - 5;
     g.setColour (personalMixActive ? bright : dim);
-    g.drawText (juce::translate ("Personal"), m, y, W / 2, t, juce::Justification::centred);
+    g.drawText (personal, m, y, W / 2, t, juce::Justification::centred);
     g.setColour (personalMixActive ? dim : bright);
-    g.drawText (juce::translate ("Audience"), m + W / 2, y, W - W / 2, t, juce::Justification::centred);
+    g.drawText (audience, m + W / 2, y, W - W / 2, t, juce::Justification::centred);
 }
 
 void MixSelectorUI::resized()

@@ -66,7 +66,9 @@ LumavoNeumorphicDarkThemeMuteIndicatorVariables::LumavoNeumorphicDarkThemeMuteIn
     : LumavoNeumorphicThemeMuteIndicatorVariables (index)
 {
     labelColourA = juce::Colour (0xffffffff);
-    labelColourB = juce::Colour (0xff3d4a61);
+    // The light theme's slate word was lost on this near-black pill, which the indicator fills
+    // from this table (no artwork under it): the dark theme's own ink reads on it.
+    labelColourB = juce::Colour (0xff7d88a9);
     pillColour = juce::Colour (0xff18151c);
 }
 

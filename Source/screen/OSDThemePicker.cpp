@@ -20,9 +20,9 @@ OSDThemePicker::OSDThemePicker (Listener* pickerListener, std::function<float()>
         addAndMakeVisible (*thumbnail);
         thumbnails[(lumavoThemes) theme] = std::move (thumbnail);
     }
-    // A stored number outside 1..5 frames nothing until the first click.
-    if (SettingsFile::contains ("theme"))
-        currentTheme = SettingsFile::getInt ("theme", 0);
+    // A stored number outside 1..5 frames nothing until the first click; with none stored the
+    // displays show the default theme, which is framed.
+    currentTheme = SettingsFile::contains ("theme") ? SettingsFile::getInt ("theme", 0) : (int) lumavoThemes::Default;
 
     for (auto* label : { &originalThemeLabel, &neumorphicThemeLabel, &analogueThemeLabel })
     {

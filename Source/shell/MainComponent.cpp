@@ -176,8 +176,12 @@ void MainComponent::AddChildComponents()
     addMultiDeviceProfileComponent();
 
     addAndMakeVisible (*pageArea);
+    pageViewport.setName ("pageViewport");
+    pageViewport.setViewedComponent (&pageHolder, false);
+    pageViewport.setScrollBarsShown (false, true);
+    pageArea->addAndMakeVisible (pageViewport);
     welcomeLanding = std::make_unique<WelcomeLandingComponent> (lookAndFeel.get());
-    pageArea->addChildComponent (*welcomeLanding);
+    pageHolder.addChildComponent (*welcomeLanding);
     addDrawerTab();
     addMixingServices();
 
@@ -265,7 +269,7 @@ void MainComponent::addSystemSettingsPage()
                                                                                   std::move (commands),
                                                                                   parts.getKeyMappingEditorFactory());
     systemSettingsContainer->getSettingsPage().setAutoDeviceSetterInterrupt (this);
-    pageArea->addChildComponent (*systemSettingsContainer);
+    pageHolder.addChildComponent (*systemSettingsContainer);
 }
 
 void MainComponent::addDeviceSettingsPages()
@@ -273,7 +277,7 @@ void MainComponent::addDeviceSettingsPages()
     deviceSettings = parts.createDeviceSettingsPages ({ lookAndFeel.get(), audioDriver.deviceHandles, mixing.mixerState });
     // Each is registered on the bar as its family's viewer right after it is built.
     const auto place = [this] (const std::shared_ptr<DeviceSettingsContainer>& page, std::vector<std::shared_ptr<MicComponentBase>>& family) {
-        pageArea->addChildComponent (*page);
+        pageHolder.addChildComponent (*page);
         page->setBounds (mainButtonBar->getRight(), 0, getWidth() - mainButtonBar->getRight(), getHeight());
         family.push_back (page);
     };
@@ -321,7 +325,7 @@ void MainComponent::addMixSettingsPage()
     // The bar's first Mix viewer, before the display settings page.
     if (auto viewer = std::dynamic_pointer_cast<IActiveMixUISerialNumberNameViewer> (mixSettingsPage))
         mainButtonBar->addMixSerialNumberNameViewer (viewer);
-    pageArea->addChildComponent (*mixSettingsPage);
+    pageHolder.addChildComponent (*mixSettingsPage);
     mixSettingsPage->setBounds (mainButtonBar->getRight(), 0, getWidth() - mainButtonBar->getRight(), getHeight());
     mixPages.push_back (mixSettingsPage);
 }
@@ -330,7 +334,7 @@ void MainComponent::addMixScreenSettingsPage()
 {
     mixScreenSettingsContainer = std::make_shared<MixScreenSettingsContainer> (lookAndFeel.get(), audioDriver.deviceHandles);
     mainButtonBar->addMixScreenSerialNumberNameViewer (mixScreenSettingsContainer);
-    pageArea->addChildComponent (*mixScreenSettingsContainer);
+    pageHolder.addChildComponent (*mixScreenSettingsContainer);
     mixScreenSettingsContainer->setBounds (mainButtonBar->getRight(), 0, getWidth() - mainButtonBar->getRight(), getHeight());
     mixPages.push_back (mixScreenSettingsContainer);
 }
@@ -354,7 +358,7 @@ void MainComponent::addMixerContainer()
         mixerContainerPage->setParentCommandTarget (this);
         mixerContainerPage->setEncoderActions (&studioEncoderActions);
     }
-    pageArea->addChildComponent (*mixerContainer);
+    pageHolder.addChildComponent (*mixerContainer);
     mixerContainer->setBounds (mainButtonBar->getRight(), 0, getWidth() - mainButtonBar->getRight(), getHeight());
     mixPages.push_back (mixerContainer);
 }
@@ -369,7 +373,7 @@ void MainComponent::addDisplaySettingsPage()
         mainButtonBar->addMixSerialNumberNameViewer (viewer);
     if (auto viewer = std::dynamic_pointer_cast<IActiveMixScreenUISerialNumberNameViewer> (displaySettingsPage))
         mainButtonBar->addMixScreenSerialNumberNameViewer (viewer);
-    pageArea->addChildComponent (*displaySettingsPage);
+    pageHolder.addChildComponent (*displaySettingsPage);
     displaySettingsPage->setBounds (mainButtonBar->getRight(), 0, getWidth() - mainButtonBar->getRight(), getHeight());
     mixPages.push_back (displaySettingsPage);
 }
@@ -563,7 +567,7 @@ void MainComponent::addMicDevicePageContainers()
         if (container != nullptr)
         {
             container->setLookAndFeel (lookAndFeel.get());
-            pageArea->addChildComponent (*container);
+            pageHolder.addChildComponent (*container);
         }
 }
 
@@ -576,7 +580,7 @@ void MainComponent::addHeadphonePageContainers()
         if (container != nullptr)
         {
             container->setLookAndFeel (lookAndFeel.get());
-            pageArea->addChildComponent (*container);
+            pageHolder.addChildComponent (*container);
         }
     // The headset's audio page first, then its headphone page.
     if (h.headset != nullptr)
@@ -600,7 +604,7 @@ void MainComponent::addMixerPageHosts()
         if (host == nullptr)
             return;
         family.push_back (host);
-        pageArea->addChildComponent (*host);
+        pageHolder.addChildComponent (*host);
     };
     place (micMixerContainer, micPages);
     place (studioMixerContainer, studioPages);
@@ -746,7 +750,11 @@ void MainComponent::resized()
         }
     }
 
-    const juce::Rectangle<int> content (0, 0, cw, ch);
+    // Narrower than the pages are laid out for, the view scrolls sideways under a scroll bar.
+    pageViewport.setBounds (0, 0, cw, ch);
+    const auto scrolls = cw < minimumPageWidth;
+    pageHolder.setSize (juce::jmax (cw, minimumPageWidth), juce::jmax (0, ch - (scrolls ? pageViewport.getScrollBarThickness() : 0)));
+    const auto content = pageHolder.getLocalBounds();
     auto& hp = headphonePages;
     for (auto* container : asList<juce::Component> (micContainer.get(), studioContainer.get(), hp.micHeadphones.get(),
                                                     hp.studioHeadphones.get(), hp.headset.get(), hp.headsetHeadphones.get()))
@@ -766,7 +774,7 @@ void MainComponent::resized()
         const auto font = lookAndFeel->extraBoldFont->withHeight ((float) h / 25.0f);
         if (dongleWithoutHeadsetLabel->getFont() != font)
             dongleWithoutHeadsetLabel->setFont (font);
-        dongleWithoutHeadsetLabel->setBounds (content);
+        dongleWithoutHeadsetLabel->setBounds (0, 0, cw, ch);
     }
 }
 

@@ -183,6 +183,12 @@ public:
     MainButtonBar* getButtonBar() const noexcept { return mainButtonBar.get(); }
     MainToolbarComponent* getToolbar() const noexcept { return mainToolbar.get(); }
     juce::Component* getPageArea() const noexcept { return pageArea.get(); }
+    /** The component the pages are children of (inside the page area's scrolling view). */
+    juce::Component* getPageHolder() noexcept { return &pageHolder; }
+
+    /** The width the pages are laid out for at least: what a page gets at the opening size with
+        the drawer open. A narrower window scrolls them sideways. */
+    static constexpr int minimumPageWidth = 1058;
     WelcomeLandingComponent* getWelcomeLanding() const noexcept { return welcomeLanding.get(); }
     IProfilesDrawer* getProfilesDrawer() const noexcept { return profilesContainer.get(); }
     ProfileDrawerTab* getProfileDrawerTab() const noexcept { return profileDrawerTab.get(); }
@@ -334,6 +340,10 @@ private:
     MixingServices mixing;
     std::unique_ptr<ProfileDrawerTab> profileDrawerTab;
     std::unique_ptr<juce::Component> pageArea;
+    /** The pages' holder in pageArea, scrolled where the window leaves a page less room than
+        minimumPageWidth. */
+    juce::Viewport pageViewport;
+    juce::Component pageHolder;
     std::unique_ptr<WelcomeLandingComponent> welcomeLanding;
     std::shared_ptr<MIXComponentBase> mixSettingsPage;
     std::shared_ptr<MixScreenSettingsContainer> mixScreenSettingsContainer;

@@ -92,9 +92,8 @@ void MainComponent::showPageOf (std::vector<std::shared_ptr<MIXComponentBase>>& 
 
 bool MainComponent::anyPageShown() const
 {
-    for (auto* child : pageArea->getChildren())
-        if (child->isVisible() && child != welcomeLanding.get() && child != profileDrawerTab.get()
-            && (profilesContainer == nullptr || child != static_cast<juce::Component*> (&profilesContainer->getPanel())))
+    for (auto* child : pageHolder.getChildren())
+        if (child->isVisible() && child != welcomeLanding.get())
             return true;
     return dongleWithoutHeadsetLabel->isVisible();
 }

@@ -195,12 +195,17 @@ TEST_F (HeadsetSettingsPageTest, TheLayoutFollowsTheWidth)
         auto& heading = page().getDeviceInfoHeading();
         EXPECT_EQ (heading.getPosition(), juce::Point<int> ((int) (H + 0.5f * I), (int) (H + I + I / 2.5f)));
         const int x0 = (int) (1.02f * (float) heading.getX());
-        // Serial, dongle and version rows, one row high each, grown half a row up and down.
-        int y = heading.getBottom();
+        // Serial, dongle and version rows, one row high each, grown half a row up and down and
+        // spaced so that the grown rows only touch.
+        int y = heading.getBottom() + grow;
+        const juce::Component* above = nullptr;
         for (auto* caption : { &page().getSerialNumberCaption(), &page().getDongleCaption(), &page().getAppVersionCaption() })
         {
             EXPECT_EQ (caption->getBounds().reduced (0, grow).getTopLeft(), juce::Point<int> (x0, y)) << caption->getName();
-            y += (int) r;
+            if (above != nullptr)
+                EXPECT_FALSE (caption->getBounds().intersects (above->getBounds())) << caption->getName();
+            above = caption;
+            y += (int) r + 2 * grow;
         }
         const int valueX = juce::jmax (page().getEditNameButton().getRight(),
                                        x0 + page().getStringWidth ("Wireless Dongle Serial Number:") + (int) r);

@@ -391,7 +391,7 @@ TEST_F (DeviceStrip, TheListeningDeviceStripDrivesThePanelNeverTheMixer)
     s->monitorMuteClicked();
     EXPECT_FALSE (f->mixerHPMute);
     EXPECT_EQ (panel.mutes, (std::vector<bool> { true, false }));
-    EXPECT_EQ (mute.findColour (juce::TextButton::textColourOffId), juce::Colour (0xff3a383d));
+    EXPECT_EQ (mute.findColour (juce::TextButton::textColourOffId), juce::Colour (0xffa5a2a9));
     EXPECT_TRUE (mixer->calls.empty());
 }
 
@@ -742,7 +742,7 @@ TEST_F (DeviceStrip, TheListeningStripShowsThePanelsHalvesAndMute)
     s->perform (juce::ApplicationCommandTarget::InvocationInfo (3));
     EXPECT_FALSE (f->mixerHPMute);
     EXPECT_EQ (panel.mutes, std::vector<bool> { false });
-    EXPECT_EQ (mute.findColour (juce::TextButton::textColourOffId), juce::Colour (0xff3a383d));
+    EXPECT_EQ (mute.findColour (juce::TextButton::textColourOffId), juce::Colour (0xffa5a2a9));
     EXPECT_FALSE (a.isMonitorDeviceMuted() || b.isMonitorDeviceMuted()) << "the selectors at once, not at the next refresh";
     EXPECT_EQ (page.mutes.back(), std::make_tuple (K::ListeningDevice, false, Out::PersonalMix));
 

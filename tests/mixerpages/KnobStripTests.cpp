@@ -498,7 +498,7 @@ TEST_F (KnobStrip, TheListeningDeviceStripDrivesThePanelsDevicesNeverTheMixer)
     EXPECT_EQ (button.findColour (juce::TextButton::buttonColourId), juce::Colour (0xff3a383d));
     s->toggleMuteActiveSliderSource (MuteButtonType::KnobPress);
     EXPECT_FALSE (f->mixerHPMute || f->knobMuteState || f->buttonMuteState);
-    EXPECT_EQ (button.findColour (juce::TextButton::textColourOffId), juce::Colour (0xff3a383d));
+    EXPECT_EQ (button.findColour (juce::TextButton::textColourOffId), juce::Colour (0xffa5a2a9));
     EXPECT_EQ (button.findColour (juce::TextButton::buttonColourId), juce::Colour (0xff1e1d1f));
     s->perform (juce::ApplicationCommandTarget::InvocationInfo (2));
     EXPECT_TRUE (f->mixerHPMute);

@@ -177,7 +177,7 @@ TEST (BackgroundLayer, MutedAndUnmutedBadgesLookAsTheirThemeSays)
                            Case { lumavoThemes::Default, false, Image::badgeImageA, 1.0f, 0xff8e9bc1 },
                            Case { lumavoThemes::Neumorphic, true, Image::badgeImageA, 1.0f, 0xffffffff },
                            Case { lumavoThemes::Neumorphic, false, pill, 1.0f, 0xff3d4a61 },
-                           Case { lumavoThemes::NeumorphicDark, false, pill, 1.0f, 0xff3d4a61 },
+                           Case { lumavoThemes::NeumorphicDark, false, pill, 1.0f, 0xff7d88a9 },
                            Case { lumavoThemes::Analogue, true, Image::badgeImageB, 1.0f, 0xffff1c1c },
                            Case { lumavoThemes::AnalogueDark, false, Image::badgeImageA, 1.0f, 0xffd8e3e8 } })
     {

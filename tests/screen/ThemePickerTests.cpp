@@ -117,12 +117,13 @@ TEST (ThemePicker, LaysOutThreeCaptionsAndFivePicturesFromThePagesUnit)
     olvex::test::saveSnapshot (olvex::test::renderComponent (*w.picker, 800, 527), "screen_theme_picker");
 }
 
-TEST (ThemePicker, WithNoStoredThemeNothingIsFramedUntilTheFirstClick)
+TEST (ThemePicker, WithNoStoredThemeTheDefaultThemeTheDisplaysShowIsFramed)
 {
     PickerWindow w;
-    EXPECT_EQ (w.picker->getCurrentTheme(), -1);
+    EXPECT_EQ (w.picker->getCurrentTheme(), 1);
     for (int theme = 1; theme <= 5; ++theme)
-        EXPECT_EQ (w.frameOf ((lumavoThemes) theme), black) << theme;
+        EXPECT_EQ (w.frameOf ((lumavoThemes) theme), theme == 1 ? teal : black) << theme;
+    EXPECT_FALSE (SettingsFile::contains ("theme")) << "nothing stored before a click";
 }
 
 TEST (ThemePicker, ADamagedStoredThemeFramesNothing)

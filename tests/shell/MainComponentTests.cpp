@@ -1269,7 +1269,7 @@ TEST_F (MainComponentTest, LayoutFollowsTheWindowSize)
         ASSERT_TRUE (drawer.isPanelShowing());
         clock.advance (1000);
         test::pumpMessageLoop (20);
-        EXPECT_EQ (m.getWelcomeLanding()->getWidth(), m.getPageArea()->getWidth() - drawer.getWidth()) << c.w;
+        EXPECT_EQ (m.getWelcomeLanding()->getWidth(), juce::jmax (m.getPageArea()->getWidth() - drawer.getWidth(), MainComponent::minimumPageWidth)) << c.w;
         main.reset();
     }
 
@@ -1340,7 +1340,7 @@ TEST_F (MainComponentTest, TheDisplayPageGetsTheDimmerTheStartUpAndTheResume)
     auto& m = start();
     ASSERT_EQ (m.getDisplaySettingsPage(), parts.display.get());
     EXPECT_EQ (parts.displayDimmer, parts.screenDimmer) << "the page is made on the shell's dimmer";
-    EXPECT_EQ (parts.display->getParentComponent(), m.getPageArea());
+    EXPECT_EQ (parts.display->getParentComponent(), m.getPageHolder());
     EXPECT_FALSE (parts.display->isVisible());
     EXPECT_EQ (parts.display->access, static_cast<IWinUsbDeviceInterfaceProvider*> (m.getDeviceRegistry()));
 
@@ -1374,7 +1374,7 @@ TEST_F (MainComponentTest, TheGearOpensTheApplicationSettingsPageInPlaceOfTheWel
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return m.isStartUpComplete(); }));
     auto* settings = m.getSystemSettingsContainer();
     ASSERT_NE (settings, nullptr);
-    EXPECT_EQ (settings->getParentComponent(), m.getPageArea());
+    EXPECT_EQ (settings->getParentComponent(), m.getPageHolder());
     EXPECT_FALSE (settings->isVisible());
     EXPECT_FALSE (m.getMixScreenSettingsContainer()->isVisible());
     EXPECT_EQ (m.getMixScreenSettingsContainer()->getName(), "OLVEXMixScreensettings");
@@ -1412,7 +1412,7 @@ TEST_F (MainComponentTest, TheDeviceSettingsPagesTakeTheirPlacesWithTheirViewers
     for (auto& page : parts.settingsPages)
     {
         SCOPED_TRACE (page->getName());
-        EXPECT_EQ (page->getParentComponent(), m.getPageArea());
+        EXPECT_EQ (page->getParentComponent(), m.getPageHolder());
         EXPECT_FALSE (page->isVisible());
         EXPECT_EQ (page->access, static_cast<IWinUsbDeviceInterfaceProvider*> (m.getDeviceRegistry()));
         EXPECT_EQ (page->names.mic, parts.mic);
@@ -1486,7 +1486,7 @@ TEST_F (MainComponentTest, TheHeadphoneAndHeadsetPagesShowForTheirIdsAndHideWith
     for (auto* page : std::initializer_list<juce::Component*> { micPhones, studioPhones, headset, headsetPhones })
     {
         ASSERT_NE (page, nullptr);
-        EXPECT_EQ (page->getParentComponent(), m.getPageArea());
+        EXPECT_EQ (page->getParentComponent(), m.getPageHolder());
         EXPECT_FALSE (page->isVisible());
         EXPECT_EQ (&page->getLookAndFeel(), static_cast<juce::LookAndFeel*> (m.getCustomLookAndFeel()));
     }

@@ -1,0 +1,452 @@
+// Every page of the application at the window's real sizes: the opening size with the profiles
+// drawer open and closed, and the window's smallest size with the drawer open. Each page is
+// reached the way a user reaches it (the bar), on the program's own parts with simulated devices,
+// and its whole window is walked for overlapping siblings, children reaching out of their parents
+// and cut texts. A case is named after the folder of the page it checks; pages the table does not
+// name are checked by shell.LayoutCheck.EveryOtherPage, so a new page is checked as it lands.
+#include "ApplicationParts.h"
+#include "AppTestSupport.h"
+
+#include "registry/WinUsbMultiDeviceConnectionManagement.h"
+#include "screen/RendererTestSupport.h"
+#include "shell/ApplicationFixture.h"
+#include "shell/BetaOptInWarningDialog.h"
+#include "shell/DisableVoiceIsolationDialog.h"
+#include "shell/LegalRegulatoryDialogComponent.h"
+#include "shell/ReplugDeviceDialog.h"
+#include "systemaudio/MacMicPermissionsDialog.h"
+#include "shell/MainButtonBar.h"
+#include "shell/MainComponent.h"
+#include "shell/OLVEXDocumentWindow.h"
+#include "shell/ProfileDrawerTab.h"
+#include "shell/StandAloneControlBase.h"
+#include "shell/olvex_SidePanel.h"
+#include "sim/headset/SimHeadset.h"
+#include "sim/mic/SimMic.h"
+#include "sim/mic/SimStudio.h"
+#include "sim/mix/SimMix.h"
+#include "sim/usb/SimUsbBus.h"
+#include "support/ComponentImages.h"
+#include "support/LayoutCheck.h"
+#include "support/ManualClock.h"
+#include "support/MessageLoop.h"
+
+#include <set>
+
+using namespace olvex;
+using namespace olvex::test;
+
+namespace
+{
+
+/** Siblings the pages place over each other on purpose. */
+const LayoutRules rules {
+    {
+        { "ProfileDrawerTab", "*", "the drawer's handle rides on the edge of the drawer and of the page beside it" },
+        { "OlvexSidePanel", "*", "the profiles drawer slides over the page area's right side; the pages are laid out beside it" },
+        { "OlvexQuestionmarkButton", "*", "a panel's help button sits in the corner of the panel or caption it explains" },
+        { "BehindFrontTabComp", "*", "the framework's tab bar keeps this empty layer under its tab buttons" },
+    },
+    {},
+};
+
+enum class Device
+{
+    mic,
+    studio,
+    headset,
+    mix,
+    mixScreen
+};
+
+const juce::String micSerial ("0000000012345"), studioSerial ("0000000000051"), headsetSerial ("HS0001"), mixSerial ("0000000000502"),
+    screenSerial ("0000000000503");
+
+enum class Opening
+{
+    barPage,       // a page button of the device's entry in the bar
+    mixerControl,  // the bar's Mixer control (mixing enabled on the way)
+    settings,      // the bar's application settings control
+    welcome        // nothing chosen
+};
+
+struct Page
+{
+    const char* folder;
+    const char* name;
+    std::vector<Device> devices;
+    Opening opening;
+    Device entry = Device::mic;
+    const char* pageId = "";
+};
+
+const std::vector<Page>& pages()
+{
+    static const std::vector<Page> table {
+        { "micpages", "MicAudioPage", { Device::mic }, Opening::barPage, Device::mic, "micAudioComponent" },
+        { "micpages", "MicLightingPage", { Device::mic }, Opening::barPage, Device::mic, "lighting" },
+        { "micpages", "MicSettingsPage", { Device::mic }, Opening::barPage, Device::mic, "mic settings" },
+        { "headphonepages", "MicHeadphonePage", { Device::mic }, Opening::barPage, Device::mic, "micHeadphones" },
+        { "micpages", "StudioAudioPage", { Device::studio }, Opening::barPage, Device::studio, "StudioAudioComponent" },
+        { "micpages", "StudioLightingPage", { Device::studio }, Opening::barPage, Device::studio, "StudioLighting" },
+        { "micpages", "StudioSettingsPage", { Device::studio }, Opening::barPage, Device::studio, "StudioSettings" },
+        { "headphonepages", "StudioHeadphonePage", { Device::studio }, Opening::barPage, Device::studio, "studioHeadphones" },
+        { "headphonepages", "HeadsetAudioPage", { Device::headset }, Opening::barPage, Device::headset, "headsetAudioComponent" },
+        { "headphonepages", "HeadsetHeadphonePage", { Device::headset }, Opening::barPage, Device::headset, "headsetHeadphones" },
+        { "micpages", "HeadsetSettingsPage", { Device::headset }, Opening::barPage, Device::headset, "headset settings" },
+        { "mixerpages", "MicMixerPage", { Device::mic }, Opening::mixerControl },
+        { "mixerpages", "StudioMixerPage", { Device::studio }, Opening::mixerControl },
+        { "mixerpages", "HeadsetMixerPage", { Device::headset }, Opening::mixerControl },
+        { "mixerpages", "MixPage", { Device::mix }, Opening::barPage, Device::mix, "mixerAssignments" },
+        { "mixerpages", "MixSettingsPage", { Device::mix }, Opening::barPage, Device::mix, "OLVEXMixsettings" },
+        { "mixerpages", "MixingSuitePage", { Device::mixScreen }, Opening::mixerControl },
+        { "screen", "DisplaySettingsPage", { Device::mix }, Opening::barPage, Device::mix, "mixerThemesLighting" },
+        { "screen", "MixScreenDisplaySettingsPage", { Device::mixScreen }, Opening::barPage, Device::mixScreen, "mixerThemesLighting" },
+        { "shell", "MixScreenSettingsPage", { Device::mixScreen }, Opening::barPage, Device::mixScreen, "OLVEXMixScreensettings" },
+        { "shell", "SystemSettingsPage", { Device::mic }, Opening::settings },
+        { "shell", "WelcomeLanding", {}, Opening::welcome },
+    };
+    return table;
+}
+
+/** The dialogs the program opens over its window, each at the size it is launched with for a
+    window of the given height (and a page of the given width). */
+struct Dialog
+{
+    const char* folder;
+    const char* name;
+    std::function<std::unique_ptr<juce::Component> (CustomLookAndFeel*)> make;
+    std::function<juce::Point<int> (int windowHeight, int pageWidth)> size;
+};
+
+const std::vector<Dialog>& dialogs()
+{
+    const auto notice = [] (int h, int) { return juce::Point<int> (2 * (h / 4), h / 4); };
+    static const std::vector<Dialog> table {
+        { "shell", "DisableVoiceIsolationDialog", [] (CustomLookAndFeel* l) { return std::make_unique<DisableVoiceIsolationDialog> (l); }, notice },
+        { "shell", "ReplugDeviceDialog", [] (CustomLookAndFeel* l) { return std::make_unique<ReplugDeviceDialog> (l); }, notice },
+        { "shell", "LegalRegulatoryDialog", [] (CustomLookAndFeel* l) { return std::make_unique<LegalRegulatoryDialogComponent> (l); },
+          [] (int, int w) { return juce::Point<int> (3 * (w / 4), w / 4); } },
+        { "shell", "BetaOptInWarningDialog", [] (CustomLookAndFeel* l) { return std::make_unique<BetaOptInWarningDialog> (l, nullptr); },
+          [] (int, int) { return juce::Point<int> (); } },
+        { "systemaudio", "MicPermissionsDialog", [] (CustomLookAndFeel* l) { return std::make_unique<MacMicPermissionsDialog> (l); }, notice },
+    };
+    return table;
+}
+
+/** The sizes a user meets: the window opens at 1400 x 750 with the drawer open; it can be made
+    as small as 960 x 700. */
+struct Size
+{
+    const char* what;
+    int width, height;
+    bool drawerOpen;
+};
+constexpr Size sizes[] { { "1400 x 750, drawer open", 1400, 750, true },
+                         { "1400 x 750, drawer closed", 1400, 750, false },
+                         { "960 x 700, drawer open", 960, 700, true } };
+
+class LayoutCheck : public ::testing::Test, protected FakedPlatform
+{
+public:
+    explicit LayoutCheck (const Page* p) : page (p), dialog (nullptr) {}
+
+    void SetUp() override
+    {
+        installApplicationCollaborators();
+        writeSyntheticCache (lumavoThemes::Default);
+    }
+
+    void TearDown() override
+    {
+        endApplication (app, started);
+    }
+
+    explicit LayoutCheck (const Dialog* d) : page (nullptr), dialog (d) {}
+
+    void TestBody() override
+    {
+        if (page != nullptr)
+            checkNamedPage (*page);
+        else if (dialog != nullptr)
+            checkNamedDialog (*dialog);
+        else
+            checkEveryOtherPage();
+    }
+
+private:
+    void plug (Device d)
+    {
+        switch (d)
+        {
+            case Device::mic:
+            {
+                sim::SimMic::Options o;
+                o.serial = micSerial.toStdString();
+                bus.plug (std::make_shared<sim::SimMic> (o));
+                break;
+            }
+            case Device::studio:
+            {
+                auto o = sim::SimStudio::defaults();
+                o.serial = studioSerial.toStdString();
+                bus.plug (std::make_shared<sim::SimStudio> (o));
+                break;
+            }
+            case Device::headset:
+            {
+                sim::SimHeadset::Options o;
+                o.usbSerial = o.info.serial = headsetSerial.toStdString();
+                bus.plug (std::make_shared<sim::SimHeadset> (o));
+                break;
+            }
+            case Device::mix:
+            case Device::mixScreen:
+            {
+                sim::SimMix::Options o;
+                o.serial = (d == Device::mix ? mixSerial : screenSerial).toStdString();
+                o.screen = d == Device::mixScreen;
+                bus.plug (std::make_shared<sim::SimMix> (o));
+                break;
+            }
+        }
+    }
+
+    static HardwareType typeOf (Device d)
+    {
+        switch (d)
+        {
+            case Device::mic: return HardwareType::Mic;
+            case Device::studio: return HardwareType::Studio;
+            case Device::headset: return HardwareType::Headset;
+            case Device::mix: return HardwareType::Mix;
+            case Device::mixScreen: return HardwareType::MixScreen;
+        }
+        return HardwareType::Mic;
+    }
+
+    HardwareControlBase* entryOf (Device d)
+    {
+        for (auto& entry : main->getButtonBar()->getHardwareControls())
+            if (entry->getHardwareType() == typeOf (d))
+                return entry.get();
+        return nullptr;
+    }
+
+    bool stepUntil (std::function<bool()> done) { return stepClockUntil (clock, std::move (done)); }
+
+    void startWith (const std::vector<Device>& devices)
+    {
+        for (auto d : devices)
+            plug (d);
+        app.initialise ({});
+        started = true;
+        main = dynamic_cast<MainComponent*> (app.getMainComponent());
+        ASSERT_NE (main, nullptr);
+        main->setSize (1400, 750);
+        ASSERT_TRUE (stepUntil ([&] {
+            // Without devices the first check waits on a bus that never reports: a few steps do.
+            if (devices.empty())
+                return clock.nowMs() >= 1000;
+            if (! main->isFirstHardwareCheckDone())
+                return false;
+            for (auto d : devices)
+                if (entryOf (d) == nullptr)
+                    return false;
+            return true;
+        })) << "the devices listed: "
+            << main->getDeviceRegistry()->getConnectedDeviceSummary();
+    }
+
+    bool openBarPage (HardwareControlBase& entry, const juce::String& pageId)
+    {
+        const auto chosen = choosePageOfEntry (entry, pageId);
+        settle();
+        return chosen;
+    }
+
+    void openMixerControl()
+    {
+        auto& control = main->getButtonBar()->getStandAloneMixer().getButton();
+        control.triggerClick();
+        flushMessages();
+        if (auto* dialog = main->getEnableMixingDialogWindow())
+        {
+            checkDialog (*dialog->getContentComponent(), "EnableMixingDialog");
+            for (auto* child : dialog->getContentComponent()->getChildren())
+                if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getName() == "Enable")
+                    button->triggerClick();
+            flushMessages();
+            ASSERT_TRUE (stepUntil ([&] {
+                for (auto* host : { main->getMicMixerContainer(), main->getStudioMixerContainer(), main->getHeadsetMixerContainer() })
+                    if (host != nullptr && host->isMixing())
+                        return true;
+                return false;
+            })) << "mixing enabled";
+            control.triggerClick();
+            flushMessages();
+        }
+        settle();
+    }
+
+    /** Lets the pages' ticks and the drawer's slide run out. */
+    void settle()
+    {
+        for (int i = 0; i < 10; ++i)
+        {
+            clock.advance (35);
+            pumpMessageLoop (5);
+        }
+        runMessageLoopUntil ([] { return ! juce::Desktop::getInstance().getAnimator().isAnimating(); }, 3000);
+    }
+
+    void setDrawer (bool open)
+    {
+        auto* tab = main->getProfileDrawerTab();
+        ASSERT_NE (tab, nullptr);
+        tab->setLockedOpen (open);
+        auto& drawer = main->getProfilesDrawer()->getPanel();
+        ASSERT_TRUE (runMessageLoopUntil ([&] {
+            return drawer.isPanelShowing() == open && ! juce::Desktop::getInstance().getAnimator().isAnimating();
+        },
+                                          5000))
+            << "the drawer " << (open ? "opened" : "closed");
+        main->resized();
+        settle();
+    }
+
+    /** The window at each size: its faults, and at the opening size a picture. */
+    void checkAtEverySize (const juce::String& name)
+    {
+        for (auto& size : sizes)
+        {
+            SCOPED_TRACE (size.what);
+            setDrawer (size.drawerOpen);
+            main->setSize (size.width, size.height);
+            settle();
+            for (auto& fault : findLayoutFaults (*main, rules))
+                ADD_FAILURE() << name << " at " << size.what << ": " << fault;
+            if (size.width == 1400)
+                saveSnapshot (renderComponent (*main, size.width, size.height),
+                              "layout_" + name + (size.drawerOpen ? juce::String() : juce::String ("_drawer_closed")));
+        }
+        setDrawer (true);
+        main->setSize (1400, 750);
+    }
+
+    void checkDialog (juce::Component& content, const juce::String& name)
+    {
+        for (auto& fault : findLayoutFaults (content, rules))
+            ADD_FAILURE() << name << ": " << fault;
+        saveSnapshot (renderComponent (content, content.getWidth(), content.getHeight()), "layout_" + name);
+    }
+
+    void checkNamedPage (const Page& p)
+    {
+        startWith (p.devices);
+        if (HasFatalFailure())
+            return;
+        switch (p.opening)
+        {
+            case Opening::barPage:
+            {
+                auto* entry = entryOf (p.entry);
+                ASSERT_NE (entry, nullptr);
+                ASSERT_TRUE (openBarPage (*entry, p.pageId)) << "the bar's page button " << p.pageId;
+                break;
+            }
+            case Opening::mixerControl:
+                openMixerControl();
+                break;
+            case Opening::settings:
+                main->getButtonBar()->getStandAloneSettings().getButton().triggerClick();
+                flushMessages();
+                settle();
+                break;
+            case Opening::welcome:
+                break;
+        }
+        if (HasFatalFailure())
+            return;
+        checkAtEverySize (p.name);
+    }
+
+    /** At the window's opening and smallest heights, beside a page as wide as the window leaves
+        it (a size of 0 keeps the dialog's own). */
+    void checkNamedDialog (const Dialog& d)
+    {
+        startWith ({});
+        if (HasFatalFailure())
+            return;
+        auto content = d.make (main->getCustomLookAndFeel());
+        for (auto& size : sizes)
+        {
+            if (! size.drawerOpen)
+                continue;
+            SCOPED_TRACE (size.what);
+            main->setSize (size.width, size.height);
+            const auto wanted = d.size (size.height, juce::jmax (MainComponent::minimumPageWidth, main->getPageArea()->getWidth()));
+            if (wanted.x > 0)
+                content->setSize (wanted.x, wanted.y);
+            checkDialog (*content, juce::String (d.name) + (size.width == 1400 ? juce::String() : juce::String ("_smallest")));
+        }
+    }
+
+    /** Every page button of every family's entry that the table does not name. */
+    void checkEveryOtherPage()
+    {
+        std::set<std::pair<int, juce::String>> named;
+        for (auto& p : pages())
+            if (p.opening == Opening::barPage)
+                named.insert ({ (int) typeOf (p.entry), p.pageId });
+        startWith ({ Device::mic, Device::studio, Device::headset, Device::mix, Device::mixScreen });
+        if (HasFatalFailure())
+            return;
+        int checked = 0;
+        for (auto d : { Device::mic, Device::studio, Device::headset, Device::mix, Device::mixScreen })
+        {
+            auto* entry = entryOf (d);
+            ASSERT_NE (entry, nullptr);
+            for (auto& button : entry->getPageButtons())
+            {
+                const auto pageId = button->getName();
+                if (named.count ({ (int) typeOf (d), pageId }) != 0 || ! openBarPage (*entry, pageId))
+                    continue;
+                checkAtEverySize (pageId.removeCharacters (" ()"));
+                ++checked;
+            }
+        }
+        RecordProperty ("pagesChecked", checked);
+    }
+
+    const Page* page;
+    const Dialog* dialog;
+    sim::SimUsbBus bus;
+    ManualClock clock;
+    ApplicationParts parts;
+    MainComponentFactory factory { parts };
+    OLVEXApplication app { services, factory };
+    MainComponent* main = nullptr;
+    bool started = false;
+};
+
+/** One case a page, named <folder>.LayoutCheck.<Page>. */
+const bool registered = [] {
+    for (auto& p : pages())
+    {
+        const auto suite = std::string (p.folder) + ".LayoutCheck";
+        ::testing::RegisterTest (suite.c_str(), p.name, nullptr, nullptr, __FILE__, __LINE__,
+                                 [page = &p]() -> ::testing::Test* { return new LayoutCheck (page); });
+    }
+    for (auto& d : dialogs())
+    {
+        const auto suite = std::string (d.folder) + ".LayoutCheck";
+        ::testing::RegisterTest (suite.c_str(), d.name, nullptr, nullptr, __FILE__, __LINE__,
+                                 [dialog = &d]() -> ::testing::Test* { return new LayoutCheck (dialog); });
+    }
+    ::testing::RegisterTest ("shell.LayoutCheck", "EveryOtherPage", nullptr, nullptr, __FILE__, __LINE__,
+                             []() -> ::testing::Test* { return new LayoutCheck (static_cast<const Page*> (nullptr)); });
+    return true;
+}();
+
+} // namespace

@@ -1,0 +1,249 @@
+#include "LayoutCheck.h"
+
+#include <cxxabi.h>
+#include <map>
+#include <memory>
+
+namespace olvex::test
+{
+
+namespace
+{
+    /** Glyph numbers of a typeface back to the characters they draw (printable ASCII, the
+        typographic ellipsis and a few symbols our texts use). */
+    class GlyphCharacters
+    {
+    public:
+        struct Entry
+        {
+            juce::juce_wchar character;
+            float advance; // at a height of 1
+        };
+
+        const Entry* find (const juce::Font& font, int glyph)
+        {
+            auto key = font.getTypefaceName() + "/" + font.getTypefaceStyle();
+            auto it = maps.find (key);
+            if (it == maps.end())
+                it = maps.emplace (key, build (font)).first;
+            auto entry = it->second.find (glyph);
+            return entry != it->second.end() ? &entry->second : nullptr;
+        }
+
+    private:
+        static std::map<int, Entry> build (const juce::Font& font)
+        {
+            std::map<int, Entry> map;
+            auto unit = font.withHeight (1.0f).withHorizontalScale (1.0f);
+            juce::String characters;
+            for (juce::juce_wchar c = 32; c < 127; ++c)
+                characters += juce::String::charToString (c);
+            characters += juce::String (juce::CharPointer_UTF8 ("\xe2\x80\xa6\xc2\xb0\xc3\xa9"));
+            for (auto c : characters)
+            {
+                juce::Array<int> glyphs;
+                juce::Array<float> xs;
+                unit.getGlyphPositions (juce::String::charToString (c), glyphs, xs);
+                if (glyphs.size() == 1 && xs.size() >= 2 && map.count (glyphs[0]) == 0)
+                    map[glyphs[0]] = { c, xs[1] - xs[0] };
+            }
+            return map;
+        }
+
+        std::map<juce::String, std::map<int, Entry>> maps;
+    };
+
+    /** A software context that notes each glyph drawn, where it lands in the painted component. */
+    class GlyphRecorder : public juce::LowLevelGraphicsSoftwareRenderer
+    {
+    public:
+        struct Glyph
+        {
+            juce::juce_wchar character;
+            juce::Rectangle<float> core; // from the baseline up half the ascent, the advance wide
+        };
+
+        GlyphRecorder (const juce::Image& image, GlyphCharacters& c) : juce::LowLevelGraphicsSoftwareRenderer (image), characters (c) {}
+
+        void drawGlyph (int glyphNumber, const juce::AffineTransform& t) override
+        {
+            const auto& font = getFont();
+            auto* entry = characters.find (font, glyphNumber);
+            if (entry == nullptr)
+                return;
+            const auto full = stack->transform.getTransformWith (t);
+            const auto height = font.getHeight();
+            const auto advance = entry->advance * height * font.getHorizontalScale();
+            auto a = juce::Point<float> (0.0f, -0.5f * font.getAscent()).transformedBy (full);
+            auto b = juce::Point<float> (advance, 0.0f).transformedBy (full);
+            glyphs.push_back ({ entry->character, juce::Rectangle<float> (a, b) });
+        }
+
+        std::vector<Glyph> glyphs;
+
+    private:
+        GlyphCharacters& characters;
+    };
+
+    juce::String withoutSpaces (const juce::String& s)
+    {
+        juce::String out;
+        for (auto c : s)
+            if (! juce::CharacterFunctions::isWhitespace (c))
+                out += juce::String::charToString (c);
+        return out;
+    }
+
+    juce::String tooltipOf (const juce::Component* c)
+    {
+        for (int up = 0; c != nullptr && up < 2; ++up, c = c->getParentComponent())
+            if (auto* client = dynamic_cast<const juce::TooltipClient*> (c))
+                if (auto tip = const_cast<juce::TooltipClient*> (client)->getTooltip(); tip.isNotEmpty())
+                    return tip;
+        return {};
+    }
+
+    /** The text a component is known to show, where JUCE says. */
+    juce::String declaredText (juce::Component& c)
+    {
+        if (auto* label = dynamic_cast<juce::Label*> (&c))
+            return label->getText();
+        if (auto* button = dynamic_cast<juce::Button*> (&c))
+            return button->getButtonText();
+        return {};
+    }
+
+    bool matches (const char* rule, const juce::String& name) { return juce::String (rule) == "*" || name == rule; }
+
+    class Walker
+    {
+    public:
+        Walker (const LayoutRules& r) : rules (r) {}
+
+        void walk (juce::Component& c, const juce::String& path)
+        {
+            checkText (c, path);
+            const auto children = c.getChildren();
+            const bool scrolls = dynamic_cast<juce::Viewport*> (c.getParentComponent()) != nullptr;
+            std::vector<juce::Component*> shown;
+            // A drawable's shapes are one picture, not controls.
+            if (dynamic_cast<juce::Drawable*> (&c) != nullptr)
+                return;
+            for (auto* child : children)
+                if (child->isVisible() && ! child->getBounds().isEmpty())
+                    shown.push_back (child);
+
+            for (size_t i = 0; i < shown.size(); ++i)
+            {
+                auto* child = shown[i];
+                const auto childPath = path + "/" + layoutNameOf (*child);
+                if (! scrolls && ! child->isTransformed() && ! c.getLocalBounds().contains (child->getBounds()))
+                    faults.add (childPath + ": " + child->getBounds().toString() + " reaches out of its parent (" + c.getLocalBounds().toString() + ")");
+                for (size_t j = i + 1; j < shown.size(); ++j)
+                {
+                    auto* other = shown[j];
+                    const auto overlap = child->getBounds().getIntersection (other->getBounds());
+                    if (overlap.isEmpty() || stacked (*child, *other))
+                        continue;
+                    faults.add (childPath + " (" + child->getBounds().toString() + ") overlaps " + layoutNameOf (*other) + " ("
+                                + other->getBounds().toString() + ")");
+                }
+                walk (*child, childPath);
+            }
+        }
+
+        juce::StringArray faults;
+
+    private:
+        bool stacked (const juce::Component& a, const juce::Component& b) const
+        {
+            const auto is = [] (const char* rule, const juce::Component& c) { return matches (rule, layoutNameOf (c)) || matches (rule, classNameOf (c)); };
+            for (auto& s : rules.stacks)
+                if ((is (s.a, a) && is (s.b, b)) || (is (s.a, b) && is (s.b, a)))
+                    return true;
+            return false;
+        }
+
+        bool ellipsisOnPurpose (const juce::String& drawn) const
+        {
+            for (auto& e : rules.ellipses)
+                if (drawn.contains (withoutSpaces (e.text)))
+                    return true;
+            return false;
+        }
+
+        void checkText (juce::Component& c, const juce::String& path)
+        {
+            if (c.getWidth() <= 0 || c.getHeight() <= 0)
+                return;
+            if (auto* label = dynamic_cast<juce::Label*> (&c); label != nullptr && label->isBeingEdited())
+                return;
+            juce::Image image (juce::Image::ARGB, c.getWidth(), c.getHeight(), true);
+            GlyphRecorder recorder (image, characters);
+            {
+                juce::Graphics g (recorder);
+                g.setFont (juce::Font (12.0f));
+                c.paint (g);
+                c.paintOverChildren (g);
+            }
+            if (recorder.glyphs.empty())
+                return;
+
+            juce::String drawn;
+            bool outside = false;
+            const auto bounds = c.getLocalBounds().toFloat().expanded (1.0f);
+            for (auto& glyph : recorder.glyphs)
+            {
+                drawn += juce::String::charToString (glyph.character);
+                if (! juce::CharacterFunctions::isWhitespace (glyph.character) && ! bounds.contains (glyph.core))
+                    outside = true;
+            }
+            drawn = withoutSpaces (drawn);
+            const auto declared = withoutSpaces (declaredText (c));
+            const auto ellipsis = juce::String (juce::CharPointer_UTF8 ("\xe2\x80\xa6"));
+            bool cut = outside;
+            if (declared.isNotEmpty())
+                cut = cut || (drawn != declared && (drawn.contains ("...") || drawn.contains (ellipsis)));
+            else
+                cut = cut || ((drawn.contains ("...") || drawn.contains (ellipsis)) && ! ellipsisOnPurpose (drawn));
+            if (! cut)
+                return;
+
+            const auto tip = withoutSpaces (tooltipOf (&c));
+            const auto shownPart = drawn.upToFirstOccurrenceOf ("...", false, false).upToFirstOccurrenceOf (ellipsis, false, false);
+            const bool explained = ! outside && tip.isNotEmpty() && (declared.isNotEmpty() ? tip.contains (declared) : tip.startsWith (shownPart) || tip.contains (shownPart));
+            if (! explained)
+                faults.add (path + ": text " + (outside ? "drawn outside its " + c.getLocalBounds().toString() : juce::String ("cut"))
+                            + " \"" + drawn + "\"" + (declared.isNotEmpty() ? " of \"" + declaredText (c) + "\"" : juce::String())
+                            + (tip.isNotEmpty() ? " (tooltip \"" + tooltipOf (&c) + "\")" : juce::String (", no tooltip")));
+        }
+
+        const LayoutRules& rules;
+        GlyphCharacters characters;
+    };
+} // namespace
+
+juce::String layoutNameOf (const juce::Component& c)
+{
+    return c.getName().isNotEmpty() ? c.getName() : classNameOf (c);
+}
+
+juce::String classNameOf (const juce::Component& c)
+{
+    int status = 0;
+    std::unique_ptr<char, void (*) (void*)> name (abi::__cxa_demangle (typeid (c).name(), nullptr, nullptr, &status), std::free);
+    juce::String full = status == 0 ? juce::String (name.get()) : juce::String (typeid (c).name());
+    return full.fromLastOccurrenceOf ("::", false, false);
+}
+
+std::vector<juce::String> findLayoutFaults (juce::Component& root, const LayoutRules& rules)
+{
+    Walker walker (rules);
+    walker.walk (root, layoutNameOf (root));
+    std::vector<juce::String> out;
+    for (auto& f : walker.faults)
+        out.push_back (f);
+    return out;
+}
+
+} // namespace olvex::test

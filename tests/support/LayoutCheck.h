@@ -1,0 +1,47 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+#include <vector>
+
+namespace olvex::test
+{
+
+/** Two siblings a page places over each other on purpose (an overlay on a plot, a tab on the
+    drawer's edge). a and b are class names without namespace or component names; "*" stands for
+    any sibling. */
+struct StackedOnPurpose
+{
+    const char* a;
+    const char* b;
+    const char* why;
+};
+
+/** A text that ends in an ellipsis as written (not cut). */
+struct EllipsisOnPurpose
+{
+    const char* text;
+};
+
+struct LayoutRules
+{
+    std::vector<StackedOnPurpose> stacks;
+    std::vector<EllipsisOnPurpose> ellipses;
+};
+
+/** Walks the visible tree under root and returns what a user would see as broken, one line each
+    with the path of the component:
+    - two visible siblings that overlap (unless a stack in the rules lets them),
+    - a child that reaches out of its parent (a viewport's content excepted),
+    - a text that is cut (ellipsis or glyphs outside its component) without its full text in the
+      tooltip of the component or its parent.
+    Texts are found by painting each component alone into a context that records its glyphs, so
+    a label, a button and a control drawing its own captions are read the same way. */
+std::vector<juce::String> findLayoutFaults (juce::Component& root, const LayoutRules& rules);
+
+/** The component's name, else its class without namespace (what the faults print). */
+juce::String layoutNameOf (const juce::Component& c);
+/** The component's class without namespace; a rule matches it or the component's name. */
+juce::String classNameOf (const juce::Component& c);
+
+} // namespace olvex::test
