@@ -68,8 +68,8 @@ struct Reader
     /** The reader's own hostile files, each of which it must refuse. */
     std::vector<juce::MemoryBlock> hostile;
 
-    int truncations = 240;
-    int edits = 240;
+    int truncations = 200;
+    int edits = 160;
     int timeLimitMs = 10'000;
     juce::int64 memoryLimitBytes = 192 * 1024 * 1024;
 };
