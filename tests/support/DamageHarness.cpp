@@ -323,7 +323,9 @@ void check (const Reader& reader)
 
         EXPECT_LE (peakMemoryBytes() - memoryAtStart, reader.memoryLimitBytes) << "memory grew past the limit: " << c.label;
         if (c.mustRefuse)
+        {
             EXPECT_EQ (verdict, Verdict::refused) << "a hostile file is refused: " << c.label;
+        }
 
         if (verdict == Verdict::refused)
         {
@@ -331,9 +333,13 @@ void check (const Reader& reader)
             if (c.kind == Kind::bytes && c.bytes.getSize() > 0)
             {
                 if (reader.whenRefused == WhenRefused::keptAside)
+                {
                     EXPECT_TRUE (keptSomewhere (folder, c.bytes)) << "a refused file is kept byte for byte: " << c.label;
+                }
                 else if (reader.whenRefused == WhenRefused::leftInPlace)
+                {
                     EXPECT_TRUE (holdsBytes (file, c.bytes)) << "a refused file stays as it was: " << c.label;
+                }
             }
         }
         if (result->total_part_count() != partsBefore)
