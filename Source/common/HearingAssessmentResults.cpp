@@ -65,10 +65,19 @@ juce::ValueTree bandsTree (const juce::Identifier& tag, const juce::Array<Hearin
     return tree;
 }
 
-void readThresholds (const juce::ValueTree& list, juce::Array<HearingThreshold>& into)
+/** Returns how many entries were dropped for a frequency outside the audible range. */
+int readThresholds (const juce::ValueTree& list, juce::Array<HearingThreshold>& into)
 {
+    int dropped = 0;
     for (const auto& child : list) // any element name counts
-        into.add ({ (int) child[frequencyKey], finiteFloat (child, thresholdKey) });
+    {
+        const auto frequency = finiteNumber (child, frequencyKey);
+        if (frequency < olvex::hearing::lowestAudibleHz || frequency > olvex::hearing::highestAudibleHz)
+            ++dropped;
+        else
+            into.add ({ (int) frequency, finiteFloat (child, thresholdKey) });
+    }
+    return dropped;
 }
 } // namespace
 
@@ -119,17 +128,27 @@ bool HearingAssessmentResults::saveToFile (const juce::File& file) const
     return xml != nullptr && olvex::xml::writeAtomically (*xml, file);
 }
 
-HearingAssessmentResults HearingAssessmentResults::loadFromFile (const juce::File& file)
+HearingAssessmentResults HearingAssessmentResults::loadFromFile (const juce::File& file, juce::String* problem)
 {
     HearingAssessmentResults results;
-    if (file == juce::File() || ! file.existsAsFile())
+    const auto report = [problem] (const juce::String& why) {
+        if (problem != nullptr)
+            *problem = why;
+    };
+    report ({});
+    if (file == juce::File())
         return results;
     const auto document = olvex::xml::readDocument (file);
     if (! document)
+    {
+        report (olvex::xml::describe (document.problem) + (document.detail.isNotEmpty() ? " (" + document.detail + ")" : juce::String()));
         return results;
+    }
 
     const auto root = juce::ValueTree::fromXml (*document.element);
-    if (root.hasType (rootTag))
+    if (! root.hasType (rootTag))
+        report ("no hearing results: its root element is <" + root.getType().toString() + ">");
+    else
     {
         results.monoMode = root[monoModeKey];
         results.testDurationMs = finiteNumber (root, testDurationKey);
@@ -142,8 +161,16 @@ HearingAssessmentResults HearingAssessmentResults::loadFromFile (const juce::Fil
             results.headphoneCurveFreqHz.add (finiteFloat (point, frequencyKey));
             results.headphoneCurveErrorDb.add (finiteFloat (point, errorKey));
         }
-        readThresholds (root.getChildWithName (leftThresholdsTag), results.leftThresholds);
-        readThresholds (root.getChildWithName (rightThresholdsTag), results.rightThresholds);
+        const auto dropped = readThresholds (root.getChildWithName (leftThresholdsTag), results.leftThresholds)
+                             + readThresholds (root.getChildWithName (rightThresholdsTag), results.rightThresholds);
+        if (results.leftThresholds.isEmpty() && results.rightThresholds.isEmpty())
+            report ("holds no thresholds" + (dropped > 0 ? " within " + juce::String (olvex::hearing::lowestAudibleHz) + ".."
+                                                               + juce::String (olvex::hearing::highestAudibleHz) + " Hz"
+                                                         : juce::String()));
+        else if (dropped > 0)
+            report (juce::String (dropped) + (dropped == 1 ? " threshold" : " thresholds") + " outside "
+                    + juce::String (olvex::hearing::lowestAudibleHz) + ".."
+                    + juce::String (olvex::hearing::highestAudibleHz) + " Hz dropped");
     }
     results.recomputeCompensation();
     return results;

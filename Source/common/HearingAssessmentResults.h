@@ -6,6 +6,11 @@ namespace olvex::hearing
 {
 /** The hearing test's eleven frequencies in Hz: the test, its compensation and its chart share them. */
 inline constexpr int testFrequencies[] = { 250, 500, 750, 1000, 1500, 2000, 3000, 4000, 6000, 8000, 10000 };
+
+/** The range the headphone EQ's bands can take, in Hz: a threshold read from a file outside it
+    makes no compensation band. */
+inline constexpr int lowestAudibleHz = 20;
+inline constexpr int highestAudibleHz = 20000;
 } // namespace olvex::hearing
 
 /** One ear's threshold at one test frequency, in dB on the test-level scale (higher: a louder
@@ -62,8 +67,10 @@ struct HearingAssessmentResults
     /** Writes the file through a temporary beside it; false (the target as it was) on failure. */
     bool saveToFile (const juce::File& file) const;
 
-    /** Reads a results file leniently: anything unusable gives an empty record. */
-    static HearingAssessmentResults loadFromFile (const juce::File& file);
+    /** Reads a results file leniently: anything unusable gives an empty record, and a threshold
+        outside the audible range is dropped. When `problem` is given it receives why nothing
+        usable came of the file, or what was dropped from it; empty when the file read whole. */
+    static HearingAssessmentResults loadFromFile (const juce::File& file, juce::String* problem = nullptr);
 
     /** Replaces both compensation lists and the interaural delta from the thresholds and curve. */
     void recomputeCompensation();

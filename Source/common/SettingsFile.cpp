@@ -1,5 +1,55 @@
 #include "common/SettingsFile.h"
 
+#include "common/XmlFiles.h"
+
+#include <cstdio>
+#include <sys/stat.h>
+
+namespace
+{
+/** The framework reads the settings file whole, waits on a FIFO, and stops at the root's end; a
+    file it cannot read it replaces at the next save. So a file that does not read within the
+    bounds of the application's files is moved aside under a free name ("OLVEX App (2).settings")
+    before the framework sees it, and the settings start afresh. A file once found readable is
+    looked at again only when it changed. */
+void moveAsideIfUnreadable (const juce::File& file)
+{
+    struct Seen
+    {
+        juce::String path;
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = -1;
+        struct timespec modified {};
+    };
+    static Seen lastReadable;   // under SettingsFile::lock()
+
+    struct stat info {};
+    const auto path = file.getFullPathName();
+    if (::lstat (path.toRawUTF8(), &info) != 0 || S_ISDIR (info.st_mode))
+        return;
+    if (S_ISREG (info.st_mode) && path == lastReadable.path && info.st_dev == lastReadable.device && info.st_ino == lastReadable.inode
+        && info.st_size == lastReadable.size && info.st_mtim.tv_sec == lastReadable.modified.tv_sec
+        && info.st_mtim.tv_nsec == lastReadable.modified.tv_nsec)
+        return;
+
+    // The framework also drops a document whose root is not its own.
+    const auto read = olvex::xml::readDocument (file);
+    if ((read && read.element->hasTagName ("PROPERTIES")) || read.problem == olvex::xml::Problem::empty
+        || read.problem == olvex::xml::Problem::missing)
+    {
+        if (S_ISREG (info.st_mode))
+            lastReadable = { path, info.st_dev, info.st_ino, info.st_size, info.st_mtim };
+        return;
+    }
+
+    auto aside = file.getSiblingFile (file.getFileNameWithoutExtension() + " (2)" + file.getFileExtension());
+    for (int n = 3; aside.exists() || aside.isSymbolicLink(); ++n)
+        aside = file.getSiblingFile (file.getFileNameWithoutExtension() + " (" + juce::String (n) + ")" + file.getFileExtension());
+    std::rename (path.toRawUTF8(), aside.getFullPathName().toRawUTF8());
+}
+} // namespace
+
 juce::PropertiesFile::Options staticGetStorageOptions()
 {
     juce::PropertiesFile::Options options;
@@ -50,7 +100,9 @@ juce::CriticalSection& SettingsFile::lock()
 
 SettingsFile::SettingsFile() : hold (lock())
 {
-    properties.setStorageParameters (staticGetStorageOptions());
+    const auto options = staticGetStorageOptions();
+    moveAsideIfUnreadable (options.getDefaultFile());
+    properties.setStorageParameters (options);
     file = properties.getUserSettings();
 }
 

@@ -14,6 +14,8 @@ juce::ChangeBroadcaster& staticGetBetaParticipationBroadcaster();
 juce::ChangeBroadcaster& staticGetClosedBetaParticipationBroadcaster();
 
 /** One access to the user settings: reads the file afresh, and writes any change when it ends.
+    A file that cannot be read (damaged, too large, no regular file) is moved aside under a free
+    name ("OLVEX App (2).settings") first, and the settings start afresh.
 
     The settings file is always written whole, so two accesses that overlap would each write
     their own copy and the later one would drop the other's change. A SettingsFile therefore

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace olvex::xml
@@ -70,14 +71,28 @@ Problem measure (const char* text, size_t bytes, const Limits& limits)
     if (bytes > (size_t) limits.maxBytes)
         return Problem::tooLarge;
 
-    const char* p = text;
     const char* const end = text + bytes;
+    // A byte order mark may open UTF-8 text.
+    const char* const start = startsWith (text, end, "\xef\xbb\xbf") ? text + 3 : text;
+    const char* p = start;
     int depth = 0, items = 0;
     bool anyElement = false;
+    bool rootClosed = false;
+
+    // Outside the root, only white space, comments and processing instructions may stand.
+    const auto onlySpaceBetween = [] (const char* from, const char* to) {
+        for (; from < to; ++from)
+            if (! isSpace (*from))
+                return false;
+        return true;
+    };
 
     while (p < end)
     {
-        p = static_cast<const char*> (std::memchr (p, '<', (size_t) (end - p)));
+        auto* next = static_cast<const char*> (std::memchr (p, '<', (size_t) (end - p)));
+        if (depth == 0 && ! onlySpaceBetween (p, next != nullptr ? next : end))
+            return Problem::malformed;
+        p = next;
         if (p == nullptr)
             break;
 
@@ -91,7 +106,7 @@ Problem measure (const char* text, size_t bytes, const Limits& limits)
         else if (startsWith (p, end, "<![CDATA["))
         {
             auto* close = find (p + 9, end, "]]>");
-            if (close == nullptr)
+            if (close == nullptr || depth == 0)
                 return Problem::malformed;
             p = close + 3;
         }
@@ -109,13 +124,18 @@ Problem measure (const char* text, size_t bytes, const Limits& limits)
         else if (startsWith (p, end, "</"))
         {
             auto* close = static_cast<const char*> (std::memchr (p, '>', (size_t) (end - p)));
-            if (close == nullptr)
+            if (close == nullptr || depth == 0)
                 return Problem::malformed;
-            --depth;
+            if (--depth == 0)
+                rootClosed = true;
             p = close + 1;
         }
         else
         {
+            // A second element after the root: the parser would drop it and all it holds.
+            if (rootClosed)
+                return Problem::malformed;
+
             // An opening tag: count its attributes, honour quotes, notice a self-closing end.
             char quote = 0;
             const char* q = p + 1;
@@ -140,21 +160,23 @@ Problem measure (const char* text, size_t bytes, const Limits& limits)
             anyElement = true;
             if (++items > limits.maxItems)
                 return Problem::tooLarge;
-            if (q[-1] != '/' && ++depth > limits.maxDepth)
-                return Problem::tooDeep;
+            if (q[-1] != '/')
+            {
+                if (++depth > limits.maxDepth)
+                    return Problem::tooDeep;
+            }
+            else if (depth == 0)
+            {
+                rootClosed = true;
+            }
             p = q + 1;
         }
     }
 
     if (! anyElement)
-    {
-        for (p = text; p < end; ++p)
-            if (! isSpace (*p))
-                return Problem::malformed;
-        return Problem::empty;
-    }
+        return onlySpaceBetween (start, end) ? Problem::empty : Problem::malformed;
 
-    return Problem::none;
+    return depth == 0 ? Problem::none : Problem::malformed;
 }
 
 ReadResult parseDocument (const juce::String& text, const Limits& limits)
@@ -175,53 +197,103 @@ ReadResult parseDocument (const juce::String& text, const Limits& limits)
     return result;
 }
 
-ReadResult readDocument (const juce::File& file, const Limits& limits)
+bool isRegularFile (const juce::File& file)
 {
-    ReadResult result;
-    if (! file.existsAsFile())
+    struct stat info {};
+    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+}
+
+FileBytes readRegularFile (const juce::File& file, juce::int64 maxBytes, bool prefixOnly)
+{
+    FileBytes result;
+    const auto path = file.getFullPathName();
+    if (path.isEmpty())
     {
         result.problem = Problem::missing;
         return result;
     }
-    if (file.getSize() > limits.maxBytes)
+
+    // Without O_NONBLOCK, opening a FIFO waits for a writer for ever; what was opened is
+    // checked on the descriptor, so nothing can be swapped in between.
+    const int fd = ::open (path.toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
     {
-        result.problem = Problem::tooLarge;
+        result.problem = errno == ENOENT || errno == ENOTDIR ? Problem::missing : Problem::unreadable;
         return result;
     }
 
-    juce::FileInputStream in (file);
-    if (! in.openedOk())
-    {
+    struct stat info {};
+    if (::fstat (fd, &info) != 0)
         result.problem = Problem::unreadable;
-        return result;
-    }
-
-    // Read one byte past the limit: the file may have grown since its size was asked.
-    juce::MemoryBlock data;
-    const auto got = in.readIntoMemoryBlock (data, limits.maxBytes + 1);
-    if (in.getStatus().failed())
-    {
+    else if (S_ISDIR (info.st_mode))
+        result.problem = Problem::missing;
+    else if (! S_ISREG (info.st_mode))
         result.problem = Problem::unreadable;
-        return result;
-    }
-    if ((juce::int64) got > limits.maxBytes)
-    {
+    else if (info.st_size > maxBytes && ! prefixOnly)
         result.problem = Problem::tooLarge;
+
+    if (result.problem == Problem::none)
+    {
+        // One byte past the limit: the file may have grown since its size was asked.
+        const auto wanted = (size_t) juce::jmin ((juce::int64) info.st_size, maxBytes) + (prefixOnly ? 0 : 1);
+        result.data.setSize (wanted);
+        size_t got = 0;
+        while (got < wanted)
+        {
+            const auto n = ::read (fd, static_cast<char*> (result.data.getData()) + got, wanted - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+            {
+                result.problem = Problem::unreadable;
+                break;
+            }
+            if (n == 0)
+                break;
+            got += (size_t) n;
+        }
+        result.data.setSize (got);
+        if (result.problem == Problem::none && ! prefixOnly && (juce::int64) got > maxBytes)
+            result.problem = Problem::tooLarge;
+    }
+
+    ::close (fd);
+    if (result.problem != Problem::none)
+        result.data.reset();
+    return result;
+}
+
+ReadResult readDocument (const juce::File& file, const Limits& limits)
+{
+    ReadResult result;
+    auto bytes = readRegularFile (file, limits.maxBytes);
+    if (bytes.problem != Problem::none)
+    {
+        result.problem = bytes.problem;
         return result;
     }
 
-    return parseDocument (juce::String::createStringFromData (data.getData(), (int) data.getSize()), limits);
+    // A NUL byte would end the text early, hiding whatever follows it; the application writes
+    // UTF-8 only, so one outside a UTF-16 text means damage.
+    const auto* b = static_cast<const juce::uint8*> (bytes.data.getData());
+    const bool utf16 = bytes.data.getSize() >= 2 && ((b[0] == 0xff && b[1] == 0xfe) || (b[0] == 0xfe && b[1] == 0xff));
+    if (! utf16 && std::memchr (b, 0, bytes.data.getSize()) != nullptr)
+    {
+        result.problem = Problem::malformed;
+        result.detail = "a NUL byte in the text";
+        return result;
+    }
+
+    return parseDocument (juce::String::createStringFromData (bytes.data.getData(), (int) bytes.data.getSize()), limits);
 }
 
 std::unique_ptr<juce::XmlElement> readOpeningElement (const juce::File& file)
 {
-    juce::FileInputStream in (file);
-    if (! in.openedOk())
+    const auto bytes = readRegularFile (file, openingElementBytes, true);
+    if (bytes.problem != Problem::none)
         return nullptr;
 
-    juce::MemoryBlock data;
-    in.readIntoMemoryBlock (data, openingElementBytes);
-    const auto text = juce::String::createStringFromData (data.getData(), (int) data.getSize());
+    const auto text = juce::String::createStringFromData (bytes.data.getData(), (int) bytes.data.getSize());
 
     // Only the start of the file is here, so a cut-off text is expected; a document type is not.
     const auto problem = measure (text.toRawUTF8(), text.getNumBytesAsUTF8(), {});
@@ -270,12 +342,15 @@ bool writeAtomically (const juce::XmlElement& element, const juce::File& target)
 
 juce::File keepCopyAside (const juce::File& damaged, const juce::File& folder)
 {
-    if (! damaged.existsAsFile() || ! folder.createDirectory())
+    if (! isRegularFile (damaged) || ! folder.createDirectory())
         return {};
 
     auto copy = folder.getChildFile (damaged.getFileName());
-    for (int n = 2; copy.exists(); ++n)
+    for (int n = 2; copy.exists() || copy.isSymbolicLink(); ++n)
         copy = folder.getChildFile (damaged.getFileNameWithoutExtension() + " (" + juce::String (n) + ")" + damaged.getFileExtension());
+
+    if (damaged.getSize() > keepAsideCopyLimit)
+        return std::rename (damaged.getFullPathName().toRawUTF8(), copy.getFullPathName().toRawUTF8()) == 0 ? copy : juce::File();
 
     return damaged.copyFileTo (copy) ? copy : juce::File();
 }

@@ -10,7 +10,10 @@
     entities without bound, so a hostile or broken file could overflow the stack or never end.
     Reading here first measures the text (size, nesting, number of elements and attributes,
     no document type) and only then parses it, from text, so nothing outside the file is ever
-    opened. Writing goes to a temporary file in the same folder that is flushed to disk and then
+    opened. Only regular files are read (a FIFO, a device or a socket in a file's place is
+    unreadable and never waited on), and never more bytes than the limits allow. A document whose
+    text goes on after its root element is malformed: the framework's parser would stop at the
+    root's end and hand back a document missing whatever followed. Writing goes to a temporary file in the same folder that is flushed to disk and then
     renamed over the target, so a reader finds either the old or the new complete file. */
 namespace olvex::xml
 {
@@ -27,12 +30,12 @@ enum class Problem
 {
     none,
     missing,        // no file, or the path is a folder
-    unreadable,     // the file could not be opened or read
+    unreadable,     // the file could not be opened or read, or is no regular file (a FIFO, a device)
     empty,          // nothing but white space
     tooLarge,       // more bytes or items than the limits allow
     tooDeep,        // nested deeper than the limits allow
     documentType,   // carries a document type (never written by the application)
-    malformed       // not well-formed XML
+    malformed       // not well-formed XML, or text after the root element
 };
 
 /** Short English text for a log line. */
@@ -46,6 +49,22 @@ struct ReadResult
 
     explicit operator bool() const noexcept { return element != nullptr; }
 };
+
+/** The bytes of a regular file. */
+struct FileBytes
+{
+    juce::MemoryBlock data;
+    Problem problem = Problem::none;   // none, missing, unreadable or tooLarge
+};
+
+/** Reads a whole regular file of at most maxBytes (more is tooLarge, found before reading). A
+    path that names no regular file once opened (a FIFO, a device, a socket, a link to one) is
+    unreadable without waiting; a folder or nothing is missing. With prefixOnly, a longer file
+    gives its first maxBytes instead. */
+FileBytes readRegularFile (const juce::File& file, juce::int64 maxBytes, bool prefixOnly = false);
+
+/** True when the path names a regular file (after links). */
+bool isRegularFile (const juce::File& file);
 
 /** Reads and parses a whole file within the limits. */
 ReadResult readDocument (const juce::File& file, const Limits& limits = {});
@@ -72,7 +91,11 @@ bool writeAtomically (const void* data, size_t bytes, const juce::File& target);
 
 /** Copies a file that could not be read into `folder` under its own name, or under a free
     variant of it when that name is taken, so an earlier copy is never overwritten. Returns the
-    copy, or an empty File when it could not be made. */
+    copy, or an empty File when it could not be made. Only a regular file is kept; one larger
+    than keepAsideCopyLimit (far beyond what any reader accepts, perhaps a sparse file) is moved
+    there rather than copied, so keeping it never fills the disk. */
 juce::File keepCopyAside (const juce::File& damaged, const juce::File& folder);
+
+constexpr juce::int64 keepAsideCopyLimit = 64 * 1024 * 1024;
 
 } // namespace olvex::xml

@@ -1,6 +1,7 @@
 #include "headphonepages/HearingPersonalization.h"
 
 #include "common/HearingTestState.h"
+#include "diagnostics/OlvexLog.h"
 #include "headphonepages/HeadsetHeadphoneEQBalancePanel.h"
 #include "micpages/HeadsetEQUI.h"
 
@@ -197,9 +198,13 @@ void HearingPersonalization::hearingCurveProfileChanged (const juce::String& nam
         forgetAppliedProfile();
         return;
     }
-    auto results = HearingAssessmentResults::loadFromFile (file);
+    juce::String problem;
+    auto results = HearingAssessmentResults::loadFromFile (file, &problem);
+    if (problem.isNotEmpty())
+        OlvexLog::write ("hearing", "hearing profile " + file.getFullPathName() + ": " + problem);
     if (results.leftCompensation.isEmpty() && results.rightCompensation.isEmpty())
     {
+        OlvexLog::write ("hearing", "hearing profile " + file.getFullPathName() + " gives no compensation; the applied profile is forgotten");
         forgetAppliedProfile();
         return;
     }

@@ -5,9 +5,15 @@
 namespace olvex::hearing
 {
 
+/** A headphone curve is a few kilobytes of text; a larger file of that name is no curve. */
+constexpr juce::int64 maxCurveFileBytes = 1024 * 1024;
+constexpr int maxCurveFilesCopied = 1000;
+
 /** The folder "Headphone Curves" beside the hearing results. When it has to be created, the CSV
     files of the older folder "HeadphoneCurves" are copied into it (that folder is left as it
-    is). Failures are silent: the folder returned may not exist. Message thread. */
+    is): regular files only (links followed), each of at most maxCurveFileBytes, at most
+    maxCurveFilesCopied of them. Failures are silent: the folder returned may not exist. Message
+    thread. */
 juce::File getCurveStoreDirectory();
 
 } // namespace olvex::hearing

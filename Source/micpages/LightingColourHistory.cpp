@@ -1,5 +1,6 @@
 #include "micpages/LightingColourHistory.h"
 
+#include "common/XmlFiles.h"
 #include "diagnostics/OlvexLog.h"
 
 #include <algorithm>
@@ -51,17 +52,21 @@ LightingSettingsFile LightingSettingsFile::fromBytes (const void* bytes, size_t 
     return record;
 }
 
-LightingSettingsFile LightingSettingsFile::read (const juce::File& file)
+LightingSettingsFile LightingSettingsFile::read (const juce::File& file, bool* damaged)
 {
-    if (! file.existsAsFile())
+    if (damaged != nullptr)
+        *damaged = false;
+
+    // One byte more than a record, to tell a longer file from a whole one.
+    const auto bytes = olvex::xml::readRegularFile (file, (juce::int64) recordBytes + 1, true);
+    if (bytes.problem == olvex::xml::Problem::missing)
         return {};
 
-    std::array<juce::uint8, recordBytes> buffer {};
-    size_t got = 0;
-    juce::FileInputStream in (file);
-    if (in.openedOk())
-        got = (size_t) juce::jmax (0, in.read (buffer.data(), (int) recordBytes));
-    return fromBytes (buffer.data(), got);
+    const auto got = bytes.problem == olvex::xml::Problem::none ? bytes.data.getSize() : (size_t) 0;
+    auto record = fromBytes (got > 0 ? bytes.data.getData() : static_cast<const void*> (""), juce::jmin (got, recordBytes));
+    if (damaged != nullptr && bytes.problem == olvex::xml::Problem::none)
+        *damaged = got != recordBytes || juce::ByteOrder::littleEndianInt (bytes.data.getData()) != currentVersion;
+    return record;
 }
 
 juce::Result LightingSettingsFile::write (const juce::File& file) const
@@ -123,7 +128,7 @@ LightingColourHistory& LightingColourHistory::getInstance()
 }
 
 LightingColourHistory::LightingColourHistory (juce::File f)
-    : file (std::move (f)), record (LightingSettingsFile::read (file))
+    : file (std::move (f)), record (LightingSettingsFile::read (file, &fileDamaged))
 {
     for (int i = 0; i < LightingSettingsFile::colourCount; ++i)
         colours.push_back (juce::Colour (record.colourWord (i)));
@@ -146,6 +151,14 @@ void LightingColourHistory::addColour (juce::Colour colour)
 
     for (int i = 0; i < LightingSettingsFile::colourCount; ++i)
         record.setColourWord (i, i < (int) colours.size() ? colours[(size_t) i].getARGB() : 0u);
+
+    if (fileDamaged)
+    {
+        const auto copy = olvex::xml::keepCopyAside (file, file.getParentDirectory());
+        OlvexLog::write ("lighting", file.getFileName() + " held no whole colour record; "
+                                         + (copy != juce::File() ? "kept as " + copy.getFileName() : juce::String ("no copy kept")));
+        fileDamaged = false;
+    }
 
     if (const auto written = record.write (file); written.failed())
         OlvexLog::write ("lighting", "colour history not saved: " + OlvexLog::escapeForLine (written.getErrorMessage()));

@@ -28,8 +28,10 @@ public:
     static LightingSettingsFile fromBytes (const void* data, size_t size);
 
     /** The record in the file, or the default one when the file is missing, a folder or
-        unreadable. Never writes. */
-    static LightingSettingsFile read (const juce::File& file);
+        unreadable (a FIFO or a device in its place is not waited on). Never writes. damaged, when
+        given, tells whether a regular file was there whose record is not whole: another size
+        than 48 bytes or another version. */
+    static LightingSettingsFile read (const juce::File& file, bool* damaged = nullptr);
 
     /** Replaces the file whole: written beside it, then moved over it, so an interrupted write
         leaves the old file as it was. */
@@ -64,8 +66,8 @@ public:
 
     std::vector<juce::Colour> getColours() const;
 
-    /** A colour not yet in the list goes first and the oldest drops; the file is rewritten and
-        the listeners are told. A colour already anywhere in the list changes nothing. A failed
+    /** A colour not yet in the list goes first and the oldest drops; the file is rewritten (a
+        damaged one read at the start kept beside it first) and the listeners are told. A colour already anywhere in the list changes nothing. A failed
         write is logged; the list keeps the new colour all the same. */
     void addColour (juce::Colour colour);
 
@@ -77,6 +79,7 @@ private:
     static std::unique_ptr<LightingColourHistory>& holder();
 
     juce::File file;
+    bool fileDamaged = false;   // kept aside before the first write replaces it
     LightingSettingsFile record;
     std::vector<juce::Colour> colours;
     olvex::OrderedListenerList<Listener> listeners;

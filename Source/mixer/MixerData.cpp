@@ -1,5 +1,7 @@
 #include "mixer/MixerData.h"
 
+#include "diagnostics/OlvexLog.h"
+
 #include <algorithm>
 
 using namespace olvex::mixer;
@@ -349,12 +351,22 @@ void MixerData::readFaders (const juce::ValueTree& mixerTree)
     faders.clear();
     faders.reserve ((size_t) count);
 
+    // What one profile may make is bounded as a whole: the faders share one budget of records.
+    int remaining = maxStoredRecords;
+    juce::int64 asked = 0;
     for (size_t i = 0; i < (size_t) count; ++i)
     {
         auto fader = makeFader();
-        fader->loadFromTree (mixerTree.getChildWithName (faderChildName (i)), hardwareType);
+        const auto wanted = fader->loadFromTree (mixerTree.getChildWithName (faderChildName (i)), hardwareType, remaining);
+        asked += wanted;
+        remaining = std::max (0, remaining - wanted);
         faders.push_back (std::move (fader));
     }
+
+    if (asked > maxStoredRecords)
+        OlvexLog::write ("mixer", "a profile's " + juce::String (count) + " faders ask for " + juce::String (asked)
+                                      + " source records in all, more than the " + juce::String (maxStoredRecords)
+                                      + " a profile may hold; those beyond are not read");
 
     syncFaderCount();
 }

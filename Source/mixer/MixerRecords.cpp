@@ -113,16 +113,18 @@ void faderData::saveToTree (juce::ValueTree& child, HardwareType type)
     }
 }
 
-void faderData::loadFromTree (const juce::ValueTree& child, HardwareType type)
+int faderData::loadFromTree (const juce::ValueTree& child, HardwareType type, int recordLimit)
 {
     readFields (child, *this, fields());
 
     sources.clear();
     routedDevices.clear();
+    int asked = 0;
 
     if (type == HardwareType::Mix)
     {
-        const auto count = storedCount (mixerSourceCount);
+        asked = storedCount (mixerSourceCount);
+        const auto count = std::min (asked, std::max (recordLimit, 0));
 
         for (int k = 0; k < count; ++k)
         {
@@ -133,7 +135,8 @@ void faderData::loadFromTree (const juce::ValueTree& child, HardwareType type)
     }
     else if (isKnobMixer (type))
     {
-        if (const auto count = storedCount ((int) child[routedDeviceCountKey]); count > 0)
+        asked = storedCount ((int) child[routedDeviceCountKey]);
+        if (const auto count = std::min (asked, std::max (recordLimit, 0)); asked > 0)
         {
             for (int k = 0; k < count; ++k)
                 routedDevices.addIfNotAlreadyThere (child[juce::Identifier (routedDeviceKeyPrefix + juce::String (k))].toString());
@@ -153,6 +156,8 @@ void faderData::loadFromTree (const juce::ValueTree& child, HardwareType type)
         mixerVolumeRatio = std::max (mixerHPLevel, 0.01f) / std::max (mixerBroadcastLevel, 0.01f);
     else
         mixerVolumeRatio = std::clamp (mixerVolumeRatio, 0.01f, 100.0f);
+
+    return asked;
 }
 
 //==============================================================================

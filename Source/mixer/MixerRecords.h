@@ -72,8 +72,9 @@ struct faderData
     void saveToTree (juce::ValueTree& child, HardwareType type);
 
     /** Reads the fader from its child (an invalid child reads as all keys absent), bringing
-        older forms up to date: percent levels, out-of-range levels and ratios. */
-    void loadFromTree (const juce::ValueTree& child, HardwareType type);
+        older forms up to date: percent levels, out-of-range levels and ratios. At most
+        recordLimit sources or routed devices are made; returns how many the child asked for. */
+    int loadFromTree (const juce::ValueTree& child, HardwareType type, int recordLimit = olvex::mixer::maxStoredRecords);
 };
 
 /** The personal listening devices of a model. */

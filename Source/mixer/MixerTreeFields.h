@@ -27,6 +27,12 @@ constexpr int storedCount (int count) noexcept
     return count < 0 ? 0 : (count > maxStoredCount ? maxStoredCount : count);
 }
 
+/** The source records (Mix) or routed devices (the knob devices) that one profile's faders may
+    make in all. Each count alone is capped above, but 1024 faders of 1024 sources each would
+    still make a million records from a few kilobytes of text: the product is bounded here, far
+    beyond any real profile. */
+constexpr int maxStoredRecords = 4096;
+
 template <typename Record>
 struct TreeField
 {

@@ -1,5 +1,6 @@
 #include "mixer/SourceNameList.h"
 
+#include "common/XmlFiles.h"
 #include "diagnostics/OlvexLog.h"
 
 #include <algorithm>
@@ -9,13 +10,11 @@ namespace
 const juce::Identifier internalNameAttribute ("internalName");
 const juce::Identifier displayNameAttribute ("displayName");
 
-/** The stored document, or null when the file is missing, a folder, empty or unparsable. */
+/** The stored document, or null when the file is missing, a folder, empty, no regular file or
+    unreadable within the bounds of the application's files. */
 std::unique_ptr<juce::XmlElement> readStoredNames (const juce::File& file)
 {
-    if (! file.existsAsFile())
-        return nullptr;
-
-    return juce::parseXML (file);
+    return std::move (olvex::xml::readDocument (file).element);
 }
 
 /** The first element of any name whose "internalName" equals the name; null when none. */
@@ -129,7 +128,7 @@ void SourceNameList::storeDisplayName (const juce::String& internalName, const j
     const auto file = getSourceNameMapFile();
     auto document = readStoredNames (file);
 
-    if (document == nullptr && file.existsAsFile() && file.getSize() > 0 && ! keepUnreadableFileAside (file))
+    if (document == nullptr && olvex::xml::isRegularFile (file) && file.getSize() > 0 && ! keepUnreadableFileAside (file))
         return;
 
     if (document == nullptr)

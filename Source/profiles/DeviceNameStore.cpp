@@ -1,6 +1,7 @@
 #include "profiles/DeviceNameStore.h"
 
 #include "common/XmlFiles.h"
+#include "diagnostics/OlvexLog.h"
 
 #include <algorithm>
 
@@ -46,9 +47,22 @@ juce::String DeviceNameStore::defaultName() const
 void DeviceNameStore::loadFromFile()
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    const auto read = xml::readDocument (getFile());
+    const auto file = getFile();
+    const auto read = xml::readDocument (file);
     if (! read)
+    {
+        // The next name stored rewrites the file: what it held is kept beside it first, and the
+        // file starts afresh so that the next start does not keep another copy.
+        if (read.problem != xml::Problem::missing && read.problem != xml::Problem::empty)
+        {
+            const auto copy = xml::keepCopyAside (file, file.getParentDirectory());
+            OlvexLog::write ("names", file.getFileName() + " " + xml::describe (read.problem) + "; "
+                                          + (copy != juce::File() ? "kept as " + copy.getFileName() : juce::String ("no copy kept")));
+            if (copy != juce::File() || ! xml::isRegularFile (file))
+                write();
+        }
         return;
+    }
 
     for (const auto* child : read.element->getChildIterator())
     {

@@ -31,7 +31,8 @@ namespace nameFamilies
     and the naming rule for a serial seen for the first time.
 
     The names file is outside input: it is read within bounds, and a file that cannot be read
-    counts as no names. It is rewritten whole, atomically, whenever a name is stored. An empty
+    counts as no names and is kept beside itself ("OlvexMicNames (2).names") before anything
+    rewrites it. It is rewritten whole, atomically, whenever a name is stored. An empty
     serial is never stored: it cannot name a property. Message thread. */
 class DeviceNameStore
 {
@@ -44,7 +45,7 @@ public:
 
     /** Fills the store from the names file: every child of the root, whatever its tags, gives
         its "SerialNumber" to name pair (a later entry for a serial wins). A missing or unreadable
-        file leaves the store as it is. */
+        file leaves the store as it is; an unreadable one is copied aside and logged. */
     void loadFromFile();
 
     /** The stored name for the serial: empty when there is none or it is "undefined"; a stored

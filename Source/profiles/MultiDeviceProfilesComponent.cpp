@@ -377,7 +377,8 @@ juce::File MultiDeviceProfilesComponent::getLastLoadedProfilesFile()
 
 std::unique_ptr<juce::XmlElement> MultiDeviceProfilesComponent::readLastLoadedList() const
 {
-    return std::move (xml::readDocument (getLastLoadedProfilesFile()).element);
+    // Rewritten at the next save: an unreadable list is kept aside first.
+    return ProfileFiles::readListKeepingDamagedAside (getLastLoadedProfilesFile());
 }
 
 juce::String MultiDeviceProfilesComponent::getLastLoadedProfileForSN (const juce::String& serial) const

@@ -1,7 +1,48 @@
 #include "screen/KnobImageCache.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace
 {
+/** The bytes of a regular file, mapped read-only; empty for anything else (a FIFO, a device, a
+    folder), which is never waited on. */
+class MappedCacheFile
+{
+public:
+    explicit MappedCacheFile (const juce::File& file)
+    {
+        const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        if (fd < 0)
+            return;
+        struct stat info {};
+        if (::fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && info.st_size > 0
+            && info.st_size <= KnobImageCache::maxFileBytes)
+        {
+            auto* mapped = ::mmap (nullptr, (size_t) info.st_size, PROT_READ, MAP_PRIVATE, fd, 0);
+            if (mapped != MAP_FAILED)
+            {
+                bytes = static_cast<const juce::uint8*> (mapped);
+                size = (size_t) info.st_size;
+            }
+        }
+        ::close (fd);
+    }
+
+    ~MappedCacheFile()
+    {
+        if (bytes != nullptr)
+            ::munmap (const_cast<juce::uint8*> (bytes), size);
+    }
+
+    const juce::uint8* bytes = nullptr;
+    size_t size = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (MappedCacheFile)
+};
+
 bool isJpeg (const juce::MemoryOutputStream& s)
 {
     const auto* b = static_cast<const juce::uint8*> (s.getData());
@@ -48,33 +89,51 @@ void KnobImageCache::forEachStoredState (const std::function<void (const State&)
                 fn ({ t, v, m });
 }
 
+juce::uint64 KnobImageCache::Checksum::add (const void* data, size_t bytes) noexcept
+{
+    // 64-bit FNV-1a: finds damage, guards against no one.
+    const auto* b = static_cast<const juce::uint8*> (data);
+    for (size_t i = 0; i < bytes; ++i)
+        value = (value ^ b[i]) * 0x100000001b3ull;
+    return value;
+}
+
 bool KnobImageCache::load (const juce::File& file)
 {
-    juce::FileInputStream in (file);
-    if (! in.openedOk())
+    const MappedCacheFile mapped (file);
+    if (mapped.bytes == nullptr || mapped.size < checksumBytes)
         return false;
-    const auto total = in.getTotalLength();
+
+    // The checksum of everything before it comes last: any byte changed, and the file is built again.
+    const auto recordBytes = mapped.size - checksumBytes;
+    Checksum sum;
+    if (sum.add (mapped.bytes, recordBytes) != juce::ByteOrder::littleEndianInt64 (mapped.bytes + recordBytes))
+        return false;
+
+    size_t at = 0;
     bool ok = true;
     forEachStoredState ([&] (const State& s) {
         if (! ok)
             return;
-        juce::uint8 word[4];
-        if (in.read (word, 4) != 4)
+        if (recordBytes - at < 4)
         {
             ok = false;
             return;
         }
-        const auto length = (juce::int64) juce::ByteOrder::littleEndianInt (word);
-        if (length <= 0 || length > total - in.getPosition())
+        // A length is checked against what remains before anything is read.
+        const auto length = (size_t) juce::ByteOrder::littleEndianInt (mapped.bytes + at);
+        at += 4;
+        if (length == 0 || length > recordBytes - at)
         {
             ok = false;
             return;
         }
         auto& out = slot (s);
         out.reset();
-        ok = out.writeFromInputStream (in, length) == length && isJpeg (out);
+        ok = out.write (mapped.bytes + at, length) && isJpeg (out);
+        at += length;
     });
-    return ok && in.getPosition() == total;
+    return ok && at == recordBytes;
 }
 
 bool KnobImageCache::save (const juce::File& file, const std::function<bool()>& cancelled) const
@@ -88,6 +147,7 @@ bool KnobImageCache::save (const juce::File& file, const std::function<bool()>& 
             return false;
         bool ok = true;
         int written = 0;
+        Checksum sum;
         forEachStoredState ([&] (const State& s) {
             if (! ok || ((++written & 255) == 0 && cancelled != nullptr && cancelled()))
             {
@@ -95,8 +155,13 @@ bool KnobImageCache::save (const juce::File& file, const std::function<bool()>& 
                 return;
             }
             const auto& data = *tables[(size_t) s.table][(size_t) s.volume][(size_t) s.meter];
-            ok = out.writeInt ((int) data.getDataSize()) && out.write (data.getData(), data.getDataSize());
+            const auto size = (juce::uint32) data.getDataSize();
+            const juce::uint8 length[4] { (juce::uint8) size, (juce::uint8) (size >> 8), (juce::uint8) (size >> 16), (juce::uint8) (size >> 24) };
+            sum.add (length, sizeof (length));
+            sum.add (data.getData(), data.getDataSize());
+            ok = out.write (length, sizeof (length)) && out.write (data.getData(), data.getDataSize());
         });
+        ok = ok && out.writeInt64 ((juce::int64) sum.value);
         out.flush();
         if (! ok || out.getStatus().failed())
             return false;

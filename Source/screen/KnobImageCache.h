@@ -12,7 +12,9 @@
 /** The JPEG data of every state a knob ring can show, for one theme: six tables (unmuted, then
     mute modes 42..46) indexed [volume][meter], filled at [0][0] and at [v][m] for v = 1..100,
     m < v. The cache file holds every table's states but volume 0, in that order, each record a
-    little-endian 32-bit length and that many bytes of JPEG data: 30300 records, nothing else.
+    little-endian 32-bit length and that many bytes of JPEG data: 30300 records, then the
+    checksum of all of them (64 bits, little-endian), written with the cache so that damage
+    anywhere, a JPEG's bytes included, is found and the cache built again.
 
     Made on the message thread; while a build fills its streams from encoder threads, only the
     builder touches it. */
@@ -24,6 +26,16 @@ public:
     static constexpr int recordsPerTable = 5050;
     static constexpr int recordCount = tableCount * recordsPerTable;
     static constexpr float jpegQuality = 0.75f;
+    static constexpr size_t checksumBytes = 8;
+    /** A larger file is no cache this program wrote; it is not even looked at. */
+    static constexpr juce::int64 maxFileBytes = 1024 * 1024 * 1024;
+
+    /** The file's checksum, fed the bytes in file order. */
+    struct Checksum
+    {
+        juce::uint64 value = 0xcbf29ce484222325ull;
+        juce::uint64 add (const void* data, size_t bytes) noexcept;
+    };
     static constexpr std::array<MuteModes, 5> muteModes { MuteModes::MuteToAll, MuteModes::MuteToAudience, MuteModes::MuteToSelf,
                                                           MuteModes::MuteToChat, MuteModes::MuteToVodTracks };
 
@@ -50,7 +62,7 @@ public:
     static void forEachStoredState (const std::function<void (const State&)>& fn);
 
     /** Reads every stored state from the file. False (the cache then holds whatever was read)
-        unless the file is exactly the records, each a JPEG. */
+        unless the file is a regular file of exactly the records, each a JPEG, and their checksum. */
     bool load (const juce::File& file);
 
     /** Writes the file under a temporary name and renames it over the target; false on failure

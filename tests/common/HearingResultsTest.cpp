@@ -1,4 +1,5 @@
 #include "common/HearingAssessmentResults.h"
+#include "support/DamageHarness.h"
 #include "support/ScratchHome.h"
 
 #include <gtest/gtest.h>
@@ -326,4 +327,62 @@ TEST (HearingCompensation, EdgeCases)
             EXPECT_TRUE (r.rightCompensation.isEmpty());
         }
     }
+}
+
+TEST (HearingResults, ADamagedFrequencyMakesNoBandOutsideTheAudibleRangeAndADamagedFileSaysWhy)
+{
+    // Thresholds well above the median at 250 and 10000 Hz: both would make bands.
+    auto results = sample();
+    results.leftThresholds = allFrequencies ({ -10, -40, -40, -40, -40, -40, -40, -40, -40, -40, -10 });
+    results.recomputeCompensation();
+    const auto file = documents().getChildFile ("OLVEX/BinauralPersonalization/OLVEX Headset/mine.xml");
+    ASSERT_TRUE (results.saveToFile (file));
+
+    // The file as a bit error or an edit leaves it: the lowest frequency 0, the highest 2^31.
+    auto text = file.loadFileAsString();
+    ASSERT_TRUE (text.contains ("frequencyHz=\"250\"") && text.contains ("frequencyHz=\"10000\""));
+    file.replaceWithText (text.replace ("frequencyHz=\"250\"", "frequencyHz=\"0\"").replace ("frequencyHz=\"10000\"", "frequencyHz=\"2147483648\""));
+    juce::String problem;
+    const auto loaded = HearingAssessmentResults::loadFromFile (file, &problem);
+    ASSERT_FALSE (loaded.leftCompensation.isEmpty());
+    for (const auto& band : loaded.leftCompensation)
+    {
+        EXPECT_GE (band.frequencyHz, (float) olvex::hearing::lowestAudibleHz) << describe (loaded.leftCompensation);
+        EXPECT_LE (band.frequencyHz, (float) olvex::hearing::highestAudibleHz) << describe (loaded.leftCompensation);
+    }
+    EXPECT_EQ (loaded.leftThresholds.size(), 9) << "the two damaged thresholds are dropped";
+    EXPECT_EQ (problem, "2 thresholds outside 20..20000 Hz dropped");
+
+    // A damaged file reads as nothing, and says why; the file stays as it is.
+    file.replaceWithText (text.upToLastOccurrenceOf ("<RightThresholds", false, false));
+    const auto cut = file.loadFileAsString();
+    EXPECT_TRUE (HearingAssessmentResults::loadFromFile (file, &problem).leftCompensation.isEmpty());
+    EXPECT_EQ (problem, "not well-formed XML");
+    EXPECT_EQ (file.loadFileAsString(), cut);
+    ASSERT_TRUE (results.saveToFile (file));
+    HearingAssessmentResults::loadFromFile (file, &problem);
+    EXPECT_EQ (problem, "") << "a whole file has nothing to report";
+}
+
+OLVEX_DAMAGE_READER (HearingResultsFile)
+{
+    olvex::test::damage::Reader r;
+    r.writeSample = [] {
+        const auto file = documents().getChildFile ("OLVEX/BinauralPersonalization/OLVEX Headset/mine.xml");
+        sample().saveToFile (file);
+        return file;
+    };
+    // The reader never writes: an unreadable file stays where it is, and the page forgets it.
+    r.read = [] (const juce::File& file) {
+        juce::String problem;
+        const auto loaded = HearingAssessmentResults::loadFromFile (file, &problem);
+        for (const auto* bands : { &loaded.leftCompensation, &loaded.rightCompensation })
+            for (const auto& band : *bands)
+                EXPECT_TRUE (band.frequencyHz >= 20.0f && band.frequencyHz <= 20000.0f && std::isfinite (band.gainDb)) << band.frequencyHz;
+        const bool usable = ! loaded.leftThresholds.isEmpty() || ! loaded.rightThresholds.isEmpty();
+        EXPECT_EQ (usable, problem.isEmpty() || problem.contains ("dropped")) << problem;
+        return usable ? olvex::test::damage::Verdict::read : olvex::test::damage::Verdict::refused;
+    };
+    r.whenRefused = olvex::test::damage::WhenRefused::leftInPlace;
+    return r;
 }

@@ -1,4 +1,5 @@
 #include "common/SettingsFile.h"
+#include "support/DamageHarness.h"
 #include "support/MessageLoop.h"
 #include "support/ScratchHome.h"
 
@@ -47,6 +48,35 @@ TEST (SettingsFile, MissingOrMalformedFileReadsAsDefaults)
     EXPECT_FALSE (SettingsFile::getBool ("participateInBeta", false));
     EXPECT_TRUE (SettingsFile::set ("lastActiveSN", "A1"));
     EXPECT_EQ (SettingsFile::getString ("lastActiveSN"), "A1");
+    EXPECT_EQ (settingsPath().getSiblingFile ("OLVEX App (2).settings").loadFileAsString(), "<PROPERTIES><VALUE name=")
+        << "the unreadable file is kept aside before the framework writes over it";
+
+    // The framework's parser stops at the root: a root closed early would read as no settings.
+    const auto whole = settingsPath().loadFileAsString();
+    const auto damaged = whole.replace ("<PROPERTIES>", "<PROPERTIES/>");
+    ASSERT_NE (damaged, whole);
+    settingsPath().replaceWithText (damaged);
+    EXPECT_EQ (SettingsFile::getString ("lastActiveSN", "none"), "none");
+    EXPECT_TRUE (SettingsFile::set ("lastActiveSN", "B2"));
+    EXPECT_EQ (settingsPath().getSiblingFile ("OLVEX App (3).settings").loadFileAsString(), damaged);
+}
+
+OLVEX_DAMAGE_READER (SettingsFile)
+{
+    olvex::test::damage::Reader r;
+    r.writeSample = [] {
+        SettingsFile::set ("lastActiveSN", "A1");
+        SettingsFile::set ("participateInBeta", true);
+        return settingsPath();
+    };
+    // A read and a change, as the program makes them; refused is moved aside.
+    r.read = [] (const juce::File& file) {
+        SettingsFile::getString ("lastActiveSN", "none");
+        SettingsFile::set ("profilesTabPos", 0.5);
+        return file.getSiblingFile ("OLVEX App (2).settings").exists() ? olvex::test::damage::Verdict::refused
+                                                                        : olvex::test::damage::Verdict::read;
+    };
+    return r;
 }
 
 TEST (SettingsFile, EachAccessSeesEveryEarlierChange)

@@ -2,6 +2,8 @@
 #include "support/ScratchHome.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace olvex;
 using xml::Problem;
@@ -40,6 +42,15 @@ TEST (XmlFiles, MeasureAndParseSortDocumentsByWhatIsWrongWithThem)
         { "just text", Problem::malformed },
         { "<!DOCTYPE r [<!ENTITY a \"&a;&a;\">]><r v=\"&a;\"/>", Problem::documentType },
         { "<?xml version=\"1.0\"?><!ENTITY x \"y\"><r/>", Problem::documentType },
+        // After the root only space, comments and processing instructions: the parser would stop
+        // at the root's end and hand back a document without what follows.
+        { "<?xml version=\"1.0\"?>\r\n\r\n<r a=\"1\"/>\r\n<!-- c -->\r\n<?p x?>\r\n", Problem::none },
+        { "<assignments/>\r\n  <entry App=\"Chat\" Assignment=\"Game\"/>\r\n</assignments>\r\n", Problem::malformed },
+        { "<r><c/></r><c/>", Problem::malformed },
+        { "<r><c/></r></x>", Problem::malformed },
+        { "<r/>trailing words", Problem::malformed },
+        { "words<r/>", Problem::malformed },
+        { "<r><c/>", Problem::malformed },                                           // never closed
     };
 
     for (const auto& c : cases)
@@ -102,6 +113,42 @@ TEST (XmlFiles, ReadingFilesChecksSizeBeforeReadingAndTakesOnlyTheOpeningElement
     auto read = xml::readDocument (utf16);
     ASSERT_TRUE (read);
     EXPECT_EQ (read.element->getStringAttribute ("name"), juce::String (juce::CharPointer_UTF8 ("Caf\xc3\xa9")));
+}
+
+TEST (XmlFiles, OnlyRegularFilesAreReadAndNoneIsWaitedOn)
+{
+    const auto fifo = scratch ("fifo.xml");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto zero = scratch ("zero.xml");
+    ASSERT_EQ (::symlink ("/dev/zero", zero.getFullPathName().toRawUTF8()), 0);
+    const auto nul = scratch ("nul.xml");
+    const char withNul[] = "<r a=\"1\"/>\0<r b=\"2\"/>";
+    nul.replaceWithData (withNul, sizeof (withNul) - 1);
+    const auto linked = scratch ("linked.xml");
+    scratch ("target.xml").replaceWithText ("<r a=\"1\"/>");
+    ASSERT_TRUE (scratch ("target.xml").createSymbolicLink (linked, true));
+
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_EQ (xml::readDocument (fifo).problem, Problem::unreadable);
+    EXPECT_EQ (xml::readOpeningElement (fifo), nullptr);
+    EXPECT_EQ (xml::readDocument (zero).problem, Problem::unreadable);
+    EXPECT_EQ (xml::readRegularFile (zero, 16, true).problem, Problem::unreadable);
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 1000.0) << "nothing waited";
+    EXPECT_EQ (xml::readDocument (nul).problem, Problem::malformed) << "a NUL would hide what follows it";
+    EXPECT_TRUE (xml::readDocument (linked)) << "a link to a regular file is read";
+
+    // Neither a FIFO nor a device is copied: a copy would wait, or never end.
+    EXPECT_EQ (xml::keepCopyAside (fifo, scratch ("aside")), juce::File());
+    EXPECT_EQ (xml::keepCopyAside (zero, scratch ("aside")), juce::File());
+
+    // A sparse file far beyond any reader's limit is moved aside, not copied byte by byte.
+    const auto huge = scratch ("huge.names");
+    huge.replaceWithText ("<r/>");
+    ASSERT_EQ (::truncate (huge.getFullPathName().toRawUTF8(), xml::keepAsideCopyLimit + 1), 0);
+    const auto kept = xml::keepCopyAside (huge, test::scratchHome());
+    EXPECT_EQ (kept.getFileName(), "huge (2).names");
+    EXPECT_EQ (kept.getSize(), xml::keepAsideCopyLimit + 1);
+    EXPECT_FALSE (huge.exists());
 }
 
 TEST (XmlFiles, AtomicWriteReplacesTheWholeFileAndLeavesNoTemporaryBehind)

@@ -1,4 +1,5 @@
 #include "LoopbackHttpServer.h"
+#include "support/DamageHarness.h"
 #include "support/MessageLoop.h"
 #include "support/ScratchHome.h"
 
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -257,4 +259,64 @@ TEST_F (SentryTest, AppHangTrackingReportsUnlessPaused)
     EXPECT_EQ (sentry_standin_app_hang_paused(), 0);
     EXPECT_TRUE (olvex::test::runMessageLoopUntil ([this] { return server.requestCount() == 1; }, 5000));
     EXPECT_NE (server.requests()[0].body.find ("app-hang-tracking"), std::string::npos);
+}
+
+TEST_F (SentryTest, NeitherTheConsentNorAnEnvelopeIsWaitedOnWhenNoRegularFileIsThere)
+{
+    ASSERT_EQ (init (false), 0);
+    captureMessage ("kept");
+    sentry_close();
+    const auto envelopes = database.getChildFile ("envelopes");
+    const auto path = [&] (const char* name) { return std::string (envelopes.getChildFile (name).getFullPathName().toRawUTF8()); };
+    ASSERT_EQ (::mkfifo (path ("0-fifo.envelope").c_str(), 0600), 0);
+    ASSERT_EQ (::symlink ("/dev/zero", path ("1-zero.envelope").c_str()), 0);
+    envelopes.getChildFile ("2-huge.envelope").replaceWithText ("{}");
+    ASSERT_EQ (::truncate (path ("2-huge.envelope").c_str(), (off_t) 2 * 1024 * 1024 * 1024), 0);
+    const auto consent = database.getChildFile ("user-consent");
+    ASSERT_EQ (::mkfifo (consent.getFullPathName().toRawUTF8(), 0600), 0);
+
+    ASSERT_EQ (init(), 0);
+    EXPECT_EQ (sentry_user_consent_get(), SENTRY_USER_CONSENT_UNKNOWN) << "read at once";
+    sentry_close();
+    consent.deleteFile();
+    ASSERT_EQ (init(), 0);
+    sentry_user_consent_give();
+    ASSERT_EQ (sentry_flush (5000), 0);
+    EXPECT_EQ (server.requestCount(), 1u) << "the one real envelope";
+    EXPECT_EQ (pendingEnvelopes(), 3) << "the others stay untried";
+}
+
+OLVEX_DAMAGE_READER (CrashReportEnvelope)
+{
+    auto server = std::make_shared<LoopbackHttpServer> ([] (const LoopbackHttpServer::Request&) { return LoopbackHttpServer::Response { 200, "{}", {}, -1 }; });
+    const auto database = std::make_shared<juce::File> ();
+    const auto start = [server, database] {
+        *database = olvex::test::scratchHome().getChildFile ("crash-reports");
+        auto* o = sentry_options_new();
+        sentry_options_set_dsn (o, ("http://" + std::string (key) + "@127.0.0.1:" + std::to_string (server->port()) + "/42").c_str());
+        sentry_options_set_require_user_consent (o, 1);
+        sentry_options_set_database_path (o, database->getFullPathName().toRawUTF8());
+        return sentry_init (o) == 0;
+    };
+    olvex::test::damage::Reader r;
+    r.writeSample = [start, database] {
+        start();
+        auto event = sentry_value_new_message_event (SENTRY_LEVEL_WARNING, "device", "an envelope to damage");
+        sentry_capture_event (event);
+        sentry_close();
+        return database->getChildFile ("envelopes").findChildFiles (juce::File::findFiles, false, "*.envelope").getFirst();
+    };
+    // The next start with consent sends what waits; what it cannot read stays for later.
+    r.read = [start, server] (const juce::File&) {
+        const auto before = server->requestCount();
+        start();
+        sentry_user_consent_give();
+        sentry_flush (5000);
+        sentry_close();
+        return server->requestCount() > before ? olvex::test::damage::Verdict::read : olvex::test::damage::Verdict::refused;
+    };
+    r.whenRefused = olvex::test::damage::WhenRefused::leftInPlace;
+    r.truncations = 60;
+    r.edits = 60;
+    return r;
 }

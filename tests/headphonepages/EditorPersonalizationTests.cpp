@@ -271,3 +271,34 @@ TEST_F (EditorPersonalization, AShowSelectsThePersistedProfileAndItsKnobsWithout
     EXPECT_EQ (page.getHearingCurvePanel().getSelectedFileName(), "");
     EXPECT_EQ (rig.bandOn (0, 0).enable, 0u);
 }
+
+TEST_F (EditorPersonalization, ADamagedResultsFileIsForgottenWithALogLineAndNoBandLeavesTheAudibleRange)
+{
+    EditorRig rig;
+    const auto file = ResultsFileBuilder().left (500, 4).left (8000, 3).right (3000, 2).save ("mine.xml");
+    auto& page = rig.shown();
+
+    // A frequency damaged to 2^31 Hz gives no band there: what reaches the device stays audible.
+    const auto whole = file.loadFileAsString();
+    ASSERT_TRUE (whole.contains ("frequencyHz=\"8000\""));
+    file.replaceWithText (whole.replace ("frequencyHz=\"8000\"", "frequencyHz=\"2147483648\""));
+    page.hearingCurveProfileChanged ("mine.xml");
+    EXPECT_EQ (page.getAppliedHearingProfile(), "mine.xml");
+    for (int side : { 0, 1 })
+        for (int slot = 0; slot < 9; ++slot)
+            if (const auto band = rig.bandOn (side, slot); band.enable != 0)
+            {
+                EXPECT_GE (band.hz, 20.0f) << side << " " << slot;
+                EXPECT_LE (band.hz, 20000.0f) << side << " " << slot;
+            }
+
+    // Cut short: the applied profile is forgotten, and the log says which file and why.
+    file.replaceWithText (whole.substring (0, whole.length() / 2));
+    page.hearingCurveProfileChanged ("mine.xml");
+    EXPECT_EQ (page.getAppliedHearingProfile(), "");
+    OlvexLog::shutdown();
+    const auto log = OlvexLog::logFileAt (0).loadFileAsString();
+    EXPECT_TRUE (log.contains ("hearing profile " + file.getFullPathName() + ": 1 threshold outside 20..20000 Hz dropped")) << log;
+    EXPECT_TRUE (log.contains ("hearing profile " + file.getFullPathName() + ": not well-formed XML")) << log;
+    EXPECT_TRUE (log.contains ("gives no compensation; the applied profile is forgotten")) << log;
+}

@@ -2,9 +2,13 @@
 #include "hearing/HeadphoneCurveStore.h"
 
 #include "common/HearingAssessmentResults.h"
+#include "support/DamageHarness.h"
 #include "support/ScratchHome.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using olvex::hearing::getCurveStoreDirectory;
 
@@ -67,4 +71,52 @@ TEST (HeadphoneCurveStore, AFileInItsPlaceKeepsItFromBeingCreated)
         EXPECT_TRUE (store.existsAsFile());
         EXPECT_EQ (store.loadFileAsString(), "in the way");
     }
+}
+
+TEST (HeadphoneCurveStore, TheFirstUseCopiesOnlyRegularFilesOfACurvesSize)
+{
+    const auto older = base().getChildFile ("HeadphoneCurves");
+    ASSERT_TRUE (older.createDirectory());
+    older.getChildFile ("a.csv").replaceWithText ("20,1.5\n");
+    older.getChildFile ("elsewhere.txt").replaceWithText ("30,2\n");
+    const auto path = [&] (const char* name) { return std::string (older.getChildFile (name).getFullPathName().toRawUTF8()); };
+    ASSERT_EQ (::symlink (older.getChildFile ("elsewhere.txt").getFullPathName().toRawUTF8(), path ("linked.csv").c_str()), 0);
+    ASSERT_EQ (::mkfifo (path ("fifo.csv").c_str(), 0600), 0);
+    ASSERT_EQ (::symlink ("/dev/zero", path ("zero.csv").c_str()), 0);
+    older.getChildFile ("huge.csv").replaceWithText ("20,1\n");
+    ASSERT_EQ (::truncate (path ("huge.csv").c_str(), (off_t) 4 * 1024 * 1024 * 1024), 0);
+
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    const auto store = getCurveStoreDirectory();
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 2000.0) << "nothing waited on, nothing written without end";
+    EXPECT_EQ (namesIn (store), juce::StringArray ({ "a.csv", "linked.csv" }));
+    EXPECT_EQ (store.getChildFile ("linked.csv").loadFileAsString().trim(), "30,2") << "a link to a curve copies the curve";
+    EXPECT_FALSE (store.getChildFile ("linked.csv").isSymbolicLink());
+}
+
+OLVEX_DAMAGE_READER (OlderHeadphoneCurve)
+{
+    olvex::test::damage::Reader r;
+    r.writeSample = [] {
+        const auto file = base().getChildFile ("HeadphoneCurves").getChildFile ("Studio Cans.csv");
+        file.getParentDirectory().createDirectory();
+        juce::String text ("Frequency,Error\n");
+        for (int i = 0; i < 40; ++i)
+            text << juce::String (20.0 * std::pow (1000.0, i / 39.0), 1) << "," << juce::String (std::sin (i) * 3.0, 2) << "\n";
+        file.replaceWithText (text);
+        return file;
+    };
+    // The first use of the store; the older folder is never changed.
+    r.read = [] (const juce::File& file) {
+        const auto store = base().getChildFile ("Headphone Curves");
+        store.deleteRecursively();
+        getCurveStoreDirectory();
+        const auto copy = store.getChildFile (file.getFileName());
+        if (! copy.existsAsFile())
+            return olvex::test::damage::Verdict::refused;
+        EXPECT_TRUE (copy.hasIdenticalContentTo (file));
+        return olvex::test::damage::Verdict::read;
+    };
+    r.whenRefused = olvex::test::damage::WhenRefused::leftInPlace;
+    return r;
 }

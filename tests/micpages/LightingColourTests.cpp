@@ -2,10 +2,13 @@
 // its own 48-byte file.
 
 #include "LightingTestSupport.h"
+#include "common/XmlFiles.h"
 #include "diagnostics/LogLines.h"
+#include "support/DamageHarness.h"
 #include "support/ScratchHome.h"
 #include "micpages/LightingColourPicker.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace olvex::test;
@@ -166,6 +169,55 @@ TEST (LightingColourHistory, ReadsWhatTheFileHoldsAndKeepsWhatItDoesNotKnow)
     EXPECT_EQ (wordAt (bytes, 8), 0xff00ff00u);
     EXPECT_EQ (wordAt (bytes, 12), 0x12345678u);
     EXPECT_EQ (wordAt (bytes, 44), 9u) << "the oldest, 10, dropped";
+}
+
+TEST (LightingColourHistory, ADamagedRecordIsKeptAsideWhenTheFirstNewColourReplacesIt)
+{
+    FreshColourHistory fresh;
+    LightingColourHistory::getInstance().addColour (juce::Colour (0xff102030));
+    LightingColourHistoryTestAccess::reset();
+    const auto whole = fileBytes();
+    ASSERT_EQ (whole.getSize(), LightingSettingsFile::recordBytes);
+
+    // Cut short by a full disk: the colours it still has are shown, nothing written at start.
+    const juce::MemoryBlock cut (whole.getData(), 20);
+    historyFile().replaceWithData (cut.getData(), cut.getSize());
+    EXPECT_EQ (LightingColourHistory::getInstance().getColours()[0].getARGB(), 0xff102030u);
+    EXPECT_EQ (fileBytes(), cut);
+    LightingColourHistory::getInstance().addColour (juce::Colour (0xff405060));
+    EXPECT_EQ (fileBytes().getSize(), LightingSettingsFile::recordBytes);
+    const auto kept = historyFile().getSiblingFile ("OlvexBetaControlAppSettings (2).bin");
+    juce::MemoryBlock keptBytes;
+    ASSERT_TRUE (kept.loadFileAsData (keptBytes));
+    EXPECT_EQ (keptBytes, cut);
+
+    // A FIFO in its place: the defaults, at once.
+    LightingColourHistoryTestAccess::reset();
+    historyFile().deleteFile();
+    ASSERT_EQ (::mkfifo (historyFile().getFullPathName().toRawUTF8(), 0600), 0);
+    EXPECT_EQ (argbOf (LightingColourHistory::getInstance().getColours()), defaults);
+}
+
+OLVEX_DAMAGE_READER (LightingColourFile)
+{
+    damage::Reader r;
+    r.writeSample = [] {
+        LightingColourHistoryTestAccess::reset();
+        LightingColourHistory::getInstance().addColour (juce::Colour (0xff102030));
+        LightingColourHistoryTestAccess::reset();
+        return historyFile();
+    };
+    // Read at start, then a new colour recorded.
+    r.read = [] (const juce::File& file) {
+        bool damaged = false;
+        LightingSettingsFile::read (file, &damaged);
+        const bool refused = damaged || ! olvex::xml::isRegularFile (file);
+        LightingColourHistoryTestAccess::reset();
+        LightingColourHistory::getInstance().addColour (juce::Colour (0xff405060));
+        LightingColourHistoryTestAccess::reset();
+        return refused ? damage::Verdict::refused : damage::Verdict::read;
+    };
+    return r;
 }
 
 TEST (LightingColourHistory, TheFileIsReplacedWholeNotWrittenInPlace)

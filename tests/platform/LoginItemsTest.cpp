@@ -7,6 +7,8 @@
 #include <Foundation/Foundation.h>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -101,6 +103,23 @@ TEST (LoginItems, OtherEntriesKeepTheirNameHiddenOnesAreNotItemsAndABareProgramI
     EXPECT_EQ (items[0], tool.getFullPathName().toStdString()) << "written as \"tool 2.desktop\"";
     EXPECT_TRUE (juce::String (items[1]).endsWith ("/sh")) << items[1];
     EXPECT_TRUE (autostart().getChildFile ("tool 2.desktop").existsAsFile());
+    CFRelease (list);
+}
+
+TEST (LoginItems, EntriesThatAreNoRegularFilesAreNotReadNorWaitedOn)
+{
+    autostart().createDirectory();
+    autostart().getChildFile ("tool.desktop").replaceWithText ("[Desktop Entry]\nType=Application\nExec=sh -c true\n");
+    ASSERT_EQ (::mkfifo (autostart().getChildFile ("fifo.desktop").getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_EQ (::symlink ("/dev/zero", autostart().getChildFile ("zero.desktop").getFullPathName().toRawUTF8()), 0);
+
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    auto list = LSSharedFileListCreate (nullptr, kLSSharedFileListSessionLoginItems, nullptr);
+    ASSERT_NE (list, nullptr);
+    const auto items = resolvedItems (list);
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 2000.0);
+    ASSERT_EQ (items.size(), 1u);
+    EXPECT_TRUE (juce::String (items[0]).endsWith ("/sh")) << items[0];
     CFRelease (list);
 }
 

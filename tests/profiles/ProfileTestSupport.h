@@ -118,10 +118,10 @@ juce::File fixture (const juce::String& name);
 juce::ValueTree readTree (const juce::File& file);
 
 /** Common ground of the panel tests: the look and feel, a manual clock, the recorders and a
-    fresh first command id. */
-struct PanelFixture : ::testing::Test
+    fresh first command id. Also usable outside a fixture. */
+struct PanelParts
 {
-    PanelFixture() { ProfileCommandIDTestAccess::reset(); }
+    PanelParts() { ProfileCommandIDTestAccess::reset(); }
 
     std::unique_ptr<DeviceProfileComponent> makePanel (HardwareType type, const juce::String& serial = "12345678A",
                                                        bool buildRows = true)
@@ -136,6 +136,10 @@ struct PanelFixture : ::testing::Test
     CustomLookAndFeel lnf;
     SelectionRecorder selections;
     HotkeyRecorder hotkeys;
+};
+
+struct PanelFixture : ::testing::Test, PanelParts
+{
 };
 
 } // namespace olvex::test

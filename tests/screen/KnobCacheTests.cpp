@@ -3,8 +3,11 @@
 #include "RendererTestSupport.h"
 #include "screen/SharedKnobImageCaches.h"
 #include "support/ComponentImages.h"
+#include "support/DamageHarness.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace olvex;
 using namespace olvex::test;
@@ -15,24 +18,30 @@ namespace
 // catches a build that never ends, even on a small machine running other tests beside it.
 constexpr int buildLimitMs = 600'000;
 
-/** The file's records: each length as little-endian bytes and its data. */
+/** The file's records: each length as little-endian bytes and its data; exact when they fill
+    the file up to the checksum of them all, which holds. */
 std::vector<juce::MemoryBlock> recordsOf (const juce::File& file, bool& exact)
 {
     juce::MemoryBlock all;
     file.loadFileAsData (all);
     std::vector<juce::MemoryBlock> records;
+    exact = false;
+    if (all.getSize() < KnobImageCache::checksumBytes)
+        return records;
+    const auto end = all.getSize() - KnobImageCache::checksumBytes;
     size_t at = 0;
     const auto* b = static_cast<const uint8_t*> (all.getData());
-    while (at + 4 <= all.getSize())
+    while (at + 4 <= end)
     {
         const auto length = (size_t) (b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | ((uint32_t) b[at + 3] << 24));
         at += 4;
-        if (at + length > all.getSize())
+        if (at + length > end)
             break;
         records.emplace_back (b + at, length);
         at += length;
     }
-    exact = at == all.getSize();
+    KnobImageCache::Checksum sum;
+    exact = at == end && sum.add (b, end) == juce::ByteOrder::littleEndianInt64 (b + end);
     return records;
 }
 
@@ -79,7 +88,7 @@ TEST (KnobCache, TheFirstStartWritesTheThemesFileTheNextLoadsItAndPushesSendItsB
     bool exact = false;
     const auto records = recordsOf (file, exact);
     ASSERT_EQ (records.size(), 30300u);
-    EXPECT_TRUE (exact) << "nothing after the last record";
+    EXPECT_TRUE (exact) << "nothing after the last record but their checksum";
     const auto region = r.renderer->getKnob (0).getKnobRegion();
     for (size_t i : { (size_t) 0, (size_t) 5049, (size_t) 5050, (size_t) 17000, (size_t) 30299 })
     {
@@ -259,4 +268,80 @@ TEST (KnobCache, LookUpsKeepLevelsInRangeWithTheMeterBelowTheVolume)
     EXPECT_EQ (cache.find (true, MuteModes::Unlabelled, 50, 10), nullptr);
     EXPECT_EQ (cache.find (true, MuteModes::MuteToChat, 50, 10), &cache.slot ({ 4, 50, 10 }));
     EXPECT_EQ (OnScreenImageFileSaveAndLoad::getImageFile ((lumavoThemes) 9).getFileName(), ".images");
+}
+
+TEST (KnobCache, DamagedJpegBytesOrAHugeLengthAreFoundBeforeTheCacheIsUsed)
+{
+    ASSERT_TRUE (writeSyntheticCache (lumavoThemes::Default));
+    const auto file = OnScreenImageFileSaveAndLoad::getImageFile (lumavoThemes::Default);
+    juce::MemoryBlock whole;
+    ASSERT_TRUE (file.loadFileAsData (whole));
+    {
+        KnobImageCache cache;
+        ASSERT_TRUE (cache.load (file));
+    }
+
+    // A byte inside record 100's JPEG data: its length and its markers stay as they were.
+    bool exact = false;
+    const auto records = recordsOf (file, exact);
+    ASSERT_TRUE (exact);
+    size_t at = 0;
+    for (size_t i = 0; i < 100; ++i)
+        at += 4 + records[i].getSize();
+    at += 4 + records[100].getSize() / 2;
+    auto damaged = whole;
+    static_cast<uint8_t*> (damaged.getData())[at] ^= 0x10;
+    ASSERT_TRUE (file.replaceWithData (damaged.getData(), damaged.getSize()));
+    {
+        KnobImageCache cache;
+        EXPECT_FALSE (cache.load (file)) << "the checksum finds it";
+    }
+
+    // A first record claiming 256 MiB: refused by what remains, nothing of it read.
+    auto huge = whole;
+    static_cast<uint8_t*> (huge.getData())[3] = 0x10;
+    ASSERT_TRUE (file.replaceWithData (huge.getData(), huge.getSize()));
+    struct rusage before {};
+    ::getrusage (RUSAGE_SELF, &before);
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    {
+        KnobImageCache cache;
+        EXPECT_FALSE (cache.load (file));
+    }
+    struct rusage after {};
+    ::getrusage (RUSAGE_SELF, &after);
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 2000.0);
+    EXPECT_LT ((after.ru_maxrss - before.ru_maxrss) * 1024, 64 * 1024 * 1024);
+
+    // A FIFO in the file's place is no cache and is not waited on.
+    file.deleteFile();
+    ASSERT_EQ (::mkfifo (file.getFullPathName().toRawUTF8(), 0600), 0);
+    KnobImageCache cache;
+    EXPECT_FALSE (cache.load (file));
+}
+
+OLVEX_DAMAGE_READER (KnobImageCacheFile)
+{
+    damage::Reader r;
+    r.writeSample = [] {
+        writeSyntheticCache (lumavoThemes::Neumorphic);
+        return OnScreenImageFileSaveAndLoad::getImageFile (lumavoThemes::Neumorphic);
+    };
+    r.read = [] (const juce::File& file) {
+        KnobImageCache cache;
+        return cache.load (file) ? damage::Verdict::read : damage::Verdict::refused;
+    };
+    r.whenRefused = damage::WhenRefused::rebuilt;
+    // Records whose length runs past the end, or claims all but everything.
+    for (const juce::uint32 length : { 0xfffffff0u, 0x10000000u, 0u })
+    {
+        juce::MemoryOutputStream out;
+        out.writeInt ((int) length);
+        out.writeRepeatedByte (0xff, 64);
+        r.hostile.push_back (out.getMemoryBlock());
+    }
+    // The file is some megabytes: a few dozen cases keep to seconds.
+    r.truncations = 40;
+    r.edits = 40;
+    return r;
 }

@@ -1,5 +1,7 @@
 #include <AppEnvironment/DesktopEntries.h>
 
+#include "Internal.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -45,9 +47,10 @@ std::string programOf (const std::string& exec)
 /** The main group's keys; none when the file cannot be read or has no Name. */
 std::optional<Entry> readEntry (const fs::path& file)
 {
-    std::ifstream in (file);
-    if (! in)
+    const auto text = olvex::appenv::detail::readRegularFile (file.string());
+    if (! text)
         return std::nullopt;
+    std::istringstream in (*text);
     Entry entry;
     bool inMain = false;
     for (std::string line; std::getline (in, line);)

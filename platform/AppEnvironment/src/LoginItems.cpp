@@ -68,7 +68,7 @@ fs::path autostartFolder()
 /** Key=value lines of the [Desktop Entry] group, values unescaped. */
 std::vector<std::pair<std::string, std::string>> readEntry (const fs::path& file)
 {
-    std::ifstream in (file);
+    std::istringstream in (olvex::appenv::detail::readRegularFile (file.string()).value_or (std::string()));
     std::vector<std::pair<std::string, std::string>> out;
     std::string line;
     bool inGroup = false;

@@ -6,6 +6,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -299,12 +300,44 @@ namespace
         return c;
     }
 
+    /** Up to maxBytes of a regular file; nullopt for anything else (a FIFO or a device in its
+        place is never waited on) or a larger file. */
+    std::optional<std::string> readRegularFile (const fs::path& file, size_t maxBytes)
+    {
+        const int fd = ::open (file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        if (fd < 0)
+            return std::nullopt;
+        std::optional<std::string> text;
+        struct stat st {};
+        if (::fstat (fd, &st) == 0 && S_ISREG (st.st_mode) && (size_t) st.st_size <= maxBytes)
+        {
+            std::string bytes ((size_t) st.st_size, '\0');
+            size_t got = 0;
+            while (got < bytes.size())
+            {
+                const auto n = ::read (fd, bytes.data() + got, bytes.size() - got);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    break;
+                got += (size_t) n;
+            }
+            bytes.resize (got);
+            text = std::move (bytes);
+        }
+        ::close (fd);
+        return text;
+    }
+
+    constexpr size_t maxEnvelopeBytes = 20 * 1024 * 1024;   // the service's own limit for one envelope
+
     sentry_user_consent_t readConsent (const fs::path& file)
     {
-        std::ifstream in (file);
-        char c = 0;
-        if (! (in >> c))
+        const auto text = readRegularFile (file, 64);
+        const auto at = text ? text->find_first_not_of (" \t\r\n") : std::string::npos;
+        if (at == std::string::npos)
             return SENTRY_USER_CONSENT_UNKNOWN;
+        const char c = (*text)[at];
         return c == '1' ? SENTRY_USER_CONSENT_GIVEN : c == '0' ? SENTRY_USER_CONSENT_REVOKED : SENTRY_USER_CONSENT_UNKNOWN;
     }
 
@@ -495,13 +528,8 @@ namespace
             const auto dsn = c.dsn;
             l.unlock();
 
-            std::string body;
-            {
-                std::ifstream in (*next, std::ios::binary);
-                std::ostringstream ss;
-                ss << in.rdbuf();
-                body = ss.str();
-            }
+            // Only a regular file of an envelope's size is sent; anything else stays untried.
+            const auto body = readRegularFile (*next, maxEnvelopeBytes).value_or (std::string());
 
             const bool sent = ! body.empty() && post (dsn, body, c.abortTransfer);
             if (sent)
