@@ -1,6 +1,7 @@
 # Sources compiled one unit each even in a unity build (OLVEX_UNITY_BUILD, as CI builds): each
 # defines, in its own file scope, a name that a neighbour in its target defines too, or declares a
-# test fixture whose name another test file of the suite uses. Paths from the top of the tree.
+# test fixture whose name another test file of the suite uses, or includes the X server's headers,
+# whose macros (None, Status, Bool) would reach the files after it. Paths from the top of the tree.
 # A unity build that fails with "redefinition of" or "is ambiguous" names the file to add here, or
 # to rename the helper in (UNITY_BUILD=ON scripts/build.sh shows it locally).
 set(OLVEX_UNITY_ALONE
@@ -32,7 +33,9 @@ set(OLVEX_UNITY_ALONE
     Source/systemaudio/MissingClockSourceDialog.cpp
     Source/systemaudio/OlvexDriverEventManager.cpp
     Source/ui/OlvexMicEQModeToggle.cpp
+    platform/AppKit/src/StatusItem.cpp
     platform/CoreAudio/src/Objects.cpp
+    platform/CoreGraphics/src/EventTap.cpp
     plugin/WrapperDevices.cpp
     tests/devices/StudioDeviceTests.cpp
     tests/headphonepages/BandDataTests.cpp
@@ -89,6 +92,7 @@ set(OLVEX_UNITY_ALONE
     tests/screen/ThemePickerTests.cpp
     tests/shell/BarSelectionTests.cpp
     tests/support/TestMain.cpp
+    tests/support/XDisplaySupport.cpp
     tests/systemaudio/AggregateDeviceTests.cpp
     tests/systemaudio/AppRoutingTests.cpp
     tests/systemaudio/DeviceDiscoveryTests.cpp
