@@ -156,10 +156,11 @@ else()
     set(_olvex_pch_default ON)
 endif()
 option(OLVEX_PRECOMPILED_HEADERS "Precompile the framework and test headers" ${_olvex_pch_default})
-# GCC 12 reports its known false array-bounds finding inside std::string's operator+ (GCC bug
-# 105651) in units that take the standard headers from a precompiled header.
+# GCC 12 reports its known false findings inside std::string's own copies (GCC bugs 105651, 105329)
+# in units that take the standard headers from a precompiled header.
 if(OLVEX_PRECOMPILED_HEADERS AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-    target_compile_options(olvex_warnings INTERFACE -Wno-array-bounds)
+    target_compile_options(olvex_warnings INTERFACE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread
+                           -Wno-restrict)
 endif()
 
 # --- Tests ------------------------------------------------------------------------------------
