@@ -18,8 +18,13 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
+#include <unistd.h>
 
 using pipewire_test::Session;
 using pipewire_test::waitUntil;
@@ -46,6 +51,45 @@ bool processRuns (pid_t pid)
 {
     return pid > 0 && ::kill (pid, 0) == 0;
 }
+
+/** Standard error of this process, and of each process it starts meanwhile (a host the application
+    starts again, which keeps writing there), into a file that outlives the redirection. */
+class StandardErrorToFile
+{
+public:
+    explicit StandardErrorToFile (std::string filePath) : path (std::move (filePath))
+    {
+        std::fflush (stderr);
+        const int fd = ::open (path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return;
+        saved = ::dup (2);
+        ::dup2 (fd, 2);
+        ::close (fd);
+    }
+    ~StandardErrorToFile() { restore(); }
+
+    /** This process writes to its own standard error again; the processes it started do not. */
+    void restore()
+    {
+        if (saved < 0)
+            return;
+        std::fflush (stderr);
+        ::dup2 (saved, 2);
+        ::close (saved);
+        saved = -1;
+    }
+
+    std::string text() const
+    {
+        std::ifstream in (path);
+        return { std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
+    }
+
+private:
+    std::string path;
+    int saved = -1;
+};
 
 olvex::cf::Owned<CFStringRef> text (const char* s)
 {
@@ -380,7 +424,9 @@ TEST_F (HostedPlugIn, AKilledHostIsStartedAgainAndThePlugInsStateAndSoundComeBac
     ASSERT_TRUE (MacAppDeviceAssignments().setApplicationAudioOutputToThisOLVEXDevice ("Routed", "Game", "OLVEX Mix Screen", false));
 
     olvex::oslog::Capture applicationLog;
-    testing::internal::CaptureStderr();
+    // The restarted host's log stays readable after the restart: its failures below print it.
+    StandardErrorToFile standardError (file ("restart.log"));
+    auto hostLog = [&] { return "\nthe restart's and the restarted host's log:\n" + standardError.text(); };
     ASSERT_EQ (::kill (host, SIGKILL), 0);
     const bool devicesWent = waitUntil ([&] {
         settle();
@@ -403,7 +449,8 @@ TEST_F (HostedPlugIn, AKilledHostIsStartedAgainAndThePlugInsStateAndSoundComeBac
         return hostRuns && chatShown && restartNoticed && rebuilt;
     },
                                  20000);
-    const auto log = testing::internal::GetCapturedStderr();
+    standardError.restore();
+    const auto log = standardError.text();
     ASSERT_TRUE (devicesWent) << "the killed host's devices stayed\n"
                               << log;
     EXPECT_TRUE (noneEarly) << "started again before its second\n"
@@ -423,7 +470,7 @@ TEST_F (HostedPlugIn, AKilledHostIsStartedAgainAndThePlugInsStateAndSoundComeBac
     EXPECT_NE (log.find ("olvex-audio-server started again (try 1)"), std::string::npos) << log;
 
     // What the application wrote is the plug-in's again: its wrapper is back.
-    EXPECT_TRUE (waitUntil ([&] { return shows ("_OLVEX_micWrapper:MIC2_IN", false); })) << "the wrapper did not come back";
+    EXPECT_TRUE (waitUntil ([&] { return shows ("_OLVEX_micWrapper:MIC2_IN", false); })) << "the wrapper did not come back" << hostLog();
 
     // Sound again: a tone into "Chat (OLVEX)" reaches its pair of the mixer node (pairs Mic, Chat,
     // Music, ...).
@@ -445,18 +492,18 @@ TEST_F (HostedPlugIn, AKilledHostIsStartedAgainAndThePlugInsStateAndSoundComeBac
         return probe.frames() >= frames;
     },
                             30000))
-        << "the tone's " << frames << " frames did not play within 30 s (" << probe.frames() << ")";
+        << "the tone's " << frames << " frames did not play within 30 s (" << probe.frames() << ")" << hostLog();
     const auto mixer = probe.interleaved (frames);
     const auto onChat = pipewire_test::measureTone (mixer, 4, 0, 0.05f);
     // On its own pair only, at its level at least. Neither its exact level nor its pitch: on a
     // loaded machine the path through the host still slips (the soak counts it), which spoils both.
-    ASSERT_TRUE (onChat.heard) << "the tone into Chat did not reach the mixer node";
+    ASSERT_TRUE (onChat.heard) << "the tone into Chat did not reach the mixer node" << hostLog();
     EXPECT_GT (onChat.loudestRms, 0.5 / std::sqrt (2.0) - 0.04);
     EXPECT_FALSE (pipewire_test::measureTone (mixer, 4, 2, 0.05f).heard) << "nothing on Music";
 
     // The routed application plays into System after the restart, a client the new host never knew:
     // its route is in place once the application's check of the plug-in's activity has found it.
-    ASSERT_TRUE (waitUntil ([&] { return shows (proto::kSystemOutUID, false); })) << "System shown";
+    ASSERT_TRUE (waitUntil ([&] { return shows (proto::kSystemOutUID, false); })) << "System shown" << hostLog();
     pipewire_test::StreamPlayer routed ({ "--target", proto::kSystemOutUID, "-P", "{ application.id = com.example.routed }" });
     routed.play (pipewire_test::stereoToneSecond (600), true);
     int knob = -1;
@@ -469,7 +516,7 @@ TEST_F (HostedPlugIn, AKilledHostIsStartedAgainAndThePlugInsStateAndSoundComeBac
         return knob == 5;
     },
                             20000))
-        << "the routed application's route to Game (knob 5) was not in effect within 20 s; last reported on knob " << knob;
+        << "the routed application's route to Game (knob 5) was not in effect within 20 s; last reported on knob " << knob << hostLog();
 }
 
 TEST_F (HostedPlugIn, AMicsMixerRequestShowsTheMicModesNodesAndItsNoMixerRequestHidesThem)

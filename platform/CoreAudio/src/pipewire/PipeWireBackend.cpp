@@ -4,6 +4,7 @@
 // only update a model there; a publisher thread of ours carries the model into the HAL, so the loop
 // never waits on the HAL's lock. The devices of a plug-in that olvex-audio-server hosts are its nodes
 // joined under the host's descriptions, their custom properties requests through the host's metadata.
+#include "ControlChannel.h"
 #include "PipeWireCounters.h"
 #include "PipeWireEndpoint.h"
 #include "PlugInControl.h"
@@ -39,6 +40,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <thread>
+#include <utility>
 #include <unistd.h>
 
 namespace casim::detail::pw
@@ -120,10 +122,8 @@ thread_local bool publishing = false; // the publisher sets defaults: not a clie
 
 constexpr UInt32 kPipeWireClockDomain = 'pwgr'; // one graph clock: one IO thread for every node
 
-/** How long a custom property's request waits for the host's reply. */
-constexpr int kRequestTimeoutMs = 1000;
-/** How often a write replayed to a host that came back is sent while no reply comes. */
-constexpr int kRewriteAttempts = 4;
+// A view of the host that stays short of its whole state this long is bound afresh.
+constexpr auto kStaleHostRebind = std::chrono::seconds (1);
 
 /** Starts the argument vector (no shell) as the child of a child that ends at once, in a session of
     its own: it belongs to no one here, keeps running when this process quits, and leaves no zombie
@@ -194,161 +194,6 @@ bool processRuns (pid_t pid)
     return state != 'Z' && state != 'X';
 }
 } // namespace
-
-/** Requests to the custom properties of a hosted plug-in's devices and their replies. The HAL's
-    handlers hold it, so it outlives the backend while a request is under way. */
-class ControlChannel
-{
-public:
-    /** What a write waits for: the HAL follows the devices it showed or hid. */
-    class Owner
-    {
-    public:
-        virtual ~Owner() = default;
-        virtual bool waitForPlugInDevices (int timeoutMs) = 0;
-    };
-
-    ControlChannel (std::shared_ptr<Connection> c, Owner& o) : connection (std::move (c)), owner (&o)
-    {
-        static std::atomic<int> connections { 0 };
-        tag = std::to_string (getpid()) + "." + std::to_string (++connections);
-    }
-
-    /** Any thread but PipeWire's loop: sends the request and waits for its reply. */
-    OSStatus request (control::Request r, std::string& value)
-    {
-        {
-            std::lock_guard<std::mutex> lock (mutex);
-            if (closed)
-                return kAudioHardwareNotRunningError;
-            r.serial = ++nextSerial;
-            waiting[r.serial];
-        }
-        const auto text = control::encode (r);
-        const auto key = control::kRequestPrefix + tag;
-        pw_thread_loop_lock (connection->loop);
-        const bool sent = connection->open && proxy != nullptr;
-        if (sent)
-            pw_metadata_set_property (reinterpret_cast<pw_metadata*> (proxy), PW_ID_CORE, key.c_str(), "Spa:String", text.c_str());
-        pw_thread_loop_unlock (connection->loop);
-
-        std::unique_lock<std::mutex> lock (mutex);
-        if (sent)
-            replied.wait_for (lock, std::chrono::milliseconds (kRequestTimeoutMs), [&] { return closed || waiting[r.serial].has_value(); });
-        const auto reply = waiting[r.serial];
-        waiting.erase (r.serial);
-        if (! reply)
-            return kAudioHardwareNotRunningError; // no host, or it did not answer in time
-        value = reply->value;
-        return reply->status;
-    }
-
-    /** PipeWire's loop thread. */
-    void replyArrived (const control::Reply& reply)
-    {
-        {
-            std::lock_guard<std::mutex> lock (mutex);
-            auto it = waiting.find (reply.serial);
-            if (it == waiting.end())
-                return;
-            it->second = reply;
-        }
-        replied.notify_all();
-    }
-
-    /** Waiting requests give up; no new one is sent. Returns once no write waits for the owner. */
-    void close()
-    {
-        {
-            std::lock_guard<std::mutex> lock (mutex);
-            closed = true;
-        }
-        replied.notify_all();
-        std::lock_guard<std::mutex> lock (ownerMutex);
-        owner = nullptr;
-    }
-
-    OSStatus get (const std::string& uid, AudioObjectPropertySelector selector, CFTypeRef* out)
-    {
-        if (out == nullptr)
-            return kAudioHardwareIllegalOperationError;
-        std::string value;
-        const OSStatus status = request ({ 0, false, uid, selector, {} }, value);
-        if (status != kAudioHardwareNoError)
-            return status;
-        *out = control::propertyListFromText (value);
-        return *out != nullptr ? kAudioHardwareNoError : kAudioHardwareIllegalOperationError;
-    }
-
-    OSStatus set (const std::string& uid, AudioObjectPropertySelector selector, CFTypeRef in)
-    {
-        auto text = control::propertyListText (in);
-        if (text.empty())
-            return kAudioHardwareIllegalOperationError;
-        std::string unused;
-        const OSStatus status = request ({ 0, true, uid, selector, text }, unused);
-        if (status == kAudioHardwareNoError)
-            remember (uid, selector, std::move (text));
-        // The host answers once its nodes follow the write; so do our devices before we return, as
-        // the plug-in's own announcements precede the end of a write on the platform.
-        std::lock_guard<std::mutex> lock (ownerMutex);
-        if (status == kAudioHardwareNoError && owner != nullptr)
-            owner->waitForPlugInDevices (kRequestTimeoutMs);
-        return status;
-    }
-
-    /** A host started again has lost the plug-in's state: it gets what this process wrote, the last
-        value of each property in the order they were written. Any thread but the loop's. */
-    void writeAgain()
-    {
-        std::vector<Written> writes;
-        {
-            std::lock_guard<std::mutex> lock (mutex);
-            writes = written;
-        }
-        for (auto& w : writes)
-        {
-            // A host just started may answer its first requests late on a busy machine: a write
-            // that found no answer is sent again, a few times at most.
-            std::string unused;
-            OSStatus status = kAudioHardwareNotRunningError;
-            for (int attempt = 0; attempt < kRewriteAttempts && status == kAudioHardwareNotRunningError; ++attempt)
-                status = request ({ 0, true, w.uid, w.selector, w.value }, unused);
-            if (status != kAudioHardwareNoError)
-                std::fprintf (stderr, "Audio: %s could not be written again to olvex-audio-server: %d\n",
-                              control::propertyKey (w.uid, w.selector).c_str(), (int) status);
-        }
-    }
-
-    const std::shared_ptr<Connection> connection;
-    std::string tag;
-    pw_proxy* proxy = nullptr; // the host's metadata, under the loop's lock
-
-private:
-    struct Written
-    {
-        std::string uid;
-        AudioObjectPropertySelector selector;
-        std::string value;
-    };
-
-    void remember (const std::string& uid, AudioObjectPropertySelector selector, std::string value)
-    {
-        std::lock_guard<std::mutex> lock (mutex);
-        written.erase (std::remove_if (written.begin(), written.end(), [&] (auto& w) { return w.uid == uid && w.selector == selector; }),
-                       written.end());
-        written.push_back ({ uid, selector, std::move (value) });
-    }
-
-    std::mutex ownerMutex; // never taken on the loop thread
-    Owner* owner;
-    std::mutex mutex;
-    std::condition_variable replied;
-    uint64_t nextSerial = 0;
-    std::map<uint64_t, std::optional<control::Reply>> waiting;
-    bool closed = false;
-    std::vector<Written> written;
-};
 
 /** Everything the daemon told about one audio node, kept on the loop thread. */
 struct NodeState
@@ -506,6 +351,8 @@ public:
         }
         if (channel != nullptr)
             channel->close();
+        if (returning.joinable())
+            returning.join(); // its writes give up now
         for (auto& [uid, entry] : published)
             casim::removeDevice (uid); // their IO stops; the nodes that ran it go
         published.clear();
@@ -732,16 +579,55 @@ public:
             return e;
         }();
         pw_metadata_add_listener (reinterpret_cast<pw_metadata*> (channel->proxy), &controlHook, &events, this);
+        // The daemon answers this once the bind's first dump is here (the bind holds our later
+        // messages until then).
+        controlDump = {};
+        controlDump.sync = std::max (pw_core_sync (context.core, PW_ID_CORE, 0), 1);
     }
 
-    /** A bind made while the host was filling its metadata was seen (under load) to receive none or
-        only some of its keys, ever, though the daemon held them: a host whose list of devices and
-        their descriptions are not all here is bound afresh. */
+    /** Loop lock held: a fresh bind's first dump is whole: what it did not bring, the host deleted
+        while its writes went to another bind alone. */
+    void controlDumpEndedLocked()
+    {
+        for (auto it = plugInTexts.begin(); it != plugInTexts.end();)
+            if (controlDump.described.count (it->first) == 0)
+            {
+                plugInDevices.erase (it->first);
+                it = plugInTexts.erase (it);
+            }
+            else
+                ++it;
+        if (! controlDump.listed)
+        {
+            plugInListed.clear();
+            plugInListText.clear();
+        }
+        controlDump = {};
+        changed();
+    }
+
+    /** While any client binds a metadata object, the daemon hands what its owner writes to that
+        bind alone (so that the binds made before do not see its first dump twice): whatever the
+        host wrote then never reaches us. A host whose list and descriptions we do not hold whole,
+        or not as its latest digest says, is bound afresh; the bind's first dump is the whole. */
     void rebindSilentPlugInHost()
     {
         pw_thread_loop_lock (context.loop);
-        if (connection->open && channel->proxy != nullptr && ! describedWholeLocked())
+        if (connection->open && channel->proxy != nullptr && hostViewStaleLocked())
             bindControlLocked();
+        pw_thread_loop_unlock (context.loop);
+    }
+
+    // ControlChannel::Owner: a reply is late.
+    void resyncControl() override
+    {
+        pw_thread_loop_lock (context.loop);
+        const auto now = std::chrono::steady_clock::now();
+        if (connection->open && channel->proxy != nullptr && now - lastResync > std::chrono::milliseconds (kReplyResyncMs))
+        {
+            lastResync = now;
+            bindControlLocked();
+        }
         pw_thread_loop_unlock (context.loop);
     }
 
@@ -786,12 +672,20 @@ public:
         return runs;
     }
 
+    /** The publisher's thread: the writes go from a thread of their own, as each waits until the
+        HAL shows what it changed, which the publisher publishes. */
     void announceReturn() override
     {
-        channel->writeAgain();
-        constexpr auto global = kAudioObjectPropertyScopeGlobal;
-        System::get().notifier.post ({ { kAudioObjectSystemObject, { kAudioHardwarePropertyServiceRestarted, global, kAudioObjectPropertyElementMain } },
-                                       { kAudioObjectSystemObject, { kAudioHardwarePropertyDevices, global, kAudioObjectPropertyElementMain } } });
+        if (returning.joinable())
+            returning.join(); // an earlier return's writes, bounded by their replies
+        returning = std::thread ([c = channel] {
+            c->writeAgain();
+            if (c->isClosed())
+                return; // the backend stops: no restart to announce
+            constexpr auto global = kAudioObjectPropertyScopeGlobal;
+            System::get().notifier.post ({ { kAudioObjectSystemObject, { kAudioHardwarePropertyServiceRestarted, global, kAudioObjectPropertyElementMain } },
+                                           { kAudioObjectSystemObject, { kAudioHardwarePropertyDevices, global, kAudioObjectPropertyElementMain } } });
+        });
     }
 
     /** Loop lock held: the host's list of devices is here, and a description of each. */
@@ -799,6 +693,12 @@ public:
     {
         return ! plugInListed.empty()
                && std::all_of (plugInListed.begin(), plugInListed.end(), [&] (auto& uid) { return plugInDevices.count (uid) != 0; });
+    }
+
+    /** Loop lock held: what we hold of the host's descriptions is not its whole, latest state. */
+    bool hostViewStaleLocked() const
+    {
+        return ! describedWholeLocked() || (! hostDigest.empty() && control::stateDigest (plugInTexts, plugInListText) != hostDigest);
     }
 
     /** Whether the host's metadata is there, and how many plug-in devices it describes (0 until
@@ -931,6 +831,8 @@ private:
                     written.sync = 0; // what the daemon said before this answer includes the write
                     self.changed();
                 }
+            if (self.controlDump.sync != 0 && self.controlDump.sync <= seq)
+                self.controlDumpEndedLocked();
             pw_thread_loop_signal (self.context.loop, false);
         }
     }
@@ -1064,8 +966,7 @@ private:
             else if (id == self.controlId && self.channel->proxy != nullptr)
             {
                 dropProxy (self.channel->proxy, self.controlHook); // the host went: its devices go with it
-                self.plugInDevices.clear();
-                self.plugInListed.clear();
+                self.forgetHostLocked();
                 if (self.supervisor != nullptr)
                     self.supervisor->hostEnded();
             }
@@ -1147,6 +1048,17 @@ private:
         return 0;
     }
 
+    /** Loop lock held: nothing of a host that went or cleared its metadata stays. */
+    void forgetHostLocked()
+    {
+        plugInDevices.clear();
+        plugInTexts.clear();
+        plugInListed.clear();
+        plugInListText.clear();
+        hostDigest.clear();
+        changeCounts.clear();
+    }
+
     /** The host's metadata: descriptions of the plug-in's devices, replies, change notices. */
     static int onControlProperty (void* data, uint32_t subject, const char* key, const char* type, const char* value)
     {
@@ -1155,15 +1067,29 @@ private:
             return 0;
         if (key == nullptr) // everything cleared
         {
-            self.plugInDevices.clear();
-            self.plugInListed.clear();
+            self.forgetHostLocked();
             self.changed();
             return 0;
         }
         const std::string k = key;
         std::string rest;
-        if (k == control::kDeviceListKey)
+        if (self.controlDump.sync != 0)
         {
+            self.controlDump.listed = self.controlDump.listed || k == control::kDeviceListKey;
+            if (control::hasPrefix (k, control::kDevicePrefix, &rest))
+                self.controlDump.described.insert (rest);
+        }
+        if (k == control::kStateKey)
+        {
+            const bool wasStale = self.hostViewStaleLocked();
+            if (value == nullptr || ! control::decodeState (value, self.hostDigest))
+                self.hostDigest.clear();
+            if (wasStale || self.hostViewStaleLocked())
+                self.changed(); // the publisher keeps the time
+        }
+        else if (k == control::kDeviceListKey)
+        {
+            self.plugInListText = value != nullptr ? value : "";
             self.plugInListed.clear();
             for (const char* line = value; line != nullptr && *line != '\0';)
             {
@@ -1176,9 +1102,15 @@ private:
         {
             control::DeviceDescription device;
             if (value != nullptr && control::decode (value, device) && device.uid == rest)
+            {
                 self.plugInDevices[rest] = std::move (device);
+                self.plugInTexts[rest] = value;
+            }
             else
+            {
                 self.plugInDevices.erase (rest);
+                self.plugInTexts.erase (rest);
+            }
             self.changed();
         }
         else if (control::hasPrefix (k, control::kReplyPrefix, &rest))
@@ -1191,7 +1123,8 @@ private:
         {
             std::string uid;
             AudioObjectPropertySelector selector = 0;
-            if (value != nullptr && control::parsePropertyKey (rest, uid, selector))
+            // A fresh bind's dump brings every count again: only a count we have not seen is news.
+            if (value != nullptr && control::parsePropertyKey (rest, uid, selector) && std::exchange (self.changeCounts[rest], value) != value)
             {
                 self.notices.emplace_back (uid, selector);
                 self.changed();
@@ -1480,25 +1413,28 @@ private:
     {
         publishing = true;
         uint64_t seen = 0;
-        bool hostDescribedInPart = false;
+        std::optional<std::chrono::steady_clock::time_point> staleSince; // of our view of the host
         for (;;)
         {
             {
                 std::unique_lock<std::mutex> lock (publishMutex);
                 const auto woken = [&] { return stopping || version.load() != seen; };
-                if (! hostDescribedInPart)
+                if (! staleSince)
                     publishWake.wait (lock, woken);
-                else if (! publishWake.wait_for (lock, std::chrono::seconds (1), woken))
-                {
-                    // A host that came back while we bound its metadata may never send the rest
-                    // (its control device among it): bound afresh, it does.
-                    lock.unlock();
-                    rebindSilentPlugInHost();
-                    hostDescribedInPart = false;
-                    continue;
-                }
+                else
+                    publishWake.wait_until (lock, *staleSince + kStaleHostRebind, woken);
                 if (stopping)
                     return;
+                if (staleSince && std::chrono::steady_clock::now() >= *staleSince + kStaleHostRebind)
+                {
+                    // What the host wrote while another client bound its metadata never comes by
+                    // itself (its control device among it, or a device it showed): bound afresh, it
+                    // does. A second first, as a bind's first dump takes a moment.
+                    lock.unlock();
+                    rebindSilentPlugInHost();
+                    staleSince.reset();
+                    continue;
+                }
                 // Ports follow their node in a burst: let it settle before publishing, yet no
                 // longer than a bound, or a graph that keeps changing (a volume being dragged)
                 // would never be published.
@@ -1514,8 +1450,12 @@ private:
             auto snapshot = snapshotLocked();
             snapshot.notices.swap (notices);
             auto* watcher = channel->proxy != nullptr && ! plugInDevices.empty() ? supervisor.get() : nullptr; // lives while we run
-            hostDescribedInPart = connection->open && channel->proxy != nullptr && ! describedWholeLocked();
+            const bool stale = connection->open && channel->proxy != nullptr && hostViewStaleLocked();
             pw_thread_loop_unlock (context.loop);
+            if (! stale)
+                staleSince.reset();
+            else if (! staleSince)
+                staleSince = std::chrono::steady_clock::now();
             apply (snapshot);
             if (watcher != nullptr && snapshot.unsettled == 0)
                 watcher->hostServing();
@@ -1686,6 +1626,7 @@ private:
     std::vector<std::string> hostArguments;
     std::atomic<pid_t> launchedHost { 0 };
     std::unique_ptr<ProcNodes> procs; // the HAL's running procs as nodes of the graph
+    std::thread returning;            // writes our state again to a host that came back
 
     // The model, on the loop thread (or under its lock).
     int lastDone = -1;
@@ -1697,6 +1638,16 @@ private:
     std::string defaultSink, defaultSource;
     std::map<std::string, control::DeviceDescription> plugInDevices; // the host's descriptions, by UID
     std::vector<std::string> plugInListed;                           // the UIDs the host lists
+    std::map<std::string, std::string> plugInTexts;                  // the descriptions' texts, by UID
+    std::string plugInListText, hostDigest;                          // the list's text, the host's latest digest
+    std::map<std::string, std::string> changeCounts;                 // the host's change counts, by property key
+    std::chrono::steady_clock::time_point lastResync;
+    struct
+    {
+        int sync = 0; // the core sync sent after a bind of the host's metadata, until its answer
+        std::set<std::string> described;
+        bool listed = false;
+    } controlDump; // what a fresh bind's first dump brought
     std::map<std::string, SettingWrites> settingWrites;
     std::vector<std::pair<std::string, AudioObjectPropertySelector>> notices;
     std::atomic<uint64_t> version { 0 };
