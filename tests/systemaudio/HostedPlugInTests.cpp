@@ -16,6 +16,7 @@
 #include <CoreAudioSim/AudioBackend.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -25,6 +26,7 @@
 #include <iterator>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using pipewire_test::Session;
 using pipewire_test::waitUntil;
@@ -327,6 +329,33 @@ TEST_F (HostedPlugIn, AChangeTheHostAnnouncesReachesTheApplicationsListeners)
         return heard.count.load() > 0;
     })) << "the listener's call";
     AudioObjectRemovePropertyListener (controlDevice(), &a, &Heard::listener, &heard);
+}
+
+TEST_F (HostedPlugIn, ToolsBindingTheHostsMetadataMeanwhileTakeNoneOfItsAnswersOrDevicesFromTheApplication)
+{
+    // While a client binds a metadata object, the daemon hands what the object's owner writes to
+    // that bind alone: tools that bind the host's metadata over and over take some of its replies
+    // and descriptions from the application, whose writes must still be answered and whose HAL
+    // must still follow the host.
+    std::atomic<bool> binding { true };
+    std::vector<std::thread> tools;
+    for (int t = 0; t < 3; ++t)
+        tools.emplace_back ([&] {
+            while (binding.load())
+            {
+                std::string ignored;
+                session->run ({ "pw-metadata", "-n", "olvex-audio-server" }, &ignored);
+            }
+        });
+    for (int round = 0; round < 8; ++round)
+    {
+        const bool mixScreen = round % 2 == 0;
+        EXPECT_EQ (setMode (mixScreen ? proto::kMixerModeMixScreen : proto::kMixerModeMix), noErr) << "the mode write of round " << round;
+        EXPECT_TRUE (waitUntil ([&] { return shows (proto::kChatOutUID, ! mixScreen); })) << "Chat " << (mixScreen ? "shown" : "hidden") << " in round " << round;
+    }
+    binding.store (false);
+    for (auto& tool : tools)
+        tool.join();
 }
 
 TEST_F (HostedPlugIn, TheHostOutlivesTheApplicationWhichFindsItAgainOnItsNextStart)
