@@ -16,10 +16,17 @@
 #include <CoreAudioSim/AudioBackend.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 using pipewire_test::Session;
 using pipewire_test::waitUntil;
@@ -46,6 +53,45 @@ bool processRuns (pid_t pid)
 {
     return pid > 0 && ::kill (pid, 0) == 0;
 }
+
+/** Standard error of this process, and of each process it starts meanwhile (a host the application
+    starts again, which keeps writing there), into a file that outlives the redirection. */
+class StandardErrorToFile
+{
+public:
+    explicit StandardErrorToFile (std::string filePath) : path (std::move (filePath))
+    {
+        std::fflush (stderr);
+        const int fd = ::open (path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return;
+        saved = ::dup (2);
+        ::dup2 (fd, 2);
+        ::close (fd);
+    }
+    ~StandardErrorToFile() { restore(); }
+
+    /** This process writes to its own standard error again; the processes it started do not. */
+    void restore()
+    {
+        if (saved < 0)
+            return;
+        std::fflush (stderr);
+        ::dup2 (saved, 2);
+        ::close (saved);
+        saved = -1;
+    }
+
+    std::string text() const
+    {
+        std::ifstream in (path);
+        return { std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
+    }
+
+private:
+    std::string path;
+    int saved = -1;
+};
 
 olvex::cf::Owned<CFStringRef> text (const char* s)
 {
@@ -285,6 +331,33 @@ TEST_F (HostedPlugIn, AChangeTheHostAnnouncesReachesTheApplicationsListeners)
     AudioObjectRemovePropertyListener (controlDevice(), &a, &Heard::listener, &heard);
 }
 
+TEST_F (HostedPlugIn, ToolsBindingTheHostsMetadataMeanwhileTakeNoneOfItsAnswersOrDevicesFromTheApplication)
+{
+    // While a client binds a metadata object, the daemon hands what the object's owner writes to
+    // that bind alone: tools that bind the host's metadata over and over take some of its replies
+    // and descriptions from the application, whose writes must still be answered and whose HAL
+    // must still follow the host.
+    std::atomic<bool> binding { true };
+    std::vector<std::thread> tools;
+    for (int t = 0; t < 3; ++t)
+        tools.emplace_back ([&] {
+            while (binding.load())
+            {
+                std::string ignored;
+                session->run ({ "pw-metadata", "-n", "olvex-audio-server" }, &ignored);
+            }
+        });
+    for (int round = 0; round < 8; ++round)
+    {
+        const bool mixScreen = round % 2 == 0;
+        EXPECT_EQ (setMode (mixScreen ? proto::kMixerModeMixScreen : proto::kMixerModeMix), noErr) << "the mode write of round " << round;
+        EXPECT_TRUE (waitUntil ([&] { return shows (proto::kChatOutUID, ! mixScreen); })) << "Chat " << (mixScreen ? "shown" : "hidden") << " in round " << round;
+    }
+    binding.store (false);
+    for (auto& tool : tools)
+        tool.join();
+}
+
 TEST_F (HostedPlugIn, TheHostOutlivesTheApplicationWhichFindsItAgainOnItsNextStart)
 {
     ASSERT_EQ (setMode (proto::kMixerModeMixScreen), noErr);
@@ -380,7 +453,9 @@ TEST_F (HostedPlugIn, AKilledHostIsStartedAgainAndThePlugInsStateAndSoundComeBac
     ASSERT_TRUE (MacAppDeviceAssignments().setApplicationAudioOutputToThisOLVEXDevice ("Routed", "Game", "OLVEX Mix Screen", false));
 
     olvex::oslog::Capture applicationLog;
-    testing::internal::CaptureStderr();
+    // The restarted host's log stays readable after the restart: its failures below print it.
+    StandardErrorToFile standardError (file ("restart.log"));
+    auto hostLog = [&] { return "\nthe restart's and the restarted host's log:\n" + standardError.text(); };
     ASSERT_EQ (::kill (host, SIGKILL), 0);
     const bool devicesWent = waitUntil ([&] {
         settle();
@@ -403,7 +478,8 @@ TEST_F (HostedPlugIn, AKilledHostIsStartedAgainAndThePlugInsStateAndSoundComeBac
         return hostRuns && chatShown && restartNoticed && rebuilt;
     },
                                  20000);
-    const auto log = testing::internal::GetCapturedStderr();
+    standardError.restore();
+    const auto log = standardError.text();
     ASSERT_TRUE (devicesWent) << "the killed host's devices stayed\n"
                               << log;
     EXPECT_TRUE (noneEarly) << "started again before its second\n"
@@ -423,7 +499,7 @@ TEST_F (HostedPlugIn, AKilledHostIsStartedAgainAndThePlugInsStateAndSoundComeBac
     EXPECT_NE (log.find ("olvex-audio-server started again (try 1)"), std::string::npos) << log;
 
     // What the application wrote is the plug-in's again: its wrapper is back.
-    EXPECT_TRUE (waitUntil ([&] { return shows ("_OLVEX_micWrapper:MIC2_IN", false); })) << "the wrapper did not come back";
+    EXPECT_TRUE (waitUntil ([&] { return shows ("_OLVEX_micWrapper:MIC2_IN", false); })) << "the wrapper did not come back" << hostLog();
 
     // Sound again: a tone into "Chat (OLVEX)" reaches its pair of the mixer node (pairs Mic, Chat,
     // Music, ...).
@@ -445,18 +521,18 @@ TEST_F (HostedPlugIn, AKilledHostIsStartedAgainAndThePlugInsStateAndSoundComeBac
         return probe.frames() >= frames;
     },
                             30000))
-        << "the tone's " << frames << " frames did not play within 30 s (" << probe.frames() << ")";
+        << "the tone's " << frames << " frames did not play within 30 s (" << probe.frames() << ")" << hostLog();
     const auto mixer = probe.interleaved (frames);
     const auto onChat = pipewire_test::measureTone (mixer, 4, 0, 0.05f);
     // On its own pair only, at its level at least. Neither its exact level nor its pitch: on a
     // loaded machine the path through the host still slips (the soak counts it), which spoils both.
-    ASSERT_TRUE (onChat.heard) << "the tone into Chat did not reach the mixer node";
+    ASSERT_TRUE (onChat.heard) << "the tone into Chat did not reach the mixer node" << hostLog();
     EXPECT_GT (onChat.loudestRms, 0.5 / std::sqrt (2.0) - 0.04);
     EXPECT_FALSE (pipewire_test::measureTone (mixer, 4, 2, 0.05f).heard) << "nothing on Music";
 
     // The routed application plays into System after the restart, a client the new host never knew:
     // its route is in place once the application's check of the plug-in's activity has found it.
-    ASSERT_TRUE (waitUntil ([&] { return shows (proto::kSystemOutUID, false); })) << "System shown";
+    ASSERT_TRUE (waitUntil ([&] { return shows (proto::kSystemOutUID, false); })) << "System shown" << hostLog();
     pipewire_test::StreamPlayer routed ({ "--target", proto::kSystemOutUID, "-P", "{ application.id = com.example.routed }" });
     routed.play (pipewire_test::stereoToneSecond (600), true);
     int knob = -1;
@@ -469,7 +545,7 @@ TEST_F (HostedPlugIn, AKilledHostIsStartedAgainAndThePlugInsStateAndSoundComeBac
         return knob == 5;
     },
                             20000))
-        << "the routed application's route to Game (knob 5) was not in effect within 20 s; last reported on knob " << knob;
+        << "the routed application's route to Game (knob 5) was not in effect within 20 s; last reported on knob " << knob << hostLog();
 }
 
 TEST_F (HostedPlugIn, AMicsMixerRequestShowsTheMicModesNodesAndItsNoMixerRequestHidesThem)

@@ -301,7 +301,7 @@ void ControlMetadata::onProperty (void* data, uint32_t subject, const char* key,
     const std::string k = key;
     std::string tag;
     if (control::hasPrefix (k, control::kReplyPrefix) || control::hasPrefix (k, control::kDevicePrefix) || control::hasPrefix (k, control::kChangedPrefix)
-        || k == control::kDeviceListKey)
+        || k == control::kDeviceListKey || k == control::kStateKey)
         return; // our own
     const bool request = control::hasPrefix (k, control::kRequestPrefix, &tag);
     if (request) // the tag begins with the requester's process id
@@ -396,6 +396,7 @@ void ControlMetadata::serve (pw_thread_loop* loop)
         set (loop, control::kChangedPrefix + key, std::to_string (++changeCounts[key]).c_str());
     }
     publishDescriptions (loop);
+    publishState (loop);
 }
 
 void ControlMetadata::answerSets (pw_thread_loop* loop)
@@ -403,6 +404,19 @@ void ControlMetadata::answerSets (pw_thread_loop* loop)
     for (auto& [key, value] : setReplies)
         set (loop, key, value.c_str());
     setReplies.clear();
+}
+
+/** After the descriptions, and again every second: a client that missed the last write of a
+    description or of the list finds out here, be it the last write of all. */
+void ControlMetadata::publishState (pw_thread_loop* loop)
+{
+    const auto digest = control::stateDigest (describedTexts, listText);
+    const auto now = std::chrono::steady_clock::now();
+    if (digest == stateDigest && now - stateWrittenAt < std::chrono::seconds (1))
+        return;
+    stateDigest = digest;
+    stateWrittenAt = now;
+    set (loop, control::kStateKey, control::encodeState (++stateCount, digest).c_str());
 }
 
 void ControlMetadata::publishDescriptions (pw_thread_loop* loop)
@@ -417,20 +431,23 @@ void ControlMetadata::publishDescriptions (pw_thread_loop* loop)
     {
         set (loop, control::kDevicePrefix + uid, nullptr);
         described.erase (uid);
+        describedTexts.erase (uid);
     }
     for (auto& d : devices)
         if (auto it = described.find (d.uid); it == described.end() || ! (it->second == d))
         {
             listChanged = listChanged || it == described.end();
-            set (loop, control::kDevicePrefix + d.uid, control::encode (d).c_str());
+            const auto text = control::encode (d);
+            set (loop, control::kDevicePrefix + d.uid, text.c_str());
             described[d.uid] = d;
+            describedTexts[d.uid] = text;
         }
     if (listChanged) // after the descriptions: a client that reads the list has them all
     {
-        std::string list;
+        listText.clear();
         for (auto& d : devices)
-            list += d.uid + "\n";
-        set (loop, control::kDeviceListKey, list.c_str());
+            listText += d.uid + "\n";
+        set (loop, control::kDeviceListKey, listText.c_str());
     }
 
     // Change notices of every device with custom properties.

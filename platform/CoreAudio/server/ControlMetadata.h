@@ -11,6 +11,7 @@
 #include <CoreAudioSim/PlugInServer.h>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -79,6 +80,7 @@ private:
     static void onProperty (void* data, uint32_t subject, const char* key, const char* type, const char* value);
     static OSStatus onDeviceChanged (AudioObjectID object, UInt32 count, const AudioObjectPropertyAddress* addresses, void* data);
     void publishDescriptions (pw_thread_loop* loop);
+    void publishState (pw_thread_loop* loop);
     void set (pw_thread_loop* loop, const std::string& key, const char* value);
 
     const AudioServerPlugInDriverRef driver;
@@ -97,6 +99,11 @@ private:
     // The control thread's.
     std::map<std::string, control::DeviceDescription> described;
     std::map<std::string, uint64_t> changeCounts;
+    std::map<std::string, std::string> describedTexts; // as written, by UID
+    std::string listText;
+    std::string stateDigest; // the last one written
+    uint64_t stateCount = 0;
+    std::chrono::steady_clock::time_point stateWrittenAt;
     std::vector<std::pair<std::string, std::string>> setReplies; // key, value
 
     std::mutex mutex; // guards what follows (the loop thread, the notification thread, the control thread)

@@ -4,1714 +4,213 @@
 // only update a model there; a publisher thread of ours carries the model into the HAL, so the loop
 // never waits on the HAL's lock. The devices of a plug-in that olvex-audio-server hosts are its nodes
 // joined under the host's descriptions, their custom properties requests through the host's metadata.
-#include "PipeWireCounters.h"
-#include "PipeWireEndpoint.h"
-#include "PlugInControl.h"
-#include "PlugInHostSupervisor.h"
-#include "PipeWireRequests.h"
-#include "ProcNodes.h"
-#include "UsbAudioUID.h"
+#include "PipeWireBackendInternal.h"
 
-#include "../System.h"
+#include "PipeWireCounters.h"
+#include "PipeWireRequests.h"
 
 #include <CoreAudioSim/AudioBackend.h>
 
-#include <pipewire/extensions/metadata.h>
-#include <pipewire/pipewire.h>
-#include <spa/param/audio/raw-types.h>
-#include <spa/param/props.h>
-#include <spa/pod/builder.h>
-#include <spa/pod/parser.h>
-#include <spa/utils/result.h>
-
-#include <algorithm>
 #include <cerrno>
-#include <chrono>
-#include <cmath>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
-#include <map>
-#include <optional>
-#include <set>
-#include <signal.h>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 
 namespace casim::detail::pw
 {
-namespace
+bool Backend::start (int timeoutMs, std::string& error)
 {
-using Props = std::map<std::string, std::string>;
+    connection = std::make_shared<Connection>();
+    connection->settings = this;
+    context.loop = pw_thread_loop_new ("olvex-pipewire", nullptr);
+    if (context.loop == nullptr)
+        return fail (error, "PipeWire: no loop");
+    connection->loop = context.loop;
+    // The real-time client configuration: the data thread, where IO cycles run, gets a
+    // real-time priority where the system grants one.
+    context.context = pw_context_new (pw_thread_loop_get_loop (context.loop), pw_properties_new (PW_KEY_CONFIG_NAME, "client-rt.conf", nullptr), 0);
+    if (context.context == nullptr || pw_thread_loop_start (context.loop) != 0)
+        return fail (error, "PipeWire: no context");
+    pw_thread_loop_lock (context.loop);
+    context.core = pw_context_connect (context.context, nullptr, 0);
+    if (context.core == nullptr)
+    {
+        pw_thread_loop_unlock (context.loop);
+        return fail (error, "no PipeWire daemon answers in this session");
+    }
+    connection->core = context.core;
+    connection->open = true;
+    channel = std::make_shared<ControlChannel> (connection, *this);
+    static const pw_core_events coreEvents = [] {
+        pw_core_events e {};
+        e.version = PW_VERSION_CORE_EVENTS;
+        e.done = &Backend::onCoreDone;
+        e.error = &Backend::onCoreError;
+        return e;
+    }();
+    pw_core_add_listener (context.core, &coreHook, &coreEvents, this);
+    static const pw_registry_events registryEvents = [] {
+        pw_registry_events e {};
+        e.version = PW_VERSION_REGISTRY_EVENTS;
+        e.global = &Backend::onGlobal;
+        e.global_remove = &Backend::onGlobalRemove;
+        return e;
+    }();
+    registry = pw_core_get_registry (context.core, PW_VERSION_REGISTRY, 0);
+    pw_registry_add_listener (registry, &registryHook, &registryEvents, this);
+    const bool answered = roundTripLocked (timeoutMs) && roundTripLocked (timeoutMs);
+    pw_thread_loop_unlock (context.loop);
+    if (! answered)
+        return fail (error, "the PipeWire daemon does not answer");
 
-Props propsOf (const spa_dict* dict)
-{
-    Props props;
-    if (dict != nullptr)
-        for (uint32_t i = 0; i < dict->n_items; ++i)
-            if (dict->items[i].key != nullptr && dict->items[i].value != nullptr)
-                props[dict->items[i].key] = dict->items[i].value;
-    return props;
+    auto made = std::make_unique<ProcNodes> (connection, *this);
+    pw_thread_loop_lock (context.loop); // the loop thread reads it
+    procs = std::move (made);
+    pw_thread_loop_unlock (context.loop);
+    engine().setGraphDomain (kPipeWireClockDomain, procs.get());
+    publisher = std::thread ([this] { publish(); });
+    System::get().defaultObserver.store (this);
+    if (! waitForSync (timeoutMs))
+        return fail (error, "PipeWire's devices were not published in time");
+    return true;
 }
 
-std::string lookup (const Props& props, const char* key)
+void Backend::stop()
 {
-    auto it = props.find (key);
-    return it != props.end() ? it->second : std::string();
-}
-
-/** The "name" of the session manager's JSON value {"name":"..."}; empty when there is none. */
-std::string jsonName (const char* json)
-{
-    if (json == nullptr)
-        return {};
-    const char* p = std::strstr (json, "\"name\"");
-    if (p == nullptr || (p = std::strchr (p + 6, '"')) == nullptr)
-        return {};
-    std::string name;
-    for (++p; *p != '\0' && *p != '"'; ++p)
+    if (connection == nullptr)
+        return;
+    DefaultDeviceObserver* self = this;
+    System::get().defaultObserver.compare_exchange_strong (self, nullptr);
     {
-        if (*p == '\\' && p[1] != '\0')
-            ++p;
-        name += *p;
+        std::lock_guard<std::mutex> lock (publishMutex);
+        stopping = true;
     }
-    return name;
-}
-
-std::string jsonNameValue (const std::string& name)
-{
-    std::string json = "{\"name\":\"";
-    for (char c : name)
+    publishWake.notify_all();
+    if (publisher.joinable())
+        publisher.join();
+    if (context.loop != nullptr)
     {
-        if (c == '"' || c == '\\')
-            json += '\\';
-        json += c;
-    }
-    return json + "\"}";
-}
-
-uint32_t channelPosition (const std::string& name)
-{
-    for (const auto* t = spa_type_audio_channel; t->name != nullptr; ++t)
-        if (const char* shortName = std::strrchr (t->name, ':'); shortName != nullptr && name == shortName + 1)
-            return t->type;
-    return SPA_AUDIO_CHANNEL_UNKNOWN;
-}
-
-bool isAudioDeviceClass (const std::string& mediaClass)
-{
-    return mediaClass.rfind ("Audio/Sink", 0) == 0 || mediaClass.rfind ("Audio/Source", 0) == 0 || mediaClass.rfind ("Audio/Duplex", 0) == 0;
-}
-
-Float32 scalarFromLinear (float linear)
-{
-    return std::cbrt (std::clamp (linear, 0.0f, 1.0f));
-}
-
-float linearFromScalar (Float32 scalar)
-{
-    return scalar * scalar * scalar;
-}
-
-thread_local bool publishing = false; // the publisher sets defaults: not a client's choice
-
-constexpr UInt32 kPipeWireClockDomain = 'pwgr'; // one graph clock: one IO thread for every node
-
-/** How long a custom property's request waits for the host's reply. */
-constexpr int kRequestTimeoutMs = 1000;
-/** How often a write replayed to a host that came back is sent while no reply comes. */
-constexpr int kRewriteAttempts = 4;
-
-/** Starts the argument vector (no shell) as the child of a child that ends at once, in a session of
-    its own: it belongs to no one here, keeps running when this process quits, and leaves no zombie
-    behind. Its process id, or 0 with the reason. */
-pid_t launchDetached (std::vector<std::string> arguments, std::string& error)
-{
-    std::vector<char*> argv;
-    for (auto& a : arguments)
-        argv.push_back (a.data());
-    argv.push_back (nullptr);
-    int fds[2];
-    if (::pipe2 (fds, O_CLOEXEC) != 0)
-    {
-        error = "no pipe";
-        return 0;
-    }
-    const pid_t child = ::fork();
-    if (child == 0)
-    {
-        // Only async-signal-safe calls from here on.
-        ::setsid();
-        const pid_t grandchild = ::fork();
-        if (grandchild == 0)
-        {
-            ::execv (argv[0], argv.data());
-            ::_exit (127);
-        }
-        [[maybe_unused]] const auto written = ::write (fds[1], &grandchild, sizeof (grandchild));
-        ::_exit (0);
-    }
-    ::close (fds[1]);
-    pid_t started = 0;
-    if (child > 0)
-    {
-        int status = 0;
-        while (::waitpid (child, &status, 0) < 0 && errno == EINTR)
-        {
-        }
-        if (::read (fds[0], &started, sizeof (started)) != (ssize_t) sizeof (started))
-            started = 0;
-    }
-    ::close (fds[0]);
-    if (started <= 0)
-    {
-        error = "fork failed";
-        return 0;
-    }
-    return started;
-}
-/** Whether the process runs: one that ended but is not yet reaped by its new parent (the host is
-    no child of ours) does not. */
-bool processRuns (pid_t pid)
-{
-    if (pid <= 0 || ::kill (pid, 0) != 0)
-        return false;
-    char path[32];
-    std::snprintf (path, sizeof (path), "/proc/%d/stat", (int) pid);
-    std::FILE* file = std::fopen (path, "r");
-    if (file == nullptr)
-        return false;
-    char state = '?';
-    // "<pid> (<name>) <state> ...": the name may hold anything, so the state follows the last ')'.
-    char line[512] = {};
-    const size_t n = std::fread (line, 1, sizeof (line) - 1, file);
-    std::fclose (file);
-    if (const char* close = std::strrchr (line, ')'); close != nullptr && close + 2 < line + n)
-        state = close[2];
-    return state != 'Z' && state != 'X';
-}
-} // namespace
-
-/** Requests to the custom properties of a hosted plug-in's devices and their replies. The HAL's
-    handlers hold it, so it outlives the backend while a request is under way. */
-class ControlChannel
-{
-public:
-    /** What a write waits for: the HAL follows the devices it showed or hid. */
-    class Owner
-    {
-    public:
-        virtual ~Owner() = default;
-        virtual bool waitForPlugInDevices (int timeoutMs) = 0;
-    };
-
-    ControlChannel (std::shared_ptr<Connection> c, Owner& o) : connection (std::move (c)), owner (&o)
-    {
-        static std::atomic<int> connections { 0 };
-        tag = std::to_string (getpid()) + "." + std::to_string (++connections);
-    }
-
-    /** Any thread but PipeWire's loop: sends the request and waits for its reply. */
-    OSStatus request (control::Request r, std::string& value)
-    {
-        {
-            std::lock_guard<std::mutex> lock (mutex);
-            if (closed)
-                return kAudioHardwareNotRunningError;
-            r.serial = ++nextSerial;
-            waiting[r.serial];
-        }
-        const auto text = control::encode (r);
-        const auto key = control::kRequestPrefix + tag;
-        pw_thread_loop_lock (connection->loop);
-        const bool sent = connection->open && proxy != nullptr;
-        if (sent)
-            pw_metadata_set_property (reinterpret_cast<pw_metadata*> (proxy), PW_ID_CORE, key.c_str(), "Spa:String", text.c_str());
-        pw_thread_loop_unlock (connection->loop);
-
-        std::unique_lock<std::mutex> lock (mutex);
-        if (sent)
-            replied.wait_for (lock, std::chrono::milliseconds (kRequestTimeoutMs), [&] { return closed || waiting[r.serial].has_value(); });
-        const auto reply = waiting[r.serial];
-        waiting.erase (r.serial);
-        if (! reply)
-            return kAudioHardwareNotRunningError; // no host, or it did not answer in time
-        value = reply->value;
-        return reply->status;
-    }
-
-    /** PipeWire's loop thread. */
-    void replyArrived (const control::Reply& reply)
-    {
-        {
-            std::lock_guard<std::mutex> lock (mutex);
-            auto it = waiting.find (reply.serial);
-            if (it == waiting.end())
-                return;
-            it->second = reply;
-        }
-        replied.notify_all();
-    }
-
-    /** Waiting requests give up; no new one is sent. Returns once no write waits for the owner. */
-    void close()
-    {
-        {
-            std::lock_guard<std::mutex> lock (mutex);
-            closed = true;
-        }
-        replied.notify_all();
-        std::lock_guard<std::mutex> lock (ownerMutex);
-        owner = nullptr;
-    }
-
-    OSStatus get (const std::string& uid, AudioObjectPropertySelector selector, CFTypeRef* out)
-    {
-        if (out == nullptr)
-            return kAudioHardwareIllegalOperationError;
-        std::string value;
-        const OSStatus status = request ({ 0, false, uid, selector, {} }, value);
-        if (status != kAudioHardwareNoError)
-            return status;
-        *out = control::propertyListFromText (value);
-        return *out != nullptr ? kAudioHardwareNoError : kAudioHardwareIllegalOperationError;
-    }
-
-    OSStatus set (const std::string& uid, AudioObjectPropertySelector selector, CFTypeRef in)
-    {
-        auto text = control::propertyListText (in);
-        if (text.empty())
-            return kAudioHardwareIllegalOperationError;
-        std::string unused;
-        const OSStatus status = request ({ 0, true, uid, selector, text }, unused);
-        if (status == kAudioHardwareNoError)
-            remember (uid, selector, std::move (text));
-        // The host answers once its nodes follow the write; so do our devices before we return, as
-        // the plug-in's own announcements precede the end of a write on the platform.
-        std::lock_guard<std::mutex> lock (ownerMutex);
-        if (status == kAudioHardwareNoError && owner != nullptr)
-            owner->waitForPlugInDevices (kRequestTimeoutMs);
-        return status;
-    }
-
-    /** A host started again has lost the plug-in's state: it gets what this process wrote, the last
-        value of each property in the order they were written. Any thread but the loop's. */
-    void writeAgain()
-    {
-        std::vector<Written> writes;
-        {
-            std::lock_guard<std::mutex> lock (mutex);
-            writes = written;
-        }
-        for (auto& w : writes)
-        {
-            // A host just started may answer its first requests late on a busy machine: a write
-            // that found no answer is sent again, a few times at most.
-            std::string unused;
-            OSStatus status = kAudioHardwareNotRunningError;
-            for (int attempt = 0; attempt < kRewriteAttempts && status == kAudioHardwareNotRunningError; ++attempt)
-                status = request ({ 0, true, w.uid, w.selector, w.value }, unused);
-            if (status != kAudioHardwareNoError)
-                std::fprintf (stderr, "Audio: %s could not be written again to olvex-audio-server: %d\n",
-                              control::propertyKey (w.uid, w.selector).c_str(), (int) status);
-        }
-    }
-
-    const std::shared_ptr<Connection> connection;
-    std::string tag;
-    pw_proxy* proxy = nullptr; // the host's metadata, under the loop's lock
-
-private:
-    struct Written
-    {
-        std::string uid;
-        AudioObjectPropertySelector selector;
-        std::string value;
-    };
-
-    void remember (const std::string& uid, AudioObjectPropertySelector selector, std::string value)
-    {
-        std::lock_guard<std::mutex> lock (mutex);
-        written.erase (std::remove_if (written.begin(), written.end(), [&] (auto& w) { return w.uid == uid && w.selector == selector; }),
-                       written.end());
-        written.push_back ({ uid, selector, std::move (value) });
-    }
-
-    std::mutex ownerMutex; // never taken on the loop thread
-    Owner* owner;
-    std::mutex mutex;
-    std::condition_variable replied;
-    uint64_t nextSerial = 0;
-    std::map<uint64_t, std::optional<control::Reply>> waiting;
-    bool closed = false;
-    std::vector<Written> written;
-};
-
-/** Everything the daemon told about one audio node, kept on the loop thread. */
-struct NodeState
-{
-    uint32_t id = 0;
-    Props props;
-    pw_proxy* proxy = nullptr;
-    spa_hook hook {};
-    std::vector<float> volumes; // linear, per channel
-    bool mute = false;
-    bool haveVolume = false;
-    class Backend* backend = nullptr;
-};
-
-/** Our clients' writes of a device's volume or mute, by the device's UID. */
-struct SettingWrites
-{
-    uint64_t count = 0;
-    int sync = 0; // the core sync sent after the last of them, until the daemon answers it
-};
-
-struct DeviceState
-{
-    Props props;
-    pw_proxy* proxy = nullptr;
-    spa_hook hook {};
-    class Backend* backend = nullptr;
-};
-
-struct PortState
-{
-    uint32_t node = 0;
-    bool output = false;
-    bool monitor = false;
-    uint32_t index = 0;
-    std::string channel;
-};
-
-/** A node's volume and mute, on the scope of the device that it carries. */
-struct NodeVolume
-{
-    bool have = false;
-    std::vector<Float32> volumes;
-    bool mute = false;
-};
-
-/** One device as the publisher sees it: one node, or a USB device's sink and source together. */
-struct NodeView
-{
-    DeviceSpec description;
-    NodeLayout layout;
-    NodeVolume inputVolume, outputVolume;
-    bool usb = false; // a UID of the USB audio driver's, which its nodes may share
-    // The clients' writes these values follow; whether the daemon has yet to answer one (the HAL
-    // shows it already).
-    uint64_t writes = 0;
-    bool writing = false;
-    std::vector<control::CustomPropertyInfo> customs; // a hosted plug-in's device's
-};
-
-struct Snapshot
-{
-    std::vector<NodeView> nodes;
-    std::string defaultSink, defaultSource;
-    std::vector<std::pair<std::string, AudioObjectPropertySelector>> notices; // custom properties the host says changed
-    size_t unsettled = 0; // the host's devices whose nodes are not all there as described
-};
-
-class Backend final : public NodeSettings,
-                      public DefaultDeviceObserver,
-                      public ControlChannel::Owner,
-                      public PlugInHostSupervisor::Host,
-                      public PortDirectory
-{
-public:
-    ~Backend() override { stop(); }
-
-    bool start (int timeoutMs, std::string& error)
-    {
-        connection = std::make_shared<Connection>();
-        connection->settings = this;
-        context.loop = pw_thread_loop_new ("olvex-pipewire", nullptr);
-        if (context.loop == nullptr)
-            return fail (error, "PipeWire: no loop");
-        connection->loop = context.loop;
-        // The real-time client configuration: the data thread, where IO cycles run, gets a
-        // real-time priority where the system grants one.
-        context.context = pw_context_new (pw_thread_loop_get_loop (context.loop), pw_properties_new (PW_KEY_CONFIG_NAME, "client-rt.conf", nullptr), 0);
-        if (context.context == nullptr || pw_thread_loop_start (context.loop) != 0)
-            return fail (error, "PipeWire: no context");
+        // No try to start the host again from here on (one under way ends first).
         pw_thread_loop_lock (context.loop);
-        context.core = pw_context_connect (context.context, nullptr, 0);
-        if (context.core == nullptr)
-        {
-            pw_thread_loop_unlock (context.loop);
-            return fail (error, "no PipeWire daemon answers in this session");
-        }
-        connection->core = context.core;
-        connection->open = true;
-        channel = std::make_shared<ControlChannel> (connection, *this);
-        static const pw_core_events coreEvents = [] {
-            pw_core_events e {};
-            e.version = PW_VERSION_CORE_EVENTS;
-            e.done = &Backend::onCoreDone;
-            e.error = &Backend::onCoreError;
-            return e;
-        }();
-        pw_core_add_listener (context.core, &coreHook, &coreEvents, this);
-        static const pw_registry_events registryEvents = [] {
-            pw_registry_events e {};
-            e.version = PW_VERSION_REGISTRY_EVENTS;
-            e.global = &Backend::onGlobal;
-            e.global_remove = &Backend::onGlobalRemove;
-            return e;
-        }();
-        registry = pw_core_get_registry (context.core, PW_VERSION_REGISTRY, 0);
-        pw_registry_add_listener (registry, &registryHook, &registryEvents, this);
-        const bool answered = roundTripLocked (timeoutMs) && roundTripLocked (timeoutMs);
+        auto ended = std::move (supervisor);
         pw_thread_loop_unlock (context.loop);
-        if (! answered)
-            return fail (error, "the PipeWire daemon does not answer");
-
-        auto made = std::make_unique<ProcNodes> (connection, *this);
-        pw_thread_loop_lock (context.loop); // the loop thread reads it
-        procs = std::move (made);
-        pw_thread_loop_unlock (context.loop);
-        engine().setGraphDomain (kPipeWireClockDomain, procs.get());
-        publisher = std::thread ([this] { publish(); });
-        System::get().defaultObserver.store (this);
-        if (! waitForSync (timeoutMs))
-            return fail (error, "PipeWire's devices were not published in time");
-        return true;
+        ended.reset();
     }
+    if (channel != nullptr)
+        channel->close();
+    if (returning.joinable())
+        returning.join(); // its writes give up now
+    for (auto& [uid, entry] : published)
+        casim::removeDevice (uid); // their IO stops; the nodes that ran it go
+    published.clear();
+    engine().setGraphDomain (0, nullptr);
+    if (procs != nullptr)
+        procs->closeAll();
 
-    void stop()
-    {
-        if (connection == nullptr)
-            return;
-        DefaultDeviceObserver* self = this;
-        System::get().defaultObserver.compare_exchange_strong (self, nullptr);
-        {
-            std::lock_guard<std::mutex> lock (publishMutex);
-            stopping = true;
-        }
-        publishWake.notify_all();
-        if (publisher.joinable())
-            publisher.join();
-        if (context.loop != nullptr)
-        {
-            // No try to start the host again from here on (one under way ends first).
-            pw_thread_loop_lock (context.loop);
-            auto ended = std::move (supervisor);
-            pw_thread_loop_unlock (context.loop);
-            ended.reset();
-        }
-        if (channel != nullptr)
-            channel->close();
-        for (auto& [uid, entry] : published)
-            casim::removeDevice (uid); // their IO stops; the nodes that ran it go
-        published.clear();
-        engine().setGraphDomain (0, nullptr);
-        if (procs != nullptr)
-            procs->closeAll();
-
-        if (context.loop != nullptr)
-        {
-            pw_thread_loop_lock (context.loop);
-            connection->open = false;
-            for (auto& [id, node] : nodes)
-                dropProxy (node->proxy, node->hook);
-            for (auto& [id, device] : devices)
-                dropProxy (device->proxy, device->hook);
-            dropProxy (metadata, metadataHook);
-            if (channel != nullptr && channel->proxy != nullptr)
-            {
-                // This connection's keys go with it.
-                for (const char* prefix : { control::kRequestPrefix, control::kReplyPrefix })
-                    pw_metadata_set_property (reinterpret_cast<pw_metadata*> (channel->proxy), PW_ID_CORE, (prefix + channel->tag).c_str(), nullptr,
-                                              nullptr);
-                dropProxy (channel->proxy, controlHook);
-            }
-            nodes.clear();
-            devices.clear();
-            if (registry != nullptr)
-            {
-                spa_hook_remove (&registryHook);
-                pw_proxy_destroy (reinterpret_cast<pw_proxy*> (registry));
-                registry = nullptr;
-            }
-            if (context.core != nullptr)
-            {
-                spa_hook_remove (&coreHook);
-                pw_core_disconnect (context.core);
-                context.core = nullptr;
-            }
-            pw_thread_loop_unlock (context.loop);
-            pw_thread_loop_stop (context.loop);
-        }
-        if (context.context != nullptr)
-            pw_context_destroy (context.context);
-        context.context = nullptr;
-        procs.reset();
-        connection.reset(); // the loop goes with the last endpoint that holds it
-    }
-
-    /** Every change announced before the call is in the HAL. */
-    bool waitForSync (int timeoutMs)
-    {
-        if (connection == nullptr)
-            return false;
-        pw_thread_loop_lock (context.loop);
-        // Two trips: the first brings the globals, the second what the proxies bound to them said.
-        const bool answered = roundTripLocked (timeoutMs) && roundTripLocked (timeoutMs);
-        const uint64_t target = version.load();
-        pw_thread_loop_unlock (context.loop);
-        if (! answered)
-            return false;
-        std::unique_lock<std::mutex> lock (publishMutex);
-        publishWake.notify_all();
-        return publishedWake.wait_for (lock, std::chrono::milliseconds (timeoutMs), [&] { return publishedVersion >= target || stopping; })
-            && ! stopping;
-    }
-
-    /** Until the HAL shows every device the host describes as the host describes it (its nodes
-        there, hidden or not): the host's nodes follow a write a little after its answer. */
-    bool waitForPlugInDevices (int timeoutMs) override
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
-        while (waitForSync (timeoutMs))
-        {
-            std::unique_lock<std::mutex> lock (publishMutex);
-            if (publishedUnsettled == 0)
-                return true;
-            // The publisher runs again when the daemon announces more.
-            if (! publishedWake.wait_until (lock, deadline, [&] { return publishedUnsettled == 0 || stopping; }))
-                return false;
-            if (stopping)
-                return false;
-        }
-        return false;
-    }
-
-    // NodeSettings: a client writes volume, mute or the rate of a node's device.
-    OSStatus setNodeSetting (const std::string& deviceNodeName, const AudioObjectPropertyAddress& address, UInt32 dataSize, const void* data) override
-    {
-        if (data == nullptr)
-            return kAudioHardwareIllegalOperationError;
-        // The device the endpoint serves, and the node that carries the scope (a USB device's
-        // input is its source node).
-        std::string uid, nodeName;
-        UInt32 deviceRate = 0;
-        {
-            std::lock_guard<std::mutex> lock (publishedMutex);
-            const auto it = std::find_if (published.begin(), published.end(), [&] (auto& p) { return p.second.view.layout.nodeName == deviceNodeName; });
-            if (it == published.end())
-                return kAudioHardwareBadDeviceError;
-            uid = it->first;
-            const auto& layout = it->second.view.layout;
-            nodeName = address.mScope == kAudioObjectPropertyScopeInput && ! layout.captureNodeName.empty() ? layout.captureNodeName : layout.nodeName;
-            deviceRate = layout.rate;
-        }
-        const auto selector = address.mSelector;
-        if (selector == kAudioDevicePropertyNominalSampleRate)
-        {
-            Float64 rate = 0;
-            if (dataSize != sizeof (rate))
-                return kAudioHardwareBadPropertySizeError;
-            std::memcpy (&rate, data, sizeof (rate));
-            // PipeWire converts every stream to the graph's rate: the node's rate is the one on offer.
-            return rate == (Float64) deviceRate ? kAudioHardwareNoError : kAudioDeviceUnsupportedFormatError;
-        }
-        if (dataSize != sizeof (UInt32))
-            return kAudioHardwareBadPropertySizeError;
-
-        uint8_t podBuffer[1024];
-        spa_pod_builder builder {};
-        spa_pod_builder_init (&builder, podBuffer, sizeof (podBuffer));
-        std::vector<float> volumes;
-        bool muted = false;
-        UInt32 channels = 0;
-        pw_thread_loop_lock (context.loop);
-        // A plug-in device's input side is its source node, "<UID>:input" beside a sink.
-        NodeState* node = nullptr;
-        const auto inputNode = nodeName + control::kInputNodeSuffix;
-        for (auto& [id, n] : nodes)
-            if (const auto name = lookup (n->props, PW_KEY_NODE_NAME);
-                name == nodeName || (address.mScope == kAudioObjectPropertyScopeInput && name == inputNode))
-                if (node == nullptr || name == inputNode)
-                    node = n.get();
-        OSStatus status = kAudioHardwareNoError;
-        if (node == nullptr || node->proxy == nullptr || ! connection->open)
-            status = kAudioHardwareBadDeviceError;
-        else if (selector == kAudioDevicePropertyVolumeScalar)
-        {
-            Float32 scalar = 0;
-            std::memcpy (&scalar, data, sizeof (scalar));
-            volumes = node->volumes;
-            if (! std::isfinite (scalar))
-                status = kAudioHardwareIllegalOperationError;
-            else if (address.mElement > volumes.size())
-                status = kAudioHardwareUnknownPropertyError;
-            else
-            {
-                const float linear = linearFromScalar (std::clamp (scalar, 0.0f, 1.0f));
-                for (size_t c = 0; c < volumes.size(); ++c)
-                    if (address.mElement == 0 || address.mElement == c + 1)
-                        volumes[c] = linear;
-                auto* pod = static_cast<spa_pod*> (spa_pod_builder_add_object (
-                    &builder, SPA_TYPE_OBJECT_Props, SPA_PARAM_Props, SPA_PROP_channelVolumes,
-                    SPA_POD_Array (sizeof (float), SPA_TYPE_Float, (uint32_t) volumes.size(), volumes.data())));
-                pw_node_set_param (reinterpret_cast<pw_node*> (node->proxy), SPA_PARAM_Props, 0, pod);
-            }
-        }
-        else if (selector == kAudioDevicePropertyMute)
-        {
-            UInt32 value = 0;
-            std::memcpy (&value, data, sizeof (value));
-            muted = value != 0;
-            channels = (UInt32) node->volumes.size();
-            if (address.mElement > channels)
-                status = kAudioHardwareUnknownPropertyError;
-            else
-            {
-                auto* pod = static_cast<spa_pod*> (
-                    spa_pod_builder_add_object (&builder, SPA_TYPE_OBJECT_Props, SPA_PARAM_Props, SPA_PROP_mute, SPA_POD_Bool (muted)));
-                pw_node_set_param (reinterpret_cast<pw_node*> (node->proxy), SPA_PARAM_Props, 0, pod);
-            }
-        }
-        else
-            status = kAudioHardwareUnknownPropertyError;
-        if (status != kAudioHardwareNoError)
-        {
-            pw_thread_loop_unlock (context.loop);
-            return status;
-        }
-        // Until the daemon answers this sync, what it reports of the node may predate the write.
-        auto& written = settingWrites[uid];
-        const uint64_t writes = ++written.count;
-        written.sync = std::max (pw_core_sync (context.core, PW_ID_CORE, 0), 0);
-
-        // The daemon applies it in a moment; the HAL shows it at once, as the hardware's answer will.
-        // The loop stays locked until then: no answer is heard before the HAL shows the write.
-        const bool input = address.mScope == kAudioObjectPropertyScopeInput;
-        std::lock_guard<std::mutex> shownLock (controlsMutex);
-        std::vector<Float32> scalars;
-        if (selector == kAudioDevicePropertyVolumeScalar)
-        {
-            for (auto v : volumes)
-                scalars.push_back (scalarFromLinear (v));
-            mirrorVolumes (uid, input, scalars);
-        }
-        else
-            mirrorMute (uid, input, muted, channels);
-        std::lock_guard<std::mutex> lock (publishedMutex);
-        if (auto it = published.find (uid); it != published.end())
-        {
-            auto& shown = input ? it->second.view.inputVolume : it->second.view.outputVolume;
-            if (selector == kAudioDevicePropertyVolumeScalar)
-                shown.volumes = scalars;
-            else
-                shown.mute = muted;
-            it->second.view.writes = writes;
-        }
-        pw_thread_loop_unlock (context.loop);
-        return kAudioHardwareNoError;
-    }
-
-    /** Loop lock held: the host's metadata, bound (again) by its global id; the daemon sends every
-        key it holds on a bind. */
-    void bindControlLocked()
-    {
-        if (channel->proxy != nullptr)
-            dropProxy (channel->proxy, controlHook);
-        channel->proxy = static_cast<pw_proxy*> (pw_registry_bind (registry, controlId, PW_TYPE_INTERFACE_Metadata, PW_VERSION_METADATA, 0));
-        if (channel->proxy == nullptr)
-            return;
-        static const pw_metadata_events events = [] {
-            pw_metadata_events e {};
-            e.version = PW_VERSION_METADATA_EVENTS;
-            e.property = &Backend::onControlProperty;
-            return e;
-        }();
-        pw_metadata_add_listener (reinterpret_cast<pw_metadata*> (channel->proxy), &controlHook, &events, this);
-    }
-
-    /** A bind made while the host was filling its metadata was seen (under load) to receive none or
-        only some of its keys, ever, though the daemon held them: a host whose list of devices and
-        their descriptions are not all here is bound afresh. */
-    void rebindSilentPlugInHost()
+    if (context.loop != nullptr)
     {
         pw_thread_loop_lock (context.loop);
-        if (connection->open && channel->proxy != nullptr && ! describedWholeLocked())
-            bindControlLocked();
-        pw_thread_loop_unlock (context.loop);
-    }
-
-    /** The host as the application starts it (server, bundle and controller): started again whenever
-        it ends from now on. */
-    void superviseHost (std::vector<std::string> arguments)
-    {
-        {
-            std::lock_guard<std::mutex> lock (hostMutex);
-            hostArguments = std::move (arguments);
-        }
-        pw_thread_loop_lock (context.loop);
-        if (supervisor == nullptr)
-            supervisor = std::make_unique<PlugInHostSupervisor> (*this);
-        changed(); // the publisher tells it whether the host serves already
-        pw_thread_loop_unlock (context.loop);
-    }
-
-    // PlugInHostSupervisor::Host
-    bool launch (std::string& error) override
-    {
-        std::vector<std::string> arguments;
-        {
-            std::lock_guard<std::mutex> lock (hostMutex);
-            arguments = hostArguments;
-        }
-        if (arguments.empty() || ::access (arguments[0].c_str(), X_OK) != 0)
-        {
-            error = (arguments.empty() ? std::string ("olvex-audio-server") : arguments[0]) + " cannot be run";
-            return false;
-        }
-        const pid_t pid = launchDetached (std::move (arguments), error);
-        launchedHost.store (pid);
-        return pid > 0;
-    }
-
-    bool launchedRunning() override
-    {
-        const bool runs = processRuns (launchedHost.load());
-        if (runs)
-            rebindSilentPlugInHost(); // a bind made while it filled its metadata may have missed it all
-        return runs;
-    }
-
-    void announceReturn() override
-    {
-        channel->writeAgain();
-        constexpr auto global = kAudioObjectPropertyScopeGlobal;
-        System::get().notifier.post ({ { kAudioObjectSystemObject, { kAudioHardwarePropertyServiceRestarted, global, kAudioObjectPropertyElementMain } },
-                                       { kAudioObjectSystemObject, { kAudioHardwarePropertyDevices, global, kAudioObjectPropertyElementMain } } });
-    }
-
-    /** Loop lock held: the host's list of devices is here, and a description of each. */
-    bool describedWholeLocked() const
-    {
-        return ! plugInListed.empty()
-               && std::all_of (plugInListed.begin(), plugInListed.end(), [&] (auto& uid) { return plugInDevices.count (uid) != 0; });
-    }
-
-    /** Whether the host's metadata is there, and how many plug-in devices it describes (0 until
-        the description of each device its list names is here). */
-    bool plugInHost (size_t* devicesDescribed)
-    {
-        pw_thread_loop_lock (context.loop);
-        const bool there = channel != nullptr && channel->proxy != nullptr;
-        if (devicesDescribed != nullptr)
-            *devicesDescribed = describedWholeLocked() ? plugInDevices.size() : 0;
-        pw_thread_loop_unlock (context.loop);
-        return there;
-    }
-
-    // DefaultDeviceObserver: a client of this process chose a default device.
-    void defaultChosen (AudioObjectPropertySelector which, const std::string& uid) override
-    {
-        if (publishing)
-            return;
-        const bool input = which == kAudioHardwarePropertyDefaultInputDevice;
-        std::string nodeName; // the node of that direction
-        {
-            std::lock_guard<std::mutex> lock (publishedMutex);
-            const auto it = published.find (uid);
-            if (it == published.end())
-                return;
-            const auto& layout = it->second.view.layout;
-            nodeName = input && ! layout.captureNodeName.empty() ? layout.captureNodeName : layout.nodeName;
-        }
-        const char* key = input ? "default.configured.audio.source" : "default.configured.audio.sink";
-        const auto value = jsonNameValue (nodeName);
-        pw_thread_loop_lock (context.loop);
-        if (metadata != nullptr && connection->open)
-            pw_metadata_set_property (reinterpret_cast<pw_metadata*> (metadata), PW_ID_CORE, key, "Spa:String:JSON", value.c_str());
-        // The model takes the choice at once: a publish before the session manager's answer (which
-        // now and then never reaches us) must not put the previous default back.
-        (input ? defaultSource : defaultSink) = nodeName;
-        pw_thread_loop_unlock (context.loop);
-    }
-
-    // PortDirectory, loop lock held: the ports of a device node as the snapshot reads them (a
-    // source's outputs are all captures; a sink's or duplex node's monitors are the taps').
-    NodePorts portsOf (const std::string& nodeName) const override
-    {
-        NodePorts result;
-        auto node = std::find_if (nodes.begin(), nodes.end(), [&] (auto& n) { return lookup (n.second->props, PW_KEY_NODE_NAME) == nodeName; });
-        if (node == nodes.end())
-            return result;
-        result.node = node->first;
-        const bool source = lookup (node->second->props, PW_KEY_MEDIA_CLASS).rfind ("Audio/Source", 0) == 0;
-        std::map<uint32_t, uint32_t> playback, capture, monitor; // by port index
-        for (auto& [id, port] : ports)
-            if (port.node == node->first)
-            {
-                auto& kind = ! port.output ? playback : port.monitor && ! source ? monitor
-                                                                                 : capture;
-                kind[port.index] = id;
-            }
-        const bool sink = lookup (node->second->props, PW_KEY_MEDIA_CLASS).rfind ("Audio/Sink", 0) == 0;
-        if (source)
-            playback.clear(); // a virtual source's feed
-        if (sink)
-            capture.clear();
-        for (auto& [from, to] : { std::pair { &playback, &result.playback }, { &capture, &result.capture }, { &monitor, &result.monitor } })
-            for (auto& [index, id] : *from)
-                to->push_back (id);
-        return result;
-    }
-
-    std::vector<uint32_t> portsOfNode (uint32_t nodeId, bool output) const override
-    {
-        std::map<uint32_t, uint32_t> byIndex;
-        for (auto& [id, port] : ports)
-            if (port.node == nodeId && port.output == output)
-                byIndex[port.index] = id;
-        std::vector<uint32_t> result;
-        for (auto& [index, id] : byIndex)
-            result.push_back (id);
-        return result;
-    }
-
-private:
-    struct Published
-    {
-        NodeView view;
-        std::shared_ptr<PipeWireEndpoint> endpoint;
-    };
-
-    bool fail (std::string& error, const char* why)
-    {
-        error = why;
-        stop();
-        return false;
-    }
-
-    static void dropProxy (pw_proxy*& proxy, spa_hook& hook)
-    {
-        if (proxy == nullptr)
-            return;
-        spa_hook_remove (&hook);
-        pw_proxy_destroy (proxy);
-        proxy = nullptr;
-    }
-
-    /** Loop lock held: a core sync and its answer. */
-    bool roundTripLocked (int timeoutMs)
-    {
-        return pw::roundTripLocked (context.loop, context.core, lastDone, timeoutMs, [this] { return coreFailed; });
-    }
-
-    void changed()
-    {
-        version.fetch_add (1);
-        publishWake.notify_all();
-    }
-
-    // --- PipeWire's loop thread ------------------------------------------------------------------
-
-    static void onCoreDone (void* data, uint32_t id, int seq)
-    {
-        auto& self = *static_cast<Backend*> (data);
-        if (id == PW_ID_CORE)
-        {
-            self.lastDone = seq;
-            if (self.procs != nullptr)
-                self.procs->coreDoneLocked (seq);
-            for (auto& [uid, written] : self.settingWrites)
-                if (written.sync != 0 && written.sync <= seq)
-                {
-                    written.sync = 0; // what the daemon said before this answer includes the write
-                    self.changed();
-                }
-            pw_thread_loop_signal (self.context.loop, false);
-        }
-    }
-
-    static void onCoreError (void* data, uint32_t id, int seq, int res, const char* message)
-    {
-        auto& self = *static_cast<Backend*> (data);
-        if (id != PW_ID_CORE || res != -EPIPE)
-            return;
-        // The daemon is gone: so are its devices.
-        std::fprintf (stderr, "PipeWire: the daemon went away (%s)\n", message != nullptr ? message : "");
-        self.coreFailed = true;
-        self.nodes.clear(); // their proxies died with the connection
-        self.devices.clear();
-        self.ports.clear();
-        self.defaultSink.clear();
-        self.defaultSource.clear();
-        self.plugInDevices.clear();
-        self.plugInListed.clear();
-        self.changed();
-        pw_thread_loop_signal (self.context.loop, false);
-    }
-
-    static void onGlobal (void* data, uint32_t id, uint32_t permissions, const char* type, uint32_t version, const spa_dict* dict)
-    {
-        auto& self = *static_cast<Backend*> (data);
-        const auto props = propsOf (dict);
-        if (std::strcmp (type, PW_TYPE_INTERFACE_Node) == 0 && isAudioDeviceClass (lookup (props, PW_KEY_MEDIA_CLASS)))
-        {
-            auto node = std::make_unique<NodeState>();
-            node->id = id;
-            node->props = props;
-            node->backend = &self;
-            node->proxy = static_cast<pw_proxy*> (pw_registry_bind (self.registry, id, PW_TYPE_INTERFACE_Node, PW_VERSION_NODE, 0));
-            if (node->proxy != nullptr)
-            {
-                static const pw_node_events events = [] {
-                    pw_node_events e {};
-                    e.version = PW_VERSION_NODE_EVENTS;
-                    e.info = &Backend::onNodeInfo;
-                    e.param = &Backend::onNodeParam;
-                    return e;
-                }();
-                pw_node_add_listener (reinterpret_cast<pw_node*> (node->proxy), &node->hook, &events, node.get());
-                uint32_t ids[] = { SPA_PARAM_Props };
-                pw_node_subscribe_params (reinterpret_cast<pw_node*> (node->proxy), ids, 1);
-            }
-            self.nodes[id] = std::move (node);
-            self.changed();
-        }
-        else if (std::strcmp (type, PW_TYPE_INTERFACE_Port) == 0)
-        {
-            PortState port;
-            port.node = (uint32_t) std::strtoul (lookup (props, PW_KEY_NODE_ID).c_str(), nullptr, 10);
-            port.output = lookup (props, PW_KEY_PORT_DIRECTION) == "out";
-            port.monitor = lookup (props, PW_KEY_PORT_MONITOR) == "true";
-            port.index = (uint32_t) std::strtoul (lookup (props, PW_KEY_PORT_ID).c_str(), nullptr, 10);
-            port.channel = lookup (props, PW_KEY_AUDIO_CHANNEL);
-            self.ports[id] = port;
-            self.changed();
-            if (self.procs != nullptr)
-                self.procs->graphChangedLocked(); // the IO nodes link to ports as they come
-        }
-        else if (std::strcmp (type, PW_TYPE_INTERFACE_Device) == 0)
-        {
-            auto device = std::make_unique<DeviceState>();
-            device->props = props;
-            device->backend = &self;
-            device->proxy = static_cast<pw_proxy*> (pw_registry_bind (self.registry, id, PW_TYPE_INTERFACE_Device, PW_VERSION_DEVICE, 0));
-            if (device->proxy != nullptr)
-            {
-                static const pw_device_events events = [] {
-                    pw_device_events e {};
-                    e.version = PW_VERSION_DEVICE_EVENTS;
-                    e.info = &Backend::onDeviceInfo;
-                    return e;
-                }();
-                pw_device_add_listener (reinterpret_cast<pw_device*> (device->proxy), &device->hook, &events, device.get());
-            }
-            self.devices[id] = std::move (device);
-            self.changed();
-        }
-        else if (std::strcmp (type, PW_TYPE_INTERFACE_Metadata) == 0 && lookup (props, PW_KEY_METADATA_NAME) == control::kMetadataName
-                 && self.channel->proxy == nullptr)
-        {
-            self.controlId = id;
-            self.bindControlLocked();
-        }
-        else if (std::strcmp (type, PW_TYPE_INTERFACE_Metadata) == 0 && lookup (props, PW_KEY_METADATA_NAME) == "default"
-                 && self.metadata == nullptr)
-        {
-            self.metadata = static_cast<pw_proxy*> (pw_registry_bind (self.registry, id, PW_TYPE_INTERFACE_Metadata, PW_VERSION_METADATA, 0));
-            self.metadataId = id;
-            if (self.metadata != nullptr)
-            {
-                static const pw_metadata_events events = [] {
-                    pw_metadata_events e {};
-                    e.version = PW_VERSION_METADATA_EVENTS;
-                    e.property = &Backend::onMetadataProperty;
-                    return e;
-                }();
-                pw_metadata_add_listener (reinterpret_cast<pw_metadata*> (self.metadata), &self.metadataHook, &events, &self);
-            }
-        }
-    }
-
-    static void onGlobalRemove (void* data, uint32_t id)
-    {
-        auto& self = *static_cast<Backend*> (data);
-        if (self.procs != nullptr)
-            self.procs->graphChangedLocked(); // a link of ours may have gone with a port
-        if (auto it = self.nodes.find (id); it != self.nodes.end())
-        {
-            dropProxy (it->second->proxy, it->second->hook);
-            self.nodes.erase (it);
-            self.malformedNodes.erase (id);
-        }
-        else if (auto d = self.devices.find (id); d != self.devices.end())
-        {
-            dropProxy (d->second->proxy, d->second->hook);
-            self.devices.erase (d);
-        }
-        else if (self.ports.erase (id) == 0)
-        {
-            if (id == self.metadataId && self.metadata != nullptr)
-            {
-                dropProxy (self.metadata, self.metadataHook);
-                self.defaultSink.clear();
-                self.defaultSource.clear();
-            }
-            else if (id == self.controlId && self.channel->proxy != nullptr)
-            {
-                dropProxy (self.channel->proxy, self.controlHook); // the host went: its devices go with it
-                self.plugInDevices.clear();
-                self.plugInListed.clear();
-                if (self.supervisor != nullptr)
-                    self.supervisor->hostEnded();
-            }
-            else
-                return;
-        }
-        self.changed();
-    }
-
-    static void onNodeInfo (void* data, const pw_node_info* info)
-    {
-        auto& node = *static_cast<NodeState*> (data);
-        if ((info->change_mask & PW_NODE_CHANGE_MASK_PROPS) != 0 && info->props != nullptr)
-        {
-            node.props = propsOf (info->props);
-            node.backend->changed();
-        }
-    }
-
-    static void onNodeParam (void* data, int seq, uint32_t id, uint32_t index, uint32_t next, const spa_pod* param)
-    {
-        auto& node = *static_cast<NodeState*> (data);
-        if (id != SPA_PARAM_Props || param == nullptr || ! spa_pod_is_object_type (param, SPA_TYPE_OBJECT_Props))
-            return;
-        float volumes[SPA_AUDIO_MAX_CHANNELS];
-        uint32_t count = 0;
-        bool mute = node.mute;
-        bool sawVolumes = false, sawMute = false;
-        const auto* object = reinterpret_cast<const spa_pod_object*> (param);
-        const spa_pod_prop* prop = nullptr;
-        SPA_POD_OBJECT_FOREACH (object, prop)
-        {
-            if (prop->key == SPA_PROP_channelVolumes)
-            {
-                count = spa_pod_copy_array (&prop->value, SPA_TYPE_Float, volumes, SPA_AUDIO_MAX_CHANNELS);
-                sawVolumes = true;
-            }
-            else if (prop->key == SPA_PROP_mute)
-                sawMute = spa_pod_get_bool (&prop->value, &mute) == 0;
-        }
-        if (sawVolumes)
-            node.volumes.assign (volumes, volumes + count);
-        if (sawMute)
-            node.mute = mute;
-        if (sawVolumes || sawMute)
-        {
-            node.haveVolume = node.haveVolume || sawVolumes;
-            node.backend->changed();
-        }
-    }
-
-    static void onDeviceInfo (void* data, const pw_device_info* info)
-    {
-        auto& device = *static_cast<DeviceState*> (data);
-        if ((info->change_mask & PW_DEVICE_CHANGE_MASK_PROPS) != 0 && info->props != nullptr)
-        {
-            device.props = propsOf (info->props);
-            device.backend->changed();
-        }
-    }
-
-    static int onMetadataProperty (void* data, uint32_t subject, const char* key, const char* type, const char* value)
-    {
-        auto& self = *static_cast<Backend*> (data);
-        if (subject != PW_ID_CORE)
-            return 0;
-        if (key == nullptr) // everything cleared
-        {
-            self.defaultSink.clear();
-            self.defaultSource.clear();
-        }
-        else if (std::strcmp (key, "default.audio.sink") == 0)
-            self.defaultSink = jsonName (value);
-        else if (std::strcmp (key, "default.audio.source") == 0)
-            self.defaultSource = jsonName (value);
-        else
-            return 0;
-        self.changed();
-        return 0;
-    }
-
-    /** The host's metadata: descriptions of the plug-in's devices, replies, change notices. */
-    static int onControlProperty (void* data, uint32_t subject, const char* key, const char* type, const char* value)
-    {
-        auto& self = *static_cast<Backend*> (data);
-        if (subject != PW_ID_CORE)
-            return 0;
-        if (key == nullptr) // everything cleared
-        {
-            self.plugInDevices.clear();
-            self.plugInListed.clear();
-            self.changed();
-            return 0;
-        }
-        const std::string k = key;
-        std::string rest;
-        if (k == control::kDeviceListKey)
-        {
-            self.plugInListed.clear();
-            for (const char* line = value; line != nullptr && *line != '\0';)
-            {
-                const char* end = std::strchr (line, '\n');
-                self.plugInListed.emplace_back (line, end != nullptr ? (size_t) (end - line) : std::strlen (line));
-                line = end != nullptr ? end + 1 : nullptr;
-            }
-        }
-        else if (control::hasPrefix (k, control::kDevicePrefix, &rest))
-        {
-            control::DeviceDescription device;
-            if (value != nullptr && control::decode (value, device) && device.uid == rest)
-                self.plugInDevices[rest] = std::move (device);
-            else
-                self.plugInDevices.erase (rest);
-            self.changed();
-        }
-        else if (control::hasPrefix (k, control::kReplyPrefix, &rest))
-        {
-            control::Reply reply;
-            if (rest == self.channel->tag && value != nullptr && control::decode (value, reply))
-                self.channel->replyArrived (reply);
-        }
-        else if (control::hasPrefix (k, control::kChangedPrefix, &rest))
-        {
-            std::string uid;
-            AudioObjectPropertySelector selector = 0;
-            if (value != nullptr && control::parsePropertyKey (rest, uid, selector))
-            {
-                self.notices.emplace_back (uid, selector);
-                self.changed();
-            }
-        }
-        (void) type;
-        return 0;
-    }
-
-    /** Loop lock held: the plug-in's devices in the host, each its description over the views of its
-        nodes (a sink named by the UID, a source by the UID or, beside a sink, "<UID>:input"). A device
-        waits until every side it has is there. */
-    size_t joinPlugInDevices (std::vector<NodeView>& views) const
-    {
-        size_t unsettled = 0;
-        auto take = [&] (const std::string& name) -> std::optional<NodeView>
-        {
-            auto it = std::find_if (views.begin(), views.end(), [&] (auto& v) { return v.description.uid == name; });
-            if (it == views.end())
-                return std::nullopt;
-            auto view = std::move (*it);
-            views.erase (it);
-            return view;
-        };
-        std::vector<NodeView> joined;
-        for (auto& [uid, d] : plugInDevices)
-        {
-            std::optional<NodeView> sink, source;
-            if (d.outputChannels > 0)
-                sink = take (uid);
-            if (d.inputChannels > 0)
-                source = take (d.outputChannels > 0 ? uid + control::kInputNodeSuffix : uid);
-            if ((d.outputChannels > 0 && (! sink || sink->layout.outputChannels == 0)) || (d.inputChannels > 0 && (! source || source->layout.inputChannels == 0)))
-            {
-                ++unsettled;
-                continue;
-            }
-            if ((sink && sink->description.hidden != d.hidden) || (source && source->description.hidden != d.hidden))
-                ++unsettled; // the host republishes its nodes in a moment
-
-            NodeView v;
-            auto& description = v.description;
-            description.uid = uid;
-            description.name = d.name;
-            description.manufacturer = d.manufacturer;
-            description.modelUID = d.modelUID;
-            description.transportType = d.transportType;
-            description.hidden = d.hidden || (sink && sink->description.hidden) || (source && source->description.hidden);
-            description.canBeDefault = d.canBeDefault;
-            description.canBeDefaultSystem = d.canBeDefaultSystem;
-            // The graph's rate, as for every node: PipeWire converts to and from the plug-in's own.
-            const auto rate = sink ? (UInt32) sink->description.sampleRate : source ? (UInt32) source->description.sampleRate : 48000u;
-            description.sampleRate = rate;
-            description.availableSampleRates = { (Float64) rate };
-            description.clockDomain = kPipeWireClockDomain;
-            v.layout.nodeName = uid;
-            v.layout.rate = rate;
-            v.layout.bufferFrames = description.bufferFrameSize;
-            // The host's nodes carry the volume and mute of the device's scopes that have them.
-            for (auto* side : { sink ? &*sink : nullptr, source ? &*source : nullptr })
-            {
-                const bool input = side == (source ? &*source : nullptr);
-                if (side == nullptr)
-                    continue;
-                const auto& volume = input ? side->inputVolume : side->outputVolume;
-                if (! volume.have || ! (input ? d.inputVolume || d.inputMute : d.outputVolume || d.outputMute))
-                    continue;
-                (input ? v.inputVolume : v.outputVolume) = volume;
-                const auto& from = input ? side->description.input : side->description.output;
-                auto& to = input ? description.input : description.output;
-                to.volume = from.volume;
-                to.hasMute = from.hasMute;
-                to.initialVolume = from.initialVolume;
-            }
-            if (sink)
-            {
-                description.output.streams = sink->description.output.streams;
-                v.layout.outputChannels = sink->layout.outputChannels;
-                v.layout.outputPositions = sink->layout.outputPositions;
-                v.layout.monitor = sink->layout.monitor;
-            }
-            if (source)
-            {
-                description.input.streams = source->description.input.streams;
-                v.layout.inputChannels = source->layout.inputChannels;
-                v.layout.inputPositions = source->layout.inputPositions;
-                v.layout.captureNodeName = source->description.uid;
-            }
-            v.customs = d.customProperties;
-            joined.push_back (std::move (v));
-        }
-        views.insert (views.end(), std::make_move_iterator (joined.begin()), std::make_move_iterator (joined.end()));
-        return unsettled;
-    }
-
-    /** Loop lock held. */
-    Snapshot snapshotLocked() const
-    {
-        Snapshot s;
-        s.defaultSink = defaultSink;
-        s.defaultSource = defaultSource;
+        connection->open = false;
         for (auto& [id, node] : nodes)
+            dropProxy (node->proxy, node->hook);
+        for (auto& [id, device] : devices)
+            dropProxy (device->proxy, device->hook);
+        dropProxy (metadata, metadataHook);
+        if (channel != nullptr && channel->proxy != nullptr)
         {
-            const auto& p = node->props;
-            const Props* deviceProps = nullptr;
-            if (auto d = devices.find ((uint32_t) std::strtoul (lookup (p, PW_KEY_DEVICE_ID).c_str(), nullptr, 10)); d != devices.end())
-                deviceProps = &d->second->props;
-            auto prop = [&] (const char* key)
-            {
-                auto v = lookup (p, key);
-                return v.empty() && deviceProps != nullptr ? lookup (*deviceProps, key) : v;
-            };
-            const auto mediaClass = lookup (p, PW_KEY_MEDIA_CLASS);
-            const bool sink = mediaClass.rfind ("Audio/Sink", 0) == 0, source = mediaClass.rfind ("Audio/Source", 0) == 0;
-
-            // Channels in port order. A source's input ports (a virtual source's feed) and a sink's
-            // or duplex node's monitor are not the device's streams; a virtual source's captures
-            // are monitor ports.
-            std::map<uint32_t, std::string> inPorts, outPorts;
-            bool hasMonitor = false;
-            for (auto& [portId, port] : ports)
-                if (port.node == id)
-                {
-                    if (port.output && port.monitor && ! source)
-                        hasMonitor = true;
-                    else
-                        (port.output ? outPorts : inPorts)[port.index] = port.channel;
-                }
-            if (sink)
-                outPorts.clear();
-            if (source)
-                inPorts.clear();
-
-            NodeView v;
-            auto& description = v.description;
-            const auto nodeName = lookup (p, PW_KEY_NODE_NAME);
-            description.uid = nodeName;
-            description.name = prop (PW_KEY_NODE_DESCRIPTION);
-            if (description.name.empty())
-                description.name = prop (PW_KEY_NODE_NICK);
-            if (description.name.empty())
-                description.name = description.uid;
-            description.manufacturer = prop (PW_KEY_DEVICE_VENDOR_NAME);
-            const auto product = prop (PW_KEY_DEVICE_PRODUCT_NAME);
-            const auto vendorId = prop (PW_KEY_DEVICE_VENDOR_ID), productId = prop (PW_KEY_DEVICE_PRODUCT_ID);
-            const auto bus = prop (PW_KEY_DEVICE_BUS);
-            if (! vendorId.empty() && ! productId.empty())
-                description.modelUID = usbModelUID (product.empty() ? description.name : product, (uint16_t) std::strtoul (vendorId.c_str(), nullptr, 16),
-                                             (uint16_t) std::strtoul (productId.c_str(), nullptr, 16));
-            else
-                description.modelUID = product.empty() ? description.uid : product;
-            // The maker's USB devices go by the UID the platform's USB audio driver gives them.
-            const auto usb = usbAudioIdentity (prop);
-            if (usb.kind == UsbAudioIdentity::Kind::maker)
-            {
-                description.uid = usb.uid;
-                description.name = usb.product;
-                description.manufacturer = usb.manufacturer;
-                description.modelUID = usb.modelUID;
-                v.usb = true;
-            }
-            reportMalformedLocked (id, nodeName, usb);
-            description.transportType = bus == "usb"                                                     ? kAudioDeviceTransportTypeUSB
-                               : bus == "pci" || bus == "isa"                                     ? kAudioDeviceTransportTypeBuiltIn
-                               : mediaClass.find ("/Virtual") != std::string::npos || bus.empty() ? kAudioDeviceTransportTypeVirtual
-                                                                                                  : kAudioDeviceTransportTypeUnknown;
-            auto rate = (UInt32) std::strtoul (prop (PW_KEY_AUDIO_RATE).c_str(), nullptr, 10);
-            if (rate == 0)
-                rate = 48000;
-            description.sampleRate = rate;
-            description.availableSampleRates = { (Float64) rate };
-            description.clockDomain = kPipeWireClockDomain;
-            // Nodes the session keeps out of its lists (a hosted plug-in's hidden devices).
-            description.hidden = mediaClass.size() > 9 && mediaClass.compare (mediaClass.size() - 9, 9, "/Internal") == 0;
-            // PipeWire's input ports are what the device plays, its output ports what it captures.
-            if (! inPorts.empty())
-                description.output.streams = { (UInt32) inPorts.size() };
-            if (! outPorts.empty())
-                description.input.streams = { (UInt32) outPorts.size() };
-            auto& scope = source ? description.input : description.output;
-            auto& volume = source ? v.inputVolume : v.outputVolume;
-            volume.have = node->haveVolume && ! scope.streams.empty();
-            if (volume.have)
-            {
-                scope.volume = VolumeControls::MainAndPerChannel;
-                scope.hasMute = true;
-                for (size_t c = 0; c < scope.channelCount(); ++c)
-                    volume.volumes.push_back (scalarFromLinear (c < node->volumes.size() ? node->volumes[c] : 1.0f));
-                scope.initialVolume = *std::max_element (volume.volumes.begin(), volume.volumes.end());
-                volume.mute = node->mute;
-            }
-
-            v.layout.nodeName = nodeName;
-            v.layout.inputChannels = description.input.channelCount();
-            v.layout.outputChannels = description.output.channelCount();
-            v.layout.monitor = hasMonitor;
-            v.layout.rate = rate;
-            v.layout.bufferFrames = description.bufferFrameSize;
-            for (auto& [index, channel] : inPorts)
-                v.layout.outputPositions.push_back (channelPosition (channel));
-            for (auto& [index, channel] : outPorts)
-                v.layout.inputPositions.push_back (channelPosition (channel));
-            if (! description.uid.empty() && (v.layout.inputChannels > 0 || v.layout.outputChannels > 0))
-                s.nodes.push_back (std::move (v));
+            // This connection's keys go with it.
+            for (const char* prefix : { control::kRequestPrefix, control::kReplyPrefix })
+                pw_metadata_set_property (reinterpret_cast<pw_metadata*> (channel->proxy), PW_ID_CORE, (prefix + channel->tag).c_str(), nullptr,
+                                          nullptr);
+            dropProxy (channel->proxy, controlHook);
         }
-        joinUsbDevices (s.nodes);
-        s.unsettled = joinPlugInDevices (s.nodes);
-        // The defaults name nodes; the HAL's name devices.
-        for (auto* which : { &s.defaultSink, &s.defaultSource })
-            for (auto& v : s.nodes)
-                if (v.layout.nodeName == *which || v.layout.captureNodeName == *which)
-                {
-                    *which = v.description.uid;
-                    break;
-                }
-        for (auto& v : s.nodes)
-            if (const auto it = settingWrites.find (v.description.uid); it != settingWrites.end())
-            {
-                v.writes = it->second.count;
-                v.writing = it->second.sync != 0;
-            }
-        return s;
-    }
-
-    /** A USB device's sink and source nodes are one device of both directions, as the platform
-        shows a USB audio device. Any further node under the same UID (another endpoint of the
-        device) keeps its node name. */
-    static void joinUsbDevices (std::vector<NodeView>& views)
-    {
-        for (size_t i = 0; i < views.size(); ++i)
+        nodes.clear();
+        devices.clear();
+        if (registry != nullptr)
         {
-            if (! views[i].usb)
-                continue;
-            for (size_t j = i + 1; j < views.size();)
-            {
-                auto& first = views[i];
-                auto& other = views[j];
-                if (! other.usb || other.description.uid != first.description.uid)
-                {
-                    ++j;
-                    continue;
-                }
-                const bool joins = first.layout.captureNodeName.empty()
-                                   && ((first.layout.outputChannels > 0 && first.layout.inputChannels == 0 && other.layout.inputChannels > 0 && other.layout.outputChannels == 0)
-                                       || (first.layout.inputChannels > 0 && first.layout.outputChannels == 0 && other.layout.outputChannels > 0 && other.layout.inputChannels == 0));
-                if (! joins)
-                {
-                    other.usb = false;
-                    other.description.uid = other.layout.nodeName;
-                    ++j;
-                    continue;
-                }
-                const bool firstIsSink = first.layout.outputChannels > 0;
-                NodeView sink = std::move (firstIsSink ? first : other);
-                NodeView source = std::move (firstIsSink ? other : first);
-                sink.description.input = source.description.input;
-                sink.inputVolume = source.inputVolume;
-                sink.layout.inputChannels = source.layout.inputChannels;
-                sink.layout.inputPositions = source.layout.inputPositions;
-                sink.layout.captureNodeName = source.layout.nodeName;
-                views[i] = std::move (sink);
-                views.erase (views.begin() + (std::ptrdiff_t) j);
-            }
+            spa_hook_remove (&registryHook);
+            pw_proxy_destroy (reinterpret_cast<pw_proxy*> (registry));
+            registry = nullptr;
         }
-    }
-
-    /** Loop lock held: one log line when a USB node's properties stop or start making sense. */
-    void reportMalformedLocked (uint32_t id, const std::string& nodeName, const UsbAudioIdentity& usb) const
-    {
-        const bool bad = usb.kind == UsbAudioIdentity::Kind::malformed;
-        if (bad == (malformedNodes.count (id) > 0))
-            return;
-        if (bad)
+        if (context.core != nullptr)
         {
-            malformedNodes.insert (id);
-            std::fprintf (stderr, "PipeWire: node %s of a USB device has a malformed %s; it goes by its node name\n",
-                          printableProperty (nodeName).c_str(), usb.problem.c_str());
+            spa_hook_remove (&coreHook);
+            pw_core_disconnect (context.core);
+            context.core = nullptr;
         }
-        else
-            malformedNodes.erase (id);
+        pw_thread_loop_unlock (context.loop);
+        pw_thread_loop_stop (context.loop);
     }
+    if (context.context != nullptr)
+        pw_context_destroy (context.context);
+    context.context = nullptr;
+    procs.reset();
+    connection.reset(); // the loop goes with the last endpoint that holds it
+}
 
-    // --- the publisher thread --------------------------------------------------------------------
+/** Every change announced before the call is in the HAL. */
+bool Backend::waitForSync (int timeoutMs)
+{
+    if (connection == nullptr)
+        return false;
+    pw_thread_loop_lock (context.loop);
+    // Two trips: the first brings the globals, the second what the proxies bound to them said.
+    const bool answered = roundTripLocked (timeoutMs) && roundTripLocked (timeoutMs);
+    const uint64_t target = version.load();
+    pw_thread_loop_unlock (context.loop);
+    if (! answered)
+        return false;
+    std::unique_lock<std::mutex> lock (publishMutex);
+    publishWake.notify_all();
+    return publishedWake.wait_for (lock, std::chrono::milliseconds (timeoutMs), [&] { return publishedVersion >= target || stopping; })
+        && ! stopping;
+}
 
-    void publish()
+/** Until the HAL shows every device the host describes as the host describes it (its nodes
+    there, hidden or not): the host's nodes follow a write a little after its answer. */
+bool Backend::waitForPlugInDevices (int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
+    while (waitForSync (timeoutMs))
     {
-        publishing = true;
-        uint64_t seen = 0;
-        bool hostDescribedInPart = false;
-        for (;;)
-        {
-            {
-                std::unique_lock<std::mutex> lock (publishMutex);
-                const auto woken = [&] { return stopping || version.load() != seen; };
-                if (! hostDescribedInPart)
-                    publishWake.wait (lock, woken);
-                else if (! publishWake.wait_for (lock, std::chrono::seconds (1), woken))
-                {
-                    // A host that came back while we bound its metadata may never send the rest
-                    // (its control device among it): bound afresh, it does.
-                    lock.unlock();
-                    rebindSilentPlugInHost();
-                    hostDescribedInPart = false;
-                    continue;
-                }
-                if (stopping)
-                    return;
-                // Ports follow their node in a burst: let it settle before publishing, yet no
-                // longer than a bound, or a graph that keeps changing (a volume being dragged)
-                // would never be published.
-                const auto publishBy = std::chrono::steady_clock::now() + std::chrono::milliseconds (100);
-                while (! stopping && std::chrono::steady_clock::now() < publishBy
-                       && publishWake.wait_for (lock, std::chrono::milliseconds (15), [&] { return stopping || version.load() != seen; }))
-                    seen = version.load();
-                if (stopping)
-                    return;
-            }
-            pw_thread_loop_lock (context.loop);
-            seen = version.load();
-            auto snapshot = snapshotLocked();
-            snapshot.notices.swap (notices);
-            auto* watcher = channel->proxy != nullptr && ! plugInDevices.empty() ? supervisor.get() : nullptr; // lives while we run
-            hostDescribedInPart = connection->open && channel->proxy != nullptr && ! describedWholeLocked();
-            pw_thread_loop_unlock (context.loop);
-            apply (snapshot);
-            if (watcher != nullptr && snapshot.unsettled == 0)
-                watcher->hostServing();
-            {
-                std::lock_guard<std::mutex> lock (publishMutex);
-                publishedVersion = seen;
-                publishedUnsettled = snapshot.unsettled;
-            }
-            publishedWake.notify_all();
-        }
+        std::unique_lock<std::mutex> lock (publishMutex);
+        if (publishedUnsettled == 0)
+            return true;
+        // The publisher runs again when the daemon announces more.
+        if (! publishedWake.wait_until (lock, deadline, [&] { return publishedUnsettled == 0 || stopping; }))
+            return false;
+        if (stopping)
+            return false;
     }
+    return false;
+}
 
-    static bool sameLayout (const NodeLayout& a, const NodeLayout& b)
-    {
-        return a.inputChannels == b.inputChannels && a.outputChannels == b.outputChannels && a.monitor == b.monitor && a.rate == b.rate
-               && a.inputPositions == b.inputPositions && a.outputPositions == b.outputPositions && a.nodeName == b.nodeName
-               && a.captureNodeName == b.captureNodeName;
-    }
+bool Backend::fail (std::string& error, const char* why)
+{
+    error = why;
+    stop();
+    return false;
+}
 
-    void apply (const Snapshot& snapshot)
-    {
-        std::vector<std::string> gone;
-        {
-            std::lock_guard<std::mutex> lock (publishedMutex);
-            for (auto& [uid, entry] : published)
-                if (std::none_of (snapshot.nodes.begin(), snapshot.nodes.end(), [&] (auto& n) { return n.description.uid == uid; }))
-                    gone.push_back (uid);
-        }
-        for (auto& uid : gone)
-        {
-            casim::removeDevice (uid);
-            std::lock_guard<std::mutex> lock (publishedMutex);
-            published.erase (uid);
-        }
+void Backend::dropProxy (pw_proxy*& proxy, spa_hook& hook)
+{
+    if (proxy == nullptr)
+        return;
+    spa_hook_remove (&hook);
+    pw_proxy_destroy (proxy);
+    proxy = nullptr;
+}
 
-        for (auto& view : snapshot.nodes)
-        {
-            Published* entry = nullptr;
-            {
-                std::lock_guard<std::mutex> lock (publishedMutex);
-                if (auto it = published.find (view.description.uid); it != published.end())
-                    entry = &it->second;
-            }
-            if (entry != nullptr && ! sameLayout (entry->view.layout, view.layout))
-            {
-                casim::removeDevice (view.description.uid); // a new channel layout: the device comes back anew
-                std::lock_guard<std::mutex> lock (publishedMutex);
-                published.erase (view.description.uid);
-                entry = nullptr;
-            }
-            if (entry == nullptr)
-            {
-                auto endpoint = std::make_shared<PipeWireEndpoint> (connection, view.layout);
-                const auto added = casim::addDevice (view.description, endpoint);
-                if (added == 0)
-                    continue;
-                registerCustoms (added, view);
-                std::lock_guard<std::mutex> lock (publishedMutex);
-                published[view.description.uid] = { view, endpoint };
-                continue;
-            }
-            const auto& before = entry->view;
-            if (before.description.name != view.description.name || before.description.manufacturer != view.description.manufacturer
-                || before.description.modelUID != view.description.modelUID || before.description.transportType != view.description.transportType
-                || before.description.hidden != view.description.hidden || before.description.canBeDefault != view.description.canBeDefault
-                || before.description.canBeDefaultSystem != view.description.canBeDefaultSystem || before.inputVolume.have != view.inputVolume.have
-                || before.outputVolume.have != view.outputVolume.have)
-                casim::updateDevice (view.description);
-            if (before.customs != view.customs)
-                registerCustoms (casim::deviceForUID (view.description.uid), view);
-            // Against what the HAL shows, a client's writes included: the daemon may report a
-            // node back where it was before the last publication, as another client sets it back.
-            std::lock_guard<std::mutex> shownLock (controlsMutex);
-            auto next = view;
-            if (view.writing || before.writes != view.writes)
-            {
-                // A write is under way (or came after this snapshot): the HAL shows it already.
-                for (const bool input : { true, false })
-                {
-                    auto& shown = input ? next.inputVolume : next.outputVolume;
-                    const auto& was = input ? before.inputVolume : before.outputVolume;
-                    shown.volumes = was.volumes;
-                    shown.mute = was.mute;
-                }
-                next.writes = before.writes;
-            }
-            else
-                for (const bool input : { true, false })
-                {
-                    const auto& was = input ? before.inputVolume : before.outputVolume;
-                    const auto& is = input ? view.inputVolume : view.outputVolume;
-                    if (! is.have)
-                        continue;
-                    if (was.volumes != is.volumes || ! was.have)
-                        mirrorVolumes (view.description.uid, input, is.volumes);
-                    if (was.mute != is.mute || ! was.have)
-                        mirrorMute (view.description.uid, input, is.mute, (UInt32) is.volumes.size());
-                }
-            std::lock_guard<std::mutex> lock (publishedMutex);
-            entry->view = std::move (next);
-        }
+/** Loop lock held: a core sync and its answer. */
+bool Backend::roundTripLocked (int timeoutMs)
+{
+    return pw::roundTripLocked (context.loop, context.core, lastDone, timeoutMs, [this] { return coreFailed; });
+}
 
-        for (auto& [uid, selector] : snapshot.notices)
-            if (const auto device = casim::deviceForUID (uid); device != 0)
-                casim::notifyPropertyChanged (device, { selector, kAudioObjectPropertyScopeGlobal, kAudioObjectPropertyElementMain });
-
-        setDefault (kAudioHardwarePropertyDefaultOutputDevice, snapshot.defaultSink);
-        setDefault (kAudioHardwarePropertyDefaultSystemOutputDevice, snapshot.defaultSink);
-        setDefault (kAudioHardwarePropertyDefaultInputDevice, snapshot.defaultSource);
-    }
-
-    /** The custom properties of a hosted plug-in's device: requests to the host. */
-    void registerCustoms (AudioObjectID device, const NodeView& view)
-    {
-        for (auto& [selector, type, settable] : view.customs)
-        {
-            CustomProperty property;
-            property.selector = selector;
-            property.dataType = type;
-            property.settable = settable;
-            property.get = [c = channel, uid = view.description.uid, selector = selector] (CFTypeRef* out) { return c->get (uid, selector, out); };
-            property.set = [c = channel, uid = view.description.uid, selector = selector] (CFTypeRef in) { return c->set (uid, selector, in); };
-            casim::addCustomProperty (device, std::move (property));
-        }
-    }
-
-    static void mirrorVolumes (const std::string& uid, bool input, const std::vector<Float32>& scalars)
-    {
-        if (scalars.empty())
-            return;
-        casim::setVolume (uid, input, kAudioObjectPropertyElementMain, *std::max_element (scalars.begin(), scalars.end()));
-        for (size_t c = 0; c < scalars.size(); ++c)
-            casim::setVolume (uid, input, (AudioObjectPropertyElement) c + 1, scalars[c]);
-    }
-
-    static void mirrorMute (const std::string& uid, bool input, bool muted, UInt32 channels)
-    {
-        for (UInt32 element = 0; element <= channels; ++element)
-            casim::setMute (uid, input, element, muted);
-    }
-
-    static void setDefault (AudioObjectPropertySelector which, const std::string& uid)
-    {
-        if (uid.empty())
-            return;
-        AudioObjectID id = casim::deviceForUID (uid);
-        if (id == 0)
-            return;
-        const AudioObjectPropertyAddress address { which, kAudioObjectPropertyScopeGlobal, kAudioObjectPropertyElementMain };
-        AudioObjectSetPropertyData (kAudioObjectSystemObject, &address, 0, nullptr, sizeof (id), &id);
-    }
-
-    struct Context
-    {
-        pw_thread_loop* loop = nullptr;
-        pw_context* context = nullptr;
-        pw_core* core = nullptr;
-    } context;
-    std::shared_ptr<Connection> connection;
-    spa_hook coreHook {}, registryHook {}, metadataHook {}, controlHook {};
-    pw_registry* registry = nullptr;
-    pw_proxy* metadata = nullptr;
-    uint32_t metadataId = SPA_ID_INVALID;
-    std::shared_ptr<ControlChannel> channel; // its proxy: the host's metadata
-    uint32_t controlId = SPA_ID_INVALID;
-    std::unique_ptr<PlugInHostSupervisor> supervisor; // set under the loop's lock, gone once the publisher ended
-    std::mutex hostMutex;
-    std::vector<std::string> hostArguments;
-    std::atomic<pid_t> launchedHost { 0 };
-    std::unique_ptr<ProcNodes> procs; // the HAL's running procs as nodes of the graph
-
-    // The model, on the loop thread (or under its lock).
-    int lastDone = -1;
-    bool coreFailed = false;
-    std::map<uint32_t, std::unique_ptr<NodeState>> nodes;
-    std::map<uint32_t, std::unique_ptr<DeviceState>> devices;
-    std::map<uint32_t, PortState> ports;
-    mutable std::set<uint32_t> malformedNodes; // USB nodes whose properties were reported
-    std::string defaultSink, defaultSource;
-    std::map<std::string, control::DeviceDescription> plugInDevices; // the host's descriptions, by UID
-    std::vector<std::string> plugInListed;                           // the UIDs the host lists
-    std::map<std::string, SettingWrites> settingWrites;
-    std::vector<std::pair<std::string, AudioObjectPropertySelector>> notices;
-    std::atomic<uint64_t> version { 0 };
-
-    // The publisher.
-    std::thread publisher;
-    std::mutex publishMutex;
-    std::condition_variable publishWake, publishedWake;
-    bool stopping = false;
-    uint64_t publishedVersion = 0;
-    size_t publishedUnsettled = 0; // of the host's devices, those whose nodes do not agree yet
-    std::mutex publishedMutex; // published is written by the publisher, read by clients' threads
-    std::map<std::string, Published> published;
-    std::mutex controlsMutex; // a client's write and the publisher each set the HAL's volume and mute, and the published values, in one go
-};
+void Backend::changed()
+{
+    version.fetch_add (1);
+    publishWake.notify_all();
+}
 
 namespace
 {

@@ -201,6 +201,41 @@ bool decode (const std::string& text, DeviceDescription& d)
 }
 
 //==============================================================================
+std::string stateDigest (const std::map<std::string, std::string>& descriptions, const std::string& list)
+{
+    uint64_t hash = 14695981039346656037ull; // FNV-1a
+    auto add = [&] (const std::string& s) {
+        for (unsigned char c : s)
+            hash = (hash ^ c) * 1099511628211ull;
+        hash = (hash ^ 0xffu) * 1099511628211ull; // a separator no text holds
+    };
+    for (auto& [uid, text] : descriptions)
+    {
+        add (uid);
+        add (text);
+    }
+    add (list);
+    char digest[17];
+    std::snprintf (digest, sizeof (digest), "%016llx", (unsigned long long) hash);
+    return digest;
+}
+
+std::string encodeState (uint64_t count, const std::string& digest)
+{
+    return std::to_string (count) + " " + digest;
+}
+
+bool decodeState (const std::string& text, std::string& digest)
+{
+    const auto space = text.find (' ');
+    uint64_t count = 0;
+    if (space == std::string::npos || ! parseUnsigned (text.substr (0, space), count) || text.size() == space + 1)
+        return false;
+    digest = text.substr (space + 1);
+    return true;
+}
+
+//==============================================================================
 std::string propertyListText (CFPropertyListRef value)
 {
     if (value == nullptr)

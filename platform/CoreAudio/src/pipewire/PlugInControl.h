@@ -8,6 +8,7 @@
 #include <CoreAudio/CoreAudio.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,6 +29,11 @@ inline constexpr const char* kRequestPrefix = "request:";
 inline constexpr const char* kReplyPrefix = "reply:";
 /** "changed:<UID>/<selector>": a count the host moves on whenever the plug-in announces a change. */
 inline constexpr const char* kChangedPrefix = "changed:";
+/** "state": "<count> <digest>", written by the host after its descriptions and list whenever they
+    change, and again every second with the count moved on. While any client binds the metadata, the
+    daemon hands the host's writes to that bind alone, so a client bound before misses them: one
+    whose digest of what it holds differs from the host's has missed some and binds afresh. */
+inline constexpr const char* kStateKey = "state";
 /** Node name of a duplex device's source side; its sink side is named by the UID. */
 inline constexpr const char* kInputNodeSuffix = ":input";
 
@@ -85,6 +91,11 @@ struct DeviceDescription
 };
 std::string encode (const DeviceDescription& device);
 bool decode (const std::string& text, DeviceDescription& device);
+
+/** The digest of the host's descriptions (their texts as written, by UID) and its list's text. */
+std::string stateDigest (const std::map<std::string, std::string>& descriptions, const std::string& list);
+std::string encodeState (uint64_t count, const std::string& digest);
+bool decodeState (const std::string& text, std::string& digest);
 
 /** A property list's XML text; empty for a value that is none. */
 std::string propertyListText (CFPropertyListRef value);

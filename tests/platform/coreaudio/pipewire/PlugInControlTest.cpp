@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <utility>
+
 namespace control = casim::detail::pw::control;
 
 TEST (PlugInControl, RequestsRepliesAndDescriptionsComeBackAsTheyWereWritten)
@@ -73,6 +76,28 @@ TEST (PlugInControl, TextsNoSideWroteAreRefused)
     control::DeviceDescription device;
     for (const char* text : { "", "name=no uid", "uid=A\nhidden=yes", "uid=A\ncustom=1", "uid=A\ncustom=x:1", "uid=A\ncustom=1:1:2", "uid=A\ncustom=1:1:", "uid=A\nno equals sign" })
         EXPECT_FALSE (control::decode (text, device)) << '"' << text << '"';
+
+    std::string digest;
+    for (const char* text : { "", "12", "12 ", "x 0123abcd", "-1 0123abcd" })
+        EXPECT_FALSE (control::decodeState (text, digest)) << '"' << text << '"';
+}
+
+TEST (PlugInControl, TheHostsStateDigestTellsAClientThatMissedAWrite)
+{
+    const std::map<std::string, std::string> held { { "A", "uid=A\nhidden=1" }, { "B", "uid=B\nhidden=0" } };
+    const std::string list = "A\nB\n";
+    const auto digest = control::stateDigest (held, list);
+    std::string back;
+    ASSERT_TRUE (control::decodeState (control::encodeState (18446744073709551615u, digest), back));
+    EXPECT_EQ (back, digest);
+    EXPECT_EQ (control::stateDigest (held, list), digest) << "the same state, the same digest";
+
+    // What a client holds when one write of the host's did not reach it.
+    auto shown = held, gone = held;
+    shown["A"] = "uid=A\nhidden=0";
+    gone.erase ("B");
+    for (const auto& [descriptions, listed] : { std::pair { shown, list }, std::pair { gone, list }, std::pair { held, std::string ("A\n") } })
+        EXPECT_NE (control::stateDigest (descriptions, listed), digest) << descriptions.size() << " descriptions, list \"" << listed << '"';
 }
 
 TEST (PlugInControl, PropertyListsCrossAsTheirXmlText)
