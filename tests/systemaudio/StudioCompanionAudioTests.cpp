@@ -87,12 +87,12 @@ TEST_F (CompanionOverThePlugIn, APlayingApplicationIsListedAndTheStudiosLinkAssi
     ASSERT_TRUE (player->startIO (proto::kStudioUSB2SystemOutUID, { kTone }));
 
     // Listed by the name the system audio knows it by, on no link.
+    EXPECT_EQ (playedKnobs().at ("com.example.player"), (int) olvexMixerKnobTypes::System);
     auto list = cycle();
     ASSERT_EQ (list.records.size(), 1u) << relay->sentByCompanion().size() << " lists";
     const auto name = list.records[0].name;
     EXPECT_TRUE (name.isNotEmpty());
     EXPECT_EQ (list.records[0].channel, 0);
-    EXPECT_EQ (playedKnobs().at ("com.example.player"), (int) olvexMixerKnobTypes::System);
 
     // The Studio puts it on Link 3: stored for the link device, sent to the plug-in, and its sound
     // moves to that link's knob; the next list says so.
