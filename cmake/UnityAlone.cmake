@@ -80,8 +80,10 @@ set(OLVEX_UNITY_ALONE
     tests/plugin/PlugInIOTest.cpp
     tests/plugin/PlugInStartUpTest.cpp
     tests/plugin/WrapperDevicesTest.cpp
+    tests/profiles/DamagedProfileFilesTest.cpp
     tests/profiles/DeviceProfileComponentTests.cpp
     tests/profiles/OnDeviceProfileTests.cpp
+    tests/profiles/ProfileTreeBuilderTests.cpp
     tests/profiles/ProfilesSidePanelTests.cpp
     tests/profiles/XServerSupport.cpp
     tests/screen/BackgroundLayerTests.cpp

@@ -203,7 +203,9 @@ TEST_F (HeadsetSettingsPageTest, TheLayoutFollowsTheWidth)
         {
             EXPECT_EQ (caption->getBounds().reduced (0, grow).getTopLeft(), juce::Point<int> (x0, y)) << caption->getName();
             if (above != nullptr)
+            {
                 EXPECT_FALSE (caption->getBounds().intersects (above->getBounds())) << caption->getName();
+            }
             above = caption;
             y += (int) r + 2 * grow;
         }
