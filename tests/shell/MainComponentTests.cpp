@@ -461,6 +461,7 @@ struct FakeHeadsetPage : HeadsetPageContainer
     }
     void resumeAfterAppResume() override { log.calls.push_back ("headset resume"); }
     void stopTick() override { log.calls.push_back ("headset stop"); }
+    void suspend() override { log.calls.push_back ("headset suspend"); }
     void setListOfConnectedHeadsets (const std::vector<juce::String>& serials) override { log.calls.push_back ("headset list " + joined (serials)); }
     void dongleUsageEventOccurred (const juce::String& serial) override { log.calls.push_back ("headset dongle " + serial.toStdString()); }
     HeadphonePageLog& log;
@@ -1549,7 +1550,7 @@ TEST_F (MainComponentTest, TheHeadphoneAndHeadsetPagesHearListsDongleUsageProfil
     EXPECT_EQ (log.take(), (Lines { "headset dongle D1", "headphones dongle D1" }));
 
     m.handleAppSuspend();
-    EXPECT_EQ (log.take(), (Lines { "headset stop" }));
+    EXPECT_EQ (log.take(), (Lines { "headset suspend" }));
     m.handleAppResume();
     clock.advance (MainComponent::resumeDelayMs - 1);
     EXPECT_TRUE (log.take().empty());
