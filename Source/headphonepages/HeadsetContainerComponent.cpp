@@ -31,18 +31,31 @@ std::shared_ptr<HeadsetParameterInterface> HeadsetContainerComponent::lookUp (co
     return registry != nullptr ? registry->getHeadsetParameterInterfaceForSN (serial) : nullptr;
 }
 
+void HeadsetContainerComponent::bind (std::shared_ptr<HeadsetParameterInterface> headset)
+{
+    if (device != nullptr)
+        device->removeListener();
+    device = std::move (headset);
+    if (device == nullptr)
+        return;
+    device->setMicTreeData (profiles.getModel());
+    device->addListener (this);
+}
+
 bool HeadsetContainerComponent::makeHeadsetAudioComponentVisible (const juce::String& serial)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     profiles.loadFor (serial);
-    if (device != nullptr)
-        device->removeListener();
-    device = lookUp (serial);
+    bind (lookUp (serial));
     if (device == nullptr)
         return false;
 
-    device->setMicTreeData (profiles.getModel());
-    device->addListener (this);
+    // Shown with its headset between a sleep and the wake's resume: that is the resume.
+    if (sleep != Sleep::awake)
+    {
+        sleep = Sleep::awake;
+        serialOverSleep.clear();
+    }
     process->setActiveDeviceSN (serial);
     audioComponent->setShownSerial (serial);
     audioComponent->setVisible (true);
@@ -55,9 +68,44 @@ bool HeadsetContainerComponent::makeHeadsetAudioComponentVisible (const juce::St
     return true;
 }
 
+void HeadsetContainerComponent::suspend()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    stopTimer();
+    // A second sleep before the headset came back keeps the serial of the first.
+    if (sleep == Sleep::awake)
+        serialOverSleep = shownSerial;
+    sleep = Sleep::asleep;
+}
+
 void HeadsetContainerComponent::resumeAfterAppResume()
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    // A wake whose sleep did not reach this page keeps the headset bound, if any.
+    if (sleep == Sleep::awake)
+        serialOverSleep.clear();
+    sleep = Sleep::waitingForHeadset;
+    resumeWithHeadsetBack();
+}
+
+void HeadsetContainerComponent::resumeWithHeadsetBack()
+{
+    if (serialOverSleep.isNotEmpty())
+    {
+        // The sleep's teardown let the headset go; the rescan after the wake lists a new object
+        // for the serial, some time after the resume step.
+        auto headset = lookUp (serialOverSleep);
+        if (headset == nullptr)
+            return;
+        if (headset != device)
+        {
+            bind (std::move (headset));
+            shownSerial = serialOverSleep;
+            audioComponent->setShownSerial (shownSerial);
+        }
+    }
+    sleep = Sleep::awake;
+    serialOverSleep.clear();
     if (device == nullptr)
         return;
     process->setActiveDeviceSN (shownSerial);
@@ -75,25 +123,25 @@ void HeadsetContainerComponent::unbind()
 void HeadsetContainerComponent::setListOfConnectedHeadsets (const std::vector<juce::String>& serials)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    if (std::find (serials.begin(), serials.end(), shownSerial) != serials.end())
-        return;
-    unbind();
-    shownSerial.clear();
-    audioComponent->setShownSerial ({});
-    stopTimer();
+    const auto listed = [&serials] (const juce::String& serial) { return std::find (serials.begin(), serials.end(), serial) != serials.end(); };
+    if (! listed (shownSerial))
+    {
+        unbind();
+        shownSerial.clear();
+        audioComponent->setShownSerial ({});
+        stopTimer();
+    }
+    if (sleep == Sleep::waitingForHeadset && listed (serialOverSleep))
+        resumeWithHeadsetBack();
 }
 
 void HeadsetContainerComponent::dongleUsageEventOccurred (const juce::String& serial)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     stopTimer();
-    if (device != nullptr)
-        device->removeListener();
-    device = lookUp (serial);
+    bind (lookUp (serial));
     if (device == nullptr)
         return;
-    device->setMicTreeData (profiles.getModel());
-    device->addListener (this);
     startTimer (tickMs);
 }
 

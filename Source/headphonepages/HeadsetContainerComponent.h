@@ -29,6 +29,7 @@ public:
 
     // HeadsetPageContainer
     bool makeHeadsetAudioComponentVisible (const juce::String& serial) override;
+    void suspend() override;
     void resumeAfterAppResume() override;
     void stopTick() override { stopTimer(); }
     void setListOfConnectedHeadsets (const std::vector<juce::String>& serials) override;
@@ -57,12 +58,27 @@ private:
     void timerCallback() override;
     std::shared_ptr<HeadsetParameterInterface> lookUp (const juce::String& serial) const;
     void unbind();
+    /** Binds the slot to the headset and listens to it. */
+    void bind (std::shared_ptr<HeadsetParameterInterface> headset);
+    /** Takes the registry's headset for the serial kept over the sleep, once it is listed, then
+        routes and ticks as a resume does; nothing while the headset is not back. */
+    void resumeWithHeadsetBack();
+
+    /** Where the page stands in a sleep and wake. */
+    enum class Sleep
+    {
+        awake,
+        asleep,
+        waitingForHeadset ///< woken, the headset it showed not found again yet
+    };
 
     std::shared_ptr<HeadsetParameterInterface> device;
     std::shared_ptr<HeadsetAudioProcess> process;
     std::shared_ptr<HeadsetAudioComponent> audioComponent;
     HeadsetProfileStore profiles { device };
     juce::String shownSerial;
+    Sleep sleep = Sleep::awake;
+    juce::String serialOverSleep; ///< shown when the system went to sleep
     std::shared_ptr<IHeadsetSerialNumberAndOSDeviceNameProvider> nameProvider;
     IWinUsbDeviceInterfaceProvider* const registry;
 

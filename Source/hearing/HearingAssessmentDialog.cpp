@@ -1,4 +1,5 @@
 #include "hearing/HearingAssessmentDialog.h"
+#include "hearing/HearingDialogWindow.h"
 #include "hearing/HearingPalette.h"
 
 #include "common/HearingTestState.h"
@@ -245,7 +246,7 @@ void HearingAssessmentDialog::centreWindowOverApp (juce::Component& content, int
 
 void HearingAssessmentDialog::parentHierarchyChanged()
 {
-    centreDialogOverApp (getWidth(), getHeight() + 30);
+    centreDialogOverApp (getWidth(), getHeight() + olvex::hearing::HearingDialogWindow::titleBarHeight);
 }
 
 void HearingAssessmentDialog::applyFonts (float s)
@@ -464,15 +465,8 @@ void HearingAssessmentDialog::closeWindow()
 
 HearingAssessmentDialog* HearingAssessmentDialog::launch (std::unique_ptr<HearingAssessmentDialog> dialog)
 {
-    auto* raw = dialog.release();
-    juce::DialogWindow::LaunchOptions options;
-    options.dialogTitle = "Binaural Personalization Calibration";
-    options.dialogBackgroundColour = colours::background;
-    options.content.setOwned (raw);
-    options.escapeKeyTriggersCloseButton = true;
-    options.useNativeTitleBar = false;
-    options.resizable = false;
-    options.launchAsync();
+    auto* raw = dialog.get();
+    olvex::hearing::HearingDialogWindow::launchAsync ("Binaural Personalization Calibration", colours::background, std::move (dialog));
     return raw;
 }
 

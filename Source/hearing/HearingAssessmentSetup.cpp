@@ -5,6 +5,7 @@
 #include "hearing/HeadphoneVolume.h"
 #include "hearing/HearingAssessment.h"
 #include "hearing/HearingAssessmentDialog.h"
+#include "hearing/HearingDialogWindow.h"
 #include "hearing/HearingPalette.h"
 
 #include <HearingAssessmentImages.h>
@@ -233,21 +234,14 @@ HearingAssessmentSetup::~HearingAssessmentSetup()
 
 HearingAssessmentSetup* HearingAssessmentSetup::showSetupAsync (std::shared_ptr<HeadsetParameterInterface> host)
 {
-    juce::DialogWindow::LaunchOptions options;
-    options.dialogTitle = "Binaural Personalization";
-    options.dialogBackgroundColour = colours::background;
-    options.escapeKeyTriggersCloseButton = true;
-    options.useNativeTitleBar = false;
-    options.resizable = false;
-
-    auto* wizard = new HearingAssessmentSetup (std::move (host));
-    options.content.setOwned (wizard);
+    auto wizard = std::make_unique<HearingAssessmentSetup> (std::move (host));
+    auto* raw = wizard.get();
     const auto z = HearingAssessmentDialog::displayScale();
     wizard->setSize (px (600.0f, z), px (525.0f, z));
     wizard->goToPage (Page::welcome);
     wizard->prewarmAudioDevice();
-    options.launchAsync();
-    return wizard;
+    olvex::hearing::HearingDialogWindow::launchAsync ("Binaural Personalization", colours::background, std::move (wizard));
+    return raw;
 }
 
 //==============================================================================
@@ -895,7 +889,7 @@ void HearingAssessmentSetup::layOutControls()
 
 void HearingAssessmentSetup::parentHierarchyChanged()
 {
-    HearingAssessmentDialog::centreWindowOverApp (*this, getWidth(), getHeight() + 30);
+    HearingAssessmentDialog::centreWindowOverApp (*this, getWidth(), getHeight() + olvex::hearing::HearingDialogWindow::titleBarHeight);
 }
 
 //==============================================================================

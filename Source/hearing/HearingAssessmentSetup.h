@@ -97,9 +97,11 @@ private:
         wizard goes finishes on it and closes what it opened. */
     struct SampleOutput
     {
-        std::unique_ptr<olvex::hearing::OutputDeviceManager> sampleDeviceManager = std::make_unique<olvex::hearing::OutputDeviceManager>();
-        olvex::hearing::SourcePlayer samplePlayer;
+        // In this order: the device, closed when its manager goes, stops the player and the player
+        // lets go of the source, so the manager dies first and the source last.
         SampleToneSource sampleSource;
+        olvex::hearing::SourcePlayer samplePlayer;
+        std::unique_ptr<olvex::hearing::OutputDeviceManager> sampleDeviceManager = std::make_unique<olvex::hearing::OutputDeviceManager>();
         std::atomic<bool> sampleDeviceOpen { false };
         std::atomic<bool> warmingUp { false };
 

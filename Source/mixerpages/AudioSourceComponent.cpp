@@ -58,6 +58,7 @@ AudioSourceComponent::AudioSourceComponent (std::shared_ptr<AudioSourceListItem>
     nameLabel.setColour (juce::TextEditor::highlightColourId, juce::Colour (0xff272629));
     nameLabel.setEditable (false, true, false);
     nameLabel.onTextChange = [this] { renamed(); };
+    nameLabel.addListener (&editorCloseWatch);
     nameLabel.setFont (look != nullptr && look->boldFont != nullptr ? look->boldFont->withHeight (16.0f) : juce::Font (16.0f));
     nameLabel.setJustificationType (juce::Justification::centredLeft);
     nameLabel.setInterceptsMouseClicks (false, false);
@@ -71,6 +72,7 @@ AudioSourceComponent::AudioSourceComponent (std::shared_ptr<AudioSourceListItem>
 
 AudioSourceComponent::~AudioSourceComponent()
 {
+    nameLabel.removeListener (&editorCloseWatch);
     if (item->listener == this)
         item->listener = nullptr;
     setLookAndFeel (nullptr);
@@ -132,6 +134,13 @@ void AudioSourceComponent::renamed()
     if (displayNameListener != nullptr)
         displayNameListener->sourceDisplayNameChanged (item->name, AudioSourceNameChangeDestination::MixerPages);
     updateTooltip();
+}
+
+void AudioSourceComponent::EditorCloseWatch::editorHidden (juce::Label*, juce::TextEditor& editor)
+{
+    // Runs before the label takes the editor's text: a changed text comes through onTextChange.
+    if (editor.getText() == row.nameLabel.getText())
+        row.renamed();
 }
 
 //==============================================================================

@@ -52,8 +52,19 @@ private:
     friend struct AudioSourceComponentTestAccess;
     void renamed();
 
+    /** Hears the name editor close: closed on the text the row already shows, the label reports
+        no change, yet the rename is told all the same. */
+    struct EditorCloseWatch final : juce::Label::Listener
+    {
+        explicit EditorCloseWatch (AudioSourceComponent& r) : row (r) {}
+        void labelTextChanged (juce::Label*) override {}
+        void editorHidden (juce::Label*, juce::TextEditor& editor) override;
+        AudioSourceComponent& row;
+    };
+
     bool hovered = false;
     juce::Label nameLabel;
+    EditorCloseWatch editorCloseWatch { *this };
     std::unique_ptr<juce::Drawable> assignmentBadge;
     std::shared_ptr<AudioSourceListItem> item;
     const juce::Colour badgeOriginalColour { noFaderColour };

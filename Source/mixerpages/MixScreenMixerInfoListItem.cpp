@@ -63,7 +63,8 @@ MixScreenMixerInfoListItem::~MixScreenMixerInfoListItem()
 
 void MixScreenMixerInfoListItem::applyTooltipRule()
 {
-    setTooltip (displayName != internalName || hasTickBox() ? internalName : juce::String());
+    // By the knob type, not by the tick box: the rule first runs before the box is made.
+    setTooltip (displayName != internalName || hasTickBoxFor (knobType) ? internalName : juce::String());
 }
 
 void MixScreenMixerInfoListItem::colourLabelForTick()

@@ -477,7 +477,9 @@ juce::Image LumavoUIComponent::snapshotForDevice (juce::Rectangle<int> area, boo
     juce::Image image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true, juce::SoftwareImageType());
     juce::Graphics g (image);
     g.setOrigin (-area.getPosition());
-    paintEntireComponent (g, true);
+    // Beyond the screen the image stays transparent: the background would fill the whole clip.
+    if (g.reduceClipRegion (getLocalBounds()))
+        paintEntireComponent (g, true);
     return image;
 }
 

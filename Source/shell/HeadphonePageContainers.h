@@ -29,9 +29,15 @@ public:
         juce::ignoreUnused (serial);
         return false;
     }
-    /** After the system woke: routes the test recording again and restarts the tick. */
+    /** The system is about to sleep (called before the registry tears the devices down): stops
+        the tick and keeps the shown headset's serial for the wake, also when the sleep takes the
+        headset away. */
+    virtual void suspend() { OLVEX_SEAM_DEFAULT(); }
+    /** After the system woke: takes the headset shown before the sleep from the registry again
+        (the sleep may have replaced it; one not listed yet is waited for), routes its test
+        recording again and restarts the tick. */
     virtual void resumeAfterAppResume() { OLVEX_SEAM_DEFAULT(); }
-    /** Stops the page's tick (before the system sleeps). */
+    /** Stops the page's tick. */
     virtual void stopTick() { OLVEX_SEAM_DEFAULT(); }
     /** The connected headsets (by cable, then behind dongles): the page lets go of its headset
         when that is no longer listed. */

@@ -497,7 +497,7 @@ void MainComponent::handleAppSuspend()
         if (container != nullptr)
             container->suspend();
     if (auto* headset = headphonePages.headset.get())
-        headset->stopTick();
+        headset->suspend();
     if (deviceConnectionManagement != nullptr)
         deviceConnectionManagement->handleAppSuspend();
 }

@@ -127,13 +127,14 @@ void DriverProfileChangeActionQueue::append (Codes::driverAction code, const juc
 
 void DriverProfileChangeActionQueue::actionComplete()
 {
+    completedSinceReport = true;
     triggerAsyncUpdate();
 }
 
 bool DriverProfileChangeActionQueue::hasPendingActions()
 {
     std::lock_guard<std::mutex> guard (lock);
-    return ! pending.empty();
+    return ! pending.empty() || performing;
 }
 
 void DriverProfileChangeActionQueue::run()
@@ -147,6 +148,7 @@ void DriverProfileChangeActionQueue::run()
             {
                 action = std::move (pending.front());
                 pending.pop_front();
+                performing = true;
             }
         }
         if (action == nullptr)
@@ -155,9 +157,18 @@ void DriverProfileChangeActionQueue::run()
             continue;
         }
         perform (*action);
-        // Handed over under the lock, so the last reference is always the message thread's.
-        std::lock_guard<std::mutex> guard (lock);
-        finished.push_back (std::move (action));
+        const bool done = [&] {
+            // Handed over under the lock, so the last reference is always the message thread's.
+            std::lock_guard<std::mutex> guard (lock);
+            performing = false;
+            const bool completed = action->isDone();
+            finished.push_back (std::move (action));
+            return completed;
+        }();
+        // Its completion may have been handled while it was still being performed, which reports
+        // nothing: the queue's state is looked at again now that the worker has let it go.
+        if (done)
+            triggerAsyncUpdate();
     }
 }
 
@@ -208,11 +219,15 @@ void DriverProfileChangeActionQueue::runActionDtorsOnMainThread()
 void DriverProfileChangeActionQueue::handleAsyncUpdate()
 {
     runActionDtorsOnMainThread();
+    // Pending or being performed: the completion of the last action reports.
     if (hasPendingActions())
     {
         notify();
         return;
     }
+    // Once per completion: a second look at the same drained queue says nothing new.
+    if (! completedSinceReport.exchange (false))
+        return;
     if (listener != nullptr)
         listener->allDriverProfileActionsComplete();
     startTimer (reportAgainAfterMs);

@@ -89,7 +89,8 @@ public:
 
     void run() override;
 
-    /** Any thread; under the queue's lock. */
+    /** Any thread; under the queue's lock. An action the worker is performing is still pending:
+        its change is under way. */
     bool hasPendingActions();
 
 private:
@@ -101,7 +102,9 @@ private:
     void perform (DriverProfileChangeAction& action);
 
     std::deque<std::shared_ptr<DriverProfileChangeAction>> pending, finished;
+    bool performing = false; // the worker holds an action taken from pending; under the lock
     std::mutex lock;
+    std::atomic<bool> completedSinceReport { false }; // an action completed since the listener last heard
     std::shared_ptr<ThesyconDllAndDeviceHandleManagement> deviceHandles;
     juce::Component* const dialogParent;
     Listener* const listener;

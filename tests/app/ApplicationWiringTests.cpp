@@ -398,6 +398,62 @@ TEST_F (ApplicationWiring, AfterTheSystemSleptAndWokeTheMicAndStudioPagesHoldThe
     }
 }
 
+TEST_F (ApplicationWiring, AfterTheSystemSleptAndWokeTheHeadsetPageDrivesItsHeadsetAgain)
+{
+    // The headset's audio page, shown or behind the Mic's, takes back the headset that the sleep
+    // tore down, as a new object from the wake's rescan, without being shown again.
+    sim::SimHeadset::Options options;
+    options.usbSerial = "HS0001";
+    options.info.serial = "HS0001";
+    bus.plug (std::make_shared<sim::SimHeadset> (options));
+    auto& m = start();
+    m.setSize (1400, 750);
+    auto& bar = *m.getButtonBar();
+    auto& registry = *m.getDeviceRegistry();
+    const auto headsetSerial = [&bar] {
+        for (auto& entry : bar.getHardwareControls())
+            if (entry->getHardwareType() == HardwareType::Headset)
+                return entry->getSerialNumber();
+        return juce::String();
+    };
+    const auto bothListed = [&] { return stepUntil ([&] { return bar.findControl (micSerial) != nullptr && headsetSerial().isNotEmpty(); }); };
+    ASSERT_TRUE (bothListed()) << "the Mic and the headset listed: " << registry.getConnectedDeviceSummary();
+    ASSERT_TRUE (runMessageLoopUntil ([&] {
+        clock.advance (150);
+        return m.isStartUpComplete();
+    })) << "the splash closed";
+    const auto serial = headsetSerial();
+    auto* page = dynamic_cast<HeadsetContainerComponent*> (m.getHeadsetContainer());
+    ASSERT_NE (page, nullptr);
+
+    for (auto headsetShown : { true, false })
+    {
+        SCOPED_TRACE (headsetShown ? "the headset's page shown" : "the Mic's page shown");
+        ASSERT_TRUE (choosePageInBar (bar, serial, "headsetAudioComponent"));
+        ASSERT_NE (page->getDevice(), nullptr);
+        if (! headsetShown)
+        {
+            ASSERT_TRUE (choosePageInBar (bar, micSerial, "micAudioComponent"));
+        }
+        EXPECT_EQ (page->isVisible(), headsetShown);
+
+        power.willSleep();
+        EXPECT_EQ (registry.getConnectedDeviceCount(), 0) << "torn down at sleep";
+        EXPECT_FALSE (page->isTicking());
+        power.didWake();
+        clock.advance (MainComponent::resumeDelayMs);
+        ASSERT_TRUE (bothListed()) << "both devices back after the wake";
+        const auto current = registry.getHeadsetParameterInterfaceForSN (serial);
+        ASSERT_NE (current, nullptr);
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return page->getDevice() == current.get(); }))
+            << "the page holds the headset that came back, not none or the one torn down";
+        EXPECT_EQ (page->getShownSerial(), serial);
+        EXPECT_TRUE (page->isTicking());
+        EXPECT_EQ (page->getAudioProcess().getActiveSerial(), serial) << "the test recording routed to the headset";
+        EXPECT_EQ (page->isVisible(), headsetShown) << "no page was shown for it";
+    }
+}
+
 TEST (ApplicationServicesTest, RefusedMicrophoneAccessShowsTheDialogOverTheMainWindow)
 {
     Steps steps;

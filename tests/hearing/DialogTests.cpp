@@ -233,6 +233,24 @@ TEST_F (HearingDialog, OneZoneCentresItsKnobAndNoCorrectionShowsNoCard)
     }
 }
 
+TEST_F (HearingDialog, TheWindowIsTheDialogWithItsTitleBarAtEveryHierarchyChange)
+{
+    auto* dialog = HearingAssessmentDialog::launch (std::make_unique<HearingAssessmentDialog> (true, "OLVEX Mic"));
+    juce::Component::SafePointer<HearingAssessmentDialog> alive (dialog);
+    auto* window = dialog->findParentComponentOfClass<juce::DialogWindow>();
+    ASSERT_NE (window, nullptr);
+    for (int change = 0; change < 3; ++change)
+    {
+        if (change > 0)
+            dialog->parentHierarchyChanged();
+        EXPECT_EQ (dialog->getBounds(), juce::Rectangle<int> (0, 30, 725, 400)) << change;
+        EXPECT_EQ (window->getWidth(), 725) << change;
+        EXPECT_EQ (window->getHeight(), 430) << change;
+    }
+    DialogAccess::button (*dialog, "Close").triggerClick();
+    ASSERT_TRUE (olvex::test::runMessageLoopUntil ([&] { return alive == nullptr; })) << "waited for the window to close";
+}
+
 TEST_F (HearingDialog, PagesResizeAndRecentreOnTheMainWindow)
 {
     juce::DocumentWindow main ("main", juce::Colours::black, 0);

@@ -179,6 +179,25 @@ TEST_F (HearingSetup, PagesFollowTheHostInTheWindowFromClickToClick)
     }
 }
 
+TEST_F (HearingSetup, TheWindowIsTheWizardWithItsTitleBarAtEveryHierarchyChange)
+{
+    auto* wizard = HearingAssessmentSetup::showSetupAsync (nullptr);
+    juce::Component::SafePointer<HearingAssessmentSetup> alive (wizard);
+    ASSERT_TRUE (workerReported (*wizard));
+    auto* window = wizard->findParentComponentOfClass<juce::DialogWindow>();
+    ASSERT_NE (window, nullptr);
+    for (int change = 0; change < 3; ++change)
+    {
+        if (change > 0)
+            wizard->parentHierarchyChanged();
+        EXPECT_EQ (wizard->getBounds(), juce::Rectangle<int> (0, 30, 600, 525)) << "the pages' size, " << change;
+        EXPECT_EQ (window->getWidth(), 600) << change;
+        EXPECT_EQ (window->getHeight(), 555) << change;
+    }
+    window->exitModalState (0);
+    ASSERT_TRUE (olvex::test::runMessageLoopUntil ([&] { return alive == nullptr; })) << "waited for the window to close";
+}
+
 TEST_F (HearingSetup, AHostThatChangesItsAnswerChangesTheOrderFromTheNextClick)
 {
     auto host = std::make_shared<RecordingHost> (HeadphoneEQHost::Headset);

@@ -119,6 +119,24 @@ TEST_F (KnobSourceList, ScreenOrderTicksAndRenames)
     EXPECT_TRUE (apps->getRows().empty());
 }
 
+TEST_F (KnobSourceList, EveryNewDeviceRowCarriesItsInternalNameAsTooltip)
+{
+    // Named as itself, a device row still shows its internal name; an application row does not.
+    for (auto type : { K::Mic, K::Hardware, K::Hardware2, K::ListeningDevice, K::Music })
+    {
+        SCOPED_TRACE ((int) type);
+        auto l = list (type);
+        l->setListOfItems ({ "Speakers" }, {});
+        l->appAssigned ("Player");
+        for (const juce::String name : { "Speakers", "Player" })
+            if (auto* row = l->findRow (name))
+            {
+                EXPECT_EQ (row->getDisplayName(), name);
+                EXPECT_EQ (row->getTooltip(), type == K::Music ? juce::String() : name) << name;
+            }
+    }
+}
+
 TEST_F (KnobSourceList, TheListFollowsItsNamesAndTheScreenShowsTwoApplications)
 {
     auto hardware = list (K::Hardware);

@@ -223,6 +223,24 @@ TEST_F (SourcePanel, RenamesWriteTheNameFileTellTheContainerAndTheMenuResetsThem
     EXPECT_FALSE (file.existsAsFile());
     EXPECT_EQ (page.renames.back().first, "Both");
     page.renames.resize (1);
+
+    // Through the editor: closing it on the text shown tells the container too, once, and a new
+    // text is told once as well.
+    for (const juce::String typed : { "Dock", "Dock", "Bay" })
+    {
+        page.renames.clear();
+        file.deleteFile();
+        both.getNameLabel().showEditor();
+        auto* editor = both.getNameLabel().getCurrentTextEditor();
+        ASSERT_NE (editor, nullptr);
+        editor->setText (typed, false);
+        both.getNameLabel().hideEditor (false); // as the return key and a lost focus do
+        EXPECT_EQ (page.renames, (decltype (page.renames) { { "Both", AudioSourceNameChangeDestination::MixerPages } })) << typed;
+        EXPECT_EQ (file.existsAsFile(), typed == "Bay") << typed;
+        EXPECT_EQ (both.getNameLabel().getText(), typed);
+    }
+    names->setDisplayName ("Both", "Both");
+    page.renames = { { "Speakers", AudioSourceNameChangeDestination::MixerPages } };
     EXPECT_EQ (names->getDisplayName ("Speakers"), "Desk");
     EXPECT_EQ (row->getTooltip(), "Speakers");
 

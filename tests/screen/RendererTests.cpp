@@ -190,6 +190,16 @@ TEST_F (Pushing, PanelBadgeAndPageChangesGoOutAsTheirStripsOnTheNextRun)
     }
 }
 
+TEST (Renderer, ASnapshotReachingPastTheScreenIsTransparentBeyondIt)
+{
+    RendererRig r;
+    const auto image = r.renderer->snapshotForDevice ({ 700, 400, 200, 160 }, false);
+    ASSERT_EQ (image.getBounds(), juce::Rectangle<int> (0, 0, 200, 160));
+    for (auto [x, y, onScreen] : std::vector<std::tuple<int, int, bool>> { { 0, 0, true }, { 99, 79, true }, { 100, 0, false },
+                                                                         { 0, 80, false }, { 199, 159, false } })
+        EXPECT_EQ (image.getPixelAt (x, y).getAlpha(), onScreen ? 255 : 0) << x << "," << y;
+}
+
 TEST_F (Pushing, TheWarningOverlayIsSentWholeAndKnobsAreThenRenderedLive)
 {
     r.renderer->setAudienceMuteWarning (true);

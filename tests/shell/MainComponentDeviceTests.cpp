@@ -390,7 +390,7 @@ TEST_F (MainComponentTest, TheHeadphoneAndHeadsetPagesHearListsDongleUsageProfil
     EXPECT_EQ (log.take(), (Lines { "headset dongle D1", "headphones dongle D1" }));
 
     m.handleAppSuspend();
-    EXPECT_EQ (log.take(), (Lines { "headset stop" }));
+    EXPECT_EQ (log.take(), (Lines { "headset suspend" }));
     m.handleAppResume();
     clock.advance (MainComponent::resumeDelayMs - 1);
     EXPECT_TRUE (log.take().empty());

@@ -465,6 +465,7 @@ struct FakeHeadsetPage : HeadsetPageContainer
     }
     void resumeAfterAppResume() override { log.calls.push_back ("headset resume"); }
     void stopTick() override { log.calls.push_back ("headset stop"); }
+    void suspend() override { log.calls.push_back ("headset suspend"); }
     void setListOfConnectedHeadsets (const std::vector<juce::String>& serials) override { log.calls.push_back ("headset list " + joined (serials)); }
     void dongleUsageEventOccurred (const juce::String& serial) override { log.calls.push_back ("headset dongle " + serial.toStdString()); }
     HeadphonePageLog& log;

@@ -21,6 +21,7 @@
 #include <AppEnvironment/EnvironmentTesting.h>
 #include <os/log_capture.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <filesystem>
@@ -819,6 +820,25 @@ TEST_F (Availability, AMissingNameIsReportedAfterSixteenPassesAndALateOneIsFound
     EXPECT_EQ (report.found, (std::vector<juce::String> { playback.front(), "Dock" }));
     EXPECT_EQ (report.missing, (std::vector<juce::String> { "Ghost", "System (OLVEX)" }));
     EXPECT_EQ (report.atMs - start, 500 + 16 * 1000 + 3000);
+}
+
+TEST_F (Availability, ADeviceSatisfiesOneExpectedEntryOfItsNameOverAllPasses)
+{
+    // "Dock" only plays and is listed again in every pass; "Bay" plays and records, so each pass
+    // lists it twice. Each is one device: one entry of its name is found, the other stays missing.
+    auto playbackOnly = casim::stereoDevice ("Dock", "dock-1");
+    playbackOnly.input.streams = {};
+    ASSERT_TRUE (casim::addDevice (playbackOnly));
+    ASSERT_TRUE (casim::addDevice (casim::stereoDevice ("Bay", "bay-1")));
+    DeviceAvailabilityChecker checker (&report, { "Dock", "Dock", "Bay", "Bay" }, 0, 2000, 0);
+    for (int left = 15; left >= 0; --left)
+        passWait (checker, left, 1000);
+    passWait (checker, -1, 2000);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return report.reports == 1; })) << "waited for the report";
+    auto found = report.found;
+    std::sort (found.begin(), found.end());
+    EXPECT_EQ (found, (std::vector<juce::String> { "Bay", "Dock" }));
+    EXPECT_EQ (report.missing, (std::vector<juce::String> { "Dock", "Bay" }));
 }
 
 TEST_F (Availability, DestroyedMidwayItEndsWithoutAReport)

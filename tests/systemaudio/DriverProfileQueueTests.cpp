@@ -15,7 +15,12 @@ namespace
 struct CountingListener : IDriverProfileChangeActionQueueListener
 {
     int calls = 0;
-    void allDriverProfileActionsComplete() override { ++calls; }
+    std::vector<HardwareType> recordedAtCall; // the mixing device the driver record named at each call
+    void allDriverProfileActionsComplete() override
+    {
+        ++calls;
+        recordedAtCall.push_back (gCurrentMixerHardwareType);
+    }
 };
 
 class DriverProfileQueue : public DriverModesTest
@@ -116,6 +121,30 @@ TEST_F (DriverProfileQueue, QueuedActionsRunBackToBackAndTheDrainedQueueReportsA
     EXPECT_EQ (listener.calls, afterNew);
     clock.advance (1);
     EXPECT_EQ (listener.calls, afterNew + 1);
+}
+
+TEST_F (DriverProfileQueue, TheDrainedQueueIsReportedOnlyOnceItsLastActionHasBeenPerformed)
+{
+    // Only the main queue's blocks run until the queue has nothing left to take: the completions
+    // of the first two actions then wait, unhandled, ahead of the rest of the last one's work.
+    queue->addActionToQueue (Codes::micToMixerMode, "M1");
+    queue->addActionToQueue (Codes::micToNoMixerMode, "M1");
+    queue->addActionToQueue (Codes::mixScreenToMixerMode, {});
+    const auto limit = juce::Time::getMillisecondCounter() + 5000;
+    while (queue->hasPendingActions() && juce::Time::getMillisecondCounter() < limit)
+    {
+        olvex::dispatch::drainMainQueue();
+        juce::Thread::sleep (1);
+    }
+    ASSERT_FALSE (queue->hasPendingActions()) << "the worker never took the last action";
+    EXPECT_EQ (listener.calls, 0);
+
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return listener.calls > 0; })) << "the queue never reported";
+    settle();
+    pumpMessageLoop (20);
+    EXPECT_EQ (listener.recordedAtCall, (std::vector<HardwareType> { HardwareType::MixScreen })) << "once, with all three applied";
+    clock.advance (2000);
+    EXPECT_EQ (listener.calls, 2) << "and once more 2000 ms later";
 }
 
 TEST_F (DriverProfileQueue, ADeEnumerationWithEndpointsLeftShowsTheFamilysDialogUntilTheyLeave)
