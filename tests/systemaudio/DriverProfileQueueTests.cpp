@@ -125,8 +125,8 @@ TEST_F (DriverProfileQueue, QueuedActionsRunBackToBackAndTheDrainedQueueReportsA
 
 TEST_F (DriverProfileQueue, TheDrainedQueueIsReportedOnlyOnceItsLastActionHasBeenPerformed)
 {
-    // Only the main queue's blocks run until the queue has nothing left to take: the completions
-    // of the first two actions then wait, unhandled, ahead of the rest of the last one's work.
+    // Only the main queue's blocks run until the queue says nothing is pending: the last action's
+    // change must be made by then, as the mixing-device manager relies on that answer.
     queue->addActionToQueue (Codes::micToMixerMode, "M1");
     queue->addActionToQueue (Codes::micToNoMixerMode, "M1");
     queue->addActionToQueue (Codes::mixScreenToMixerMode, {});
@@ -137,6 +137,7 @@ TEST_F (DriverProfileQueue, TheDrainedQueueIsReportedOnlyOnceItsLastActionHasBee
         juce::Thread::sleep (1);
     }
     ASSERT_FALSE (queue->hasPendingActions()) << "the worker never took the last action";
+    EXPECT_EQ (record().first, HardwareType::MixScreen) << "nothing is pending only once the last change is made";
     EXPECT_EQ (listener.calls, 0);
 
     ASSERT_TRUE (runMessageLoopUntil ([&] { return listener.calls > 0; })) << "the queue never reported";
