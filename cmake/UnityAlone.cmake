@@ -37,6 +37,8 @@ set(OLVEX_UNITY_ALONE
     platform/CoreAudio/src/Objects.cpp
     platform/CoreGraphics/src/EventTap.cpp
     plugin/WrapperDevices.cpp
+    tests/app/ApplicationWiringTests.cpp
+    tests/app/SeamsAndMixingTests.cpp
     tests/devices/StudioDeviceTests.cpp
     tests/headphonepages/BandDataTests.cpp
     tests/headphonepages/EditorOnMicStudioTests.cpp
