@@ -1,7 +1,9 @@
 # Sources compiled one unit each even in a unity build (OLVEX_UNITY_BUILD, as CI builds): each
 # defines, in its own file scope, a name that a neighbour in its target defines too, or declares a
 # test fixture whose name another test file of the suite uses, or includes the X server's headers,
-# whose macros (None, Status, Bool) would reach the files after it. Paths from the top of the tree.
+# whose macros (None, Status, Bool) would reach the files after it, or whose calls a neighbour's
+# file-scope overloads would take over without a word (the hearing setup and its tests: their
+# tests fail in one unit). Paths from the top of the tree.
 # A unity build that fails with "redefinition of" or "is ambiguous" names the file to add here, or
 # to rename the helper in (UNITY_BUILD=ON scripts/build.sh shows it locally).
 set(OLVEX_UNITY_ALONE
@@ -45,6 +47,7 @@ set(OLVEX_UNITY_ALONE
     tests/headphonepages/EditorPersonalizationTests.cpp
     tests/headphonepages/MicHeadphoneAdapterTests.cpp
     tests/hearing/DialogTests.cpp
+    tests/hearing/SetupTests.cpp
     tests/hearing/ThresholdChartTests.cpp
     tests/micpages/BandEditorTests.cpp
     tests/micpages/BatteryMeterTests.cpp
