@@ -63,6 +63,27 @@ if(OLVEX_MOLD)
     add_link_options(-fuse-ld=mold)
 endif()
 
+# Debug information: about a hundred executables each link the framework statically, so with full
+# debug information a build folder takes 8 GB. "lines" keeps file and line in backtraces and
+# debuggers' stacks, and the folder then takes under 3 GB (CI, whose runner's disk is small).
+set(OLVEX_DEBUG_INFO full CACHE STRING "Debug information in builds that carry it: full or lines")
+set_property(CACHE OLVEX_DEBUG_INFO PROPERTY STRINGS full lines)
+if(OLVEX_DEBUG_INFO STREQUAL "lines")
+    foreach(lang C CXX)
+        string(REGEX REPLACE "(^| )-g( |$)" "\\1-g1\\2" CMAKE_${lang}_FLAGS_RELWITHDEBINFO "${CMAKE_${lang}_FLAGS_RELWITHDEBINFO}")
+        string(REGEX REPLACE "(^| )-g( |$)" "\\1-g1\\2" CMAKE_${lang}_FLAGS_DEBUG "${CMAKE_${lang}_FLAGS_DEBUG}")
+    endforeach()
+elseif(NOT OLVEX_DEBUG_INFO STREQUAL "full")
+    message(FATAL_ERROR "OLVEX_DEBUG_INFO is full or lines, not '${OLVEX_DEBUG_INFO}'")
+endif()
+# Linked executables keep their debug sections compressed (gdb and the sanitizers read them so):
+# a third of the size, for a few seconds of linking.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-Wl,--compress-debug-sections=zlib" OLVEX_LINKER_COMPRESSES_DEBUG)
+if(OLVEX_LINKER_COMPRESSES_DEBUG)
+    add_link_options(-Wl,--compress-debug-sections=zlib)
+endif()
+
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 pkg_check_modules(LIBUSB REQUIRED IMPORTED_TARGET libusb-1.0)

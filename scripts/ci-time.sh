@@ -16,7 +16,7 @@ set +e
 CI=true CCACHE_DISABLE=1 taskset -c "$cores" bash .ci/run > "$work/ci.log" 2>&1 < /dev/null
 status=$?
 set -e
-grep -E '^(configure|build|tests): ' "$work/ci.log" | sed 's/^/ci-time: /'
+grep -E '^(configure|build|build folder|tests): ' "$work/ci.log" | sed 's/^/ci-time: /'
 grep -E 'tests passed|tests failed' "$work/ci.log" | tail -1 | sed 's/^/ci-time: /'
 echo "ci-time: whole run $(( $(date +%s) - start )) s, exit $status"
 exit $status

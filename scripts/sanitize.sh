@@ -27,7 +27,8 @@ for sanitizer in ${SANITIZERS:-address thread}; do
     echo "== $sanitizer ($dir)"
     # Built as CI builds cold (precompiled headers, unity units); UNITY_BUILD=OFF for one unit a file.
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOLVEX_SANITIZE="$sanitizer" \
-          -DOLVEX_PRECOMPILED_HEADERS=ON -DOLVEX_UNITY_BUILD="${UNITY_BUILD:-ON}" > /dev/null
+          -DOLVEX_PRECOMPILED_HEADERS=ON -DOLVEX_UNITY_BUILD="${UNITY_BUILD:-ON}" \
+          -DOLVEX_DEBUG_INFO="${DEBUG_INFO:-lines}" > /dev/null
     cmake --build "$dir" -j "${JOBS:-4}" ${TARGETS:+--target $TARGETS}
     if ! (cd "$dir" && xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" \
               ctest --output-on-failure --timeout 600 -j "${JOBS:-4}" "$@"); then
