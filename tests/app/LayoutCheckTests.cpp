@@ -128,7 +128,7 @@ const std::vector<Dialog>& dialogs()
         { "shell", "LegalRegulatoryDialog", [] (CustomLookAndFeel* l) { return std::make_unique<LegalRegulatoryDialogComponent> (l); },
           [] (int, int w) { return juce::Point<int> (3 * (w / 4), w / 4); } },
         { "shell", "BetaOptInWarningDialog", [] (CustomLookAndFeel* l) { return std::make_unique<BetaOptInWarningDialog> (l, nullptr); },
-          [] (int, int) { return juce::Point<int> (); } },
+          [] (int, int) { return juce::Point<int> (BetaOptInWarningDialog::width, BetaOptInWarningDialog::height); } },
         { "systemaudio", "MicPermissionsDialog", [] (CustomLookAndFeel* l) { return std::make_unique<MacMicPermissionsDialog> (l); }, notice },
     };
     return table;
