@@ -29,7 +29,8 @@
 using namespace olvex;
 using Lines = std::vector<std::string>;
 
-namespace
+// A named namespace: two test files include this, and gtest needs one fixture class per suite.
+namespace main_component_test
 {
 struct FakeWindow : IMainWindowVisibility
 {
@@ -737,4 +738,6 @@ protected:
     TestParts parts { wiring };
     std::unique_ptr<MainComponent> main;
 };
-} // namespace
+} // namespace main_component_test
+
+using namespace main_component_test;
