@@ -65,7 +65,7 @@ void LightingStyle::paint (juce::Graphics& g)
 void LightingStyle::resized()
 {
     for (size_t i = 0; i < entries.size(); ++i)
-        entries[i]->setBounds (10, 30 + 33 * (int) i, columnWidth, 33);
+        entries[i]->setBounds (10, 30 + 33 * (int) i, entryWidth, 33);
     pageArea = { columnWidth + 1, 0, juce::jmax (0, getWidth() - columnWidth - 1), getHeight() };
     if (selected != nullptr)
         selected->getPage().setBounds (pageArea);

@@ -31,6 +31,8 @@ public:
     void resized() override;
 
     static constexpr int columnWidth = 200;
+    /** Entries start 10 px in and end at the column's edge, clear of the option page beside it. */
+    static constexpr int entryWidth = columnWidth - 10;
 
 private:
     void show (LightingStyleButton& entry, bool writeMode);

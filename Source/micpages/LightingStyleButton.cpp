@@ -34,7 +34,8 @@ void LightingStyleButton::paint (juce::Graphics& g)
     if (selected)
     {
         g.setColour (juce::Colour (selectedBoxColour));
-        g.fillRoundedRectangle (juce::Rectangle<int> (10, 5, w - 20, h - 10).toFloat(), 5.0f);
+        // The entry ends at the style column's edge, and the box runs up to it.
+        g.fillRoundedRectangle (juce::Rectangle<int> (10, 5, w - 10, h - 10).toFloat(), 5.0f);
         g.setColour (juce::Colour (selectedTextColour));
     }
     else

@@ -20,8 +20,7 @@ OSDThemePicker::OSDThemePicker (Listener* pickerListener, std::function<float()>
         addAndMakeVisible (*thumbnail);
         thumbnails[(lumavoThemes) theme] = std::move (thumbnail);
     }
-    // A stored number outside 1..5 frames nothing until the first click; with none stored the
-    // displays show the default theme, which is framed.
+    // With none stored the displays show the default theme, which is framed.
     currentTheme = SettingsFile::contains ("theme") ? SettingsFile::getInt ("theme", 0) : (int) lumavoThemes::Default;
 
     for (auto* label : { &originalThemeLabel, &neumorphicThemeLabel, &analogueThemeLabel })
@@ -101,11 +100,14 @@ void OSDThemePicker::resized()
 void OSDThemePicker::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colour (pickerBackground));
+    // The frame marks the theme the displays load: theme 1 for a damaged stored number, which
+    // stays current, so that a click on any thumbnail (theme 1's too) stores a valid one.
+    const auto shown = olvex::screen::themeToLoad (currentTheme);
     for (const auto& [theme, thumbnail] : thumbnails)
     {
         const auto b = thumbnail->getBounds();
         const auto frame = juce::Rectangle<int> (b.getX() - 3, b.getY() - 3, std::max (0, b.getWidth() + 6), std::max (0, b.getHeight() + 6));
-        g.setColour (juce::Colour ((int) theme == currentTheme ? currentFrame : otherFrame));
+        g.setColour (juce::Colour (theme == shown ? currentFrame : otherFrame));
         g.drawRoundedRectangle (frame.toFloat(), 3.0f, 3.0f);
     }
 }

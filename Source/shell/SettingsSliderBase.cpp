@@ -40,8 +40,10 @@ void SettingsSliderBase::resized()
 {
     const int w = getWidth(), h = getHeight();
     const float u = (float) w / 26.0f + 0.5f;
-    label.setBounds ((int) u, 0, 3 * w / 5, h / 2);
     slider.setBounds ((int) (9.0f * u), 0, (int) (7.3f * u), (int) (u * 0.5f * 1.1f));
+    // Three fifths of the row would run under the slider: the label ends where the slider starts.
+    const int labelX = (int) u;
+    label.setBounds (labelX, 0, juce::jlimit (0, 3 * w / 5, slider.getX() - labelX), h / 2);
     slider.setMouseDragSensitivity (juce::jmax (1, (int) (0.94 * slider.getWidth())));
 }
 

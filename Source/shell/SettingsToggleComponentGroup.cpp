@@ -114,7 +114,9 @@ void SettingsToggleComponentGroup::resized()
     const auto font = dialogBoldFont (*this, f);
     if (titleLabel.getFont() != font)
         titleLabel.setFont (font);
-    titleLabel.setBounds ((int) (insetStyle ? 2.85f * u : u), 0, w, (int) f);
+    // The title is indented: it ends at the group's right edge, not one indent beyond it.
+    const int titleX = (int) (insetStyle ? 2.85f * u : u);
+    titleLabel.setBounds (titleX, 0, juce::jmax (0, w - titleX), (int) f);
 
     int line = 1;   // a slot is two lines of height f
     if (linksFirst)

@@ -197,9 +197,14 @@ TEST (LightingPage, LayoutOfBarsStylesAndSections)
 
     t.tab.setSize (1000, 660);
     auto& list = t.tab.getStyleList();
+    // Entries fill the style column from 10 px in and stop at its edge, clear of the option page.
     for (int i = 0; i < list.getNumStyles(); ++i)
-        EXPECT_EQ (list.getEntry (i).getBounds(), juce::Rectangle<int> (10, 30 + 33 * i, 200, 33)) << i;
+    {
+        EXPECT_EQ (list.getEntry (i).getBounds(), juce::Rectangle<int> (10, 30 + 33 * i, 190, 33)) << i;
+        EXPECT_FALSE (list.getEntry (i).getBounds().intersects (list.getEntry (0).getPage().getBounds())) << i;
+    }
     const auto image = renderComponent (t.tab, 1000, 660);
+    EXPECT_TRUE (pixelIs (image, 1 + 199, 31 + 30 + 16, juce::Colour (LightingStyleButton::selectedBoxColour))) << "the box reaches the column's edge";
     EXPECT_TRUE (pixelIs (image, 500, 15, juce::Colour (0xff1e1d1f))) << "first bar";
     EXPECT_TRUE (pixelIs (image, 500, 435, juce::Colour (0xff1e1d1f))) << "second bar";
     EXPECT_TRUE (pixelIs (image, 500, 30, juce::Colours::black)) << "separator";
@@ -526,11 +531,13 @@ TEST (LightingLook, EntriesAndRadioRows)
     LightingStyleButton entry ("Sparkle", nullptr);
     entry.setLookAndFeel (&shared.lnf);
     entry.setSelected (true);
-    auto image = renderComponent (entry, 200, 33);
+    auto image = renderComponent (entry, 190, 33);
     EXPECT_TRUE (pixelIs (image, 15, 16, juce::Colour (0xff3a383d))) << "the selected box";
+    EXPECT_TRUE (pixelIs (image, 188, 16, juce::Colour (0xff3a383d))) << "up to the entry's right edge";
+    EXPECT_FALSE (pixelIs (image, 5, 16, juce::Colour (0xff3a383d))) << "10 px in";
     EXPECT_GT (countPixels (image, juce::Colour (0xffe4e0eb), {}, 30), 20);
     entry.setSelected (false);
-    image = renderComponent (entry, 200, 33);
+    image = renderComponent (entry, 190, 33);
     EXPECT_EQ (countPixels (image, juce::Colour (0xff3a383d), {}, 2), 0);
     EXPECT_GT (countPixels (image, juce::Colour (0xff7b797f), {}, 30), 20);
     entry.setLookAndFeel (nullptr);

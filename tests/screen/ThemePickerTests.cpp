@@ -126,13 +126,18 @@ TEST (ThemePicker, WithNoStoredThemeTheDefaultThemeTheDisplaysShowIsFramed)
     EXPECT_FALSE (SettingsFile::contains ("theme")) << "nothing stored before a click";
 }
 
-TEST (ThemePicker, ADamagedStoredThemeFramesNothing)
+TEST (ThemePicker, ADamagedStoredThemeFramesTheThemeTheDisplaysLoadAndAClickOnItStoresIt)
 {
     SettingsFile::set ("theme", 9);
     PickerWindow w;
     EXPECT_EQ (w.picker->getCurrentTheme(), 9);
     for (int theme = 1; theme <= 5; ++theme)
-        EXPECT_EQ (w.frameOf ((lumavoThemes) theme), black) << theme;
+        EXPECT_EQ (w.frameOf ((lumavoThemes) theme), theme == 1 ? teal : black) << theme;
+
+    w.click (lumavoThemes::Default);
+    EXPECT_EQ (SettingsFile::getInt ("theme", 0), 1) << "the framed theme is stored in place of the damaged number";
+    ASSERT_TRUE (olvex::test::runMessageLoopUntil ([&] { return ! w.page.themes.empty(); }, 5000)) << "waited for setNewTheme";
+    EXPECT_EQ (w.page.themes, std::vector<int> { 1 });
 }
 
 TEST (ThemePicker, ClickingAnotherThemeStoresItFramesItAndTellsThePageOnceAfterTheLoop)

@@ -127,7 +127,7 @@ TEST_F (RowTest, GroupStacksVisibleRowsAndLinesUnderLinksOnlyWhenTheyComeLast)
         group.setBounds (0, 0, 1040, 300);
 
         // Width 1040: unit 40.5, line 20.25 (20 for rows); a hidden row leaves no gap.
-        EXPECT_EQ (group.getTitleLabel().getBounds(), juce::Rectangle<int> (40, 0, 1040, 20));
+        EXPECT_EQ (group.getTitleLabel().getBounds(), juce::Rectangle<int> (40, 0, 1000, 20)) << "indented, ending at the group's edge";
         const int firstRowY = linksFirst ? 60 : 20;
         EXPECT_EQ (group.getToggleItems()[0]->getBounds(), juce::Rectangle<int> (0, firstRowY, 1040, 46));
         EXPECT_EQ (group.getToggleItems()[2]->getBounds(), juce::Rectangle<int> (0, firstRowY + 40, 1040, 46));
@@ -268,8 +268,8 @@ TEST (SliderRow, BrightnessRowLayout)
 {
     ScreenBrightnessSlider row ("Screen Brightness");
     row.setBounds (0, 0, 1040, 60);
-    EXPECT_EQ (row.getLabel().getBounds(), juce::Rectangle<int> (40, 0, 624, 30));
     EXPECT_EQ (row.getSlider().getBounds(), juce::Rectangle<int> (364, 0, 295, 22));
+    EXPECT_EQ (row.getLabel().getBounds(), juce::Rectangle<int> (40, 0, 324, 30)) << "ends where the slider starts";
     EXPECT_EQ (row.getSlider().getMouseDragSensitivity(), 277);
     EXPECT_FLOAT_EQ (row.getLabel().getFont().getHeight(), 17.0f);
 }
