@@ -915,8 +915,9 @@ void HeadsetHeadphoneEQUI::resized()
     leftPlot->setBounds (5, h0 + 5, juce::jmax (W - 10, 0), p);
     const auto rowTop = h0 + 5 + A - block;
 
-    // A row's panels scale by its budget / (its nominal + fixed widths); one full row follows the
-    // factor B / (1602 + extra), and where that still leaves no room for the fixed widths (bass
+    // Wrapped, a row's panels shrink (by one factor) only where the row, with its fixed widths
+    // and the link button's slot, is wider than the budget. In one row below the full width they
+    // scale by B / (1602 + extra), and where that still leaves no room for the fixed widths (bass
     // extension, band editor, gaps) and the link button's slot at the end, they scale down
     // further so that nothing is placed over the link button.
     const auto linkSlot = 80;
