@@ -127,6 +127,10 @@ void HeadsetHeadphoneEQBalancePanel::resized()
     const auto t = juce::jmin (h, 3);
     const auto c = juce::jmin (h - t, 15);
     caption->setBounds (0, t, w, c);
-    slider.setBounds (2, t + c + 10, w < 5 ? 0 : w - 4, juce::jmax (h - t - c - 20, 0));
     valueLabel->setBounds (0, h - juce::jmin (h, 25), w, juce::jmin (h, 12));
+    // The track stays centred where the full box would put it; the box ends at the value label
+    // (it would reach 15 px under it) and loses as much at the top.
+    const auto top = t + c + 10, full = juce::jmax (h - t - c - 20, 0);
+    const auto trim = juce::jmax (0, top + full - valueLabel->getY());
+    slider.setBounds (2, top + trim, w < 5 ? 0 : w - 4, juce::jmax (full - 2 * trim, 0));
 }

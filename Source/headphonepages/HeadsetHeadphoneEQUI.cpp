@@ -898,23 +898,45 @@ void HeadsetHeadphoneEQUI::resized()
 
     const auto margin = (int) (1.5f * juce::Font (18.0f).getStringWidthFloat ("-12"));
 
-    const auto A = juce::jmax (juce::jmin (H - h0, (H - h0) / 2 + 48) - 10, 0);
-    const auto r = juce::jmin (A, 96);
-    const auto p = A - r - juce::jmin (A - r, 10);
-    leftPlot->setBounds (5, h0 + 5, juce::jmax (W - 10, 0), p);
-    const auto rowTop = h0 + 5 + A - r;
-
     auto budget = juce::jmax (juce::jmax (W - 10, 0) - margin + 10, 0);
     const auto extra = ampPowerPanel != nullptr ? 130 : 0;
-    // Below the full row the panels scale by B / (1602 + extra); where that still leaves no room
-    // for the fixed widths (bass extension, band editor, gaps) and the link button's slot at the
-    // end, they scale down further so that nothing is placed over the link button.
-    const auto fixed = 70 + 371 + 10 + 5 * (extra > 0 ? 7 : 6) + 80;
-    const auto scalable = 132 + 124 + 77 + 314 + 150 + extra;
-    const auto scale = [&, scaled = budget < 1627 + extra, full = budget, room = juce::jmax (0, budget - fixed)] (int nominal)
-    { return scaled ? juce::jmin (nominal * full / (1602 + extra), nominal * room / scalable) : nominal; };
-    if (budget >= 1627 + extra)
-        budget = 1627 + extra;
+    const auto fullRow = 1627 + extra;
+
+    // Narrower than the full row, the panels keep their widths and wrap after the binaural frame
+    // to a second row (frame of presets and band editor, amplifier power), as long as the plots
+    // keep a readable height; squeezed into one row they would be cut to a few letters each.
+    const auto A1 = juce::jmax (juce::jmin (H - h0, (H - h0) / 2 + 48) - 10, 0);
+    const auto r = juce::jmin (A1, 96);
+    const bool wrap = budget < fullRow && H - h0 >= 2 * r + 5 + 2 * minimumWrappedPlotHeight;
+    const auto block = wrap ? 2 * r + 5 : r;
+    // The plots share the second row's height, so they keep the same proportion as over one row.
+    const auto A = A1 + (block - r) / 2;
+    const auto p = juce::jmax (0, A - block - juce::jmin (A - block, 10));
+    leftPlot->setBounds (5, h0 + 5, juce::jmax (W - 10, 0), p);
+    const auto rowTop = h0 + 5 + A - block;
+
+    // Wrapped, a row's panels shrink (by one factor) only where the row, with its fixed widths
+    // and the link button's slot, is wider than the budget. In one row below the full width they
+    // scale by B / (1602 + extra), and where that still leaves no room for the fixed widths (bass
+    // extension, band editor, gaps) and the link button's slot at the end, they scale down
+    // further so that nothing is placed over the link button.
+    const auto linkSlot = 80;
+    const auto scaleFor = [budget, extra, wrap, fullRow] (int fixed, int scalable)
+    {
+        return [=, room = juce::jmax (0, budget - fixed)] (int n)
+        {
+            if (budget >= fullRow)
+                return n;
+            if (wrap)
+                return room >= scalable ? n : n * room / scalable;
+            return juce::jmin (n * budget / (1602 + extra), n * room / scalable);
+        };
+    };
+    const auto firstRowFixed = 70 + 10 + 5 * 5 + linkSlot, secondRowFixed = 371 + 10 + (extra > 0 ? 10 : 5) + linkSlot;
+    const auto scaleFirst = wrap ? scaleFor (firstRowFixed, 132 + 124 + 77 + 314) : scaleFor (70 + 371 + 10 + 5 * (extra > 0 ? 7 : 6) + linkSlot, 132 + 124 + 77 + 314 + 150 + extra);
+    const auto scaleSecond = wrap ? scaleFor (secondRowFixed, 150 + extra) : scaleFirst;
+    if (budget >= fullRow)
+        budget = fullRow;
     const auto rowBudget = budget;
 
     auto left = budget;
@@ -923,38 +945,49 @@ void HeadsetHeadphoneEQUI::resized()
         left -= t;
         return t;
     };
-    auto x = margin - 5;
-    x += take (5);
-    x += take (5);
+    auto x = 0, y = rowTop;
+    const auto startRow = [&] (int top) {
+        left = budget;
+        x = margin - 5;
+        y = top;
+        x += take (5);
+        x += take (5);
+    };
     const auto place = [&] (juce::Component* c, int width) {
         const auto w = take (width);
         if (c != nullptr)
-            c->setBounds (x, rowTop, w, r);
+            c->setBounds (x, y, w, r);
         x += w;
         x += take (5);
     };
 
-    place (levelsPanel.get(), scale (132));
-    place (balancePanel.get(), scale (124));
-    place (stereoMonoToggle.get(), scale (77));
+    startRow (rowTop);
+    place (levelsPanel.get(), scaleFirst (132));
+    place (balancePanel.get(), scaleFirst (124));
+    place (stereoMonoToggle.get(), scaleFirst (77));
     place (subwooferPanel.get(), 70);
 
-    const auto binauralWidth = scale (314);
+    const auto binauralWidth = scaleFirst (314);
     binauralPanel->dividerX = HeadsetBinauralPersonalizationContainerPanel::dividerFor (binauralWidth);
     binauralPanel->resized();
     place (binauralPanel.get(), binauralWidth);
 
-    const auto presetWidth = scale (150);
+    if (wrap)
+        startRow (rowTop + r + 5);
+    const auto presetWidth = scaleSecond (150);
     editorContainer->splitX = presetWidth;
     editorContainer->resized();
     place (editorContainer.get(), presetWidth + 371);
 
     if (ampPowerPanel != nullptr)
-        place (ampPowerPanel.get(), juce::jmin (left, scale (extra)));
+        place (ampPowerPanel.get(), juce::jmin (left, scaleSecond (extra)));
 
-    const auto k = juce::jmin (rowBudget, 80);
-    linkButton->setBounds (margin + rowBudget - k + 15, rowTop + 25, juce::jmax (k, 40) - 40, juce::jmax (r, 50) - 50);
+    // At the end of the row, or between the two rows' ends.
+    const auto k = juce::jmin (rowBudget, linkSlot);
+    linkButton->setBounds (margin + rowBudget - k + 15, rowTop + 25 + (block - r) / 2, juce::jmax (k, 40) - 40, juce::jmax (r, 50) - 50);
 
+    // Below the row, whose bottom the plot's top would otherwise cover by a pixel.
     const auto q = juce::jmin (H, H - leftPlot->getHeight() - 150);
-    rightPlot->setBounds (5, H - q + 5, juce::jmax (W - 10, 0), juce::jmax (q - 10, 0));
+    const auto rightTop = juce::jmax (H - q + 5, rowTop + block);
+    rightPlot->setBounds (5, rightTop, juce::jmax (W - 10, 0), juce::jmax (H - 5 - rightTop, 0));
 }

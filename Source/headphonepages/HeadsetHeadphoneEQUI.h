@@ -119,6 +119,8 @@ public:
     void paint (juce::Graphics&) override;
     bool keyPressed (const juce::KeyPress&) override;
     void resized() override;
+    /** The panel row wraps to two rows only where each plot keeps at least this height. */
+    static constexpr int minimumWrappedPlotHeight = 100;
 
     // State, read by the hosts and tests.
     LinkMode getLinkMode() const { return linkMode; }

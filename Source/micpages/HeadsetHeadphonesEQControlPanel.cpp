@@ -87,6 +87,8 @@ HeadsetHeadphonesEQControlPanel::HeadsetHeadphonesEQControlPanel (Listener* l, C
     const auto makeCaptionLabel = [&] (const char* name, const char* text) {
         auto label = std::make_unique<juce::Label> (name, text);
         label->setJustificationType (juce::Justification::centredRight);
+        // Right-aligned: a left inset only takes room from the text where the column is short.
+        label->setBorderSize ({ 1, 0, 1, 5 });
         label->setColour (juce::Label::textColourId, axisText);
         label->setFont (bold18);
         addAndMakeVisible (*label);
@@ -231,11 +233,16 @@ void HeadsetHeadphonesEQControlPanel::resized()
     dividerTop = (float) m;
     dividerBottom = (float) (m + ih);
 
-    const auto free = juce::jmax (iw + m - end - 12, 0);
-    const auto cw = juce::jmin (free, 45);
-    const auto captionX = end + 12;
+    // The sliders keep 85 px for "20000Hz" between their arrows and stay inside the frame: where
+    // the column is narrower, the captions (right-aligned) start at the divider and give up their
+    // blank left part, down to their text; only then do the sliders narrow.
+    constexpr int sliderMin = 85, captionText = 28;
+    const auto roomy = iw + m - end - 12 - 45 >= sliderMin;
+    const auto captionX = end + (roomy ? 12 : 6);
+    const auto free = juce::jmax (iw + m - captionX, 0);
+    const auto cw = roomy ? 45 : juce::jmin (free, juce::jmax (captionText, free - sliderMin));
     const auto sliderX = captionX + cw;
-    const auto sliderW = free - cw < 94 ? 85 : free - cw - 8;
+    const auto sliderW = free - cw < 94 ? juce::jmin (sliderMin, free - cw) : free - cw - 8;
 
     const auto r1 = juce::jmin (ih, ih / 3);
     const auto r2 = juce::jmin (ih - r1, ih / 3);

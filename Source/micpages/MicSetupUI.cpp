@@ -272,6 +272,9 @@ void MicSetupUI::resized()
             phantomPowerLabel.setBounds (x, top, right, k);
             const auto t = juce::jmin (right, (int) std::floor (0.8 * right));
             phantomPowerButton->setBounds (w - t, top + k, t, juce::jmin (rest - half - k, 20));
+            // The readout is drawn at the bottom of its box: the box starts under the toggle, so
+            // the caption and the toggle are not covered by it (the text stays where it was).
+            peakValueLabel.setBounds (peakValueLabel.getBounds().withTop (phantomPowerButton->getBottom()));
         }
 
         auto font = boldFont (getLookAndFeel(), 36.0f);

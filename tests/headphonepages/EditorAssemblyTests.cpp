@@ -184,7 +184,8 @@ TEST (EditorAssembly, LayoutAndPicturesOfAHeadsetAndAMicPage)
         rig.headset->link = 0;
         auto& page = rig.make (1700, 760);
         EXPECT_EQ (page.getLeftPlot().getBounds(), juce::Rectangle<int> (5, 50, 1690, 289));
-        EXPECT_EQ (page.getRightPlot().getBounds(), juce::Rectangle<int> (5, 444, 1690, 311));
+        // Under the row (349 + 96), not a pixel into it.
+        EXPECT_EQ (page.getRightPlot().getBounds(), juce::Rectangle<int> (5, 445, 1690, 310));
         EXPECT_EQ (page.getGuideCaptionArea(), juce::Rectangle<float> (706, 2, 288, 41));
         EXPECT_EQ (page.getLaneModeToggle().getBounds(), juce::Rectangle<int> (718, 18, 264, 23));
 
@@ -214,6 +215,62 @@ TEST (EditorAssembly, LayoutAndPicturesOfAHeadsetAndAMicPage)
         page.rightPlotClicked();
         window.shot ("headphone-eq-editor-headset-unlinked");
         window.window.removeChildComponent (&page);
+    }
+
+    // Narrower than the full row (the page at the window's opening sizes), the panels keep their
+    // widths and wrap after the binaural frame; with no height for two rows they shrink in one.
+    struct Wrap
+    {
+        HeadphoneEQHost host;
+        int w, h;
+        bool wraps;
+    };
+    const Wrap wraps[] = { { HeadphoneEQHost::Headset, 1058, 723, true },
+                           { HeadphoneEQHost::Mic, 1058, 673, true },
+                           { HeadphoneEQHost::Mic, 1332, 723, true },
+                           { HeadphoneEQHost::Headset, 1058, 400, false } };
+    for (const auto& c : wraps)
+    {
+        EditorRig rig (c.host);
+        auto& page = rig.make (c.w, c.h);
+        const auto where = juce::String (c.w) + " x " + juce::String (c.h);
+        juce::Component* first[] = { &page.getLevelsPanel(), &page.getBalancePanel(), &page.getStereoMonoToggle(),
+                                     &page.getSubwooferPanel(), &page.getBinauralPanel() };
+        const int widths[] = { 132, 124, 77, 70, 314 };
+        std::vector<juce::Component*> row (std::begin (first), std::end (first));
+        row.push_back (&page.getEditorContainer());
+        if (auto* amp = page.getAmpPowerPanel())
+            row.push_back (amp);
+        row.push_back (&page.getLinkButton());
+        for (size_t i = 0; i < row.size(); ++i)
+        {
+            EXPECT_TRUE (page.getLocalBounds().contains (row[i]->getBounds())) << where << " " << i;
+            for (auto* plot : { (juce::Component*) &page.getLeftPlot(), (juce::Component*) &page.getRightPlot() })
+                EXPECT_FALSE (plot->getBounds().intersects (row[i]->getBounds())) << where << " " << i;
+            for (size_t j = i + 1; j < row.size(); ++j)
+                EXPECT_FALSE (row[i]->getBounds().intersects (row[j]->getBounds())) << where << " " << i << " " << j;
+        }
+        auto& editor = page.getEditorContainer();
+        if (! c.wraps)
+        {
+            EXPECT_EQ (editor.getY(), first[0]->getY()) << where;
+            continue;
+        }
+        for (size_t i = 0; i < std::size (first); ++i)
+        {
+            EXPECT_EQ (first[i]->getWidth(), widths[i]) << where << " " << i;
+            EXPECT_EQ (first[i]->getY(), first[0]->getY()) << where << " " << i;
+        }
+        EXPECT_EQ (editor.getBounds(), juce::Rectangle<int> (first[0]->getX(), first[0]->getBottom() + 5, 521, 96)) << where;
+        EXPECT_EQ (editor.splitX, 150) << where;
+        if (auto* amp = page.getAmpPowerPanel())
+        {
+            EXPECT_EQ (amp->getBounds(), juce::Rectangle<int> (editor.getRight() + 5, editor.getY(), 130, 96)) << where;
+        }
+        EXPECT_EQ (page.getLeftPlot().getBottom() + 10, first[0]->getY()) << where;
+        EXPECT_EQ (page.getRightPlot().getY(), editor.getBottom()) << where;
+        EXPECT_NEAR (page.getLeftPlot().getHeight(), page.getRightPlot().getHeight(), 25) << where;
+        EXPECT_EQ (page.getLinkButton().getBounds().getCentreY(), (first[0]->getY() + editor.getBottom()) / 2) << where;
     }
 
     // A Mic page: the amplifier power joins the row, whose widths then shrink to fit.

@@ -282,6 +282,25 @@ TEST_F (Balance, ADragWritesOncePerPeriodAndTheFinalValue)
     EXPECT_TRUE (balanceWrites().empty()) << "the timer stopped";
 }
 
+TEST_F (Balance, TheTrackSitsAboveTheValueLabel)
+{
+    // The box below the caption would reach 15 px under the value label: it ends at the label and
+    // loses as much at the top, so the track stays where the full box centres it.
+    struct Case
+    {
+        int w, h;
+        juce::Rectangle<int> slider, label;
+    };
+    const Case cases[] = { { 124, 96, { 2, 43, 120, 28 }, { 0, 71, 124, 12 } }, { 200, 90, { 2, 43, 196, 22 }, { 0, 65, 200, 12 } } };
+    for (const auto& c : cases)
+    {
+        panel.setSize (c.w, c.h);
+        EXPECT_EQ (slider().getBounds(), c.slider) << c.h;
+        EXPECT_EQ (label().getBounds(), c.label) << c.h;
+        EXPECT_EQ (slider().getBounds().getCentreY(), 18 + 10 + (c.h - 38) / 2) << c.h;
+    }
+}
+
 TEST_F (Balance, TheWheelAndADoubleClickWriteAtOnce)
 {
     slider().mouseWheelMove (mouseAt (slider(), { 50, 10 }), wheel (0.0f, 2.0f));

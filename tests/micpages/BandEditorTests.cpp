@@ -118,15 +118,32 @@ TEST_F (BandEditor, LayoutAt400By120)
     const Row rows[] = { { panel.getFrequencyCaption(), panel.getFrequencySlider(), 6 },
                          { panel.getGainCaption(), panel.getGainSlider(), 42 },
                          { panel.getQCaption(), panel.getQSlider(), 78 } };
+    // 12 + 45 + 85 px do not fit in the 115 right of the divider: the captions start at it and
+    // give up their blank part, and the sliders end at the frame's inner edge (394) instead of
+    // 15 px past the panel.
     for (const auto& r : rows)
     {
-        EXPECT_EQ (r.caption.getBounds(), R (285, r.y, 45, 36)) << r.caption.getText();
-        EXPECT_EQ (r.slider.getBounds(), R (330, r.y, 85, 36)) << r.caption.getText();
+        EXPECT_EQ (r.caption.getBounds(), R (279, r.y, 30, 36)) << r.caption.getText();
+        EXPECT_EQ (r.slider.getBounds(), R (309, r.y, 85, 36)) << r.caption.getText();
     }
 
-    // A wide panel gives the sliders the rest of the row.
-    panel.setSize (600, 120);
-    EXPECT_EQ (panel.getFrequencySlider().getBounds(), R (330, 6, 256, 36));
+    // Where the column has room, captions of 45 and sliders of 85 (the 370-wide editor of the
+    // pages: sliders inside its 366 inner edge), and a wide panel gives the sliders the rest.
+    struct Wide
+    {
+        int w, h;
+        R caption, slider;
+    };
+    const Wide wides[] = { { 429, 120, R (285, 6, 45, 36), R (330, 6, 85, 36) },
+                           { 370, 96, R (246, 4, 35, 29), R (281, 4, 85, 29) },
+                           { 600, 120, R (285, 6, 45, 36), R (330, 6, 256, 36) } };
+    for (const auto& c : wides)
+    {
+        panel.setSize (c.w, c.h);
+        EXPECT_EQ (panel.getFrequencyCaption().getBounds(), c.caption) << c.w;
+        EXPECT_EQ (panel.getFrequencySlider().getBounds(), c.slider) << c.w;
+        EXPECT_LE (panel.getQSlider().getRight(), c.w - c.h / 20) << c.w;
+    }
     // A tiny one never goes negative.
     panel.setSize (10, 10);
     EXPECT_GE (panel.getFrequencySlider().getWidth(), 0);

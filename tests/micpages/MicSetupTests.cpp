@@ -59,6 +59,9 @@ TEST (MicSetupPanel, EachProductHasItsGainRangeCaptionAndColumns)
 
     Panel studio (MicSetupProduct::studio);
     EXPECT_EQ (studio.ui.phantomPowerButton->getBounds(), juce::Rectangle<int> (504, 10 + studio.ui.phantomPowerLabel.getHeight(), 96, 20));
+    // The readout's box ends where the Mic's does but starts under the toggle, covering neither.
+    EXPECT_EQ (studio.ui.peakValueLabel.getY(), studio.ui.phantomPowerButton->getBottom());
+    EXPECT_EQ (studio.ui.peakValueLabel.getBottom(), 10 + (300 - 10) - (300 - 10) / 2);
     EXPECT_LE (juce::roundToInt (studio.ui.peakValueLabel.getFont().getStringWidthFloat ("-100dB")), 120);
 }
 

@@ -80,6 +80,23 @@ TEST (EffectPanels, BassStylesAreOneRadioGroupReportedOnEveryClick)
     snapshot (panel, 170, 96, "micpages_voice_eq_bass_enhance");
 }
 
+TEST (EffectPanels, TheDeesserTitleStaysClearOfItsHelpButton)
+{
+    SharedLookAndFeel shared;
+    DeesserPanel panel (&shared.lnf);
+    for (int w : { 130, 95 })
+    {
+        panel.setSize (w, 96);
+        const auto& title = panel.titleLabel;
+        // Text wider than the label's inside is drawn narrower (squeezed) to fit it.
+        const auto text = juce::jmin (title.getFont().getStringWidthFloat (title.getText()),
+                                      (float) (title.getWidth() - title.getBorderSize().getLeftAndRight()));
+        const auto right = (float) title.getX() + (float) title.getWidth() / 2.0f + text / 2.0f;
+        EXPECT_LE (right, (float) panel.helpButton.getX()) << w;
+        EXPECT_EQ (title.getWidth(), w == 130 ? 130 : w - 25) << w << ": full width where it fits";
+    }
+}
+
 TEST (EffectPanels, TheExciterFrequencyIsClampedAndReported)
 {
     SharedLookAndFeel shared;
