@@ -269,6 +269,14 @@ void MixScreenRoutingTableRowComponent::optionsMenuResult (int result, const std
 }
 
 //==============================================================================
+namespace
+{
+int routingRowCell (int layoutWidth)
+{
+    return (int) ((float) layoutWidth / 20.0f + 0.5f);
+}
+} // namespace
+
 void MixScreenRoutingTableRowComponent::paint (juce::Graphics& g)
 {
     g.setColour (juce::Colour (0xff1e1d1f));
@@ -276,7 +284,7 @@ void MixScreenRoutingTableRowComponent::paint (juce::Graphics& g)
     g.setColour (juce::Colour (0xff0e0e11));
     g.drawRect (labelBounds, 1);
 
-    const int cell = (int) ((float) getWidth() / 20.0f + 0.5f);
+    const int cell = routingRowCell (layoutWidth > 0 ? layoutWidth : getWidth());
     const juce::Rectangle<int> cells (labelBounds.getRight() + 1, labelBounds.getY(), cell * (int) columns.size(), labelBounds.getHeight());
     g.setColour (juce::Colour (0xff1e1d1f));
     g.fillRect (cells);
@@ -286,11 +294,23 @@ void MixScreenRoutingTableRowComponent::paint (juce::Graphics& g)
         g.fillRect (cells.getX() + i * cell, cells.getY(), 1, cells.getHeight());
 }
 
+void MixScreenRoutingTableRowComponent::setLayoutWidth (int width)
+{
+    layoutWidth = width;
+    resized();
+}
+
+int MixScreenRoutingTableRowComponent::usedWidth (int w, int n)
+{
+    const int cell = routingRowCell (w);
+    return cell / 4 + cell + cell / 4 + n * cell;
+}
+
 void MixScreenRoutingTableRowComponent::resized()
 {
-    const int w = getWidth();
+    const int w = layoutWidth > 0 ? layoutWidth : getWidth();
     const int h = getHeight();
-    const int cell = (int) ((float) w / 20.0f + 0.5f);
+    const int cell = routingRowCell (w);
     labelBounds = { cell / 4, 0, cell + cell / 4 - 1, (int) ((float) h - (float) h / 5.0f + 0.5f) };
     nameLabel.setBounds (labelBounds);
     const float fontHeight = ((float) w / 52.0f + 0.5f) * 0.5f;
