@@ -68,6 +68,7 @@ MixScreenRoutingTableRowComponent::MixScreenRoutingTableRowComponent (CustomLook
     nameLabel.setColour (juce::Label::textColourId, juce::Colour (0xffe4e0eb));
     nameLabel.setJustificationType (juce::Justification::centredLeft);
     nameLabel.setEditable (false);
+    nameLabel.setTooltip (rowName (output)); // for when a small table shortens it
     addAndMakeVisible (nameLabel);
 
     if (output != mixerRecordingDevice::ChatMix)
@@ -319,5 +320,11 @@ void MixScreenRoutingTableRowComponent::resized()
     for (size_t i = 0; i < columns.size(); ++i)
         columns[i].second->setBounds (labelBounds.getRight() + 1 + (int) i * cell, 1, cell - 2, labelBounds.getHeight() - 2);
     if (optionsButton != nullptr)
+    {
         optionsButton->setBounds (labelBounds.getRight() - cell / 5, 0, cell / 5, labelBounds.getHeight());
+        // The button sits over the name cell's right end: the name ends before it.
+        auto border = nameLabel.getBorderSize();
+        border.setRight (cell / 5);
+        nameLabel.setBorderSize (border);
+    }
 }

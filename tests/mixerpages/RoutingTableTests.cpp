@@ -188,6 +188,9 @@ TEST_F (RoutingTable, LayoutTwoBlocksUnderTheirHeadingStripsAtTwoSizesAndWithout
             auto& row = table->getRow (Out::VodTrack3);
             EXPECT_EQ (row.columns.back().second->getBounds().getRight() + 2, row.getWidth()) << "ends with its last cell's outline " << c.w;
             EXPECT_EQ (row.columns.back().second->getWidth(), c.cell - 2) << c.w;
+            auto& chat = table->getRow (Out::ChatMix);
+            EXPECT_EQ (chat.getNameLabel().getRight() - chat.getNameLabel().getBorderSize().getRight(), chat.getOptionsButton()->getX())
+                << "the chat row's name ends where its options button begins " << c.w;
         }
         EXPECT_EQ (table->getRow (Out::PersonalMix).getBounds(), c.personal) << c.w;
         EXPECT_EQ (table->getRow (Out::ChatMix).getBounds(), c.chat) << c.w;
