@@ -50,7 +50,8 @@ struct Layout
         const float u = (float) (w / h >= 1 ? h : w) / 12.0f;
         Layout layout { u, heading.getBorderSize().getLeft(), w, fontOf (look != nullptr ? look->extraBoldFont : nullptr, u) };
         heading.setFont (layout.font);
-        heading.setBounds (layout.m, layout.m, w, (int) u);
+        // Labels start at m; they end at the panel's edge rather than m beyond it.
+        heading.setBounds (layout.m, layout.m, w - layout.m, (int) u);
         return layout;
     }
 
@@ -58,7 +59,7 @@ struct Layout
     int placeRow (juce::Label& label, juce::ComboBox& combo, int y) const
     {
         label.setFont (font);
-        label.setBounds (m, y, width, (int) u);
+        label.setBounds (m, y, width - m, (int) u);
         combo.setBounds (2 * m, label.getBottom(), width - (int) (2.5f * u), (int) (1.2f * u));
         return combo.getBottom();
     }

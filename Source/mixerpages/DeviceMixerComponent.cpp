@@ -169,6 +169,7 @@ DeviceMixerComponent::DeviceMixerComponent (PageKind kind, std::shared_ptr<Mixer
 
     defaultDeviceWarningButton = std::make_unique<juce::TextButton> (warningText, warningText);
     defaultDeviceWarningButton->setButtonText (warningText);
+    defaultDeviceWarningButton->setTooltip (warningText);
     defaultDeviceWarningButton->setColour (juce::TextButton::textColourOnId, juce::Colour (warningTextColour));
     defaultDeviceWarningButton->setColour (juce::TextButton::buttonOnColourId, juce::Colour (warningColour));
     defaultDeviceWarningButton->setColour (juce::TextButton::buttonColourId, juce::Colour (warningColour));
@@ -801,9 +802,11 @@ void DeviceMixerComponent::resized()
         const int h1 = (int) s - m;
         A = std::min (yB, h1);
         const int bw = defaultDeviceWarningButton->getBestWidthForHeight (h1);
-        const int c = (int) (s + 0.5f) - m;
+        // Kept inside its band (the rounded height could pass it by a pixel and cover the strips)
+        // and inside the page; a narrower button shortens its text with the full text as tooltip.
+        const int c = std::min ((int) (s + 0.5f) - m, A);
         const int fit = std::min (W, bw);
-        defaultDeviceWarningButton->setBounds ((W - fit) + (fit - bw) / 2, (A - c) / 2, bw, c);
+        defaultDeviceWarningButton->setBounds (W - fit, (A - c) / 2, fit, c);
     }
 
     const int hS = yB - A;

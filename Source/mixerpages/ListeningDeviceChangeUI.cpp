@@ -302,9 +302,14 @@ void ListeningDeviceChangeUI::resized()
     int t = std::min ((int) (std::max (0.65f * s, 14.0f) * 1.25f), cw + m - (int) (2.0f * unit));
     if (t < 13)
         t = 12;
+    // Each tag is centred on its combo box; a wide, short panel would make them larger than the
+    // rows they mark, so they never grow past the distance between the two centres.
+    const int centreA = 2 * m + topDeviceCombo.getHeight() / 2;
+    const int centreB = th + m + g + bottomDeviceCombo.getHeight() / 2;
+    t = std::max (0, std::min (t, centreB - centreA));
     const int x = (cw + m) / 2 + m - t / 2;
-    deviceATag.setBounds (x, 2 * m - t / 2 + topDeviceCombo.getHeight() / 2, t, t);
-    deviceBTag.setBounds (x, th + m + g - t / 2 + bottomDeviceCombo.getHeight() / 2, t, t);
+    deviceATag.setBounds (x, centreA - t / 2, t, t);
+    deviceBTag.setBounds (x, centreB - t / 2, t, t);
 
     const int q = (int) (0.25f * (float) ih);
     fader.setBounds (cw + 2 * m + kw, m + q, std::max (0, (rw - kw) - std::min (rw - kw, m) - m), std::max (0, ih - 2 * q));

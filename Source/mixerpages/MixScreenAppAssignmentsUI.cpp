@@ -201,7 +201,8 @@ void MixScreenAppAssignmentsUI::resized()
     for (auto* label : { &header, &secondHeader })
         label->setFont (label->getFont().withHeight (u));
 
-    header.setBounds (border, border, w, (int) u);
+    // Headings start at the text border and end at the panel's edge.
+    header.setBounds (border, border, w - border, (int) u);
     int y = (int) u + border;
     for (auto& row : rows)
     {
@@ -212,7 +213,7 @@ void MixScreenAppAssignmentsUI::resized()
     secondHeader.setVisible (! secondRows.empty());
     if (secondRows.empty())
         return;
-    secondHeader.setBounds (border, (int) (u + (float) (r * ((int) rows.size() + 1))) + border, w, r);
+    secondHeader.setBounds (border, (int) (u + (float) (r * ((int) rows.size() + 1))) + border, w - border, r);
     y = (int) u + r * ((int) rows.size() + 2) + border;
     for (auto& row : secondRows)
     {

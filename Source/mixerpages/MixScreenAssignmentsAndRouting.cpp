@@ -30,7 +30,8 @@ MixScreenAssignmentsAndRouting::MixScreenAssignmentsAndRouting (
     bar.setColour (juce::ScrollBar::thumbColourId, juce::Colour (0xff7b797f));
     bar.setColour (juce::ScrollBar::backgroundColourId, juce::Colour (0xff23bcba));
     bar.setColour (juce::ScrollBar::trackColourId, juce::Colour (0xffffca14));
-    addAndMakeVisible (routingViewport);
+    // Not a child of this panel: the tabs take it in while its tab is current, so it never lies,
+    // unseen, behind the assignments.
 
     tabs->setColour (juce::TabbedComponent::backgroundColourId, juce::Colour (background));
     tabs->setColour (juce::TabbedComponent::outlineColourId, juce::Colour (0xff000000));
@@ -97,10 +98,11 @@ void MixScreenAssignmentsAndRouting::resized()
     if (depth != tabs->getTabBarDepth())
         tabs->setTabBarDepth (depth);
 
-    // The tabs place their current content themselves; these bounds hold for either tab.
+    // The tabs place their current content themselves; these bounds hold for either tab. The
+    // content starts inside the tabs' 1-pixel outline and ends at their right edge.
     const auto scroll = routingViewport.getViewPosition();
-    routingViewport.setBounds (1, depth, w, h - depth);
-    assignmentsPage->setBounds (1, depth, w, h - depth);
+    routingViewport.setBounds (1, depth, w - 1, h - depth);
+    assignmentsPage->setBounds (1, depth, w - 1, h - depth);
     const int tableHeight = h - depth;
     routingTable->setBounds (0, 0, routingTableWidth (routingViewport.getMaximumVisibleWidth(), tableHeight, (int) routingTable->getColumns().size()),
                              tableHeight);

@@ -158,4 +158,9 @@ void MixScreenDefaultDeviceAssignments::resized()
     const int side = (int) (0.8f * layout.u);
     const int x = (int) ((float) layout.font.getStringWidth ("Default") + 0.5f) + 2 * defaultLabel.getBorderSize().getLeft();
     warningButton.setBounds (x, defaultLabel.getY() + (int) (layout.u - 0.8f * layout.u), side, side);
+    // The warning sits just right of the word: the label ends there, without a right border.
+    auto border = defaultLabel.getBorderSize();
+    border.setRight (0);
+    defaultLabel.setBorderSize (border);
+    defaultLabel.setSize (std::max (0, x - defaultLabel.getX()), defaultLabel.getHeight());
 }

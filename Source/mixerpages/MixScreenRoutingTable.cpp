@@ -184,10 +184,15 @@ void MixScreenRoutingTable::resized()
         label.setFont (font);
         label.setBounds (m.c + m.c / 2 + (int) i * m.c, m.y0, m.c, m.u);
     }
+    // A row is scaled for rowWidth but covers only its cells, so the left block ends before the
+    // right one begins.
+    const auto covered = std::min (m.rowWidth, MixScreenRoutingTableRowComponent::usedWidth (m.rowWidth, (int) columns.size()));
     for (int k = 0; k < 3; ++k)
     {
-        rows[(size_t) k]->setBounds (0, m.top + k * m.u, m.rowWidth, m.u);
-        rows[(size_t) k + 3]->setBounds (m.rightBlock, m.top + k * m.u, m.rowWidth, m.u);
+        for (auto* row : { rows[(size_t) k].get(), rows[(size_t) k + 3].get() })
+            row->setLayoutWidth (m.rowWidth);
+        rows[(size_t) k]->setBounds (0, m.top + k * m.u, covered, m.u);
+        rows[(size_t) k + 3]->setBounds (m.rightBlock, m.top + k * m.u, covered, m.u);
     }
 }
 

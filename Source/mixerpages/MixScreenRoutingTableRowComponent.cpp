@@ -68,6 +68,7 @@ MixScreenRoutingTableRowComponent::MixScreenRoutingTableRowComponent (CustomLook
     nameLabel.setColour (juce::Label::textColourId, juce::Colour (0xffe4e0eb));
     nameLabel.setJustificationType (juce::Justification::centredLeft);
     nameLabel.setEditable (false);
+    nameLabel.setTooltip (rowName (output)); // for when a small table shortens it
     addAndMakeVisible (nameLabel);
 
     if (output != mixerRecordingDevice::ChatMix)
@@ -269,6 +270,14 @@ void MixScreenRoutingTableRowComponent::optionsMenuResult (int result, const std
 }
 
 //==============================================================================
+namespace
+{
+int routingRowCell (int layoutWidth)
+{
+    return (int) ((float) layoutWidth / 20.0f + 0.5f);
+}
+} // namespace
+
 void MixScreenRoutingTableRowComponent::paint (juce::Graphics& g)
 {
     g.setColour (juce::Colour (0xff1e1d1f));
@@ -276,7 +285,7 @@ void MixScreenRoutingTableRowComponent::paint (juce::Graphics& g)
     g.setColour (juce::Colour (0xff0e0e11));
     g.drawRect (labelBounds, 1);
 
-    const int cell = (int) ((float) getWidth() / 20.0f + 0.5f);
+    const int cell = routingRowCell (layoutWidth > 0 ? layoutWidth : getWidth());
     const juce::Rectangle<int> cells (labelBounds.getRight() + 1, labelBounds.getY(), cell * (int) columns.size(), labelBounds.getHeight());
     g.setColour (juce::Colour (0xff1e1d1f));
     g.fillRect (cells);
@@ -286,11 +295,23 @@ void MixScreenRoutingTableRowComponent::paint (juce::Graphics& g)
         g.fillRect (cells.getX() + i * cell, cells.getY(), 1, cells.getHeight());
 }
 
+void MixScreenRoutingTableRowComponent::setLayoutWidth (int width)
+{
+    layoutWidth = width;
+    resized();
+}
+
+int MixScreenRoutingTableRowComponent::usedWidth (int w, int n)
+{
+    const int cell = routingRowCell (w);
+    return cell / 4 + cell + cell / 4 + n * cell;
+}
+
 void MixScreenRoutingTableRowComponent::resized()
 {
-    const int w = getWidth();
+    const int w = layoutWidth > 0 ? layoutWidth : getWidth();
     const int h = getHeight();
-    const int cell = (int) ((float) w / 20.0f + 0.5f);
+    const int cell = routingRowCell (w);
     labelBounds = { cell / 4, 0, cell + cell / 4 - 1, (int) ((float) h - (float) h / 5.0f + 0.5f) };
     nameLabel.setBounds (labelBounds);
     const float fontHeight = ((float) w / 52.0f + 0.5f) * 0.5f;
@@ -299,5 +320,11 @@ void MixScreenRoutingTableRowComponent::resized()
     for (size_t i = 0; i < columns.size(); ++i)
         columns[i].second->setBounds (labelBounds.getRight() + 1 + (int) i * cell, 1, cell - 2, labelBounds.getHeight() - 2);
     if (optionsButton != nullptr)
+    {
         optionsButton->setBounds (labelBounds.getRight() - cell / 5, 0, cell / 5, labelBounds.getHeight());
+        // The button sits over the name cell's right end: the name ends before it.
+        auto border = nameLabel.getBorderSize();
+        border.setRight (cell / 5);
+        nameLabel.setBorderSize (border);
+    }
 }

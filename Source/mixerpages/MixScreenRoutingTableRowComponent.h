@@ -41,6 +41,12 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
+    /** The width the row's cells and font are scaled for; the table gives its rows the width of
+        their cells only (0: the row's own width), so the two blocks of rows sit side by side. */
+    void setLayoutWidth (int width);
+    /** What a row scaled for layoutWidth covers with n cells: its name cell and its cells. */
+    static int usedWidth (int layoutWidth, int n);
+
     /** The copy menu, and what a result does; the handler acts on the names the menu showed and
         drops results of a row gone. */
     juce::PopupMenu buildOptionsMenu (const std::vector<juce::String>& outputs);
@@ -65,6 +71,7 @@ private:
     const mixerRecordingDevice output;
     Listener* listener;
     juce::Rectangle<int> labelBounds;
+    int layoutWidth = 0;
     std::shared_ptr<routingTableRowData> rowData;
     std::unique_ptr<IAudioRouter> router;
     std::unique_ptr<juce::DrawableButton> optionsButton;

@@ -286,7 +286,7 @@ void MixerComponent::layoutMix()
     int x = (getWidth() - row) / 2;
     for (auto& s : strips)
     {
-        s->setBounds (x, area.getY(), each + 1, area.getHeight());
+        s->setBounds (x, area.getY(), each, area.getHeight()); // side by side, not sharing a pixel
         x += each;
     }
     lockedArea = {};

@@ -147,7 +147,7 @@ void MixerKnobAppUIBase::resized()
 {
     const float u = unit();
     if (nameLabel != nullptr)
-        nameLabel->setBounds (0, (int) (0.5f * u), (int) (8.5f * u), (int) u);
+        nameLabel->setBounds (0, (int) (0.5f * u), std::min (getWidth(), (int) (8.5f * u)), (int) u); // u is rounded up: stay in the strip
     if (colourBar != nullptr)
         colourBar->setBounds (1, (int) (2.0f * u / 6.0f * 5.0f), getWidth() - 2, (int) (2.0f * u / 6.0f));
 }

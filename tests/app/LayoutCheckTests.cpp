@@ -46,6 +46,7 @@ const LayoutRules rules {
         { "OlvexSidePanel", "*", "the profiles drawer slides over the page area's right side; the pages are laid out beside it" },
         { "OlvexQuestionmarkButton", "*", "a panel's help button sits in the corner of the panel or caption it explains" },
         { "BehindFrontTabComp", "*", "the framework's tab bar keeps this empty layer under its tab buttons" },
+        { "rownameLabel", "MixerKnobUIMenu", "the chat row's options button sits over the right end of the row's name cell" },
     },
     {},
 };

@@ -7,6 +7,7 @@
 #include "common/SettingsFile.h"
 #include "mixer/SourceNameList.h"
 #include "mixerpages/MixScreenAssignmentsAndRouting.h"
+#include "support/LayoutCheck.h"
 #include "systemaudio/SystemAudioControl.h"
 
 using namespace olvex::test;
@@ -68,16 +69,22 @@ TEST_F (AssignmentsAndRouting, TwoTabsWhoseBarDepthFollowsThePanelsHeightOverThe
         panel->setSize (1000, h);
         EXPECT_EQ (tabs.getTabBarDepth(), depth) << h;
         EXPECT_EQ (tabs.getBounds(), juce::Rectangle<int> (0, 0, 1000, h));
-        EXPECT_EQ (panel->getAssignmentsPage()->getBounds(), juce::Rectangle<int> (1, depth, 1000, h - depth)) << h;
+        // Inside the tabs' outline on the left, ending at their right edge.
+        EXPECT_EQ (panel->getAssignmentsPage()->getBounds(), juce::Rectangle<int> (1, depth, 999, h - depth)) << h;
     }
+    // The routing view does not lie, unseen, under the assignments.
+    EXPECT_FALSE (panel->getRoutingViewport().isVisible());
 
     // The routing tab lays the panel out anew, the view under the bar.
     panel->setSize (1000, 300);
     tabs.setCurrentTabIndex (1);
     EXPECT_EQ (tabs.getCurrentContentComponent(), &panel->getRoutingViewport());
     EXPECT_TRUE (panel->getRoutingViewport().isShowing() || ! panel->isShowing());
-    EXPECT_EQ (panel->getRoutingViewport().getBounds(), juce::Rectangle<int> (1, 40, 1000, 260));
+    EXPECT_EQ (panel->getRoutingViewport().getBounds(), juce::Rectangle<int> (1, 40, 999, 260));
+    EXPECT_EQ (panel->getRoutingViewport().getParentComponent(), &tabs);
     EXPECT_EQ (panel->getRoutingTable()->getHeight(), 260);
+    tabs.setCurrentTabIndex (0);
+    EXPECT_FALSE (panel->getRoutingViewport().isVisible());
 }
 
 TEST_F (AssignmentsAndRouting, ManyColumnsScrollSidewaysAndFewFillTheView)
@@ -110,6 +117,27 @@ TEST_F (AssignmentsAndRouting, ManyColumnsScrollSidewaysAndFewFillTheView)
     panel->resized();
     EXPECT_EQ (table.getWidth(), view.getMaximumVisibleWidth());
     EXPECT_EQ (view.getViewPositionX(), 0);
+}
+
+TEST_F (AssignmentsAndRouting, BothTabsReadWithoutOverlapsOrCutTextsAtThePagesSizes)
+{
+    // The chat row's options button sits over the end of its name cell by design; the framework's
+    // tab bar keeps an empty layer under its buttons.
+    const LayoutRules rules { { { "rownameLabel", "MixerKnobUIMenu", "options over the name cell" }, { "BehindFrontTabComp", "*", "tab bar layer" } },
+                              {} };
+    // The panel's sizes in the window: 1400 x 750 with the drawer open and closed, 960 x 700.
+    const juce::Point<int> sizes[] { { 1058, 244 }, { 1332, 244 }, { 1058, 224 } };
+    auto panel = panelFor (HardwareType::Studio);
+    panel->getAssignmentsPage()->getDefaultDevicePanel()->getWarningButton().setVisible (true);
+    for (int tab : { 0, 1 })
+    {
+        panel->getTabs().setCurrentTabIndex (tab);
+        for (auto size : sizes)
+        {
+            panel->setSize (size.x, size.y);
+            EXPECT_EQ (findLayoutFaults (*panel, rules), std::vector<juce::String>()) << "tab " << tab << " at " << size.x << " x " << size.y;
+        }
+    }
 }
 
 TEST_F (AssignmentsAndRouting, TheAssignmentsPageHasThreeColumnsWhoseMiddleOneOnlyAStudioShows)

@@ -170,6 +170,12 @@ TEST_F (DevicePageDrops, TheWarningOpensTheDialogAndResetAutomaticallyStartsTheR
     EXPECT_EQ (p.getViewport().getBottom(), stripsArea.getBottom());
     EXPECT_EQ (button.getRight(), 1200) << "right-aligned";
     EXPECT_EQ (button.getY(), (band - button.getHeight()) / 2);
+    EXPECT_LE (button.getBottom(), band) << "inside its band, not over the strips";
+    // On a page narrower than its text it stays inside, its text whole in the tooltip.
+    p.setSize (300, 600);
+    EXPECT_EQ (button.getBounds().getHorizontalRange(), juce::Range<int> (0, 300));
+    EXPECT_EQ (button.getTooltip(), DeviceMixerComponent::warningText);
+    p.setSize (1200, 600);
     p.allDevicesAreSetToOLVEXDefault();
     EXPECT_EQ (p.getViewport().getBounds(), stripsArea);
 

@@ -356,6 +356,22 @@ TEST_F (ListeningPanelTest, MutedThePersonalMixMeterReadsZeroAndNothingIsLit)
     EXPECT_FALSE (mixer->info->getActivePersonalListeningDevice (active)) << "the panel left the info before it went";
 }
 
+TEST_F (ListeningPanelTest, TheTagsMarkTheirRowsWithoutCoveringEachOtherAtAnyWidth)
+{
+    mode (OlvexDriverEventManager::mix);
+    auto panel = makePanel (HardwareType::Mix);
+    // The panel's sizes on the pages, and a wide, short one where the tags would outgrow the rows.
+    const juce::Point<int> sizes[] { { 460, 90 }, { 600, 80 }, { 1000, 70 }, { 200, 90 } };
+    for (auto size : sizes)
+    {
+        panel->setSize (size.x, size.y);
+        const auto a = Access::tag (*panel, true).getBounds(), b = Access::tag (*panel, false).getBounds();
+        EXPECT_FALSE (a.intersects (b)) << size.x << " x " << size.y << ": " << a.toString() << " / " << b.toString();
+        EXPECT_TRUE (panel->getLocalBounds().contains (a.getUnion (b))) << size.x << " x " << size.y;
+        EXPECT_GE (a.getWidth(), 12) << size.x << " x " << size.y;
+    }
+}
+
 TEST_F (ListeningPanelTest, Screenshot)
 {
     mode (OlvexDriverEventManager::mix);

@@ -162,7 +162,7 @@ TEST_F (MixStrip, TheBaseGivesTheNameTooltipTheLabelFontTheLayoutAndTheScreenHoo
     Pane pane;
     auto s = strip (faderRecord (1, "Chat", 3, 0.25f), &pane);
     const float u = 170.0f / 8.5f + 0.5f;
-    EXPECT_EQ (s->getNameLabel().getBounds(), juce::Rectangle<int> (0, 10, 174, 20));
+    EXPECT_EQ (s->getNameLabel().getBounds(), juce::Rectangle<int> (0, 10, 170, 20)) << "8.5 u, but inside the strip";
     EXPECT_EQ (s->getColourBar().getBounds(), juce::Rectangle<int> (1, 34, 168, 6));
     EXPECT_EQ (s->getMainSlider().getBounds(), juce::Rectangle<int> (66, 51, 41, 230));
     EXPECT_FLOAT_EQ (s->getNameLabel().getFont().getHeight(), 1.2f * u);

@@ -102,7 +102,9 @@ TEST_F (MixerPageTest, AMixPageShowsItsFourStripsInACentredRowAboveTheListeningD
         EXPECT_NE (dynamic_cast<MixMixerKnobAppUI*> (&s), nullptr);
         EXPECT_EQ (s.getParentComponent(), &p);
         EXPECT_EQ (s.getX(), (1200 - row) / 2 + i * (row / 4)) << i;
-        EXPECT_EQ (s.getWidth(), row / 4 + 1);
+        EXPECT_EQ (s.getWidth(), row / 4) << "side by side, not sharing a pixel";
+        for (auto* child : s.getChildren())
+            EXPECT_TRUE (s.getLocalBounds().contains (child->getBounds())) << i << " " << child->getName();
         EXPECT_EQ (p.getKnobBinding (i), i) << "one strip per knob";
     }
     const auto band = Access::bottomBand (p);

@@ -169,12 +169,14 @@ TEST_F (RoutingTable, LayoutTwoBlocksUnderTheirHeadingStripsAtTwoSizesAndWithout
         bool columns;
         int w, h;
         juce::Rectangle<int> firstHeading, personal, chat, vod, vod3;
+        int cell;
     };
-    // Worked by hand from the table's formulas.
+    // Worked by hand from the table's formulas. A row is scaled for 52 s (1455 and 821 here) but
+    // covers only its name cell and its cells, so the left block ends before the right one.
     const Case cases[] = {
-        { true, 1200, 200, { 109, 17, 73, 27 }, { 0, 51, 1455, 27 }, { 0, 105, 1455, 27 }, { 620, 51, 1455, 27 }, { 620, 105, 1455, 27 } },
-        { true, 2000, 100, { 61, 14, 41, 15 }, { 0, 33, 821, 15 }, { 0, 63, 821, 15 }, { 348, 33, 821, 15 }, { 348, 63, 821, 15 } },
-        { false, 500, 100, {}, { 0, 33, 821, 15 }, { 0, 63, 821, 15 }, { 102, 33, 821, 15 }, { 102, 63, 821, 15 } },
+        { true, 1200, 200, { 109, 17, 73, 27 }, { 0, 51, 547, 27 }, { 0, 105, 547, 27 }, { 620, 51, 547, 27 }, { 620, 105, 547, 27 }, 73 },
+        { true, 2000, 100, { 61, 14, 41, 15 }, { 0, 33, 307, 15 }, { 0, 63, 307, 15 }, { 348, 33, 307, 15 }, { 348, 63, 307, 15 }, 41 },
+        { false, 500, 100, {}, { 0, 33, 61, 15 }, { 0, 63, 61, 15 }, { 102, 33, 61, 15 }, { 102, 63, 61, 15 }, 41 },
     };
     for (const auto& c : cases)
     {
@@ -183,11 +185,19 @@ TEST_F (RoutingTable, LayoutTwoBlocksUnderTheirHeadingStripsAtTwoSizesAndWithout
         if (c.columns)
         {
             EXPECT_EQ (table->getColumns()[0].second->getBounds(), c.firstHeading) << c.w;
+            auto& row = table->getRow (Out::VodTrack3);
+            EXPECT_EQ (row.columns.back().second->getBounds().getRight() + 2, row.getWidth()) << "ends with its last cell's outline " << c.w;
+            EXPECT_EQ (row.columns.back().second->getWidth(), c.cell - 2) << c.w;
+            auto& chat = table->getRow (Out::ChatMix);
+            EXPECT_EQ (chat.getNameLabel().getRight() - chat.getNameLabel().getBorderSize().getRight(), chat.getOptionsButton()->getX())
+                << "the chat row's name ends where its options button begins " << c.w;
         }
         EXPECT_EQ (table->getRow (Out::PersonalMix).getBounds(), c.personal) << c.w;
         EXPECT_EQ (table->getRow (Out::ChatMix).getBounds(), c.chat) << c.w;
         EXPECT_EQ (table->getRow (Out::VodTrack).getBounds(), c.vod) << c.w;
         EXPECT_EQ (table->getRow (Out::VodTrack3).getBounds(), c.vod3) << c.w;
+        EXPECT_LT (c.personal.getRight(), c.vod.getX()) << c.w;
+        EXPECT_LE (c.vod3.getRight(), c.w) << c.w;
     }
 }
 
