@@ -26,9 +26,11 @@ std::unique_ptr<SettingsToggleComponentGroup> makeDeviceToggleGroup (CustomLookA
     return group;
 }
 
-juce::Rectangle<int> deviceToggleGroupBounds (int width)
+juce::Rectangle<int> deviceToggleGroupBounds (int width, const SettingsToggleComponentGroup& group)
 {
+    // At least as high as its row (a unit and a half with the empty title line): it still ends
+    // inside the device panel.
     const float s = SettingsComponentBase::unitFor (width);
-    return { 0, (int) (6.5f * s), width, (int) (1.1f * s) };
+    return { 0, (int) (6.5f * s), width, juce::jmax ((int) (1.1f * s), group.getContentHeight (width)) };
 }
 } // namespace olvex

@@ -63,6 +63,7 @@ std::unique_ptr<SettingsToggleComponentGroup> makeDeviceToggleGroup (CustomLookA
                                                                      SettingsToggleComponentGroup::Listener* listener,
                                                                      const juce::String& text, SystemToggles id);
 
-/** The group's place below the device rows of a page of that width: y 6.5 units, 1.1 high. */
-juce::Rectangle<int> deviceToggleGroupBounds (int width);
+/** The group's place below the device rows of a page of that width: y 6.5 units, 1.1 high or
+    as high as the group's rows need. */
+juce::Rectangle<int> deviceToggleGroupBounds (int width, const SettingsToggleComponentGroup& group);
 } // namespace olvex

@@ -153,9 +153,11 @@ void HeadsetSettingsComponent::resized()
     // Never narrower than its text, as on the other pages, so "Device Name:" is not cut.
     const int captionText = getStringWidth (nameCaption.getText()) + nameCaption.getBorderSize().getLeftAndRight() + 1;
     nameCaption.setBounds ((int) (H + 1.25f * I), (int) (H + 0.25f * I), juce::jmax ((int) (1.6f * I), captionText), row);
-    getDeviceNameLabel().setBounds (nameCaption.getX(), nameCaption.getBottom() + (int) (0.05f * I), (int) (3.0f * I), (int) (1.3f * r));
     auto& pencil = getEditNameButton();
     pencil.setBounds (nameCaption.getRight(), (int) ((float) nameCaption.getY() * 1.01f), (int) (1.2f * r), (int) (1.2f * r));
+    // The name goes below the pencil too, which stands a little lower than the caption.
+    getDeviceNameLabel().setBounds (nameCaption.getX(), juce::jmax (nameCaption.getBottom(), pencil.getBottom()) + (int) (0.05f * I),
+                                    (int) (3.0f * I), (int) (1.3f * r));
 
     auto& heading = getDeviceInfoHeading();
     heading.setBounds ((int) (H + 0.5f * I), (int) (H + I + I / 2.5f), (int) (1.3f * (float) getStringWidth (heading.getText())), row);
@@ -170,6 +172,8 @@ void HeadsetSettingsComponent::resized()
     int valueX = pencil.getRight();
     if (viaDongle)
         valueX = juce::jmax (valueX, x0 + getStringWidth (dongleCaption.getText()) + row);
+    for (auto* caption : { &getSerialNumberCaption(), &getAppVersionCaption() })
+        valueX = juce::jmax (valueX, x0 + getStringWidth (caption->getText()) + caption->getBorderSize().getLeftAndRight() + 1);
 
     struct Row
     {
@@ -189,7 +193,8 @@ void HeadsetSettingsComponent::resized()
     int y = heading.getBottom() + grow;
     for (auto& line : rows)
     {
-        line.caption.setBounds (x0, y, textWidth (line.caption, line.captionFactor), row);
+        // A caption's box ends where the values begin.
+        line.caption.setBounds (x0, y, juce::jmin (textWidth (line.caption, line.captionFactor), valueX - x0), row);
         line.value.setBounds (valueX, y, textWidth (line.value, line.valueFactor), row);
         y += row + 2 * grow;
     }

@@ -72,5 +72,5 @@ void MicSettingsComponent::resized()
 {
     SettingsComponentBase::resized();
     if (toggleGroup != nullptr)
-        toggleGroup->setBounds (olvex::deviceToggleGroupBounds (getWidth()));
+        toggleGroup->setBounds (olvex::deviceToggleGroupBounds (getWidth(), *toggleGroup));
 }

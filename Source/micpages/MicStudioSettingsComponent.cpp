@@ -86,5 +86,5 @@ void MicStudioSettingsComponent::resized()
 {
     SettingsComponentBase::resized();
     if (toggleGroup != nullptr)
-        toggleGroup->setBounds (olvex::deviceToggleGroupBounds (getWidth()));
+        toggleGroup->setBounds (olvex::deviceToggleGroupBounds (getWidth(), *toggleGroup));
 }

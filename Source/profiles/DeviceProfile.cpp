@@ -4,6 +4,7 @@
 #include "profiles/ProfileCommandIDXmlManagement.h"
 #include "profiles/ProfileIcons.h"
 #include "ui/CustomLookAndFeel.h"
+#include "ui/CutTextLabel.h"
 
 using namespace olvex;
 
@@ -105,7 +106,7 @@ DeviceProfile::DeviceProfile (const juce::String& profileName, CustomLookAndFeel
 {
     setLookAndFeel (lookAndFeel);
 
-    nameLabel = std::make_shared<juce::Label> (name, name);
+    nameLabel = std::make_shared<CutTextLabel> (name, name);
     nameLabel->setColour (juce::Label::textColourId, colours::nameInactive);
     nameLabel->setColour (juce::CaretComponent::caretColourId, colours::caret);
     nameLabel->setEditable (false, false);
@@ -501,6 +502,9 @@ juce::String DeviceProfile::getTooltip()
 
 juce::String DeviceProfile::tooltipAt (juce::Point<int> position) const
 {
+    // The name takes no clicks, so the row answers for it: the whole name when it is cut.
+    if (nameLabel->getBounds().contains (position))
+        return nameLabel->getTooltip();
     if (! snapshotIndicatorArea.contains (position))
         return {};
     if (! getHasSnapshot())

@@ -16,6 +16,7 @@
 #include "usb/IHeadsetIntParameterAccess.h"
 #include "ui/CustomLookAndFeel.h"
 #include "ui/OlvexToast.h"
+#include "ui/CutTextLabel.h"
 
 using namespace olvex;
 
@@ -213,7 +214,7 @@ void DeviceProfileComponent::initializeComponents()
     if (nameLabel != nullptr)
         return;
 
-    nameLabel = std::make_shared<juce::Label> (displayName, displayName);
+    nameLabel = std::make_shared<CutTextLabel> (displayName, displayName);
     nameLabel->setTitle (displayName);
     nameLabel->setEditable (false, false, true);
     nameLabel->setInterceptsMouseClicks (false, false);
@@ -330,6 +331,13 @@ void DeviceProfileComponent::relayoutSidePanel()
         c = c->getParentComponent();
     if (c != nullptr)
         c->resized();
+}
+
+juce::String DeviceProfileComponent::getTooltip()
+{
+    // The name takes no clicks, so the header answers for it.
+    const auto position = getMouseXYRelative();
+    return nameLabel != nullptr && nameLabel->getBounds().contains (position) ? nameLabel->getTooltip() : juce::String();
 }
 
 void DeviceProfileComponent::buttonClicked (juce::Button* button)

@@ -48,7 +48,8 @@ class DeviceProfileComponent : public juce::Component,
                                private olvex::ClockTimer,
                                public DeviceProfile::Listener,
                                public juce::Button::Listener,
-                               public INextApplicationCommandTarget
+                               public INextApplicationCommandTarget,
+                               public juce::TooltipClient
 {
 public:
     DeviceProfileComponent (const juce::String& displayName, const juce::String& serialNumber, HardwareType type,
@@ -68,6 +69,9 @@ public:
     void notifyTakeSnapshot (DeviceProfile*) override;
 
     void buttonClicked (juce::Button*) override;
+
+    /** Over the device name while the drawer is too narrow for it: the whole name. */
+    juce::String getTooltip() override;
 
     /** Documents/OLVEX/profiles/<device folder>, each level created when missing. */
     virtual juce::File getDirectoryFile();

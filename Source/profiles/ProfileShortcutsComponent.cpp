@@ -6,8 +6,11 @@ namespace
 {
 struct Grid
 {
+    // A tenth of the width from the top would put the tiles over the title band (a little
+    // higher than a tenth): they start under the band's lower line instead.
     explicit Grid (int width)
-        : titleHeight (width / 8.666667 + 0.5), tile ((int) (width / 15.0 * 5)), top ((int) (1.5 * width / 15.0))
+        : titleHeight (width / 8.666667 + 0.5), tile ((int) (width / 15.0 * 5)),
+          top (juce::jmax ((int) (1.5 * width / 15.0), (int) titleHeight + 1))
     {
     }
 

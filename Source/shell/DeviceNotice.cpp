@@ -42,11 +42,12 @@ void DeviceNotice::resized()
     auto font = lookAndFeel != nullptr && lookAndFeel->boldFont != nullptr ? *lookAndFeel->boldFont : juce::Font().boldened();
     font.setHeight (0.1f * (float) h);
     if (appText.getFont() != font) appText.setFont (font);
-    appText.setBounds (0, 0, w, (int) (0.75 * h));
-
     const int u = w / 12;
     okButton.setSize ((int) (w / 2 - 1.5 * u), (int) (0.15 * h));
     okButton.setCentrePosition (w / 2, 3 * h / 4);
+    // The text's three quarters would run under the button centred on their edge: the text
+    // ends where the button begins.
+    appText.setBounds (0, 0, w, juce::jmin ((int) (0.75 * h), okButton.getY()));
 }
 
 void DeviceNotice::buttonClicked (juce::Button* button)

@@ -257,8 +257,9 @@ void SettingsComponentBase::resized()
     const int rowHeight = (int) (d / 5.0f);
     auto widthOf = [this] (juce::Label& label, float factor) { return (int) (factor * (float) getStringWidth (label.getText())); };
 
-    // The slots below chain on one another as laid out; each label is then shown in its slot
-    // (see showLabelIn), so a font taller than its row is not cut.
+    // The text font (half a unit) is taller than a row (a fifth of the circle): each label is as
+    // tall as its font, the first of a block centred on its row, and the next rows follow from
+    // the lower edge of the one above, so no two labels share a line.
     headerLabel->setBounds (0, 0, w, (int) u);
 
     if (deviceIconButton != nullptr)
@@ -269,27 +270,33 @@ void SettingsComponentBase::resized()
         deviceIconButton->setBounds (nearest (c + m), nearest (c + m), side, side);
     }
 
-    const juce::Rectangle<int> nameCaption ((int) (c + d + 0.25f * d), (int) c + (int) (0.25f * d),
-                                            juce::jmax ((int) (1.6f * d), textWidthOf (*deviceNameCaption)), rowHeight);
-    const juce::Rectangle<int> name (nameCaption.getX(), (int) (0.05f * d) + nameCaption.getBottom(), (int) (3.0f * d), (int) (1.3f * d / 5.0f));
+    const juce::Rectangle<int> nameCaptionRow ((int) (c + d + 0.25f * d), (int) c + (int) (0.25f * d),
+                                               juce::jmax ((int) (1.6f * d), textWidthOf (*deviceNameCaption)), rowHeight);
+    showLabelIn (*deviceNameCaption, nameCaptionRow);
     const int pencil = (int) (1.2f * d / 5.0f);
-    editNameButton->setBounds (nameCaption.getRight(), (int) ((float) nameCaption.getY() * 1.01f), pencil, pencil);
+    editNameButton->setBounds (nameCaptionRow.getRight(), (int) ((float) nameCaptionRow.getY() * 1.01f), pencil, pencil);
+    const int nameY = juce::jmax (deviceNameCaption->getBottom(), editNameButton->getBottom()) + (int) (0.05f * d);
+    deviceNameLabel->setBounds (nameCaptionRow.getX(), nameY, (int) (3.0f * d),
+                                juce::jmax ((int) (1.3f * d / 5.0f), labelHeightFor (*deviceNameLabel)));
 
-    const juce::Rectangle<int> heading ((int) (c + 0.5f * d), (int) (c + d) + (int) (d / 2.5f), widthOf (*deviceInfoHeading, 1.3f), rowHeight);
-    const juce::Rectangle<int> serialCaption ((int) ((float) heading.getX() * 1.02f), (int) ((float) heading.getBottom() * 1.01f),
-                                              widthOf (*serialNumberCaption, 1.3f), rowHeight);
-    const juce::Rectangle<int> versionCaption (serialCaption.getX(), (int) ((float) serialCaption.getBottom() * 1.01f),
-                                               widthOf (*appVersionCaption, 1.8f), rowHeight);
-    const juce::Rectangle<int> serialValue (editNameButton->getRight(), serialCaption.getY(), widthOf (*serialNumberValue, 1.3f), rowHeight);
-    const juce::Rectangle<int> versionValue (editNameButton->getRight(), versionCaption.getY(), widthOf (*appVersionValue, 1.5f), rowHeight);
+    const juce::Rectangle<int> headingRow ((int) (c + 0.5f * d), (int) (c + d) + (int) (d / 2.5f), widthOf (*deviceInfoHeading, 1.3f), rowHeight);
+    showLabelIn (*deviceInfoHeading, headingRow);
+    if (deviceInfoHeading->getY() < deviceNameLabel->getBottom())
+        deviceInfoHeading->setTopLeftPosition (deviceInfoHeading->getX(), deviceNameLabel->getBottom());
 
-    showLabelIn (*deviceNameCaption, nameCaption);
-    showLabelIn (*deviceNameLabel, name);
-    showLabelIn (*deviceInfoHeading, heading);
-    showLabelIn (*serialNumberCaption, serialCaption);
-    showLabelIn (*appVersionCaption, versionCaption);
-    showLabelIn (*serialNumberValue, serialValue);
-    showLabelIn (*appVersionValue, versionValue);
+    // The values start at the pencil's right edge, or further right where a caption is longer;
+    // the captions' boxes end where the values begin.
+    const int captionX = (int) ((float) deviceInfoHeading->getX() * 1.02f);
+    const int valueX = juce::jmax (editNameButton->getRight(), captionX + textWidthOf (*serialNumberCaption), captionX + textWidthOf (*appVersionCaption));
+    const int serialY = (int) ((float) deviceInfoHeading->getBottom() * 1.01f);
+    const int lineHeight = juce::jmax (rowHeight, labelHeightFor (*serialNumberCaption));
+    const int versionY = (int) ((float) (serialY + lineHeight) * 1.01f);
+    serialNumberCaption->setBounds (captionX, serialY, juce::jmin (widthOf (*serialNumberCaption, 1.3f), valueX - captionX), lineHeight);
+    appVersionCaption->setBounds (captionX, versionY, juce::jmin (widthOf (*appVersionCaption, 1.8f), valueX - captionX), lineHeight);
+    serialNumberValue->setBounds (valueX, serialY, widthOf (*serialNumberValue, 1.3f), lineHeight);
+    appVersionValue->setBounds (valueX, versionY, widthOf (*appVersionValue, 1.5f), lineHeight);
+    const auto heading = deviceInfoHeading->getBounds();
+    const auto versionValue = appVersionValue->getBounds();
 
     const int legalHeight = (int) (1.5f * d / 5.0f);
     legalButton->setBounds (4 * (int) d + heading.getRight(), versionValue.getY(), legalButton->getBestWidthForHeight (legalHeight),
@@ -302,12 +309,16 @@ int SettingsComponentBase::textWidthOf (juce::Label& label)
     return getStringWidth (label.getText()) + border.getLeftAndRight() + 1;
 }
 
+int SettingsComponentBase::labelHeightFor (const juce::Label& label)
+{
+    return (int) std::ceil (label.getFont().getHeight()) + label.getBorderSize().getTopAndBottom();
+}
+
 void SettingsComponentBase::showLabelIn (juce::Label& label, juce::Rectangle<int> slot)
 {
-    // The text font (half a unit) is taller than a row (a fifth of the circle): the label grows
-    // about its row's centre to the font's height, so the text is whole and stays on its row.
-    const int fontHeight = (int) std::ceil (label.getFont().getHeight()) + label.getBorderSize().getTopAndBottom();
-    label.setBounds (slot.withSizeKeepingCentre (slot.getWidth(), juce::jmax (slot.getHeight(), fontHeight)));
+    // The label grows about its row's centre to the font's height, so the text is whole and
+    // stays on its row.
+    label.setBounds (slot.withSizeKeepingCentre (slot.getWidth(), juce::jmax (slot.getHeight(), labelHeightFor (label))));
 }
 
 void SettingsComponentBase::paint (juce::Graphics& g)

@@ -99,6 +99,8 @@ protected:
     /** Places a label in its row; a font taller than the row makes the label taller about the
         row's centre, so its text is not cut. */
     static void showLabelIn (juce::Label& label, juce::Rectangle<int> slot);
+    /** The height the label's font needs, with its border. */
+    static int labelHeightFor (const juce::Label& label);
 
 private:
     class NameLabel;

@@ -118,27 +118,50 @@ void SettingsToggleComponentGroup::resized()
     const int titleX = (int) (insetStyle ? 2.85f * u : u);
     titleLabel.setBounds (titleX, 0, juce::jmax (0, w - titleX), (int) f);
 
-    int line = 1;   // a slot is two lines of height f
-    if (linksFirst)
-    {
-        for (size_t i = 0; i < linkItems.size(); ++i, line += 2)
-            linkLineYs[i] = layOutLink (*linkItems[i], (float) line * f, u, f);
-    }
+    const auto slots = slotsFor (w);
+    for (size_t i = 0; i < linkItems.size(); ++i)
+        linkLineYs[i] = layOutLink (*linkItems[i], slots.linkYs[i], u, f);
+    size_t placed = 0;
+    for (auto& row : toggleItems)
+        if (row->isVisible())
+            row->setBounds (0, slots.rowYs[placed++], w, slots.rowHeight);
+}
 
+SettingsToggleComponentGroup::Slots SettingsToggleComponentGroup::slotsFor (int width) const
+{
+    // A row is 2.3 lines high: rows follow one another a row apart, not two lines, so that one
+    // row's lower part (its separator line) is not under the next row. A link keeps its slot of
+    // two lines (it is 1.3 lines high with its line at 1.61).
+    const float f = SettingsToggleComponent::textHeightFor (width);
     const int lineHeight = (int) f;
+    Slots slots;
+    slots.rowHeight = (int) (2.3f * f);
+    float y = f;
+    auto placeLinks = [&] {
+        for (size_t i = 0; i < linkItems.size(); ++i, y += 2.0f * f)
+            slots.linkYs.push_back (y);
+    };
+    if (linksFirst)
+        placeLinks();
+    int rowY = linksFirst ? (int) y : lineHeight;
     for (auto& row : toggleItems)
     {
         if (! row->isVisible())
             continue;
-        row->setBounds (0, line * lineHeight, w, (int) (2.3f * f));
-        line += 2;
+        slots.rowYs.push_back (rowY);
+        rowY += slots.rowHeight;
     }
-
+    if (! slots.rowYs.empty() || ! linksFirst)
+        y = (float) rowY;
     if (! linksFirst)
-    {
-        for (size_t i = 0; i < linkItems.size(); ++i)
-            linkLineYs[i] = layOutLink (*linkItems[i], (float) (line + 2 * (int) i) * f, u, f);
-    }
+        placeLinks();
+    slots.bottom = (int) std::ceil (y);
+    return slots;
+}
+
+int SettingsToggleComponentGroup::getContentHeight (int width) const
+{
+    return slotsFor (width).bottom;
 }
 
 void SettingsToggleComponentGroup::paint (juce::Graphics& g)

@@ -59,11 +59,22 @@ public:
     const std::vector<std::unique_ptr<juce::HyperlinkButton>>& getLinkItems() const noexcept { return linkItems; }
     const std::vector<float>& getLinkLineYs() const noexcept { return linkLineYs; }
     int getNumVisibleToggleItems() const;
+    /** The height the title, the visible rows and the links take at that width. */
+    int getContentHeight (int width) const;
     juce::Label& getTitleLabel() noexcept { return titleLabel; }
     bool isInsetStyle() const noexcept { return insetStyle; }
 
 private:
     float layOutLink (juce::HyperlinkButton& link, float lineY, float u, float f);
+
+    struct Slots
+    {
+        int rowHeight = 0;
+        std::vector<int> rowYs;
+        std::vector<float> linkYs;
+        int bottom = 0;
+    };
+    Slots slotsFor (int width) const;
 
     std::vector<std::unique_ptr<juce::HyperlinkButton>> linkItems;
     std::vector<float> linkLineYs;

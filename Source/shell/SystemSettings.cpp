@@ -21,10 +21,17 @@ void SystemSettings::paint (juce::Graphics& g)
     g.fillAll (olvex::shellPalette::pageBackground);
 }
 
+namespace
+{
+constexpr int unclippedLayoutHeight = 1 << 16;
+}
+
 void SystemSettings::resized()
 {
     viewport.setBounds (getLocalBounds());
     const int width = juce::jmax (0, viewport.getWidth() - viewport.getScrollBarThickness());
-    viewedComponent->setSize (width, getHeight());
+    // Laid out first at a height that cuts nothing (the page's parts take at most the height
+    // left below them), then made as high as what it shows, which the viewport scrolls over.
+    viewedComponent->setSize (width, juce::jmax (getHeight(), unclippedLayoutHeight));
     viewedComponent->setSize (width, viewedComponent->getContentBottom());
 }

@@ -621,8 +621,10 @@ void SystemSettingsViewedComponent::resized()
     auto column = getLocalBounds();
     column.removeFromTop ((int) (0.75f * u));
 
+    // A group's lines of under a unit each are shorter than its rows (a unit and a bit): it
+    // takes at least the height of its rows, and the page scrolls further.
     auto place = [&] (SettingsToggleComponentGroup& group, float lineFactor, int lines) {
-        group.setBounds (column.removeFromTop ((int) (lineFactor * u) * lines));
+        group.setBounds (column.removeFromTop (juce::jmax ((int) (lineFactor * u) * lines, group.getContentHeight (w))));
     };
     auto shownLines = [] (SettingsToggleComponentGroup& group) {
         return group.getNumVisibleToggleItems() + (int) group.getLinkItems().size() + 1;

@@ -39,7 +39,8 @@ using namespace olvex::test;
 namespace
 {
 
-/** Siblings the pages place over each other on purpose. */
+/** Siblings the pages place over each other on purpose, and children placed past their
+    parent's edge on purpose. */
 const LayoutRules rules {
     {
         { "ProfileDrawerTab", "*", "the drawer's handle rides on the edge of the drawer and of the page beside it" },
@@ -49,6 +50,9 @@ const LayoutRules rules {
         { "rownameLabel", "MixerKnobUIMenu", "the chat row's options button sits over the right end of the row's name cell" },
     },
     {},
+    {
+        { "ProfileDrawerTab", "the handle's last two pixels lie on the drawer's edge; with the drawer slid out they lie past the page area with it" },
+    },
 };
 
 enum class Device

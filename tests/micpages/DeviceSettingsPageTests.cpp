@@ -158,7 +158,11 @@ TEST_F (MicSettingsPageTest, TheRowSitsBelowTheDeviceAndHidingMixingLaysThePageO
     {
         container.setSize (w, 700);
         const float s = (float) w / 26.0f + 0.5f;
-        EXPECT_EQ (group().getBounds(), juce::Rectangle<int> (0, (int) (6.5f * s), w, (int) (1.1f * s))) << w;
+        // As high as its (empty) title line and its row, which 1.1 units are not: still inside
+        // the device panel.
+        EXPECT_EQ (group().getBounds(), juce::Rectangle<int> (0, (int) (6.5f * s), w, group().getContentHeight (w))) << w;
+        EXPECT_GT (group().getHeight(), (int) (1.1f * s)) << w;
+        EXPECT_LE ((float) group().getBottom(), page().getBottomOfDeviceArea()) << w;
     }
     group().setBounds (5, 5, 10, 10);
     page().hideMicMixing();

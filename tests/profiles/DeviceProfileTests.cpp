@@ -263,7 +263,16 @@ TEST_F (Row, TooltipNamesTheSnapshotState)
     EXPECT_EQ (tooltipAt (over()), "Profile synced with snapshot");
     row.setActive (true);
     EXPECT_EQ (tooltipAt (over()), "Live synced with snapshot");
-    EXPECT_EQ (tooltipAt ({ 150, 10 }), "");
+    EXPECT_EQ (tooltipAt ({ 150, 10 }), "") << "a name that fits needs no tooltip";
+
+    // A name cut to fit a narrow drawer: the whole name over it, the snapshot state beside it.
+    row.setProfileName ("An Evening Stream With Guests");
+    row.setSize (160, 24);
+    const auto name = DeviceProfileTestAccess::nameLabel (row).getBounds();
+    EXPECT_EQ (tooltipAt (name.getCentre()), "An Evening Stream With Guests");
+    EXPECT_EQ (tooltipAt (over()), "Live synced with snapshot");
+    row.setSize (600, 24);
+    EXPECT_EQ (tooltipAt (DeviceProfileTestAccess::nameLabel (row).getBounds().getCentre()), "");
 }
 
 TEST (ProfileFileFilter, AcceptsFilesOfItsExtensionInAnyCaseButNoFolders)

@@ -78,17 +78,18 @@ TEST_F (Shortcuts, TilesFillRowsOfThreeAndCloseUpWhenOneIsDeleted)
 {
     for (int i = 0; i < 5; ++i)
         panel.AddProfileShortcutComponentCallback();
-    EXPECT_EQ (tile (2).getBounds(), juce::Rectangle<int> (100, 15, 50, 50));
-    EXPECT_EQ (tile (3).getBounds(), juce::Rectangle<int> (0, 65, 50, 50)) << "the fourth tile starts the second row";
-    EXPECT_EQ (panel.getAddTile().getBounds(), juce::Rectangle<int> (100, 65, 50, 50)) << "the cell after the last tile";
-    EXPECT_EQ (panel.getPreferredHeight (150), 115);
+    // The title band is 17 high with its line at y = 17: the tiles start below it.
+    EXPECT_EQ (tile (2).getBounds(), juce::Rectangle<int> (100, 18, 50, 50));
+    EXPECT_EQ (tile (3).getBounds(), juce::Rectangle<int> (0, 68, 50, 50)) << "the fourth tile starts the second row";
+    EXPECT_EQ (panel.getAddTile().getBounds(), juce::Rectangle<int> (100, 68, 50, 50)) << "the cell after the last tile";
+    EXPECT_EQ (panel.getPreferredHeight (150), 118);
 
     auto* fifth = &tile (4);
     panel.profileShortcutDeleted (&tile (1));
     ASSERT_EQ (panel.getShortcuts().size(), 4u);
     EXPECT_EQ (&tile (3), fifth);
-    EXPECT_EQ (fifth->getBounds(), juce::Rectangle<int> (0, 65, 50, 50));
-    EXPECT_EQ (panel.getAddTile().getBounds(), juce::Rectangle<int> (50, 65, 50, 50));
+    EXPECT_EQ (fifth->getBounds(), juce::Rectangle<int> (0, 68, 50, 50));
+    EXPECT_EQ (panel.getAddTile().getBounds(), juce::Rectangle<int> (50, 68, 50, 50));
     olvex::test::pumpMessageLoop (20);   // the deleted tile goes once its own call is over
 
     // The label is not editable by clicks; "Rename Shortcut" opens its editor.

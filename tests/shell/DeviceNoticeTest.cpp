@@ -44,7 +44,7 @@ TEST_F (NoticeTest, LayoutFollowsTheParentsHeight)
     ASSERT_NE (notice, nullptr);
     EXPECT_EQ (notice->getBounds().withPosition (0, 0), juce::Rectangle<int> (0, 0, 350, 175));
     EXPECT_FLOAT_EQ (notice->getTextLabel().getFont().getHeight(), 17.5f);
-    EXPECT_EQ (notice->getTextLabel().getBounds(), juce::Rectangle<int> (0, 0, 350, 131));
+    EXPECT_EQ (notice->getTextLabel().getBounds(), juce::Rectangle<int> (0, 0, 350, 118)) << "the text ends where the button begins";
     EXPECT_EQ (notice->getOkButton().getBounds().getWidth(), 131);
     EXPECT_EQ (notice->getOkButton().getBounds().getHeight(), 26);
     EXPECT_EQ (notice->getOkButton().getBounds().getCentre(), juce::Point<int> (175, 131));

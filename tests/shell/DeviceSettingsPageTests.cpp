@@ -156,21 +156,29 @@ TEST_F (MixScreenPage, LayoutFollowsThePageWidthWithOrWithoutAnIcon)
     EXPECT_EQ (p.getHeaderLabel().getBounds(), juce::Rectangle<int> (0, 0, 1240, 48));
     ASSERT_NE (p.getDeviceIconButton(), nullptr);
     EXPECT_EQ (p.getDeviceIconButton()->getBounds(), juce::Rectangle<int> (113, 113, 51, 51));
-    // Labels sit on their rows (x, centre); a font taller than a row makes the label taller, not cut.
+    // Labels sit on their rows (x, centre); a font taller than a row (24 to 16) makes the label
+    // taller, not cut, and the next row follows from its lower edge, not the row's.
     auto onRow = [] (juce::Label& l) { return juce::Point<int> (l.getX(), l.getBounds().getCentreY()); };
     EXPECT_EQ (onRow (p.getDeviceNameCaption()), juce::Point<int> (198, 125));
     EXPECT_GE (p.getDeviceNameCaption().getWidth(), 128);
     EXPECT_GE (p.getDeviceNameCaption().getHeight(), (int) p.getDeviceNameCaption().getFont().getHeight());
-    EXPECT_EQ (onRow (p.getDeviceNameLabel()), juce::Point<int> (198, 147));
+    EXPECT_EQ (onRow (p.getDeviceNameLabel()), juce::Point<int> (198, 156)) << "below the caption and the pencil";
     EXPECT_EQ (p.getDeviceNameLabel().getWidth(), 241);
     EXPECT_EQ (p.getEditNameButton().getBounds(), juce::Rectangle<int> (p.getDeviceNameCaption().getRight(), 118, 19, 19));
     EXPECT_EQ (onRow (p.getDeviceInfoHeading()), juce::Point<int> (138, 218));
-    EXPECT_EQ (onRow (p.getSerialNumberCaption()), juce::Point<int> (140, 236));
-    EXPECT_EQ (onRow (p.getAppVersionCaption()), juce::Point<int> (140, 254));
+    EXPECT_EQ (onRow (p.getSerialNumberCaption()), juce::Point<int> (140, 247));
+    EXPECT_EQ (onRow (p.getAppVersionCaption()), juce::Point<int> (140, 276));
     const int valuesX = p.getEditNameButton().getRight();   // values start at the pencil's right edge
-    EXPECT_EQ (onRow (p.getSerialNumberValue()), juce::Point<int> (valuesX, 236));
-    EXPECT_EQ (onRow (p.getAppVersionValue()), juce::Point<int> (valuesX, 254));
-    EXPECT_EQ (p.getLegalButton().getY(), 246);
+    EXPECT_EQ (onRow (p.getSerialNumberValue()), juce::Point<int> (valuesX, 247));
+    EXPECT_EQ (onRow (p.getAppVersionValue()), juce::Point<int> (valuesX, 276));
+    EXPECT_EQ (p.getAppVersionCaption().getRight(), valuesX) << "a caption's box ends where the values begin";
+    const std::vector<juce::Component*> parts { &p.getDeviceNameCaption(), &p.getDeviceNameLabel(), &p.getEditNameButton(),
+                                                &p.getDeviceInfoHeading(), &p.getSerialNumberCaption(), &p.getAppVersionCaption(),
+                                                &p.getSerialNumberValue(), &p.getAppVersionValue(), &p.getLegalButton() };
+    for (size_t i = 0; i < parts.size(); ++i)
+        for (size_t j = i + 1; j < parts.size(); ++j)
+            EXPECT_FALSE (parts[i]->getBounds().intersects (parts[j]->getBounds())) << parts[i]->getName() << " / " << parts[j]->getName();
+    EXPECT_EQ (p.getLegalButton().getY(), 263);
     EXPECT_EQ (p.getLegalButton().getHeight(), 24);
     EXPECT_EQ (p.getLegalButton().getX(), 4 * 80 + p.getDeviceInfoHeading().getRight());
     EXPECT_NEAR (p.getBottomOfDeviceArea(), 400.0f, 0.01f);

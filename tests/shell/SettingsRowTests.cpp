@@ -126,19 +126,21 @@ TEST_F (RowTest, GroupStacksVisibleRowsAndLinesUnderLinksOnlyWhenTheyComeLast)
         group.findToggleItem (SystemToggles::openToMenuBar)->setVisible (false);
         group.setBounds (0, 0, 1040, 300);
 
-        // Width 1040: unit 40.5, line 20.25 (20 for rows); a hidden row leaves no gap.
-        EXPECT_EQ (group.getTitleLabel().getBounds(), juce::Rectangle<int> (40, 0, 1000, 20)) << "indented, ending at the group's edge";
+        // Width 1040: unit 40.5, line 20.25 (20 for rows); rows follow a row (46) apart, so
+        // none runs under the next; a hidden row leaves no gap. The title ends at the edge.
+        EXPECT_EQ (group.getTitleLabel().getBounds(), juce::Rectangle<int> (40, 0, 1000, 20));
         const int firstRowY = linksFirst ? 60 : 20;
         EXPECT_EQ (group.getToggleItems()[0]->getBounds(), juce::Rectangle<int> (0, firstRowY, 1040, 46));
-        EXPECT_EQ (group.getToggleItems()[2]->getBounds(), juce::Rectangle<int> (0, firstRowY + 40, 1040, 46));
-        EXPECT_EQ (link->getY(), linksFirst ? 22 : 103);
+        EXPECT_EQ (group.getToggleItems()[2]->getBounds(), juce::Rectangle<int> (0, firstRowY + 46, 1040, 46));
+        EXPECT_EQ (link->getY(), linksFirst ? 22 : 114);
+        EXPECT_EQ (group.getContentHeight (1040), linksFirst ? 152 : 153) << "the rows' bottom, or the last link's slot";
         EXPECT_EQ (link->getX(), 46);
         EXPECT_LT (link->getWidth(), 1040) << "shrunk to its text";
 
-        // The separator sits 1.61 lines below the link's slot: y 52.85 first, 133.85 last.
+        // The separator sits 1.61 lines below the link's slot: y 52.85 first, 144.6 last.
         auto image = renderComponent (group, 1040, 300);
         const juce::Colour background (0xff272629);
-        const int lineY = linksFirst ? 53 : 134;
+        const int lineY = linksFirst ? 53 : 145;
         if (linksFirst)
             EXPECT_EQ (image.getPixelAt (100, lineY), background);
         else

@@ -393,7 +393,7 @@ TEST_F (AppSettingsPage, AutomaticResetStartsTheClockSourcesUpkeepAndStopsEveryO
 TEST_F (AppSettingsPage, LayoutStacksTheGroupsAndTheFrameScrollsOverTheWholePage)
 {
     struct Case { bool mixing; bool update; int hotkeyY; };
-    for (auto c : { Case { false, false, 328 }, Case { true, false, 468 }, Case { true, true, 498 } })
+    for (auto c : { Case { false, false, 375 }, Case { true, false, 553 }, Case { true, true, 583 } })
     {
         SCOPED_TRACE (juce::String (c.mixing ? "mixing " : "") + (c.update ? "update" : ""));
         mixerState.mixingDevicePresent = c.mixing;
@@ -402,7 +402,8 @@ TEST_F (AppSettingsPage, LayoutStacksTheGroupsAndTheFrameScrollsOverTheWholePage
         auto coordinator = std::make_shared<AppUpdateCoordinator> (nullptr, std::make_shared<SoftwareManager>(), &parent);
         coordinator->firstCheckDone = coordinator->newerVersionAvailable = c.update;
 
-        // Width 1040: unit 40.5, text 20.25, indent 40.
+        // Width 1040: unit 40.5, text 20.25, indent 40. A group's lines (under a unit) are
+        // shorter than its rows (46): each group is as high as its title, rows (and links) need.
         SystemSettingsViewedComponent p (&lookAndFeel);
         p.setMixerInterfaces (&clockSource, &mixerState);
         p.setAppUpdateCoordinator (coordinator);
@@ -410,19 +411,19 @@ TEST_F (AppSettingsPage, LayoutStacksTheGroupsAndTheFrameScrollsOverTheWholePage
         p.refreshOnShow();
         p.setBounds (0, 0, 1040, 1200);
         EXPECT_EQ (p.getAppVersionLabel().getBounds(), juce::Rectangle<int> (40, 0, 1000, 20));
-        EXPECT_EQ (p.getStartupGroup()->getBounds(), juce::Rectangle<int> (0, 30, 1040, 90));
-        EXPECT_EQ (p.getBetaGroup()->getBounds(), juce::Rectangle<int> (0, 120, 1040, 56));
-        EXPECT_EQ (p.getDiagnosticsGroup()->getBounds(), juce::Rectangle<int> (0, 176, 1040, 96));
-        EXPECT_EQ (p.getTermsGroup()->getBounds(), juce::Rectangle<int> (0, 272, 1040, 56));
+        EXPECT_EQ (p.getStartupGroup()->getBounds(), juce::Rectangle<int> (0, 30, 1040, 112));
+        EXPECT_EQ (p.getBetaGroup()->getBounds(), juce::Rectangle<int> (0, 142, 1040, 66));
+        EXPECT_EQ (p.getDiagnosticsGroup()->getBounds(), juce::Rectangle<int> (0, 208, 1040, 106));
+        EXPECT_EQ (p.getTermsGroup()->getBounds(), juce::Rectangle<int> (0, 314, 1040, 61));
         if (c.mixing)
         {
-            EXPECT_EQ (p.getMixingSuiteGroup()->getBounds(), juce::Rectangle<int> (0, 328, 1040, 56));
-            EXPECT_EQ (p.getMixingSuiteSettingsGroup()->getBounds(), juce::Rectangle<int> (0, 384, 1040, 84));
+            EXPECT_EQ (p.getMixingSuiteGroup()->getBounds(), juce::Rectangle<int> (0, 375, 1040, 66));
+            EXPECT_EQ (p.getMixingSuiteSettingsGroup()->getBounds(), juce::Rectangle<int> (0, 441, 1040, 112));
         }
         EXPECT_EQ (p.getCheckForUpdatesButton().isVisible(), c.update);
         if (c.update)
         {
-            EXPECT_EQ (p.getCheckForUpdatesButton().getBounds(), juce::Rectangle<int> (40, 468, 200, 30));
+            EXPECT_EQ (p.getCheckForUpdatesButton().getBounds(), juce::Rectangle<int> (40, 553, 200, 30));
         }
         EXPECT_EQ (p.getHotkeyLabel().getBounds(), juce::Rectangle<int> (40, c.hotkeyY, 1000, 20));
         EXPECT_EQ (p.getHotkeyAccessibilityNote().getBounds(), juce::Rectangle<int> (40, c.hotkeyY + 20, 960, 46));
@@ -445,6 +446,13 @@ TEST_F (AppSettingsPage, LayoutStacksTheGroupsAndTheFrameScrollsOverTheWholePage
     EXPECT_EQ (page().getHeight(), editor->getBottom());
     EXPECT_EQ (container->getTitleLabel().getBounds(), juce::Rectangle<int> (48, 0, 1192, 48));
     EXPECT_EQ (frame.getBounds(), juce::Rectangle<int> (0, 48, 1240, 672));
+
+    // A frame lower than the page cuts nothing: the page keeps its parts whole and scrolls.
+    const auto noteHeight = page().getHotkeyAccessibilityNote().getHeight();
+    container->setSize (1240, 300);
+    EXPECT_EQ (page().getHotkeyAccessibilityNote().getHeight(), noteHeight);
+    EXPECT_EQ (page().getHeight(), editor->getBottom());
+    EXPECT_GT (page().getHeight(), frame.getViewport().getHeight());
 }
 
 // "Check for Updates" against a loopback update bucket.

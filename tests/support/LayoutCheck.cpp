@@ -137,7 +137,7 @@ namespace
             {
                 auto* child = shown[i];
                 const auto childPath = path + "/" + layoutNameOf (*child);
-                if (! scrolls && ! child->isTransformed() && ! c.getLocalBounds().contains (child->getBounds()))
+                if (! scrolls && ! child->isTransformed() && ! c.getLocalBounds().contains (child->getBounds()) && ! outOfParentOnPurpose (*child))
                     faults.add (childPath + ": " + child->getBounds().toString() + " reaches out of its parent (" + c.getLocalBounds().toString() + ")");
                 for (size_t j = i + 1; j < shown.size(); ++j)
                 {
@@ -155,11 +155,20 @@ namespace
         juce::StringArray faults;
 
     private:
+        static bool is (const char* rule, const juce::Component& c) { return matches (rule, layoutNameOf (c)) || matches (rule, classNameOf (c)); }
+
         bool stacked (const juce::Component& a, const juce::Component& b) const
         {
-            const auto is = [] (const char* rule, const juce::Component& c) { return matches (rule, layoutNameOf (c)) || matches (rule, classNameOf (c)); };
             for (auto& s : rules.stacks)
                 if ((is (s.a, a) && is (s.b, b)) || (is (s.a, b) && is (s.b, a)))
+                    return true;
+            return false;
+        }
+
+        bool outOfParentOnPurpose (const juce::Component& child) const
+        {
+            for (auto& o : rules.outOfParent)
+                if (is (o.child, child))
                     return true;
             return false;
         }

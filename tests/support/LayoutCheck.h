@@ -23,16 +23,26 @@ struct EllipsisOnPurpose
     const char* text;
 };
 
+/** A child placed partly past its parent's edge on purpose (a handle riding on a sliding
+    panel's edge); child is a class name or component name as in StackedOnPurpose. */
+struct OutOfParentOnPurpose
+{
+    const char* child;
+    const char* why;
+};
+
 struct LayoutRules
 {
     std::vector<StackedOnPurpose> stacks;
     std::vector<EllipsisOnPurpose> ellipses;
+    std::vector<OutOfParentOnPurpose> outOfParent {};
 };
 
 /** Walks the visible tree under root and returns what a user would see as broken, one line each
     with the path of the component:
     - two visible siblings that overlap (unless a stack in the rules lets them),
-    - a child that reaches out of its parent (a viewport's content excepted),
+    - a child that reaches out of its parent (a viewport's content and the rules' exceptions
+      excepted),
     - a text that is cut (ellipsis or glyphs outside its component) without its full text in the
       tooltip of the component or its parent.
     Texts are found by painting each component alone into a context that records its glyphs, so
