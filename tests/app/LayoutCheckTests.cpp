@@ -508,6 +508,57 @@ private:
     bool started = false;
 };
 
+/** What the check reads in a component's own painting: texts over each other, and a control's
+    text shrunk to be squeezed into its box, beside the same done right. */
+TEST (LayoutCheckRules, TextsOverEachOtherAndTextsShrunkIntoTheirBox)
+{
+    struct Painted final : juce::Component
+    {
+        explicit Painted (int arrowsY) : y (arrowsY) {}
+        void paint (juce::Graphics& g) override
+        {
+            g.setFont (19.0f);
+            g.drawText ("Move the slider", 0, 0, 300, 24, juce::Justification::centred, false);
+            g.drawText ("then press Lock", 0, 24, 300, 24, juce::Justification::centred, false);
+            g.setFont (32.0f);
+            g.drawText ("> > >", 0, y, 300, 34, juce::Justification::centred, false);
+        }
+        int y;
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<std::unique_ptr<juce::Component>()> make;
+        const char* fault; // in the one fault expected; none when empty
+    };
+    const auto button = [] (const char* text, int width) {
+        auto b = std::make_unique<juce::TextButton> (text);
+        b->setSize (width, 24);
+        return b;
+    };
+    const Case cases[] {
+        { "arrows over the second line", [] { return std::make_unique<Painted> (20); }, "drawn over" },
+        { "arrows below it", [] { return std::make_unique<Painted> (52); }, "" },
+        { "a long text in a narrow button", [&] { return button ("Save Profile", 40); }, "squeezed into" },
+        { "the text in a button wide enough", [&] { return button ("Save Profile", 200); }, "" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto component = c.make();
+        if (component->getWidth() == 0)
+            component->setSize (300, 100);
+        const auto faults = findLayoutFaults (*component, {});
+        if (juce::String (c.fault).isEmpty())
+            EXPECT_TRUE (faults.empty()) << faults.front();
+        else
+        {
+            ASSERT_EQ (faults.size(), 1u);
+            EXPECT_TRUE (faults.front().contains (c.fault)) << faults.front();
+        }
+    }
+}
+
 /** One case a page, named <folder>.LayoutCheck.<Page>. */
 const bool registered = [] {
     for (auto& p : pages())
