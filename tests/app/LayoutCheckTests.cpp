@@ -157,13 +157,15 @@ std::unique_ptr<juce::Component> makeHearingSetupAt (const HearingSetupView& vie
 }
 
 /** The hearing test dialog as launched for a Mic: test mode, its bars at 0 %; or the results'
-    chart and preference pages on a sample result. */
-std::unique_ptr<juce::Component> makeHearingTestDialog (std::optional<HearingAssessmentDialog::ResultsPage> resultsPage)
+    chart and preference pages on a sample result, as after a test or (review only) as a saved
+    profile opens. */
+std::unique_ptr<juce::Component> makeHearingTestDialog (std::optional<HearingAssessmentDialog::ResultsPage> resultsPage, bool reviewOnly = false)
 {
     auto dialog = std::make_unique<HearingAssessmentDialog> (! resultsPage.has_value(), "OLVEX Mic");
     if (resultsPage.has_value())
     {
         dialog->results = hearing_test::sampleResult (3.0f, 6.0f);
+        dialog->reviewOnly = reviewOnly;
         dialog->showResultsMode();
         if (*resultsPage == HearingAssessmentDialog::preferencePage)
             hearing_test::DialogAccess::button (*dialog, "Next").onClick();
@@ -201,6 +203,10 @@ const std::vector<Dialog>& dialogs()
             { "hearing", "HearingResultsChart", [] (CustomLookAndFeel*) { return makeHearingTestDialog (HearingAssessmentDialog::chartPage); }, ownSize },
             { "hearing", "HearingResultsPreference", [] (CustomLookAndFeel*) { return makeHearingTestDialog (HearingAssessmentDialog::preferencePage); },
               ownSize },
+            { "hearing", "HearingSavedProfileChart", [] (CustomLookAndFeel*) { return makeHearingTestDialog (HearingAssessmentDialog::chartPage, true); },
+              ownSize },
+            { "hearing", "HearingSavedProfilePreference",
+              [] (CustomLookAndFeel*) { return makeHearingTestDialog (HearingAssessmentDialog::preferencePage, true); }, ownSize },
         };
         for (const auto& view : setupViews)
             t.push_back ({ "hearing", view.name, [&view] (CustomLookAndFeel*) { return makeHearingSetupAt (view); }, ownSize });
