@@ -593,10 +593,18 @@ void HearingAssessmentDialog::layOutResultsMode (float s)
     auto row = area.removeFromBottom (std::min (area.getHeight(), px (24.0f, s)));
     area.removeFromBottom (std::min (area.getHeight(), px (8.0f, s)));
 
+    // The row's buttons at their widths, wider where the look and feel's button font (nine
+    // tenths of the row's height) needs more for the text: "Save Profile" shrank to a third of
+    // its height in 70 px.
+    const auto widthFor = [&] (juce::TextButton& b, float figure) {
+        const auto font = b.getLookAndFeel().getTextButtonFont (b, row.getHeight());
+        const auto needed = (int) std::ceil (font.getStringWidthFloat (b.getButtonText()) + font.getHeight());
+        return std::min (row.getWidth(), std::max (px (figure, s), needed));
+    };
     const auto placeRowEnd = [&] (juce::TextButton& rightmost) {
-        rightmost.setBounds (row.removeFromRight (std::min (row.getWidth(), px (70.0f, s))));
+        rightmost.setBounds (row.removeFromRight (widthFor (rightmost, 70.0f)));
         row.removeFromRight (px (8.0f, s));
-        closeButton.setBounds (row.removeFromRight (std::min (row.getWidth(), px (70.0f, s))));
+        closeButton.setBounds (row.removeFromRight (widthFor (closeButton, 70.0f)));
     };
     const auto placeText = [&] {
         titleLabel.setBounds (area.removeFromTop (px (34.0f, s)));
@@ -626,7 +634,7 @@ void HearingAssessmentDialog::layOutResultsMode (float s)
         if (reviewOnly)
             startButton.setBounds ({});
         else
-            startButton.setBounds (row.removeFromLeft (std::min (W, px (100.0f, s))));
+            startButton.setBounds (row.removeFromLeft (widthFor (startButton, 100.0f)));
         placeRowEnd (nextButton);
         thresholdDisplay->setBounds (area.removeFromTop (std::min (area.getHeight(), (int) (0.44f * (float) getHeight()))));
         area.removeFromTop (px (14.0f, s));
@@ -637,11 +645,11 @@ void HearingAssessmentDialog::layOutResultsMode (float s)
         return;
     }
 
-    backButton.setBounds (row.removeFromLeft (std::min (W, px (100.0f, s))));
+    backButton.setBounds (row.removeFromLeft (widthFor (backButton, 100.0f)));
     if (reviewOnly)
     {
         saveButton.setBounds ({});
-        closeButton.setBounds (row.removeFromRight (std::min (row.getWidth(), px (70.0f, s))));
+        closeButton.setBounds (row.removeFromRight (widthFor (closeButton, 70.0f)));
     }
     else
     {

@@ -4,6 +4,8 @@
 // and its whole window is walked for overlapping siblings, children reaching out of their parents
 // and cut texts. A case is named after the folder of the page it checks; pages the table does not
 // name are checked by shell.LayoutCheck.EveryOtherPage, so a new page is checked as it lands.
+// The dialogs are checked at the sizes they open with; the hearing setup wizard on each of its
+// pages and level steps, the hearing test dialog in test mode and on its two results pages.
 #include "ApplicationParts.h"
 #include "AppTestSupport.h"
 
@@ -26,11 +28,14 @@
 #include "sim/mic/SimStudio.h"
 #include "sim/mix/SimMix.h"
 #include "sim/usb/SimUsbBus.h"
+#include "hearing/DialogTestAccess.h"
+#include "hearing/SetupTestAccess.h"
 #include "support/ComponentImages.h"
 #include "support/LayoutCheck.h"
 #include "support/ManualClock.h"
 #include "support/MessageLoop.h"
 
+#include <optional>
 #include <set>
 
 using namespace olvex;
@@ -115,7 +120,8 @@ const std::vector<Page>& pages()
 }
 
 /** The dialogs the program opens over its window, each at the size it is launched with for a
-    window of the given height (and a page of the given width). */
+    window of the given height (and a page of the given width); a size of 0 keeps the size the
+    dialog gives itself, the same beside any window. */
 struct Dialog
 {
     const char* folder;
@@ -124,18 +130,88 @@ struct Dialog
     std::function<juce::Point<int> (int windowHeight, int pageWidth)> size;
 };
 
+/** The hearing setup wizard as its window shows it (launch size, welcome first) for a Mic, whose
+    pages include the level step, moved on to one of its pages and level steps. */
+struct HearingSetupView
+{
+    const char* name;
+    HearingAssessmentSetup::Page page;
+    int levelStep = 0;
+};
+
+std::unique_ptr<juce::Component> makeHearingSetupAt (const HearingSetupView& view)
+{
+    auto wizard = std::make_unique<HearingAssessmentSetup> (std::make_shared<hearing_test::RecordingHost> (HeadphoneEQHost::Mic));
+    const auto z = HearingAssessmentDialog::displayScale();
+    wizard->setSize ((int) (600.0f * z), (int) (525.0f * z));
+    wizard->goToPage (HearingAssessmentSetup::Page::welcome);
+    wizard->goToPage (view.page);
+    if (view.page == HearingAssessmentSetup::Page::setLevel)
+    {
+        hearing_test::SetupAccess::setLevelStep (*wizard, view.levelStep);
+        // The chase's middle arrow lit, as a third of the way through its cycle.
+        hearing_test::SetupAccess::setArrowPhase (*wizard, 0.4f);
+        wizard->repaint();
+    }
+    return wizard;
+}
+
+/** The hearing test dialog as launched for a Mic: test mode, its bars at 0 %; or the results'
+    chart and preference pages on a sample result, as after a test or (review only) as a saved
+    profile opens. */
+std::unique_ptr<juce::Component> makeHearingTestDialog (std::optional<HearingAssessmentDialog::ResultsPage> resultsPage, bool reviewOnly = false)
+{
+    auto dialog = std::make_unique<HearingAssessmentDialog> (! resultsPage.has_value(), "OLVEX Mic");
+    if (resultsPage.has_value())
+    {
+        dialog->results = hearing_test::sampleResult (3.0f, 6.0f);
+        dialog->reviewOnly = reviewOnly;
+        dialog->showResultsMode();
+        if (*resultsPage == HearingAssessmentDialog::preferencePage)
+            hearing_test::DialogAccess::button (*dialog, "Next").onClick();
+    }
+    return dialog;
+}
+
 const std::vector<Dialog>& dialogs()
 {
     const auto notice = [] (int h, int) { return juce::Point<int> (2 * (h / 4), h / 4); };
-    static const std::vector<Dialog> table {
-        { "shell", "DisableVoiceIsolationDialog", [] (CustomLookAndFeel* l) { return std::make_unique<DisableVoiceIsolationDialog> (l); }, notice },
-        { "shell", "ReplugDeviceDialog", [] (CustomLookAndFeel* l) { return std::make_unique<ReplugDeviceDialog> (l); }, notice },
-        { "shell", "LegalRegulatoryDialog", [] (CustomLookAndFeel* l) { return std::make_unique<LegalRegulatoryDialogComponent> (l); },
-          [] (int, int w) { return juce::Point<int> (3 * (w / 4), w / 4); } },
-        { "shell", "BetaOptInWarningDialog", [] (CustomLookAndFeel* l) { return std::make_unique<BetaOptInWarningDialog> (l, nullptr); },
-          [] (int, int) { return juce::Point<int> (BetaOptInWarningDialog::width, BetaOptInWarningDialog::height); } },
-        { "systemaudio", "MicPermissionsDialog", [] (CustomLookAndFeel* l) { return std::make_unique<MacMicPermissionsDialog> (l); }, notice },
+    const auto ownSize = [] (int, int) { return juce::Point<int>(); };
+    using SetupPage = HearingAssessmentSetup::Page;
+    static const HearingSetupView setupViews[] {
+        { "HearingSetupWelcome", SetupPage::welcome },
+        { "HearingSetupFit", SetupPage::fit },
+        { "HearingSetupQuietSpace", SetupPage::quietSpace },
+        { "HearingSetupRoomCheck", SetupPage::roomCheck },
+        { "HearingSetupLevelPlay", SetupPage::setLevel, 0 },
+        { "HearingSetupLevelComfort", SetupPage::setLevel, 1 },
+        { "HearingSetupLevelQuiet", SetupPage::setLevel, 2 },
+        { "HearingSetupLevelSet", SetupPage::setLevel, 3 },
+        { "HearingSetupHowItWorks", SetupPage::howItWorks },
+        { "HearingSetupReady", SetupPage::ready },
     };
+    static const std::vector<Dialog> table = [&] {
+        std::vector<Dialog> t {
+            { "shell", "DisableVoiceIsolationDialog", [] (CustomLookAndFeel* l) { return std::make_unique<DisableVoiceIsolationDialog> (l); }, notice },
+            { "shell", "ReplugDeviceDialog", [] (CustomLookAndFeel* l) { return std::make_unique<ReplugDeviceDialog> (l); }, notice },
+            { "shell", "LegalRegulatoryDialog", [] (CustomLookAndFeel* l) { return std::make_unique<LegalRegulatoryDialogComponent> (l); },
+              [] (int, int w) { return juce::Point<int> (3 * (w / 4), w / 4); } },
+            { "shell", "BetaOptInWarningDialog", [] (CustomLookAndFeel* l) { return std::make_unique<BetaOptInWarningDialog> (l, nullptr); },
+              [] (int, int) { return juce::Point<int> (BetaOptInWarningDialog::width, BetaOptInWarningDialog::height); } },
+            { "systemaudio", "MicPermissionsDialog", [] (CustomLookAndFeel* l) { return std::make_unique<MacMicPermissionsDialog> (l); }, notice },
+            { "hearing", "HearingTestDialog", [] (CustomLookAndFeel*) { return makeHearingTestDialog ({}); }, ownSize },
+            { "hearing", "HearingResultsChart", [] (CustomLookAndFeel*) { return makeHearingTestDialog (HearingAssessmentDialog::chartPage); }, ownSize },
+            { "hearing", "HearingResultsPreference", [] (CustomLookAndFeel*) { return makeHearingTestDialog (HearingAssessmentDialog::preferencePage); },
+              ownSize },
+            { "hearing", "HearingSavedProfileChart", [] (CustomLookAndFeel*) { return makeHearingTestDialog (HearingAssessmentDialog::chartPage, true); },
+              ownSize },
+            { "hearing", "HearingSavedProfilePreference",
+              [] (CustomLookAndFeel*) { return makeHearingTestDialog (HearingAssessmentDialog::preferencePage, true); }, ownSize },
+        };
+        for (const auto& view : setupViews)
+            t.push_back ({ "hearing", view.name, [&view] (CustomLookAndFeel*) { return makeHearingSetupAt (view); }, ownSize });
+        return t;
+    }();
     return table;
 }
 
@@ -394,6 +470,9 @@ private:
             if (wanted.x > 0)
                 content->setSize (wanted.x, wanted.y);
             checkDialog (*content, juce::String (d.name) + (size.width == 1400 ? juce::String() : juce::String ("_smallest")));
+            // A dialog of its own size looks the same beside any window.
+            if (wanted.x <= 0)
+                break;
         }
     }
 
@@ -434,6 +513,57 @@ private:
     MainComponent* main = nullptr;
     bool started = false;
 };
+
+/** What the check reads in a component's own painting: texts over each other, and a control's
+    text shrunk to be squeezed into its box, beside the same done right. */
+TEST (LayoutCheckRules, TextsOverEachOtherAndTextsShrunkIntoTheirBox)
+{
+    struct Painted final : juce::Component
+    {
+        explicit Painted (int arrowsY) : y (arrowsY) {}
+        void paint (juce::Graphics& g) override
+        {
+            g.setFont (19.0f);
+            g.drawText ("Move the slider", 0, 0, 300, 24, juce::Justification::centred, false);
+            g.drawText ("then press Lock", 0, 24, 300, 24, juce::Justification::centred, false);
+            g.setFont (32.0f);
+            g.drawText ("> > >", 0, y, 300, 34, juce::Justification::centred, false);
+        }
+        int y;
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<std::unique_ptr<juce::Component>()> make;
+        const char* fault; // in the one fault expected; none when empty
+    };
+    const auto button = [] (const char* text, int width) {
+        auto b = std::make_unique<juce::TextButton> (text);
+        b->setSize (width, 24);
+        return b;
+    };
+    const Case cases[] {
+        { "arrows over the second line", [] { return std::make_unique<Painted> (20); }, "drawn over" },
+        { "arrows below it", [] { return std::make_unique<Painted> (52); }, "" },
+        { "a long text in a narrow button", [&] { return button ("Save Profile", 40); }, "squeezed into" },
+        { "the text in a button wide enough", [&] { return button ("Save Profile", 200); }, "" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto component = c.make();
+        if (component->getWidth() == 0)
+            component->setSize (300, 100);
+        const auto faults = findLayoutFaults (*component, {});
+        if (juce::String (c.fault).isEmpty())
+            EXPECT_TRUE (faults.empty()) << faults.front();
+        else
+        {
+            ASSERT_EQ (faults.size(), 1u);
+            EXPECT_TRUE (faults.front().contains (c.fault)) << faults.front();
+        }
+    }
+}
 
 /** One case a page, named <folder>.LayoutCheck.<Page>. */
 const bool registered = [] {

@@ -6,6 +6,7 @@
 #include "profiles/ProfileFiles.h"
 #include "ui/CustomLookAndFeel.h"
 #include "support/ComponentImages.h"
+#include "support/LayoutCheck.h"
 #include "support/MessageLoop.h"
 #include "support/ScratchHome.h"
 
@@ -140,6 +141,25 @@ TEST_F (HearingDialog, ATapsHaloFadesInEightTicksAndCheckMarksFlankTheButton)
     EXPECT_FALSE (near (image, { 725 / 4 + 20 - 30, cy }, green));
 }
 
+TEST_F (HearingDialog, TheBarsPercentagesAreLightOnTheirNearBlackTrackAtTheStart)
+{
+    HearingAssessmentDialog dialog (true, "OLVEX Mic");
+    const auto image = olvex::test::renderComponent (dialog, 725, 400);
+    int bars = 0;
+    for (auto* child : dialog.getChildren())
+        if (auto* bar = dynamic_cast<juce::ProgressBar*> (child); bar != nullptr && bar->isVisible())
+        {
+            ++bars;
+            const auto b = bar->getBounds();
+            float brightest = 0.0f;
+            for (int x = b.getCentreX() - 12; x <= b.getCentreX() + 12; ++x)
+                for (int y = b.getY(); y < b.getBottom(); ++y)
+                    brightest = std::max (brightest, image.getPixelAt (x, y).getBrightness());
+            EXPECT_GT (brightest, 0.7f) << "the \"0%\" on the bar at " << b.toString();
+        }
+    EXPECT_EQ (bars, 3);
+}
+
 TEST_F (HearingDialog, TappingAtEveryToneCompletesOnTheChartPage)
 {
     HearingAssessmentDialog dialog (true, "OLVEX Mic");
@@ -230,6 +250,24 @@ TEST_F (HearingDialog, OneZoneCentresItsKnobAndNoCorrectionShowsNoCard)
             const auto areaW = inner.getWidth() - pw - 12;
             EXPECT_NEAR (shown.getBounds().getCentreX(), areaX + areaW / 2, 1) << low << "," << high;
         }
+    }
+}
+
+TEST_F (HearingDialog, TheResultsRowsButtonsHoldTheirTextsInTheProgramsLookAndFeel)
+{
+    // Its button font is nine tenths of the row's height, far more than 70 px hold of "Save Profile".
+    CustomLookAndFeel lnf;
+    for (const auto page : { HearingAssessmentDialog::chartPage, HearingAssessmentDialog::preferencePage })
+    {
+        auto dialog = resultsDialog (sampleResult (3.0f, 6.0f));
+        dialog->setLookAndFeel (&lnf);
+        if (page == HearingAssessmentDialog::preferencePage)
+            DialogAccess::button (*dialog, "Next").onClick();
+        ASSERT_EQ (DialogAccess::page (*dialog), page);
+        dialog->resized();
+        for (auto& fault : olvex::test::findLayoutFaults (*dialog, {}))
+            ADD_FAILURE() << "page " << page << ": " << fault;
+        dialog->setLookAndFeel (nullptr);
     }
 }
 

@@ -25,6 +25,12 @@ struct HearingAssessmentSetupTestAccess
     static float roomFloor (const Setup& w) { return w.roomFloorDb; }
     static void setReadyPhase (Setup& w, float t) { w.readyAnimationPhase = t; }
     static void setArrowPhase (Setup& w, float p) { w.levelArrowPhase = p; }
+    /** The level step as the lock button leaves it, shown on the controls. */
+    static void setLevelStep (Setup& w, int step)
+    {
+        w.levelStep = step;
+        w.updateLevelStepUI();
+    }
     static juce::Rectangle<int> readyPanel (const Setup& w) { return w.readyPanelBounds; }
     static int timerInterval (const Setup& w) { return w.getTimerInterval(); }
     static void tick (Setup& w) { w.timerCallback(); }

@@ -8,6 +8,7 @@
 #include "headphonepages/MicHeadphoneEQParameterAdapter.h"
 #include "hearing/HearingProfileDialogsImpl.h"
 #include "support/ComponentImages.h"
+#include "support/LayoutCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -899,6 +900,20 @@ TEST_F (HearingSetup, TheLevelGuideShowsMarkersBandAndArrowsByStep)
         << "the quiet marker at half alpha";
     const auto band = image.getPixelAt (xOf (60.0f), markerRow (image));
     EXPECT_GT (band.getRed(), background.getRed() + 60) << "the band between the markers";
+}
+
+TEST_F (HearingSetup, TheChasingArrowsStayClearOfTheInstructionAtBothSizes)
+{
+    for (const int width : { 600, 840 })
+        for (const int step : { 1, 2 })
+        {
+            SCOPED_TRACE ("step " + std::to_string (step) + " at " + std::to_string (width));
+            auto wizard = makeWizard (std::make_shared<RecordingHost> (HeadphoneEQHost::Mic), width);
+            wizard->goToPage (Page::setLevel);
+            SetupAccess::setLevelStep (*wizard, step);
+            for (auto& fault : olvex::test::findLayoutFaults (*wizard, {}))
+                ADD_FAILURE() << fault;
+        }
 }
 
 TEST_F (HearingSetup, TheReadyDemonstrationAndAMissingPicture)

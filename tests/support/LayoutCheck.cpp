@@ -61,6 +61,7 @@ namespace
         {
             juce::juce_wchar character;
             juce::Rectangle<float> core; // from the baseline up half the ascent, the advance wide
+            float height;                // of the font as it lands
         };
 
         GlyphRecorder (const juce::Image& image, GlyphCharacters& c) : juce::LowLevelGraphicsSoftwareRenderer (image), characters (c) {}
@@ -76,7 +77,8 @@ namespace
             const auto advance = entry->advance * height * font.getHorizontalScale();
             auto a = juce::Point<float> (0.0f, -0.5f * font.getAscent()).transformedBy (full);
             auto b = juce::Point<float> (advance, 0.0f).transformedBy (full);
-            glyphs.push_back ({ entry->character, juce::Rectangle<float> (a, b) });
+            const auto up = juce::Point<float> (0.0f, height).transformedBy (full) - juce::Point<float> (0.0f, 0.0f).transformedBy (full);
+            glyphs.push_back ({ entry->character, juce::Rectangle<float> (a, b), up.getDistanceFromOrigin() });
         }
 
         std::vector<Glyph> glyphs;
@@ -111,6 +113,27 @@ namespace
         if (auto* button = dynamic_cast<juce::Button*> (&c))
             return button->getButtonText();
         return {};
+    }
+
+    /** The height the look and feel asks for a label's or a text button's text. */
+    float askedTextHeight (juce::Component& c)
+    {
+        if (auto* label = dynamic_cast<juce::Label*> (&c))
+            return c.getLookAndFeel().getLabelFont (*label).getHeight();
+        if (auto* button = dynamic_cast<juce::TextButton*> (&c))
+            return c.getLookAndFeel().getTextButtonFont (*button, button->getHeight()).getHeight();
+        return 0.0f;
+    }
+
+    bool isInk (const GlyphRecorder::Glyph& g) { return ! juce::CharacterFunctions::isWhitespace (g.character); }
+
+    /** Two glyphs over each other: their cores share more than a third of the smaller one (kerned
+        neighbours touch, they do not share that much). */
+    bool inkOverlaps (const juce::Rectangle<float>& a, const juce::Rectangle<float>& b)
+    {
+        const auto shared = a.getIntersection (b);
+        const auto smaller = std::min (a.getWidth() * a.getHeight(), b.getWidth() * b.getHeight());
+        return ! shared.isEmpty() && smaller > 0.0f && shared.getWidth() * shared.getHeight() > smaller / 3.0f;
     }
 
     bool matches (const char* rule, const juce::String& name) { return juce::String (rule) == "*" || name == rule; }
@@ -208,6 +231,7 @@ namespace
                     outside = true;
             }
             drawn = withoutSpaces (drawn);
+            checkInk (c, recorder.glyphs, path);
             const auto declared = withoutSpaces (declaredText (c));
             const auto ellipsis = juce::String (juce::CharPointer_UTF8 ("\xe2\x80\xa6"));
             bool cut = outside;
@@ -225,6 +249,37 @@ namespace
                 faults.add (path + ": text " + (outside ? "drawn outside its " + c.getLocalBounds().toString() : juce::String ("cut"))
                             + " \"" + drawn + "\"" + (declared.isNotEmpty() ? " of \"" + declaredText (c) + "\"" : juce::String())
                             + (tip.isNotEmpty() ? " (tooltip \"" + tooltipOf (&c) + "\")" : juce::String (", no tooltip")));
+        }
+
+        /** Texts a component paints over each other, and a label's or button's text drawn
+            smaller than asked (squeezed in). */
+        void checkInk (juce::Component& c, const std::vector<GlyphRecorder::Glyph>& glyphs, const juce::String& path)
+        {
+            const auto around = [&] (size_t i) {
+                juce::String s;
+                for (size_t k = i >= 6 ? i - 6 : 0; k < std::min (glyphs.size(), i + 7); ++k)
+                    s += juce::String::charToString (glyphs[k].character);
+                return "\"" + s.trim() + "\"";
+            };
+            for (size_t i = 0; i < glyphs.size(); ++i)
+            {
+                if (! isInk (glyphs[i]))
+                    continue;
+                for (size_t j = i + 1; j < glyphs.size(); ++j)
+                    if (isInk (glyphs[j]) && inkOverlaps (glyphs[i].core, glyphs[j].core))
+                    {
+                        faults.add (path + ": text " + around (i) + " drawn over " + around (j));
+                        return;
+                    }
+            }
+            const auto asked = askedTextHeight (c);
+            for (auto& glyph : glyphs)
+                if (isInk (glyph) && glyph.height < 0.8f * asked)
+                {
+                    faults.add (path + ": text \"" + declaredText (c) + "\" drawn at " + juce::String (glyph.height, 1) + " px of the "
+                                + juce::String (asked, 1) + " asked, squeezed into " + c.getLocalBounds().toString());
+                    return;
+                }
         }
 
         const LayoutRules& rules;

@@ -44,7 +44,10 @@ struct LayoutRules
     - a child that reaches out of its parent (a viewport's content and the rules' exceptions
       excepted),
     - a text that is cut (ellipsis or glyphs outside its component) without its full text in the
-      tooltip of the component or its parent.
+      tooltip of the component or its parent,
+    - texts a component paints over each other (a glyph over another's),
+    - a label's or text button's text drawn well below the height its look and feel asks for
+      (shrunk to be squeezed into its box).
     Texts are found by painting each component alone into a context that records its glyphs, so
     a label, a button and a control drawing its own captions are read the same way. */
 std::vector<juce::String> findLayoutFaults (juce::Component& root, const LayoutRules& rules);
