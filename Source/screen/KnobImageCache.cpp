@@ -117,11 +117,15 @@ bool KnobImageCache::load (const juce::File& file)
     if (sum.add (mapped.bytes, recordBytes) != juce::ByteOrder::littleEndianInt64 (mapped.bytes + recordBytes))
         return false;
 
-    // One block of exactly the records: the states view their data in it (none the last one).
+    // One block of exactly the records' JPEG data, which the states view (none the last one); a
+    // file of the right records holds a length of 4 bytes before each.
     forEachStoredState ([this] (const State& s) { slot (s).view (nullptr, 0); });
-    records.malloc (recordBytes);
-    std::memcpy (records.get(), mapped.bytes, recordBytes);
-    size_t at = 0;
+    const auto lengthBytes = (size_t) recordCount * 4;
+    if (recordBytes < lengthBytes)
+        return false;
+    const auto dataBytes = recordBytes - lengthBytes;
+    records.malloc (juce::jmax ((size_t) 1, dataBytes));
+    size_t at = 0, filled = 0;
     bool ok = true;
     forEachStoredState ([&] (const State& s) {
         if (! ok)
@@ -132,17 +136,19 @@ bool KnobImageCache::load (const juce::File& file)
             return;
         }
         // A length is checked against what remains before anything is read.
-        const auto length = (size_t) juce::ByteOrder::littleEndianInt (records + at);
+        const auto length = (size_t) juce::ByteOrder::littleEndianInt (mapped.bytes + at);
         at += 4;
-        if (length == 0 || length > recordBytes - at)
+        if (length == 0 || length > recordBytes - at || length > dataBytes - filled)
         {
             ok = false;
             return;
         }
+        std::memcpy (records + filled, mapped.bytes + at, length);
         auto& state = slot (s);
-        state.view (records + at, length);
+        state.view (records + filled, length);
         ok = isJpeg (state);
         at += length;
+        filled += length;
     });
     return ok && at == recordBytes;
 }

@@ -16,8 +16,8 @@
     checksum of all of them (64 bits, little-endian), written with the cache so that damage
     anywhere, a JPEG's bytes included, is found and the cache built again.
 
-    Each state's data is held at exactly its size: a loaded cache keeps the file's records in one
-    block and its states view them; a built state holds a copy of its own.
+    Each state's data is held at exactly its size: a loaded cache keeps its records' JPEG data in
+    one block, which its states view; a built state holds a copy of its own.
 
     Made on the message thread; while a build fills its states from encoder threads, only the
     builder touches it. */
@@ -107,7 +107,7 @@ private:
     }
 
     std::vector<Jpeg> states;
-    juce::HeapBlock<juce::uint8> records; // a loaded file's records, which its states view
+    juce::HeapBlock<juce::uint8> records; // a loaded file's JPEG data, which its states view
 
     JUCE_DECLARE_NON_COPYABLE (KnobImageCache)
 };
