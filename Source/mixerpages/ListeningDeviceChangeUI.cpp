@@ -235,13 +235,27 @@ void ListeningDeviceChangeUI::removeUnecessaryComboBoxItems (const std::vector<j
 
 void ListeningDeviceChangeUI::updateTagColours()
 {
-    const auto lit = personalMixMuted.load() ? juce::Colour (mutedRed) : accentColour;
-    deviceATagColour = isTopSelected() && isMonitorDeviceAssigned (true) ? lit : juce::Colour (greyText);
-    deviceBTagColour = ! isTopSelected() && isMonitorDeviceAssigned (false) ? lit : juce::Colour (greyText);
+    applyTagColours();
     repaint();
 }
 
+bool ListeningDeviceChangeUI::applyTagColours()
+{
+    const auto lit = personalMixMuted.load() ? juce::Colour (mutedRed) : accentColour;
+    const auto a = isTopSelected() && isMonitorDeviceAssigned (true) ? lit : juce::Colour (greyText);
+    const auto b = ! isTopSelected() && isMonitorDeviceAssigned (false) ? lit : juce::Colour (greyText);
+    const auto changed = a != deviceATagColour || b != deviceBTagColour;
+    deviceATagColour = a;
+    deviceBTagColour = b;
+    return changed;
+}
+
 void ListeningDeviceChangeUI::setComboBoxTextColours()
+{
+    refreshColours (true);
+}
+
+void ListeningDeviceChangeUI::refreshColours (bool repaintAll)
 {
     if (systemAudio != nullptr && systemAudio->audioDeviceDiscovery != nullptr)
     {
@@ -254,16 +268,19 @@ void ListeningDeviceChangeUI::setComboBoxTextColours()
     {
         data->topListeningDeviceAvailable = data->bottomListeningDeviceAvailable = false;
     }
-    updateTagColours();
+    if (applyTagColours() || repaintAll)
+        repaint();
 
     for (bool top : { true, false })
     {
         auto& combo = getCombo (top);
         const auto normal = isTopSelected() == top ? accentColour : juce::Colour (greyText);
         const auto missing = ! slotAvailable (top) && combo.getText() != noDevice;
+        // A changed colour repaints the box by itself.
         combo.setColour (juce::ComboBox::textColourId, missing ? juce::Colour (mutedRed) : normal);
         combo.setTooltip (combo.getText());
-        combo.repaint();
+        if (repaintAll)
+            combo.repaint();
     }
 }
 
@@ -279,7 +296,9 @@ void ListeningDeviceChangeUI::setAccentColour (juce::Colour c)
 
 void ListeningDeviceChangeUI::timerCallback()
 {
-    setComboBoxTextColours();
+    // The periodic check repaints only what it changed: a page left open is not drawn again (and
+    // its window's image kept) for nothing.
+    refreshColours (false);
 }
 
 void ListeningDeviceChangeUI::resized()

@@ -212,6 +212,11 @@ private:
     void notifyActiveMonitorDeviceChanged();
     void autoSetOlvexListeningDeviceIfNecessary();
     void updateTagColours();
+    /** Sets the tags' colours for the slots; whether either changed. */
+    bool applyTagColours();
+    /** The slots' availability, then the tags' and boxes' colours; repainting all, or only what
+        changed. */
+    void refreshColours (bool repaintAll);
     void saveRecord();
     void tellStripsDevice (const juce::String& name, float level);
     void tellStripsVolume (float level);

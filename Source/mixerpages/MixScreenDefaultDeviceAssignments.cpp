@@ -96,8 +96,12 @@ void MixScreenDefaultDeviceAssignments::setComboBoxText()
     const bool inputPasses = input.contains ("Voice Chat Mic") && input.contains ("OLVEX");
     recordingDefaultDevice.setColour (juce::ComboBox::textColourId, juce::Colour (inputPasses ? passingTextColour : failingTextColour));
     warningButton.setVisible (! inputPasses);
-    // With no default recording device the box says so rather than stand empty.
-    recordingDefaultDevice.setText (input.isNotEmpty() ? input : juce::translate ("No Recording Device"), juce::dontSendNotification);
+    // With no default recording device the box says so rather than stand empty. The box, its
+    // colour and the warning repaint themselves when they change; the check every second repaints
+    // nothing otherwise.
+    const auto shown = input.isNotEmpty() ? input : juce::translate ("No Recording Device");
+    if (recordingDefaultDevice.getText() != shown)
+        recordingDefaultDevice.setText (shown, juce::dontSendNotification);
     recordingDefaultDevice.setTooltip (recordingDefaultDevice.getText());
 
     const auto output = devices.getDefaultPlaybackDevice();
@@ -116,7 +120,6 @@ void MixScreenDefaultDeviceAssignments::setComboBoxText()
         if (listener != nullptr)
             listener->deviceNotSetToOLVEXDefault();
     }
-    repaint();
 }
 
 juce::DialogWindow* MixScreenDefaultDeviceAssignments::showDefaultSettingDialog()

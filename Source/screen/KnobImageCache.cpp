@@ -1,5 +1,6 @@
 #include "screen/KnobImageCache.h"
 
+#include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -43,7 +44,7 @@ public:
     JUCE_DECLARE_NON_COPYABLE (MappedCacheFile)
 };
 
-bool isJpeg (const juce::MemoryOutputStream& s)
+bool isJpeg (const KnobImageCache::Jpeg& s)
 {
     const auto* b = static_cast<const juce::uint8*> (s.getData());
     const auto n = s.getDataSize();
@@ -51,17 +52,23 @@ bool isJpeg (const juce::MemoryOutputStream& s)
 }
 } // namespace
 
-KnobImageCache::KnobImageCache()
+void KnobImageCache::Jpeg::assign (const void* data, size_t n)
 {
-    for (auto& table : tables)
-    {
-        table.assign ((size_t) levels, std::vector<std::shared_ptr<juce::MemoryOutputStream>> ((size_t) levels));
-        table[0][0] = std::make_shared<juce::MemoryOutputStream>();
-        for (int v = 1; v < levels; ++v)
-            for (int m = 0; m < v; ++m)
-                table[(size_t) v][(size_t) m] = std::make_shared<juce::MemoryOutputStream>();
-    }
+    copy.reset (n > 0 ? new juce::uint8[n] : nullptr);
+    if (n > 0)
+        std::memcpy (copy.get(), data, n);
+    bytes = copy.get();
+    size = n;
 }
+
+void KnobImageCache::Jpeg::view (const juce::uint8* data, size_t n) noexcept
+{
+    copy.reset();
+    bytes = data;
+    size = n;
+}
+
+KnobImageCache::KnobImageCache() : states ((size_t) (tableCount * statesPerTable)) {}
 
 int KnobImageCache::tableOf (MuteModes mode)
 {
@@ -71,14 +78,14 @@ int KnobImageCache::tableOf (MuteModes mode)
     return -1;
 }
 
-const juce::MemoryOutputStream* KnobImageCache::find (bool muted, MuteModes mode, int volume, int meter) const
+const KnobImageCache::Jpeg* KnobImageCache::find (bool muted, MuteModes mode, int volume, int meter) const
 {
     const auto table = muted ? tableOf (mode) : 0;
     if (table < 0)
         return nullptr;
     const auto v = juce::jlimit (0, levels - 1, volume);
     const auto m = v == 0 ? 0 : juce::jlimit (0, v - 1, meter);
-    return tables[(size_t) table][(size_t) v][(size_t) m].get();
+    return &states[indexOf ({ table, v, m })];
 }
 
 void KnobImageCache::forEachStoredState (const std::function<void (const State&)>& fn)
@@ -110,7 +117,15 @@ bool KnobImageCache::load (const juce::File& file)
     if (sum.add (mapped.bytes, recordBytes) != juce::ByteOrder::littleEndianInt64 (mapped.bytes + recordBytes))
         return false;
 
-    size_t at = 0;
+    // One block of exactly the records' JPEG data, which the states view (none the last one); a
+    // file of the right records holds a length of 4 bytes before each.
+    forEachStoredState ([this] (const State& s) { slot (s).view (nullptr, 0); });
+    const auto lengthBytes = (size_t) recordCount * 4;
+    if (recordBytes < lengthBytes)
+        return false;
+    const auto dataBytes = recordBytes - lengthBytes;
+    records.malloc (juce::jmax ((size_t) 1, dataBytes));
+    size_t at = 0, filled = 0;
     bool ok = true;
     forEachStoredState ([&] (const State& s) {
         if (! ok)
@@ -123,15 +138,17 @@ bool KnobImageCache::load (const juce::File& file)
         // A length is checked against what remains before anything is read.
         const auto length = (size_t) juce::ByteOrder::littleEndianInt (mapped.bytes + at);
         at += 4;
-        if (length == 0 || length > recordBytes - at)
+        if (length == 0 || length > recordBytes - at || length > dataBytes - filled)
         {
             ok = false;
             return;
         }
-        auto& out = slot (s);
-        out.reset();
-        ok = out.write (mapped.bytes + at, length) && isJpeg (out);
+        std::memcpy (records + filled, mapped.bytes + at, length);
+        auto& state = slot (s);
+        state.view (records + filled, length);
+        ok = isJpeg (state);
         at += length;
+        filled += length;
     });
     return ok && at == recordBytes;
 }
@@ -154,7 +171,7 @@ bool KnobImageCache::save (const juce::File& file, const std::function<bool()>& 
                 ok = false;
                 return;
             }
-            const auto& data = *tables[(size_t) s.table][(size_t) s.volume][(size_t) s.meter];
+            const auto& data = states[indexOf (s)];
             const auto size = (juce::uint32) data.getDataSize();
             const juce::uint8 length[4] { (juce::uint8) size, (juce::uint8) (size >> 8), (juce::uint8) (size >> 16), (juce::uint8) (size >> 24) };
             sum.add (length, sizeof (length));
@@ -172,11 +189,8 @@ bool KnobImageCache::save (const juce::File& file, const std::function<bool()>& 
 size_t KnobImageCache::dataSize() const
 {
     size_t n = 0;
-    for (auto& table : tables)
-        for (auto& row : table)
-            for (auto& s : row)
-                if (s != nullptr)
-                    n += s->getDataSize();
+    for (auto& s : states)
+        n += s.getDataSize();
     return n;
 }
 

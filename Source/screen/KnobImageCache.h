@@ -16,7 +16,10 @@
     checksum of all of them (64 bits, little-endian), written with the cache so that damage
     anywhere, a JPEG's bytes included, is found and the cache built again.
 
-    Made on the message thread; while a build fills its streams from encoder threads, only the
+    Each state's data is held at exactly its size: a loaded cache keeps its records' JPEG data in
+    one block, which its states view; a built state holds a copy of its own.
+
+    Made on the message thread; while a build fills its states from encoder threads, only the
     builder touches it. */
 class KnobImageCache
 {
@@ -47,13 +50,31 @@ public:
         int meter = 0;
     };
 
-    /** Every filled slot gets an empty stream. */
+    /** One state's JPEG data: a copy of its own, or a view of bytes its cache holds. Empty until
+        set. */
+    class Jpeg
+    {
+    public:
+        const void* getData() const noexcept { return bytes; }
+        size_t getDataSize() const noexcept { return size; }
+        /** Holds a copy of exactly these bytes. */
+        void assign (const void* data, size_t n);
+        /** Shows bytes held elsewhere, which must outlive it. */
+        void view (const juce::uint8* data, size_t n) noexcept;
+
+    private:
+        std::unique_ptr<juce::uint8[]> copy;
+        const juce::uint8* bytes = nullptr;
+        size_t size = 0;
+    };
+
+    /** Every state's slot, empty. */
     KnobImageCache();
 
     /** The data of a state; levels are brought into 0..100 with the meter below the volume (0 at
         volume 0). Null for a mute mode without a table. */
-    const juce::MemoryOutputStream* find (bool muted, MuteModes mode, int volume, int meter) const;
-    juce::MemoryOutputStream& slot (const State& s) { return *tables[(size_t) s.table][(size_t) s.volume][(size_t) s.meter]; }
+    const Jpeg* find (bool muted, MuteModes mode, int volume, int meter) const;
+    Jpeg& slot (const State& s) { return states[indexOf (s)]; }
 
     /** The table of a mode, -1 for a mode without one. */
     static int tableOf (MuteModes mode);
@@ -76,8 +97,17 @@ public:
     static void encode (const juce::Image& image, juce::MemoryOutputStream& out);
 
 private:
-    using Table = std::vector<std::vector<std::shared_ptr<juce::MemoryOutputStream>>>;
-    std::array<Table, tableCount> tables;
+    static constexpr int statesPerTable = recordsPerTable + 1; // volume 0 first
+
+    /** The place of a filled state: each table's volume 0, then its rows of meters below each volume. */
+    static size_t indexOf (const State& s) noexcept
+    {
+        const auto inTable = s.volume == 0 ? 0 : s.volume * (s.volume - 1) / 2 + s.meter + 1;
+        return (size_t) (s.table * statesPerTable + inTable);
+    }
+
+    std::vector<Jpeg> states;
+    juce::HeapBlock<juce::uint8> records; // a loaded file's JPEG data, which its states view
 
     JUCE_DECLARE_NON_COPYABLE (KnobImageCache)
 };

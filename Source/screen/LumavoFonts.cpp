@@ -2,6 +2,8 @@
 
 #include <BinaryData.h>
 
+#include <array>
+
 namespace olvex::screen
 {
 
@@ -30,6 +32,21 @@ juce::Typeface::Ptr digitalFace (const juce::Typeface::Ptr& source)
     }
     return face;
 }
+
+/** One face of each typeface for the whole program, made at its first use: every renderer's
+    fonts draw from it (a face holds its own copy of the font file, and each renderer has over a
+    dozen fonts). Let go when the framework shuts down. */
+struct SharedFaces : private juce::DeletedAtShutdown
+{
+    ~SharedFaces() override { clearSingletonInstance(); }
+
+    juce::CriticalSection lock;
+    std::array<juce::Typeface::Ptr, (size_t) LumavoTypeface::helveticaRoman + 1> made;
+
+    JUCE_DECLARE_SINGLETON (SharedFaces, false)
+};
+
+JUCE_IMPLEMENT_SINGLETON (SharedFaces)
 } // namespace
 
 std::shared_ptr<juce::Font> makeLumavoFont (LumavoTypeface typeface, float height)
@@ -52,9 +69,19 @@ std::shared_ptr<juce::Font> makeLumavoFont (LumavoTypeface typeface, float heigh
         }
         return { BinaryData::RobotoRegular_ttf, BinaryData::RobotoRegular_ttfSize };
     }();
-    auto face = juce::Typeface::createSystemTypefaceFor (data.bytes, (size_t) data.size);
-    if (typeface == LumavoTypeface::digital && face != nullptr)
-        face = digitalFace (face);
+    juce::Typeface::Ptr face;
+    {
+        auto& faces = *SharedFaces::getInstance();
+        const juce::ScopedLock held (faces.lock);
+        auto& made = faces.made[(size_t) typeface];
+        if (made == nullptr)
+        {
+            made = juce::Typeface::createSystemTypefaceFor (data.bytes, (size_t) data.size);
+            if (typeface == LumavoTypeface::digital && made != nullptr)
+                made = digitalFace (made);
+        }
+        face = made;
+    }
     return std::make_shared<juce::Font> (juce::FontOptions (face).withHeight (height));
 }
 

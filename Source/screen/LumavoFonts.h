@@ -19,7 +19,8 @@ enum class LumavoTypeface
     helveticaRoman         // the source lines of themes 4 and 5
 };
 
-/** A new font on a typeface made afresh from the embedded data, at that height. */
+/** A new font at that height on the program's one face of that typeface, made from the embedded
+    data at its first use. */
 std::shared_ptr<juce::Font> makeLumavoFont (LumavoTypeface typeface, float height);
 
 } // namespace olvex::screen

@@ -30,15 +30,6 @@ constexpr juce::uint32 startingHighlights[] = { 0xffffaa00, 0xff00b1ff, 0xffec00
 // A slice of the cache build chooses states this long before the loop turns again.
 constexpr double sliceMs = 8.0;
 
-/** Replaces `to`'s data with exactly `from`'s bytes, without the slack an encoder's growth leaves
-    (tens of thousands of them are held). */
-void copyCompact (const juce::MemoryOutputStream& from, juce::MemoryOutputStream& to)
-{
-    to.reset();
-    to.preallocate (from.getDataSize());
-    to.write (from.getData(), from.getDataSize());
-}
-
 /** Copies an image's pixels into another at a point; both ARGB, `from` inside `to` there. */
 void pastePixels (const juce::Image& from, juce::Image& to, juce::Point<int> at)
 {
@@ -60,7 +51,7 @@ struct LumavoUIComponent::CacheBuild
         std::vector<RingDraw> draws;
         juce::Image label;
         juce::Point<int> labelAt;
-        juce::MemoryOutputStream* target = nullptr;
+        KnobImageCache::Jpeg* target = nullptr;
     };
 
     std::shared_ptr<KnobImageCache> cache;
@@ -391,13 +382,17 @@ void LumavoUIComponent::drawKnobToImage (LumavoKnobUI* knob, int volume, int met
         auto& own = volumeZero[(size_t) table];
         juce::MemoryOutputStream encoded;
         KnobImageCache::encode (renderKnobState (*knob), encoded);
-        copyCompact (encoded, own);
+        own.assign (encoded.getData(), encoded.getDataSize());
         if (filling != nullptr)
-            copyCompact (own, filling->slot ({ table, 0, 0 }));
+            filling->slot ({ table, 0, 0 }).assign (encoded.getData(), encoded.getDataSize());
         return;
     }
     if (filling != nullptr)
-        KnobImageCache::encode (renderKnobState (*knob), filling->slot ({ table, volume, meter }));
+    {
+        juce::MemoryOutputStream encoded;
+        KnobImageCache::encode (renderKnobState (*knob), encoded);
+        filling->slot ({ table, volume, meter }).assign (encoded.getData(), encoded.getDataSize());
+    }
 }
 
 void LumavoUIComponent::specialVolumeUpdate (juce::Rectangle<int> area)
@@ -658,7 +653,7 @@ void LumavoUIComponent::timerCallback()
 
 // ---- The knob image cache ----------------------------------------------------------------------------
 
-const juce::MemoryOutputStream* LumavoUIComponent::findKnobImage (const LumavoKnobUI& knob) const
+const KnobImageCache::Jpeg* LumavoUIComponent::findKnobImage (const LumavoKnobUI& knob) const
 {
     if (! knobImagesReady || knobCache == nullptr)
         return nullptr;
@@ -818,7 +813,7 @@ void LumavoUIComponent::continueBuild()
                 if (state.label.isValid())
                     pastePixels (state.label, image, state.labelAt);
                 KnobImageCache::encode (image, encoded);
-                copyCompact (encoded, *state.target);
+                state.target->assign (encoded.getData(), encoded.getDataSize());
             }
             queued->fetch_sub (1);
             if (outstanding->fetch_sub (1) == 1 && ! cancelled->load())

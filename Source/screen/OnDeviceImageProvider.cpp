@@ -1,5 +1,7 @@
 #include "screen/OnDeviceImageProvider.h"
 
+#include <map>
+
 namespace
 {
 using Image = OnDeviceImageProvider::Image;
@@ -16,6 +18,16 @@ constexpr const char* mixScreenNames[] = { "badgeA", "badgeB", "mixIndicatorFram
                                            "otherPageDot" };
 
 juce::String lightOrDark (bool light, const char* lightSet, const char* darkSet) { return light ? lightSet : darkSet; }
+
+/** The drawables of the built-in artwork, by document: every provider showing a document draws the
+    same one, parsed once and held as long as a provider holds it (a theme's drawables are some MB
+    and every device's renderer has a provider). Entries stay after their drawable has gone: at
+    most one a document. Message thread only. */
+std::map<const char*, std::weak_ptr<juce::Drawable>>& builtInDrawables()
+{
+    static std::map<const char*, std::weak_ptr<juce::Drawable>> drawables;
+    return drawables;
+}
 } // namespace
 
 OnDeviceImageProvider::OnDeviceImageProvider (lumavoThemes themeToLoad, HardwareType type,
@@ -24,6 +36,7 @@ OnDeviceImageProvider::OnDeviceImageProvider (lumavoThemes themeToLoad, Hardware
       volumeBarImages ((size_t) frameCount),
       meterBarImages ((size_t) frameCount),
       hardwareType (type),
+      sharesDrawables (source == nullptr),
       artwork (source != nullptr ? std::move (source) : std::make_shared<const olvex::screen::ThemeArtworkSource>())
 {
     loadTheme();
@@ -88,17 +101,27 @@ juce::Rectangle<float> OnDeviceImageProvider::naturalBounds (const juce::Drawabl
 }
 
 //==============================================================================
-std::shared_ptr<juce::Drawable> OnDeviceImageProvider::parse (const juce::String& name) const
+std::shared_ptr<juce::Drawable> OnDeviceImageProvider::parse (const juce::String& name, Copy copy) const
 {
     const auto document = artwork->find (name);
     if (document.empty())
         return nullptr;
-    return std::shared_ptr<juce::Drawable> (juce::Drawable::createFromImageData (document.data, document.size));
+    const auto parsed = [&document] { return std::shared_ptr<juce::Drawable> (juce::Drawable::createFromImageData (document.data, document.size)); };
+    if (! sharesDrawables || copy == Copy::own)
+        return parsed();
+    auto& shared = builtInDrawables()[document.data];
+    auto drawable = shared.lock();
+    if (drawable == nullptr)
+    {
+        drawable = parsed();
+        shared = drawable;
+    }
+    return drawable;
 }
 
-void OnDeviceImageProvider::load (Image image, const juce::String& name)
+void OnDeviceImageProvider::load (Image image, const juce::String& name, Copy copy)
 {
-    images[(size_t) image] = parse (name);
+    images[(size_t) image] = parse (name, copy);
 }
 
 void OnDeviceImageProvider::buildFrames (std::vector<std::shared_ptr<juce::Drawable>>& frames, const juce::String& series, int first)
@@ -119,7 +142,7 @@ void OnDeviceImageProvider::generateDefaultLumavoTheme()
     buildDefaultThemeLumavoMeterBar();
     buildDefaultThemeVolumeBar();
     for (auto underline : underlines)
-        load (underline, "default/underline");
+        load (underline, "default/underline", Copy::own);
     load (Image::nameBandImage, "default/nameBand");
     generateMuteImages();
     generateMixScreenImages();
@@ -133,7 +156,7 @@ void OnDeviceImageProvider::generateNeumorphicTheme (bool light)
     load (Image::knobPlateImage, set + "/knobPlate");
     load (Image::nameBandImage, set + "/nameBand");
     for (auto underline : underlines)
-        load (underline, "default/underline");
+        load (underline, "default/underline", Copy::own);
     buildNeumorphicThemeVolumeBar (light);
     buildNeumorphicThemeMeterBar (light);
     generateMuteImages();
@@ -145,7 +168,7 @@ void OnDeviceImageProvider::generateAnalogueTheme (bool light)
     const auto set = lightOrDark (light, "analogue", "analogueDark");
     load (Image::backgroundImage, set + (hardwareType == HardwareType::MixScreen ? "/backgroundMixScreen" : "/backgroundMix"));
     for (auto underline : underlines)
-        load (underline, "analogue/underline");
+        load (underline, "analogue/underline", Copy::own);
     buildAnalogueThemeVolumeBar (light);
     buildAnalogueThemeMeterBar();
     generateMuteImages();

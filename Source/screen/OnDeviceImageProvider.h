@@ -11,7 +11,9 @@
 /** The artwork of one display theme as ready-to-draw drawables: 22 single images and two vectors of
     101 ring frames each, indexed by level. One provider per renderer; a theme switch reloads it in
     place. Display elements keep plain pointers to the images they draw, valid until the next switch,
-    after which each re-reads them. Message thread only; a reload must not overlap a draw. */
+    after which each re-reads them. Providers of the built-in artwork share each document's drawable,
+    which nothing changes, but the source panels' underlines: each is a copy of its own, recoloured
+    by its panel. Message thread only; a reload must not overlap a draw. */
 class OnDeviceImageProvider
 {
 public:
@@ -95,8 +97,14 @@ public:
 private:
     void loadTheme();
     void generateMixScreenImages();
-    void load (Image image, const juce::String& name);
-    std::shared_ptr<juce::Drawable> parse (const juce::String& name) const;
+    /** Whether an image is the document's shared drawable or a copy of this provider's own. */
+    enum class Copy
+    {
+        shared,
+        own
+    };
+    void load (Image image, const juce::String& name, Copy copy = Copy::shared);
+    std::shared_ptr<juce::Drawable> parse (const juce::String& name, Copy copy = Copy::shared) const;
     void buildFrames (std::vector<std::shared_ptr<juce::Drawable>>& frames, const juce::String& series, int first);
 
     lumavoThemes theme;
@@ -104,6 +112,7 @@ private:
     std::vector<std::shared_ptr<juce::Drawable>> meterBarImages;
     std::array<std::shared_ptr<juce::Drawable>, (size_t) Image::count> images;
     const HardwareType hardwareType;
+    const bool sharesDrawables; // the built-in artwork's
     const std::shared_ptr<const olvex::screen::ThemeArtworkSource> artwork;
 
     JUCE_DECLARE_NON_COPYABLE (OnDeviceImageProvider)

@@ -24,6 +24,7 @@
 #include <JuceHeader.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -163,6 +164,14 @@ int runProgram (bool withDevices, bool withData)
             std::printf ("knob image caches in memory: %d, held by %ld, %zu bytes of JPEG data\n", f.caches, f.holders, f.dataBytes);
         }
         std::printf ("resident: %lld\n", residentBytes());
+        if (const auto* dump = std::getenv ("DISPLAY_MEMORY_BENCH_DUMP"))
+        {
+            // For a heap profiler: the process's mappings then, and an exit that frees nothing, so
+            // that whatever was held at the figure shows as not freed.
+            std::ofstream (dump) << std::ifstream ("/proc/self/smaps").rdbuf();
+            std::fflush (stdout);
+            std::_Exit (status);
+        }
         app.shutdown();
     }
     olvex::uninstallApplicationCollaborators();

@@ -211,6 +211,12 @@ TEST_F (DefaultDevicePanel, AnotherInputTurnsTheTextRedShowsTheWarningAndTellsTh
     panel.startTimer (MixScreenDefaultDeviceAssignments::refreshIntervalMs);
     clock.advance (MixScreenDefaultDeviceAssignments::refreshIntervalMs);
     ASSERT_EQ (panel.getComboBox().getText(), "Voice Chat Mic (OLVEX)");
+    // The check every second repaints nothing while nothing changes.
+    auto* repaints = new RepaintLog();
+    panel.setCachedComponentImage (repaints);
+    repaints->areas.clear(); // the setting's own
+    clock.advance (3 * MixScreenDefaultDeviceAssignments::refreshIntervalMs);
+    EXPECT_TRUE (repaints->areas.empty());
 
     auto& combo = panel.getComboBox();
     combo.rebuildItems();
@@ -223,7 +229,10 @@ TEST_F (DefaultDevicePanel, AnotherInputTurnsTheTextRedShowsTheWarningAndTellsTh
     combo.setSelectedItemIndex ((int) (other - offered.begin()), juce::sendNotificationSync);
     EXPECT_EQ (stored ("defRecordingDevice"), *other);
     EXPECT_TRUE (heard.told.empty()) << "shown at the next refresh";
+    repaints->areas.clear();
     clock.advance (MixScreenDefaultDeviceAssignments::refreshIntervalMs);
+    EXPECT_FALSE (repaints->areas.empty()) << "what changed is drawn";
+    panel.setCachedComponentImage (nullptr);
     EXPECT_EQ (combo.getText(), *other);
     EXPECT_EQ (combo.findColour (juce::ComboBox::textColourId), juce::Colour (0xffdb363d));
     EXPECT_TRUE (panel.getWarningButton().isVisible());

@@ -229,9 +229,19 @@ TEST_F (ListeningPanelTest, SwitchingIsRefusedForAnEmptyOrMissingSlotAndAMissing
 
     choose (*panel, false, "Studio Headphones");
     EXPECT_EQ (monitor.calls.size(), 1u);
+    // The periodic check repaints nothing while nothing changes, and what changed when it does.
+    panel->setVisible (true);
+    auto* repaints = new RepaintLog();
+    panel->setCachedComponentImage (repaints);
+    repaints->areas.clear(); // the setting's own
+    clock.advance (2 * ListeningDeviceChangeUI::colourRefreshMs);
+    EXPECT_TRUE (repaints->areas.empty());
     ASSERT_TRUE (casim::removeDevice (kHeadphones));
     settle();
+    repaints->areas.clear();
     clock.advance (ListeningDeviceChangeUI::colourRefreshMs);
+    EXPECT_FALSE (repaints->areas.empty());
+    panel->setCachedComponentImage (nullptr);
     EXPECT_EQ (panel->getCombo (false).findColour (juce::ComboBox::textColourId), juce::Colour (ListeningDeviceChangeUI::mutedRed));
     EXPECT_EQ (panel->getCombo (true).findColour (juce::ComboBox::textColourId), juce::Colour (ListeningDeviceChangeUI::defaultAccent));
 

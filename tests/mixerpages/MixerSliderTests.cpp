@@ -41,16 +41,6 @@ struct ScreenMeter : IPeakMeterListener
     void updateMeterLevel (const float& level) override { levels.push_back (level); }
 };
 
-/** Collects what a component asks to repaint of itself. */
-struct RepaintLog : juce::CachedComponentImage
-{
-    std::vector<juce::Rectangle<int>> areas;
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override { return areas.push_back ({ -1, -1, -1, -1 }), true; }
-    bool invalidate (const juce::Rectangle<int>& area) override { return areas.push_back (area), true; }
-    void releaseResources() override {}
-};
-
 // The meter scale as the fader's design states it, in double precision.
 double curve (double x)
 {

@@ -180,6 +180,26 @@ TEST (ImageProvider, ADamagedStoredThemeLoadsThemeOne)
     }
 }
 
+TEST (ImageProvider, ProvidersOfTheBuiltInArtworkShareItsDrawablesButTheUnderlines)
+{
+    OnDeviceImageProvider screen (lumavoThemes::Default, HardwareType::MixScreen);
+    OnDeviceImageProvider mix (lumavoThemes::Default, HardwareType::Mix);
+    EXPECT_EQ (mix.getImage (Image::backgroundImage), screen.getImage (Image::backgroundImage));
+    EXPECT_EQ (mix.getVolumeFrame (50), screen.getVolumeFrame (50));
+    EXPECT_EQ (mix.getMeterFrame (100), screen.getMeterFrame (100));
+    EXPECT_EQ (mix.getImage (Image::muteToChatImage), screen.getImage (Image::muteToChatImage));
+    for (int panel = 1; panel <= 4; ++panel)
+        EXPECT_NE (mix.getUnderlineImage (panel), screen.getUnderlineImage (panel)) << "recoloured by its own panel: " << panel;
+
+    // A switch takes the other theme's shared drawables; artwork handed in is never shared.
+    mix.switchTheme (lumavoThemes::Neumorphic);
+    const OnDeviceImageProvider neumorphic (lumavoThemes::Neumorphic, HardwareType::MixScreen);
+    EXPECT_EQ (mix.getVolumeFrame (50), neumorphic.getVolumeFrame (50));
+    EXPECT_NE (mix.getVolumeFrame (50), screen.getVolumeFrame (50));
+    const OnDeviceImageProvider handedIn (lumavoThemes::Default, HardwareType::MixScreen, std::make_shared<RecordingArtwork>());
+    EXPECT_NE (handedIn.getVolumeFrame (50), screen.getVolumeFrame (50));
+}
+
 TEST (ImageProvider, EachSourcePanelHasItsOwnUnderlineInTheRecolourableBlue)
 {
     OnDeviceImageProvider provider (lumavoThemes::Default, HardwareType::MixScreen);
