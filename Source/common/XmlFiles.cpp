@@ -277,7 +277,8 @@ ReadResult readDocument (const juce::File& file, const Limits& limits)
     // UTF-8 only, so one outside a UTF-16 text means damage.
     const auto* b = static_cast<const juce::uint8*> (bytes.data.getData());
     const bool utf16 = bytes.data.getSize() >= 2 && ((b[0] == 0xff && b[1] == 0xfe) || (b[0] == 0xfe && b[1] == 0xff));
-    if (! utf16 && std::memchr (b, 0, bytes.data.getSize()) != nullptr)
+    // An empty file has no data block at all, which memchr may not be given.
+    if (! utf16 && bytes.data.getSize() > 0 && std::memchr (b, 0, bytes.data.getSize()) != nullptr)
     {
         result.problem = Problem::malformed;
         result.detail = "a NUL byte in the text";
