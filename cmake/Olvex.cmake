@@ -191,6 +191,14 @@ if(OLVEX_BUILD_TESTS)
     include(GoogleTest)
 endif()
 
+# A test's time limit: sanitized code runs several times slower (a theme's knob images take minutes
+# under ThreadSanitizer).
+if(OLVEX_SANITIZE STREQUAL "")
+    set(OLVEX_TEST_TIMEOUT 120)
+else()
+    set(OLVEX_TEST_TIMEOUT 900)
+endif()
+
 # Adds <base>/<folder> for each listed folder that has a CMakeLists.txt; the list stays in
 # OLVEX_<base>_FOLDERS so the top level can link whatever exists.
 function(olvex_add_subdirectories base)
@@ -222,7 +230,7 @@ function(olvex_add_test_suite name)
     gtest_discover_tests(test_${name}
         TEST_PREFIX "${name}."
         DISCOVERY_TIMEOUT 60
-        PROPERTIES TIMEOUT 120 LABELS ${name} ${_lock})
+        PROPERTIES TIMEOUT ${OLVEX_TEST_TIMEOUT} LABELS ${name} ${_lock})
 endfunction()
 
 # --- Floor order --------------------------------------------------------------------------------

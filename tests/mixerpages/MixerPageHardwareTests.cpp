@@ -200,6 +200,9 @@ TEST_F (MixerPageTest, AChangedLedWakesTheDimmedScreenAndAnUnchangedOneDoesNot)
     auto& p = makePage (screenModel (unlocked ({ K::Music, K::Game, K::Chat, K::Browser })));
     attachDevice();
     clock.advance ((int) (MixerScreenDimmer::defaultDimTimeSeconds * 1000));
+    // The long step woke the poll thread: its pass may still be under way and must end before a
+    // value written below is looked for in the next one.
+    poll();
     ASSERT_TRUE (p.getDimmer()->isDimmed());
 
     p.updateButtonLeds();

@@ -46,6 +46,14 @@ juce::int64 seedFromEnvironment()
     return text != nullptr ? juce::String (text).getLargeIntValue() : 0x5eed0f11e5LL;
 }
 
+// The sanitizers keep freed memory aside (quarantine, shadow), so under them the process's peak
+// grows with all it ever allocated, not with what a read holds: the limit is checked only without.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool memoryIsMeasured = false;
+#else
+constexpr bool memoryIsMeasured = true;
+#endif
+
 juce::int64 peakMemoryBytes()
 {
     struct rusage usage {};
@@ -321,7 +329,8 @@ void check (const Reader& reader)
         const auto* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
         const auto partsBefore = result->total_part_count();
 
-        EXPECT_LE (peakMemoryBytes() - memoryAtStart, reader.memoryLimitBytes) << "memory grew past the limit: " << c.label;
+        if (memoryIsMeasured)
+            EXPECT_LE (peakMemoryBytes() - memoryAtStart, reader.memoryLimitBytes) << "memory grew past the limit: " << c.label;
         if (c.mustRefuse)
         {
             EXPECT_EQ (verdict, Verdict::refused) << "a hostile file is refused: " << c.label;

@@ -208,6 +208,9 @@ protected:
     void TearDown() override
     {
         control.reset();
+        // The lookup shares the device: let it go too, so the device's thread ends before the
+        // clock it waits on goes with the bus.
+        lookup.studio.reset();
         studioOnBus.reset();
         ControlsOverTheHub::TearDown();
     }

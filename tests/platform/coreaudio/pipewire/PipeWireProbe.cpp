@@ -70,7 +70,8 @@ struct Probe::Impl
         self.lastQuantum.store (frames, std::memory_order_relaxed);
         const bool on = self.running.load (std::memory_order_acquire);
         const size_t at = self.position.load (std::memory_order_relaxed);
-        const size_t length = self.signal.size() / std::max (1u, self.outputCount);
+        // The signal is the test thread's until start() publishes it with the running flag.
+        const size_t length = on ? self.signal.size() / std::max (1u, self.outputCount) : 0;
         for (size_t c = 0; c < impl.outPorts.size(); ++c)
             if (auto* out = static_cast<float*> (pw_filter_get_dsp_buffer (impl.outPorts[c], frames)))
                 for (uint32_t i = 0; i < frames; ++i)
