@@ -330,7 +330,9 @@ void check (const Reader& reader)
         const auto partsBefore = result->total_part_count();
 
         if (memoryIsMeasured)
+        {
             EXPECT_LE (peakMemoryBytes() - memoryAtStart, reader.memoryLimitBytes) << "memory grew past the limit: " << c.label;
+        }
         if (c.mustRefuse)
         {
             EXPECT_EQ (verdict, Verdict::refused) << "a hostile file is refused: " << c.label;
