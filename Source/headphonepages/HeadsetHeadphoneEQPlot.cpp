@@ -95,7 +95,7 @@ void HeadsetHeadphoneEQPlot::resized()
 void HeadsetHeadphoneEQPlot::rebuildLanes()
 {
     lanes = EQBandLanes::place (EQBandLanes::tableFor (laneMode), plotArea, yZero(), [this] (float hz) { return xOf (hz); });
-    below.dirty = true;
+    below.invalidate();
 }
 
 juce::Path HeadsetHeadphoneEQPlot::calculateEQPath (const float* magnitudes, bool closed) const
@@ -150,7 +150,7 @@ void HeadsetHeadphoneEQPlot::eqControlDataChanged (bool redrawAll)
                                       [] (float v) { return std::abs (v) > 0.1f; });
     if (audible)
         summedPath = calculateEQPath (summedMagnitudes.data(), false);
-    below.dirty = true;
+    below.invalidate();
     repaint();
 }
 
@@ -234,7 +234,7 @@ void HeadsetHeadphoneEQPlot::setPersonalizationGhostBands (const juce::Array<Hea
         ghostPath = calculateEQPath (responseOf (ghostBands).data(), false);
     else
         ghostPath.clear();
-    below.dirty = true;
+    below.invalidate();
     repaint();
 }
 
@@ -424,7 +424,7 @@ void HeadsetHeadphoneEQPlot::paintBelow (juce::Graphics& g)
 void HeadsetHeadphoneEQPlot::paint (juce::Graphics& g)
 {
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-    drawLayer (g, below, &HeadsetHeadphoneEQPlot::paintBelow);
+    below.draw (g, getLocalBounds(), olvex::micpages::colours::page, [this] (juce::Graphics& lg) { paintBelow (lg); });
     if (loopbackCapture != nullptr && ! spectrumPath.isEmpty())
     {
         g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x4c));
@@ -457,34 +457,6 @@ void HeadsetHeadphoneEQPlot::paintAbove (juce::Graphics& g)
         g.setColour (juce::Colour (0xff0e0e11));
         g.drawRoundedRectangle (plotArea, 6.0f, 1.0f);
     }
-}
-
-void HeadsetHeadphoneEQPlot::drawLayer (juce::Graphics& g, Layer& layer, void (HeadsetHeadphoneEQPlot::*paintLayer) (juce::Graphics&))
-{
-    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    if (layer.dirty || layer.scale != scale)
-    {
-        layer.dirty = false;
-        layer.scale = scale;
-        layer.image = {};
-        const auto w = juce::roundToInt ((float) getWidth() * scale), h = juce::roundToInt ((float) getHeight() * scale);
-        if (w > 0 && h > 0)
-        {
-            // Opaque in the page's colour: copying it costs far less than blending it.
-            layer.image = juce::Image (juce::Image::RGB, w, h, false);
-            juce::Graphics lg (layer.image);
-            lg.fillAll (olvex::micpages::colours::page);
-            lg.addTransform (juce::AffineTransform::scale (scale));
-            (this->*paintLayer) (lg);
-        }
-    }
-    if (! layer.image.isValid())
-        return;
-    g.setOpacity (1.0f);
-    if (layer.scale == 1.0f)
-        g.drawImageAt (layer.image, 0, 0);
-    else
-        g.drawImageTransformed (layer.image, juce::AffineTransform::scale (1.0f / layer.scale));
 }
 
 // The twins.

@@ -7,6 +7,8 @@
 #include "micpages/EQPlotCalculator.h"
 #include "micpages/FrequencyMagnitudeOverlay.h"
 
+#include "ui/CachedLayer.h"
+
 #include <JuceHeader.h>
 #include <array>
 #include <vector>
@@ -47,7 +49,7 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
     void resized() override;
-    void lookAndFeelChanged() override { below.dirty = true; }
+    void lookAndFeelChanged() override { below.invalidate(); }
 
     /** Recomputes the response of each changed band (every band when redrawAll), the sum of the
         counted bands, the summed curve and the handles' places; repaints. */
@@ -120,20 +122,11 @@ protected:
     void finishConstruction();
 
 private:
-    /** Part of the drawing kept as an opaque image at the screen's scale until it changes. */
-    struct Layer
-    {
-        juce::Image image;
-        float scale = 0.0f;
-        bool dirty = true;
-    };
-
     /** On the page's colour: area, labels, stripes, grid, lanes, zero line, band areas and the
         target curve. */
     void paintBelow (juce::Graphics&);
     /** The summed and current curves and the frame. */
     void paintAbove (juce::Graphics&);
-    void drawLayer (juce::Graphics&, Layer&, void (HeadsetHeadphoneEQPlot::*paintLayer) (juce::Graphics&));
 
     /** The summed response of hearing-compensation bands (type 0 counts as peaking). */
     std::array<float, numPoints> responseOf (const juce::Array<HearingCompensationBand>& bands) const;
@@ -157,7 +150,7 @@ private:
     CustomLookAndFeel* lookAndFeel;
     // The spectrum changes every tick; what lies below it only with the layout or the bands, so
     // it is drawn from an image.
-    Layer below;
+    olvex::ui::CachedLayer below;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HeadsetHeadphoneEQPlot)
 };

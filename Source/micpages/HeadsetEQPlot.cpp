@@ -79,7 +79,7 @@ void HeadsetEQPlot::resized()
     eqControlDataChanged (true);
 }
 
-void HeadsetEQPlot::lookAndFeelChanged() { background = {}; }
+void HeadsetEQPlot::lookAndFeelChanged() { background.invalidate(); }
 
 juce::Point<float> HeadsetEQPlot::pointAt (int index, float db) const
 {
@@ -168,7 +168,7 @@ void HeadsetEQPlot::rebuildLanes()
     const auto o = overlay.getBounds().toFloat();
     const auto zero = o.getY() + o.getHeight() - (juce::jmax (0.0f, minDb) - minDb) * o.getHeight() / (maxDb - minDb);
     lanes = MicEQVoiceLanes::pack (voiceMode, laneStyle, plotArea, zero, [this] (float hz) { return xOf (hz); });
-    background = {};
+    background.invalidate();
 }
 
 bool HeadsetEQPlot::setVoiceMode (int mode) { return std::exchange (voiceMode, mode) != mode; }
@@ -292,29 +292,9 @@ void HeadsetEQPlot::paintBackground (juce::Graphics& g)
 
 void HeadsetEQPlot::paint (juce::Graphics& g)
 {
-    // The frame, scale, stripes, grid and lanes change only with the layout: drawn once into an
-    // image at the screen's pixel scale, so a tick repaints only the curves.
-    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    if (! background.isValid() || backgroundScale != scale)
-    {
-        backgroundScale = scale;
-        background = {};
-        const auto w = juce::roundToInt ((float) getWidth() * scale), h = juce::roundToInt ((float) getHeight() * scale);
-        if (w > 0 && h > 0)
-        {
-            // Opaque, in the page's colour, so a tick neither blends it nor repaints the page.
-            background = juce::Image (juce::Image::RGB, w, h, false);
-            juce::Graphics bg (background);
-            bg.fillAll (juce::Colour (0xff272629));
-            bg.addTransform (juce::AffineTransform::scale (scale));
-            paintBackground (bg);
-        }
-    }
-    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-    if (background.isValid() && backgroundScale == 1.0f)
-        g.drawImageAt (background, 0, 0);
-    else if (background.isValid())
-        g.drawImageTransformed (background, juce::AffineTransform::scale (1.0f / backgroundScale));
+    // The frame, scale, stripes, grid and lanes change only with the layout: a tick copies them
+    // and repaints only the curves.
+    background.draw (g, getLocalBounds(), juce::Colour (0xff272629), [this] (juce::Graphics& bg) { paintBackground (bg); });
 
     if (fftSource != nullptr && fftSource->isFFTSourceActive())
     {

@@ -6,6 +6,7 @@
 #include "micpages/HeadsetEQDragControl.h"
 #include "micpages/IEQFftSource.h"
 #include "micpages/MicEQVoiceLanes.h"
+#include "ui/CachedLayer.h"
 
 #include <JuceHeader.h>
 #include <array>
@@ -128,8 +129,7 @@ private:
     std::vector<MicEQVoiceLanes::Lane> lanes;
     juce::Path gridPath;
     std::array<float, numPoints> gridX {}; // x of each grid frequency, set by the layout
-    juce::Image background;
-    float backgroundScale = 1.0f;
+    olvex::ui::CachedLayer background;
     std::array<float, numPoints> sumMagnitudes {};
     juce::Path sumPath, bassEnhancePath;
     juce::OwnedArray<HeadsetEQDragControl>* dragControls;

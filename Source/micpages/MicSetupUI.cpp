@@ -233,6 +233,7 @@ float MicSetupUI::zoneY (float levelDb) const
 
 void MicSetupUI::resized()
 {
+    background.invalidate();
     const auto w = getWidth(), h = getHeight();
     const bool headset = product == MicSetupProduct::headset;
 
@@ -304,7 +305,11 @@ void MicSetupUI::resized()
 
 void MicSetupUI::paint (juce::Graphics& g)
 {
-    g.fillAll (colours::page);
+    background.draw (g, getLocalBounds(), colours::page, [this] (juce::Graphics& bg) { paintBackground (bg); });
+}
+
+void MicSetupUI::paintBackground (juce::Graphics& g)
+{
     g.setColour (colours::well);
     g.fillRect (plotArea);
 

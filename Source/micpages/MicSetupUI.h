@@ -3,6 +3,7 @@
 #include "micpages/PanelKit.h"
 #include "micpages/SliderLookAndFeel.h"
 #include "ui/OlvexQuestionmarkButton.h"
+#include "ui/CachedLayer.h"
 #include "ui/OlvexToggleButton.h"
 
 #include <JuceHeader.h>
@@ -38,6 +39,7 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    void lookAndFeelChanged() override { background.invalidate(); }
     void sliderValueChanged (juce::Slider*) override;
 
     /** The monitor slider's scale: -100 is off, -35..6 dB lie on the travel. */
@@ -89,11 +91,14 @@ private:
 
     /** Absolute y of a level over the plot area. */
     float zoneY (float levelDb) const;
+    void paintBackground (juce::Graphics&);
 
     SliderLookAndFeel sliderLookAndFeel;
     juce::OwnedArray<ScaleMark> scaleMarks;
     juce::Rectangle<float> plotArea, peakZone, speakingZone, speakingUpperZone, speakingLowerZone;
     juce::Path gridLines;
+    // The bands, grid and scale change only with the layout; the history line moves every tick.
+    olvex::ui::CachedLayer background;
     juce::uint8 niceCountdown = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MicSetupUI)

@@ -3,6 +3,7 @@
 #include "micpages/MicSetupUI.h"
 
 #include <cmath>
+#include <cstring>
 
 using namespace olvex::test;
 
@@ -151,6 +152,25 @@ TEST (MicSetupPanel, ReadoutShowsPeakThenTheHeldLevelAndNiceAfterGain69)
         EXPECT_EQ (niceTicks.size(), 9);
     }
     EXPECT_EQ (p.ui.peakValueLabel.getText(), "-20.0dB");
+}
+
+TEST (MicSetupPanel, AResizedPanelPaintsItsNewLayoutNotTheOldPicture)
+{
+    // The bands and scale are painted once into an image; a new size must paint them again.
+    const auto picture = [] (MicSetupUI& ui) {
+        juce::Image image (juce::Image::RGB, ui.getWidth(), ui.getHeight(), true);
+        juce::Graphics g (image);
+        ui.paint (g);
+        return image;
+    };
+    Panel resized (MicSetupProduct::mic);
+    picture (resized.ui);
+    resized.ui.setSize (500, 260);
+    Panel fresh (MicSetupProduct::mic, 500, 260);
+    const auto a = picture (resized.ui), b = picture (fresh.ui);
+    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly), db (b, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < a.getHeight(); ++y)
+        ASSERT_EQ (std::memcmp (da.getLinePointer (y), db.getLinePointer (y), (size_t) a.getWidth() * (size_t) da.pixelStride), 0) << "row " << y;
 }
 
 TEST (MicSetupPanel, ABrokenMeterWordIsSilence)
