@@ -2,6 +2,7 @@
 // component over the parts of every floor above the shell.
 
 #include "ApplicationParts.h"
+#include "common/ProcessMemory.h"
 #include "shell/Main.h"
 #include "shell/MainComponent.h"
 
@@ -54,6 +55,8 @@ juce::JUCEApplicationBase* juce_CreateApplication()
 
 int main (int argc, char* argv[])
 {
+    olvex::shareAllocatorArenas();
+
     // A second start asks the first to come forward and ends.
     olvex::appkit::SingleInstance instance ("OLVEX");
     using Claim = olvex::appkit::SingleInstance::Claim;

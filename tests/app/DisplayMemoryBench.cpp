@@ -10,6 +10,7 @@
 // caches its renderers hold. The aim: the devices cost at most one cache's size over the program
 // without them.
 #include "ApplicationParts.h"
+#include "common/ProcessMemory.h"
 #include "registry/WinUsbMultiDeviceConnectionManagement.h"
 #include "screen/LumavoUIComponent.h"
 #include "screen/OSDComponentContainer.h"
@@ -36,14 +37,15 @@ void prepareTestDisplay();
 namespace
 {
 constexpr double settleMs = 5000.0;
+constexpr double samplingMs = 8000.0;
 
-/** The process's resident set, in bytes. */
-long long residentBytes()
+/** A field of a /proc/self file of "Name: value kB" lines, in bytes; -1 when absent. */
+long long procKilobytes (const char* file, const std::string& field)
 {
-    std::ifstream status ("/proc/self/status");
+    std::ifstream status (file);
     std::string word;
     while (status >> word)
-        if (word == "VmRSS:")
+        if (word == field)
         {
             long long kb = 0;
             status >> kb;
@@ -52,11 +54,37 @@ long long residentBytes()
     return -1;
 }
 
+/** The process's resident set, in bytes, counted page by page (smaps_rollup): the kernel's running
+    count (VmRSS) is kept per CPU and read without them, off by megabytes from run to run. */
+long long residentBytes() { return procKilobytes ("/proc/self/smaps_rollup", "Rss:"); }
+
 void runLoopFor (double ms)
 {
     const auto until = juce::Time::getMillisecondCounterHiRes() + ms;
     while (juce::Time::getMillisecondCounterHiRes() < until)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+}
+
+/** The lowest and highest resident set while the program runs for `ms`, read every 100 ms: the
+    framework keeps a window's image for 3 s after its last paint, so a single reading may or may
+    not hold it. */
+struct Resting
+{
+    long long lowest = -1, highest = -1;
+};
+
+Resting sampleResident (double ms)
+{
+    Resting r;
+    const auto until = juce::Time::getMillisecondCounterHiRes() + ms;
+    do
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+        const auto now = residentBytes();
+        r.lowest = r.lowest < 0 ? now : juce::jmin (r.lowest, now);
+        r.highest = juce::jmax (r.highest, now);
+    } while (juce::Time::getMillisecondCounterHiRes() < until);
+    return r;
 }
 
 bool runLoopUntil (const std::function<bool()>& done, double limitMs)
@@ -163,7 +191,8 @@ int runProgram (bool withDevices, bool withData)
             const auto f = olvex::screen::SharedKnobImageCaches::figures();
             std::printf ("knob image caches in memory: %d, held by %ld, %zu bytes of JPEG data\n", f.caches, f.holders, f.dataBytes);
         }
-        std::printf ("resident: %lld\n", residentBytes());
+        const auto resting = sampleResident (samplingMs);
+        std::printf ("resident: %lld (lowest over %.0f s; highest %lld)\n", resting.lowest, samplingMs / 1000.0, resting.highest);
         if (const auto* dump = std::getenv ("DISPLAY_MEMORY_BENCH_DUMP"))
         {
             // For a heap profiler: the process's mappings then, and an exit that frees nothing, so
@@ -197,6 +226,7 @@ juce::String runChild (const juce::String& mode, long long& resident)
 
 int main (int argc, char* argv[])
 {
+    olvex::shareAllocatorArenas(); // as the program's own start does
     const juce::String mode = argc > 1 ? argv[1] : "";
     if (mode == "--build")
         return buildCache();
