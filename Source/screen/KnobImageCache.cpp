@@ -1,6 +1,8 @@
 #include "screen/KnobImageCache.h"
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -44,31 +46,11 @@ public:
     JUCE_DECLARE_NON_COPYABLE (MappedCacheFile)
 };
 
-bool isJpeg (const KnobImageCache::Jpeg& s)
+bool isJpeg (const juce::uint8* b, size_t n)
 {
-    const auto* b = static_cast<const juce::uint8*> (s.getData());
-    const auto n = s.getDataSize();
     return n >= 4 && b[0] == 0xff && b[1] == 0xd8 && b[n - 2] == 0xff && b[n - 1] == 0xd9;
 }
 } // namespace
-
-void KnobImageCache::Jpeg::assign (const void* data, size_t n)
-{
-    copy.reset (n > 0 ? new juce::uint8[n] : nullptr);
-    if (n > 0)
-        std::memcpy (copy.get(), data, n);
-    bytes = copy.get();
-    size = n;
-}
-
-void KnobImageCache::Jpeg::view (const juce::uint8* data, size_t n) noexcept
-{
-    copy.reset();
-    bytes = data;
-    size = n;
-}
-
-KnobImageCache::KnobImageCache() : states ((size_t) (tableCount * statesPerTable)) {}
 
 int KnobImageCache::tableOf (MuteModes mode)
 {
@@ -78,14 +60,38 @@ int KnobImageCache::tableOf (MuteModes mode)
     return -1;
 }
 
-const KnobImageCache::Jpeg* KnobImageCache::find (bool muted, MuteModes mode, int volume, int meter) const
+KnobImageCache::Jpeg KnobImageCache::find (bool muted, MuteModes mode, int volume, int meter) const
 {
     const auto table = muted ? tableOf (mode) : 0;
     if (table < 0)
-        return nullptr;
+        return {};
     const auto v = juce::jlimit (0, levels - 1, volume);
     const auto m = v == 0 ? 0 : juce::jlimit (0, v - 1, meter);
-    return &states[indexOf ({ table, v, m })];
+    return at (indexOf ({ table, v, m }));
+}
+
+KnobImageCache::Jpeg KnobImageCache::at (size_t index) const noexcept
+{
+    if (! copies.empty() && copies[index] != nullptr)
+        return { copies[index].get(), sizes[index] };
+    if (! offsets.empty())
+        return { records + offsets[index], offsets[index + 1] - offsets[index] };
+    return {};
+}
+
+void KnobImageCache::assign (const State& s, const void* data, size_t n)
+{
+    const auto index = indexOf (s);
+    jassert (index < stateCount && n <= std::numeric_limits<juce::uint32>::max());
+    // Made once for every state, so that threads assigning distinct states never resize them.
+    std::call_once (copiesMade, [this] {
+        copies.resize (stateCount);
+        sizes.resize (stateCount);
+    });
+    copies[index].reset (n > 0 ? new juce::uint8[n] : nullptr);
+    if (n > 0)
+        std::memcpy (copies[index].get(), data, n);
+    sizes[index] = (juce::uint32) n;
 }
 
 void KnobImageCache::forEachStoredState (const std::function<void (const State&)>& fn)
@@ -107,6 +113,13 @@ juce::uint64 KnobImageCache::Checksum::add (const void* data, size_t bytes) noex
 
 bool KnobImageCache::load (const juce::File& file)
 {
+    // None of what the cache held stays.
+    for (auto& copy : copies)
+        copy.reset();
+    std::fill (sizes.begin(), sizes.end(), 0u);
+    offsets = {};
+    records.free();
+
     const MappedCacheFile mapped (file);
     if (mapped.bytes == nullptr || mapped.size < checksumBytes)
         return false;
@@ -117,40 +130,40 @@ bool KnobImageCache::load (const juce::File& file)
     if (sum.add (mapped.bytes, recordBytes) != juce::ByteOrder::littleEndianInt64 (mapped.bytes + recordBytes))
         return false;
 
-    // One block of exactly the records' JPEG data, which the states view (none the last one); a
-    // file of the right records holds a length of 4 bytes before each.
-    forEachStoredState ([this] (const State& s) { slot (s).view (nullptr, 0); });
+    // One block of exactly the records' JPEG data; a file of the right records holds a length of
+    // 4 bytes before each.
     const auto lengthBytes = (size_t) recordCount * 4;
     if (recordBytes < lengthBytes)
         return false;
     const auto dataBytes = recordBytes - lengthBytes;
     records.malloc (juce::jmax ((size_t) 1, dataBytes));
-    size_t at = 0, filled = 0;
-    bool ok = true;
-    forEachStoredState ([&] (const State& s) {
-        if (! ok)
-            return;
+    std::vector<juce::uint32> starts (stateCount + 1);
+    size_t at = 0, filled = 0, i = 0;
+    // The file's order is the states' order without each table's volume 0, which stays empty.
+    for (; i < stateCount; ++i)
+    {
+        starts[i] = (juce::uint32) filled;
+        if (i % statesPerTable == 0)
+            continue;
         if (recordBytes - at < 4)
-        {
-            ok = false;
-            return;
-        }
+            break;
         // A length is checked against what remains before anything is read.
         const auto length = (size_t) juce::ByteOrder::littleEndianInt (mapped.bytes + at);
         at += 4;
-        if (length == 0 || length > recordBytes - at || length > dataBytes - filled)
-        {
-            ok = false;
-            return;
-        }
+        if (length == 0 || length > recordBytes - at || length > dataBytes - filled || ! isJpeg (mapped.bytes + at, length))
+            break;
         std::memcpy (records + filled, mapped.bytes + at, length);
-        auto& state = slot (s);
-        state.view (records + filled, length);
-        ok = isJpeg (state);
         at += length;
         filled += length;
-    });
-    return ok && at == recordBytes;
+    }
+    starts[stateCount] = (juce::uint32) filled;
+    if (i != stateCount || at != recordBytes)
+    {
+        records.free();
+        return false;
+    }
+    offsets = std::move (starts);
+    return true;
 }
 
 bool KnobImageCache::save (const juce::File& file, const std::function<bool()>& cancelled) const
@@ -171,7 +184,7 @@ bool KnobImageCache::save (const juce::File& file, const std::function<bool()>& 
                 ok = false;
                 return;
             }
-            const auto& data = states[indexOf (s)];
+            const auto data = at (indexOf (s));
             const auto size = (juce::uint32) data.getDataSize();
             const juce::uint8 length[4] { (juce::uint8) size, (juce::uint8) (size >> 8), (juce::uint8) (size >> 16), (juce::uint8) (size >> 24) };
             sum.add (length, sizeof (length));
@@ -189,8 +202,8 @@ bool KnobImageCache::save (const juce::File& file, const std::function<bool()>& 
 size_t KnobImageCache::dataSize() const
 {
     size_t n = 0;
-    for (auto& s : states)
-        n += s.getDataSize();
+    for (size_t i = 0; i < stateCount; ++i)
+        n += at (i).getDataSize();
     return n;
 }
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 /** The JPEG data of every state a knob ring can show, for one theme: six tables (unmuted, then
@@ -16,8 +17,9 @@
     checksum of all of them (64 bits, little-endian), written with the cache so that damage
     anywhere, a JPEG's bytes included, is found and the cache built again.
 
-    Each state's data is held at exactly its size: a loaded cache keeps its records' JPEG data in
-    one block, which its states view; a built state holds a copy of its own.
+    A loaded cache keeps its records' JPEG data in one block and, for each state in index order,
+    where its bytes start (about 4 bytes a state); a built state holds a copy of its own, made
+    when it is assigned.
 
     Made on the message thread; while a build fills its states from encoder threads, only the
     builder touches it. */
@@ -50,31 +52,32 @@ public:
         int meter = 0;
     };
 
-    /** One state's JPEG data: a copy of its own, or a view of bytes its cache holds. Empty until
-        set. */
+    /** A view of one state's JPEG data, valid while its cache holds it. Empty for no data. */
     class Jpeg
     {
     public:
+        Jpeg() = default;
+        Jpeg (const void* data, size_t n) noexcept : bytes (n > 0 ? data : nullptr), size (n) {}
         const void* getData() const noexcept { return bytes; }
         size_t getDataSize() const noexcept { return size; }
-        /** Holds a copy of exactly these bytes. */
-        void assign (const void* data, size_t n);
-        /** Shows bytes held elsewhere, which must outlive it. */
-        void view (const juce::uint8* data, size_t n) noexcept;
+        bool isEmpty() const noexcept { return size == 0; }
 
     private:
-        std::unique_ptr<juce::uint8[]> copy;
-        const juce::uint8* bytes = nullptr;
+        const void* bytes = nullptr;
         size_t size = 0;
     };
 
-    /** Every state's slot, empty. */
-    KnobImageCache();
+    /** Holds nothing until loaded or assigned. */
+    KnobImageCache() = default;
 
     /** The data of a state; levels are brought into 0..100 with the meter below the volume (0 at
-        volume 0). Null for a mute mode without a table. */
-    const Jpeg* find (bool muted, MuteModes mode, int volume, int meter) const;
-    Jpeg& slot (const State& s) { return states[indexOf (s)]; }
+        volume 0). Empty for a mute mode without a table and for a state not filled (a loaded
+        cache's volume 0, which the file does not hold). */
+    Jpeg find (bool muted, MuteModes mode, int volume, int meter) const;
+
+    /** Gives a state a copy of exactly these bytes. Encoder threads may assign distinct states at
+        once. */
+    void assign (const State& s, const void* data, size_t n);
 
     /** The table of a mode, -1 for a mode without one. */
     static int tableOf (MuteModes mode);
@@ -82,8 +85,9 @@ public:
     /** The states stored in the file, in file order. */
     static void forEachStoredState (const std::function<void (const State&)>& fn);
 
-    /** Reads every stored state from the file. False (the cache then holds whatever was read)
-        unless the file is a regular file of exactly the records, each a JPEG, and their checksum. */
+    /** Reads every stored state from the file in place of what the cache held. False (the cache
+        then holds nothing) unless the file is a regular file of exactly the records, each a JPEG,
+        and their checksum. */
     bool load (const juce::File& file);
 
     /** Writes the file under a temporary name and renames it over the target; false on failure
@@ -98,6 +102,7 @@ public:
 
 private:
     static constexpr int statesPerTable = recordsPerTable + 1; // volume 0 first
+    static constexpr size_t stateCount = (size_t) tableCount * statesPerTable;
 
     /** The place of a filled state: each table's volume 0, then its rows of meters below each volume. */
     static size_t indexOf (const State& s) noexcept
@@ -106,8 +111,17 @@ private:
         return (size_t) (s.table * statesPerTable + inTable);
     }
 
-    std::vector<Jpeg> states;
-    juce::HeapBlock<juce::uint8> records; // a loaded file's JPEG data, which its states view
+    /** A state's data by its place: its own copy when assigned, else the loaded block's. */
+    Jpeg at (size_t index) const noexcept;
+
+    // A loaded file: its records' JPEG data, and where each state's bytes start in it (one more
+    // entry for the end). 32 bits suffice: a file is at most maxFileBytes.
+    juce::HeapBlock<juce::uint8> records;
+    std::vector<juce::uint32> offsets;
+    // Assigned states: a copy each and its size, for every state once the first is assigned.
+    std::vector<std::unique_ptr<juce::uint8[]>> copies;
+    std::vector<juce::uint32> sizes;
+    std::once_flag copiesMade;
 
     JUCE_DECLARE_NON_COPYABLE (KnobImageCache)
 };

@@ -51,7 +51,7 @@ struct LumavoUIComponent::CacheBuild
         std::vector<RingDraw> draws;
         juce::Image label;
         juce::Point<int> labelAt;
-        KnobImageCache::Jpeg* target = nullptr;
+        KnobImageCache::State target;
     };
 
     std::shared_ptr<KnobImageCache> cache;
@@ -374,25 +374,13 @@ void LumavoUIComponent::drawKnobToImage (LumavoKnobUI* knob, int volume, int met
     if (knob == nullptr)
         return;
     const auto table = muted ? KnobImageCache::tableOf (knob->getMuteMode()) : 0;
-    if (table < 0 || volume < 0 || volume > 100 || meter < 0 || (volume > 0 && meter >= volume) || (volume == 0 && meter != 0))
+    // Only volume 0 is kept here, as this renderer's own: a loaded cache holds none (the file has
+    // none), and a build's workers fill every state of the shared one.
+    if (table < 0 || volume != 0 || meter != 0)
         return;
-    if (volume == 0)
-    {
-        // Volume 0 is this renderer's own: the shared cache's copy is the loader's.
-        auto& own = volumeZero[(size_t) table];
-        juce::MemoryOutputStream encoded;
-        KnobImageCache::encode (renderKnobState (*knob), encoded);
-        own.assign (encoded.getData(), encoded.getDataSize());
-        if (filling != nullptr)
-            filling->slot ({ table, 0, 0 }).assign (encoded.getData(), encoded.getDataSize());
-        return;
-    }
-    if (filling != nullptr)
-    {
-        juce::MemoryOutputStream encoded;
-        KnobImageCache::encode (renderKnobState (*knob), encoded);
-        filling->slot ({ table, volume, meter }).assign (encoded.getData(), encoded.getDataSize());
-    }
+    juce::MemoryOutputStream encoded;
+    KnobImageCache::encode (renderKnobState (*knob), encoded);
+    volumeZero[(size_t) table] = encoded.getMemoryBlock();
 }
 
 void LumavoUIComponent::specialVolumeUpdate (juce::Rectangle<int> area)
@@ -635,8 +623,8 @@ void LumavoUIComponent::timerCallback()
             knob->clearRedrawFlags();
             if (audienceMuteWarning)
                 sendRegion (knob->getKnobRegion()); // live, so the overlay stays on the picture
-            else if (auto* data = findKnobImage (*knob))
-                transfer (data->getData(), data->getDataSize(), knob->getKnobRegion().getPosition());
+            else if (const auto data = findKnobImage (*knob); ! data.isEmpty())
+                transfer (data.getData(), data.getDataSize(), knob->getKnobRegion().getPosition());
         }
     }
     if (panelsReady)
@@ -653,14 +641,17 @@ void LumavoUIComponent::timerCallback()
 
 // ---- The knob image cache ----------------------------------------------------------------------------
 
-const KnobImageCache::Jpeg* LumavoUIComponent::findKnobImage (const LumavoKnobUI& knob) const
+KnobImageCache::Jpeg LumavoUIComponent::findKnobImage (const LumavoKnobUI& knob) const
 {
     if (! knobImagesReady || knobCache == nullptr)
-        return nullptr;
+        return {};
     if (juce::jlimit (0, KnobImageCache::levels - 1, knob.getVolumeLevel()) > 0)
         return knobCache->find (knob.isMuted(), knob.getMuteMode(), knob.getVolumeLevel(), knob.getMeterLevel());
     const auto table = knob.isMuted() ? KnobImageCache::tableOf (knob.getMuteMode()) : 0;
-    return table < 0 ? nullptr : &volumeZero[(size_t) table];
+    if (table < 0)
+        return {};
+    const auto& own = volumeZero[(size_t) table];
+    return { own.getData(), own.getSize() };
 }
 
 void LumavoUIComponent::generateImageStreams()
@@ -678,7 +669,6 @@ void LumavoUIComponent::generateImageStreams()
         cacheRing->setVolumeLevel (0.0f);
     }
     knobCache.reset(); // the last renderer of a theme lets its cache go here
-    filling.reset();
     underRingOne = overRingOne = {};
     ringRasters.clear();
 
@@ -693,10 +683,8 @@ void LumavoUIComponent::generateImageStreams()
     auto loaded = std::make_shared<KnobImageCache>();
     if (file.existsAsFile() && loaded->load (file))
     {
-        // Volume 0 is not stored: its six states are rendered at every load.
-        filling = loaded;
+        // Volume 0 is not stored: each renderer renders its six states at every load.
         renderVolumeZeroStates();
-        filling.reset();
         knobCache = loaded;
         olvex::screen::SharedKnobImageCaches::add (file, loaded);
         cacheReady();
@@ -778,7 +766,7 @@ void LumavoUIComponent::continueBuild()
             ring.setMuteType (KnobImageCache::muteModes[(size_t) s.table - 1]);
         ring.setVolumeLevel ((float) s.volume / 100.0f);
         ring.updateMeterLevel ((float) s.meter);
-        CacheBuild::State state { ringDrawsOf (ring), {}, {}, &current->cache->slot (s) };
+        CacheBuild::State state { ringDrawsOf (ring), {}, {}, s };
         const auto& label = ring.getVolumeLabel();
         if (const auto labelArea = label.getBounds().getIntersection (area); label.isVisible() && ! labelArea.isEmpty())
         {
@@ -798,7 +786,7 @@ void LumavoUIComponent::continueBuild()
         auto job = std::make_shared<std::vector<CacheBuild::State>> (std::move (batch));
         encoders->addJob ([job, area, under = underRingOne, over = overRingOne, cancelled = current->cancelled, outstanding = current->outstanding,
                            queued = current->queued, cache = current->cache, weak, current] {
-            // `cache` keeps the streams alive while the job runs.
+            // `cache` stays alive while the job runs; each state of a batch is this job's alone.
             juce::MemoryOutputStream encoded;
             for (auto& state : *job)
             {
@@ -813,7 +801,7 @@ void LumavoUIComponent::continueBuild()
                 if (state.label.isValid())
                     pastePixels (state.label, image, state.labelAt);
                 KnobImageCache::encode (image, encoded);
-                state.target->assign (encoded.getData(), encoded.getDataSize());
+                cache->assign (state.target, encoded.getData(), encoded.getDataSize());
             }
             queued->fetch_sub (1);
             if (outstanding->fetch_sub (1) == 1 && ! cancelled->load())

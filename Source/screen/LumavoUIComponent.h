@@ -119,8 +119,8 @@ public:
     bool isBuildingKnobImages() const noexcept { return build != nullptr; }
     const KnobImageCache* getKnobImageCache() const noexcept { return knobImagesReady ? knobCache.get() : nullptr; }
     /** The knob's image as the push sends it: volume 0 from this renderer's own, the rest from the
-        shared cache. Null before the cache is ready or for a mode without a table. */
-    const KnobImageCache::Jpeg* findKnobImage (const LumavoKnobUI& knob) const;
+        shared cache. Empty before the cache is ready or for a mode without a table. */
+    KnobImageCache::Jpeg findKnobImage (const LumavoKnobUI& knob) const;
 
 private:
     friend struct LumavoUIComponentTestAccess;
@@ -194,9 +194,8 @@ private:
     bool sourcePanelsChanged = false, muteIndicatorsChanged = false, faderPageIndicatorChanged = false;
 
     std::shared_ptr<const KnobImageCache> knobCache; // pushed from once ready; other renderers of the theme share it
-    std::shared_ptr<KnobImageCache> filling;         // the cache this renderer loads or builds, until it is complete
     // This renderer's own images of volume 0 (per table), rendered at every load.
-    std::array<KnobImageCache::Jpeg, KnobImageCache::tableCount> volumeZero;
+    std::array<juce::MemoryBlock, KnobImageCache::tableCount> volumeZero;
     std::unique_ptr<LumavoKnobUI> cacheRing; // renders the cache's states in ring 1's place
     juce::Image underRingOne, overRingOne;   // the rest of ring 1's region, for the cache
     // Each ring image the cache build drew, rasterised once at its place in ring 1's region.

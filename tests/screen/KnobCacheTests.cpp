@@ -77,10 +77,10 @@ TEST (KnobCache, TheFirstStartWritesTheThemesFileTheNextLoadsItAndPushesSendItsB
     for (const auto& state : { KnobImageCache::State { 0, 1, 0 }, KnobImageCache::State { 0, 64, 40 }, KnobImageCache::State { 3, 100, 99 },
                                KnobImageCache::State { 5, 37, 12 } })
     {
-        const auto& built = *r.renderer->getKnobImageCache()->find (state.table != 0,
-                                                                    state.table == 0 ? MuteModes::MuteToAll
-                                                                                     : KnobImageCache::muteModes[(size_t) state.table - 1],
-                                                                    state.volume, state.meter);
+        const auto built = r.renderer->getKnobImageCache()->find (state.table != 0,
+                                                                  state.table == 0 ? MuteModes::MuteToAll
+                                                                                   : KnobImageCache::muteModes[(size_t) state.table - 1],
+                                                                  state.volume, state.meter);
         EXPECT_EQ (juce::MemoryBlock (built.getData(), built.getDataSize()), LumavoUIComponentTestAccess::encodedLive (*r.renderer, state))
             << state.table << " " << state.volume << " " << state.meter;
     }
@@ -98,10 +98,10 @@ TEST (KnobCache, TheFirstStartWritesTheThemesFileTheNextLoadsItAndPushesSendItsB
     }
     // Record 0 is (unmuted, volume 1, meter 0); the first muted block starts at 5050 with mode 42.
     const auto* cache = r.renderer->getKnobImageCache();
-    const auto* first = cache->find (false, MuteModes::MuteToAll, 1, 0);
-    EXPECT_EQ (records[0], juce::MemoryBlock (first->getData(), first->getDataSize()));
-    const auto* muted = cache->find (true, MuteModes::MuteToAll, 1, 0);
-    EXPECT_EQ (records[5050], juce::MemoryBlock (muted->getData(), muted->getDataSize()));
+    const auto first = cache->find (false, MuteModes::MuteToAll, 1, 0);
+    EXPECT_EQ (records[0], juce::MemoryBlock (first.getData(), first.getDataSize()));
+    const auto muted = cache->find (true, MuteModes::MuteToAll, 1, 0);
+    EXPECT_EQ (records[5050], juce::MemoryBlock (muted.getData(), muted.getDataSize()));
 
     // The pushes send the table's bytes; the device shows what the renderer draws.
     r.renderer->setNumberOfKnobs (4);
@@ -125,8 +125,8 @@ TEST (KnobCache, TheFirstStartWritesTheThemesFileTheNextLoadsItAndPushesSendItsB
         EXPECT_EQ (sentTo (k).size(), 1u) << "every ring once after the build: " << k;
     ASSERT_EQ (sentTo (0).size(), 1u);
     const auto& knob1 = *sentTo (0).front();
-    const auto* expected = cache->find (false, MuteModes::MuteToAll, 64, 40);
-    EXPECT_EQ (juce::MemoryBlock (knob1.bytes.data(), knob1.bytes.size()), juce::MemoryBlock (expected->getData(), expected->getDataSize()));
+    const auto expected = cache->find (false, MuteModes::MuteToAll, 64, 40);
+    EXPECT_EQ (juce::MemoryBlock (knob1.bytes.data(), knob1.bytes.size()), juce::MemoryBlock (expected.getData(), expected.getDataSize()));
     const auto screen = r.deviceScreen();
     saveSnapshot (screen, "renderer_device_knobs_from_cache");
     for (int k : { 0, 1, 2 })
@@ -148,10 +148,9 @@ TEST (KnobCache, TheFirstStartWritesTheThemesFileTheNextLoadsItAndPushesSendItsB
     EXPECT_TRUE (r.renderer->areKnobImagesReady());
     EXPECT_FALSE (r.renderer->isBuildingKnobImages());
     EXPECT_EQ (file.getLastModificationTime(), modified);
-    const auto* loaded = r.renderer->getKnobImageCache()->find (true, MuteModes::MuteToAll, 1, 0);
-    EXPECT_EQ (records[5050], juce::MemoryBlock (loaded->getData(), loaded->getDataSize()));
-    const auto* zero = r.renderer->getKnobImageCache()->find (true, MuteModes::MuteToChat, 0, 0);
-    EXPECT_GT (zero->getDataSize(), 0u) << "volume 0 is rendered at every load";
+    const auto loaded = r.renderer->getKnobImageCache()->find (true, MuteModes::MuteToAll, 1, 0);
+    EXPECT_EQ (records[5050], juce::MemoryBlock (loaded.getData(), loaded.getDataSize()));
+    EXPECT_GT (r.renderer->findKnobImage (r.renderer->getKnob (0)).getDataSize(), 0u) << "volume 0 is rendered at every load";
 }
 
 TEST (KnobCache, AThemeSwitchLoadsByFileAndADamagedFileIsBuiltAgainLeavingTheOthers)
@@ -236,12 +235,11 @@ TEST (KnobCache, RenderersOfAThemeShareOneCacheWhichGoesWithTheLastOfThem)
                 return { t.bytes.data(), t.bytes.size() };
         return {};
     };
-    const auto* half = shared->find (false, MuteModes::MuteToAll, 50, 20);
-    EXPECT_EQ (sent (0), juce::MemoryBlock (half->getData(), half->getDataSize()));
-    const auto* zero = r.renderer->findKnobImage (r.renderer->getKnob (1));
-    ASSERT_NE (zero, nullptr);
-    EXPECT_GT (zero->getDataSize(), 100u) << "rendered, where the synthetic file has tiny pictures";
-    EXPECT_EQ (sent (1), juce::MemoryBlock (zero->getData(), zero->getDataSize()));
+    const auto half = shared->find (false, MuteModes::MuteToAll, 50, 20);
+    EXPECT_EQ (sent (0), juce::MemoryBlock (half.getData(), half.getDataSize()));
+    const auto zero = r.renderer->findKnobImage (r.renderer->getKnob (1));
+    EXPECT_GT (zero.getDataSize(), 100u) << "rendered, where the synthetic file has tiny pictures";
+    EXPECT_EQ (sent (1), juce::MemoryBlock (zero.getData(), zero.getDataSize()));
 
     // A theme of its own for one Mix: two caches; the last renderer of a theme lets it go.
     mixes[0]->OSDThemeChanged (lumavoThemes::Neumorphic);
@@ -259,15 +257,64 @@ TEST (KnobCache, RenderersOfAThemeShareOneCacheWhichGoesWithTheLastOfThem)
 
 TEST (KnobCache, LookUpsKeepLevelsInRangeWithTheMeterBelowTheVolume)
 {
+    // Every state holds its own name, so a look-up shows which one it found.
     KnobImageCache cache;
-    const auto at = [&] (int v, int m) { return &cache.slot ({ 0, v, m }); };
-    EXPECT_EQ (cache.find (false, MuteModes::MuteToAll, 120, 0), at (100, 0)) << "a volume of 1.2";
-    EXPECT_EQ (cache.find (false, MuteModes::MuteToAll, 40, 70), at (40, 39));
-    EXPECT_EQ (cache.find (false, MuteModes::MuteToAll, 0, 30), at (0, 0));
-    EXPECT_EQ (cache.find (false, MuteModes::MuteToAll, -5, 0), at (0, 0));
-    EXPECT_EQ (cache.find (true, MuteModes::Unlabelled, 50, 10), nullptr);
-    EXPECT_EQ (cache.find (true, MuteModes::MuteToChat, 50, 10), &cache.slot ({ 4, 50, 10 }));
+    const auto name = [] (const KnobImageCache::State& s) { return std::to_string (s.table) + " " + std::to_string (s.volume) + " " + std::to_string (s.meter); };
+    const auto fill = [&] (const KnobImageCache::State& s) {
+        const auto n = name (s);
+        cache.assign (s, n.data(), n.size());
+    };
+    KnobImageCache::forEachStoredState (fill);
+    for (int t = 0; t < KnobImageCache::tableCount; ++t)
+        fill ({ t, 0, 0 });
+
+    const struct
+    {
+        bool muted;
+        MuteModes mode;
+        int volume, meter;
+        std::string found;
+    } cases[] {
+        { false, MuteModes::MuteToAll, 120, 0, "0 100 0" }, // a volume of 1.2
+        { false, MuteModes::MuteToAll, 40, 70, "0 40 39" },
+        { false, MuteModes::MuteToAll, 0, 30, "0 0 0" },
+        { false, MuteModes::MuteToAll, -5, 0, "0 0 0" },
+        { true, MuteModes::Unlabelled, 50, 10, "" },
+        { true, MuteModes::MuteToChat, 50, 10, "4 50 10" },
+        { true, MuteModes::MuteToVodTracks, 100, 99, "5 100 99" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto found = cache.find (c.muted, c.mode, c.volume, c.meter);
+        EXPECT_EQ (std::string (static_cast<const char*> (found.getData()), found.getDataSize()), c.found) << c.volume << " " << c.meter;
+    }
     EXPECT_EQ (OnScreenImageFileSaveAndLoad::getImageFile ((lumavoThemes) 9).getFileName(), ".images");
+}
+
+TEST (KnobCache, ALoadedCacheShowsEveryRecordAtItsStateAndNothingAtVolumeZero)
+{
+    ASSERT_TRUE (writeSyntheticCache (lumavoThemes::Default));
+    const auto file = OnScreenImageFileSaveAndLoad::getImageFile (lumavoThemes::Default);
+    bool exact = false;
+    const auto records = recordsOf (file, exact);
+    ASSERT_TRUE (exact);
+    KnobImageCache cache;
+    ASSERT_TRUE (cache.load (file));
+
+    const auto find = [&] (const KnobImageCache::State& s) {
+        return cache.find (s.table != 0, s.table == 0 ? MuteModes::MuteToAll : KnobImageCache::muteModes[(size_t) s.table - 1], s.volume, s.meter);
+    };
+    size_t i = 0, wrong = 0, firstWrong = 0, bytes = 0;
+    KnobImageCache::forEachStoredState ([&] (const KnobImageCache::State& s) {
+        const auto found = find (s);
+        if (juce::MemoryBlock (found.getData(), found.getDataSize()) != records[i] && wrong++ == 0)
+            firstWrong = i;
+        bytes += records[i++].getSize();
+    });
+    EXPECT_EQ (wrong, 0u) << "the first at record " << firstWrong;
+    for (int t = 0; t < KnobImageCache::tableCount; ++t)
+        EXPECT_TRUE (find ({ t, 0, 0 }).isEmpty()) << "the file holds no volume 0: " << t;
+    EXPECT_EQ (cache.dataSize(), bytes);
 }
 
 TEST (KnobCache, DamagedJpegBytesOrAHugeLengthAreFoundBeforeTheCacheIsUsed)

@@ -110,7 +110,7 @@ inline bool writeSyntheticCache (lumavoThemes theme)
     size_t i = 0;
     KnobImageCache::forEachStoredState ([&] (const KnobImageCache::State& s) {
         const auto& shade = shades[i++ % shades.size()];
-        cache.slot (s).assign (shade.getData(), shade.getSize());
+        cache.assign (s, shade.getData(), shade.getSize());
     });
     return cache.save (OnScreenImageFileSaveAndLoad::getImageFile (theme));
 }

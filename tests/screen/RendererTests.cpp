@@ -118,8 +118,8 @@ TEST_F (Pushing, AKnobChangeCostsOneCachedTransferAndOnlyAVolumeOrMuteWakesTheDi
         meter.updateMeterLevel ((float) (i + 10));
     auto sent = push();
     ASSERT_EQ (sent.size(), 1u) << "fifty changes between two runs: one transfer";
-    const auto* cached = r.renderer->getKnobImageCache()->find (false, MuteModes::MuteToAll, 80, 59);
-    EXPECT_EQ (sent[0].bytes, std::vector<uint8_t> ((const uint8_t*) cached->getData(), (const uint8_t*) cached->getData() + cached->getDataSize()))
+    const auto cached = r.renderer->getKnobImageCache()->find (false, MuteModes::MuteToAll, 80, 59);
+    EXPECT_EQ (sent[0].bytes, std::vector<uint8_t> ((const uint8_t*) cached.getData(), (const uint8_t*) cached.getData() + cached.getDataSize()))
         << "the table's bytes, unchanged";
     EXPECT_EQ ((int) sent[0].x, ring.getKnobRegion().getX());
     EXPECT_EQ ((int) sent[0].y, ring.getKnobRegion().getY());
@@ -136,8 +136,7 @@ TEST_F (Pushing, AKnobChangeCostsOneCachedTransferAndOnlyAVolumeOrMuteWakesTheDi
     knob.setMute (true);
     push();
     EXPECT_FALSE (r.dimmer->isDimmed()) << "a mute change wakes it";
-    const auto* muted = r.renderer->getKnobImageCache()->find (true, MuteModes::MuteToAll, 80, 30);
-    ASSERT_NE (muted, nullptr);
+    EXPECT_FALSE (r.renderer->getKnobImageCache()->find (true, MuteModes::MuteToAll, 80, 30).isEmpty());
 }
 
 TEST_F (Pushing, WithTwoKnobsThePictureShowsTwoButTheLoopStillVisitsAllFour)
@@ -218,8 +217,8 @@ TEST_F (Pushing, TheWarningOverlayIsSentWholeAndKnobsAreThenRenderedLive)
     r.renderer->getVolumeAndMuteListenerForKnob (0)->setVolumeLevel (0.3f);
     const auto sent = push();
     ASSERT_EQ (sent.size(), 1u);
-    const auto* cached = r.renderer->getKnobImageCache()->find (false, MuteModes::MuteToAll, 30, 0);
-    EXPECT_NE (sent[0].bytes.size(), cached->getDataSize()) << "rendered live, not the cached picture";
+    const auto cached = r.renderer->getKnobImageCache()->find (false, MuteModes::MuteToAll, 30, 0);
+    EXPECT_NE (sent[0].bytes.size(), cached.getDataSize()) << "rendered live, not the cached picture";
 }
 
 struct FadeCase
