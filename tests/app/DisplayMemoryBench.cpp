@@ -6,7 +6,8 @@
 // Screen and two Mixes, first as the program leaves them (it gives the renderer its profile
 // selection reaches its first data, which loads the cache once), then after each renderer has had
 // its first data (all three on theme 1).
-// Each prints its resident memory once the start-up work has settled; the last also prints the
+// Each prints its resident memory once the start-up work has settled (the median of 8 s of
+// readings, with the lowest and highest); the last also prints the
 // caches its renderers hold. The aim: the devices cost at most one cache's size over the program
 // without them.
 #include "ApplicationParts.h"
@@ -24,10 +25,12 @@
 
 #include <JuceHeader.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace olvex::test
 {
@@ -65,26 +68,27 @@ void runLoopFor (double ms)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
 }
 
-/** The lowest and highest resident set while the program runs for `ms`, read every 100 ms: the
-    framework keeps a window's image for 3 s after its last paint, so a single reading may or may
-    not hold it. */
+/** The resident set while the program runs for `ms`, read every 100 ms: its median, lowest and
+    highest. The framework keeps a window's image for 3 s after its last paint, so a single
+    reading may or may not hold it. */
 struct Resting
 {
-    long long lowest = -1, highest = -1;
+    long long median = -1, lowest = -1, highest = -1;
 };
 
 Resting sampleResident (double ms)
 {
-    Resting r;
+    std::vector<long long> samples;
     const auto until = juce::Time::getMillisecondCounterHiRes() + ms;
     do
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
-        const auto now = residentBytes();
-        r.lowest = r.lowest < 0 ? now : juce::jmin (r.lowest, now);
-        r.highest = juce::jmax (r.highest, now);
+        samples.push_back (residentBytes());
+        if (std::getenv ("DISPLAY_MEMORY_BENCH_TRACE") != nullptr)
+            std::printf ("  %.1f MB\n", (double) samples.back() / 1e6);
     } while (juce::Time::getMillisecondCounterHiRes() < until);
-    return r;
+    std::sort (samples.begin(), samples.end());
+    return { samples[samples.size() / 2], samples.front(), samples.back() };
 }
 
 bool runLoopUntil (const std::function<bool()>& done, double limitMs)
@@ -192,7 +196,8 @@ int runProgram (bool withDevices, bool withData)
             std::printf ("knob image caches in memory: %d, held by %ld, %zu bytes of JPEG data\n", f.caches, f.holders, f.dataBytes);
         }
         const auto resting = sampleResident (samplingMs);
-        std::printf ("resident: %lld (lowest over %.0f s; highest %lld)\n", resting.lowest, samplingMs / 1000.0, resting.highest);
+        std::printf ("resident: %lld (the median over %.0f s; %.1f to %.1f MB)\n", resting.median, samplingMs / 1000.0,
+                     (double) resting.lowest / 1e6, (double) resting.highest / 1e6);
         if (const auto* dump = std::getenv ("DISPLAY_MEMORY_BENCH_DUMP"))
         {
             // For a heap profiler: the process's mappings then, and an exit that frees nothing, so
