@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <memory>
@@ -37,6 +38,8 @@ TEST (ProcessMemory, ManyAllocatingThreadsShareAnArenaACoreAtMost)
 {
     olvex::shareAllocatorArenas();
     const auto cores = (int) std::max (1u, std::thread::hardware_concurrency());
+    // Threads the test's own start made may hold arenas already: none is added past the limit.
+    const auto before = arenaCount();
     // Every thread allocates while all are alive, so none can take over another's arena.
     const int threads = 3 * cores + 2;
     std::atomic<int> allocated { 0 };
@@ -58,6 +61,6 @@ TEST (ProcessMemory, ManyAllocatingThreadsShareAnArenaACoreAtMost)
         t.join();
     // Under a sanitizer the C library's allocator is not the one in use: it reports one arena.
     EXPECT_GE (arenas, 1);
-    EXPECT_LE (arenas, cores) << threads << " threads on " << cores << " cores";
+    EXPECT_LE (arenas, std::max (cores, before)) << threads << " threads on " << cores << " cores, " << before << " arenas before";
 }
 #endif
