@@ -757,7 +757,10 @@ TEST_F (ApplicationWiring, TheMixSettingsPageShowsTheMixChosenInTheBarAndRenames
     ASSERT_TRUE (runMessageLoopUntil ([&] {
         pumpMessageLoop (10);
         clock.advance (35);
-        return bar.findControl (deskSerial) != nullptr && bar.findControl (shelfSerial) != nullptr && mixPanelOf (deskSerial) != nullptr;
+        // Both profile panels: a panel made later makes its Mix's profile active, and the display
+        // page would then show that Mix, not the one chosen below.
+        return bar.findControl (deskSerial) != nullptr && bar.findControl (shelfSerial) != nullptr && mixPanelOf (deskSerial) != nullptr
+               && mixPanelOf (shelfSerial) != nullptr;
     },
                                       20000))
         << "both Mixes listed: " << m.getDeviceRegistry()->getConnectedDeviceSummary();
