@@ -757,10 +757,10 @@ TEST_F (ApplicationWiring, TheMixSettingsPageShowsTheMixChosenInTheBarAndRenames
     ASSERT_TRUE (runMessageLoopUntil ([&] {
         pumpMessageLoop (10);
         clock.advance (35);
-        // Both profile panels: a panel made later makes its Mix's profile active, and the display
-        // page would then show that Mix, not the one chosen below.
-        return bar.findControl (deskSerial) != nullptr && bar.findControl (shelfSerial) != nullptr && mixPanelOf (deskSerial) != nullptr
-               && mixPanelOf (shelfSerial) != nullptr;
+        // After the first hardware check: it makes each panel's last profile active again, and the
+        // display page would then show the Mix it made active last, not the one chosen below.
+        return m.isFirstHardwareCheckDone() && bar.findControl (deskSerial) != nullptr && bar.findControl (shelfSerial) != nullptr
+               && mixPanelOf (deskSerial) != nullptr && mixPanelOf (shelfSerial) != nullptr;
     },
                                       20000))
         << "both Mixes listed: " << m.getDeviceRegistry()->getConnectedDeviceSummary();
