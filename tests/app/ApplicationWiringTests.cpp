@@ -772,7 +772,12 @@ TEST_F (ApplicationWiring, TheMixSettingsPageShowsTheMixChosenInTheBarAndRenames
     auto* display = dynamic_cast<OSDComponentContainer*> (m.getDisplaySettingsPage());
     ASSERT_NE (display, nullptr);
 
+    // The user presses the Mix's entry in the bar, which the display page follows, then its
+    // settings page (an entry already open at the start shows its page buttons without a press).
     const auto choose = [&] (const juce::String& serial) {
+        if (auto* entry = bar.findControl (serial))
+            entry->getDeviceButton().triggerClick();
+        test::flushMessages();
         return choosePageInBar (bar, serial, MixSettingsContainer::pageId) && container->isVisible();
     };
     const auto names = MainComponentTestAccess::names (m);
