@@ -423,7 +423,6 @@ void HeadsetHeadphoneEQPlot::paintBelow (juce::Graphics& g)
 
 void HeadsetHeadphoneEQPlot::paint (juce::Graphics& g)
 {
-    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
     below.draw (g, getLocalBounds(), olvex::micpages::colours::page, [this] (juce::Graphics& lg) { paintBelow (lg); });
     if (loopbackCapture != nullptr && ! spectrumPath.isEmpty())
     {

@@ -6,7 +6,6 @@
 #include "headphonepages/HeadsetHeadphonesEQDragControl.h"
 #include "micpages/EQPlotCalculator.h"
 #include "micpages/FrequencyMagnitudeOverlay.h"
-
 #include "ui/CachedLayer.h"
 
 #include <JuceHeader.h>

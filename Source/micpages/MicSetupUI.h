@@ -2,8 +2,8 @@
 
 #include "micpages/PanelKit.h"
 #include "micpages/SliderLookAndFeel.h"
-#include "ui/OlvexQuestionmarkButton.h"
 #include "ui/CachedLayer.h"
+#include "ui/OlvexQuestionmarkButton.h"
 #include "ui/OlvexToggleButton.h"
 
 #include <JuceHeader.h>

@@ -42,13 +42,13 @@ namespace
 constexpr double settleMs = 5000.0;
 constexpr double samplingMs = 8000.0;
 
-/** A field of a /proc/self file of "Name: value kB" lines, in bytes; -1 when absent. */
-long long procKilobytes (const char* file, const std::string& field)
+/** The process's resident set, in bytes. */
+long long residentBytes()
 {
-    std::ifstream status (file);
+    std::ifstream status ("/proc/self/status");
     std::string word;
     while (status >> word)
-        if (word == field)
+        if (word == "VmRSS:")
         {
             long long kb = 0;
             status >> kb;
@@ -56,10 +56,6 @@ long long procKilobytes (const char* file, const std::string& field)
         }
     return -1;
 }
-
-/** The process's resident set, in bytes, counted page by page (smaps_rollup): the kernel's running
-    count (VmRSS) is kept per CPU and read without them, off by megabytes from run to run. */
-long long residentBytes() { return procKilobytes ("/proc/self/smaps_rollup", "Rss:"); }
 
 void runLoopFor (double ms)
 {
