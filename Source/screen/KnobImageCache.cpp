@@ -70,12 +70,27 @@ KnobImageCache::Jpeg KnobImageCache::find (bool muted, MuteModes mode, int volum
     return at (indexOf ({ table, v, m }));
 }
 
+bool KnobImageCache::Jpeg::writeTo (juce::OutputStream& out) const
+{
+    bool ok = true;
+    forEachPart ([&] (const void* data, size_t n) { ok = ok && out.write (data, n); });
+    return ok;
+}
+
+juce::MemoryBlock KnobImageCache::Jpeg::toMemoryBlock() const
+{
+    juce::MemoryOutputStream out (getDataSize());
+    writeTo (out);
+    return out.getMemoryBlock();
+}
+
 KnobImageCache::Jpeg KnobImageCache::at (size_t index) const noexcept
 {
     if (! copies.empty() && copies[index] != nullptr)
         return { copies[index].get(), sizes[index] };
-    if (! offsets.empty())
-        return { records + offsets[index], offsets[index + 1] - offsets[index] };
+    // A stored state keeps at least a byte of its own: no rest, no data.
+    if (! offsets.empty() && offsets[index + 1] > offsets[index])
+        return { head.data(), head.size(), records + offsets[index], offsets[index + 1] - offsets[index] };
     return {};
 }
 
@@ -118,7 +133,9 @@ bool KnobImageCache::load (const juce::File& file)
         copy.reset();
     std::fill (sizes.begin(), sizes.end(), 0u);
     offsets = {};
+    head = {};
     records.free();
+    recordsBytes = 0;
 
     const MappedCacheFile mapped (file);
     if (mapped.bytes == nullptr || mapped.size < checksumBytes)
@@ -130,38 +147,65 @@ bool KnobImageCache::load (const juce::File& file)
     if (sum.add (mapped.bytes, recordBytes) != juce::ByteOrder::littleEndianInt64 (mapped.bytes + recordBytes))
         return false;
 
-    // One block of exactly the records' JPEG data; a file of the right records holds a length of
-    // 4 bytes before each.
-    const auto lengthBytes = (size_t) recordCount * 4;
-    if (recordBytes < lengthBytes)
+    // Walks the records in state order (each table's volume 0, not in the file, gets none): false
+    // at the first that is not a JPEG wholly inside them, or when bytes remain after the last.
+    const auto forEachRecord = [&] (auto&& fn) {
+        size_t at = 0;
+        for (size_t i = 0; i < stateCount; ++i)
+        {
+            if (i % statesPerTable == 0)
+            {
+                fn (i, nullptr, 0);
+                continue;
+            }
+            if (recordBytes - at < 4)
+                return false;
+            // A length is checked against what remains before anything is read.
+            const auto length = (size_t) (juce::uint32) juce::ByteOrder::littleEndianInt (mapped.bytes + at);
+            at += 4;
+            if (length == 0 || length > recordBytes - at || ! isJpeg (mapped.bytes + at, length))
+                return false;
+            fn (i, mapped.bytes + at, length);
+            at += length;
+        }
+        return at == recordBytes;
+    };
+
+    // The bytes every record begins with are held once; each record keeps at least one of its own.
+    const juce::uint8* first = nullptr;
+    size_t shared = 0, dataBytes = 0, stored = 0;
+    const bool wellFormed = forEachRecord ([&] (size_t, const juce::uint8* data, size_t length) {
+        if (data == nullptr)
+            return;
+        if (first == nullptr)
+        {
+            first = data;
+            shared = length - 1;
+        }
+        shared = std::min (shared, length - 1);
+        size_t same = 0;
+        while (same < shared && data[same] == first[same])
+            ++same;
+        shared = same;
+        dataBytes += length;
+        ++stored;
+    });
+    if (! wellFormed)
         return false;
-    const auto dataBytes = recordBytes - lengthBytes;
-    records.malloc (juce::jmax ((size_t) 1, dataBytes));
+
+    recordsBytes = dataBytes - shared * stored;
+    records.malloc (juce::jmax ((size_t) 1, recordsBytes));
+    head.assign (first, first + shared);
     std::vector<juce::uint32> starts (stateCount + 1);
-    size_t at = 0, filled = 0, i = 0;
-    // The file's order is the states' order without each table's volume 0, which stays empty.
-    for (; i < stateCount; ++i)
-    {
+    size_t filled = 0;
+    forEachRecord ([&] (size_t i, const juce::uint8* data, size_t length) {
         starts[i] = (juce::uint32) filled;
-        if (i % statesPerTable == 0)
-            continue;
-        if (recordBytes - at < 4)
-            break;
-        // A length is checked against what remains before anything is read.
-        const auto length = (size_t) juce::ByteOrder::littleEndianInt (mapped.bytes + at);
-        at += 4;
-        if (length == 0 || length > recordBytes - at || length > dataBytes - filled || ! isJpeg (mapped.bytes + at, length))
-            break;
-        std::memcpy (records + filled, mapped.bytes + at, length);
-        at += length;
-        filled += length;
-    }
+        if (data == nullptr)
+            return;
+        std::memcpy (records + filled, data + shared, length - shared);
+        filled += length - shared;
+    });
     starts[stateCount] = (juce::uint32) filled;
-    if (i != stateCount || at != recordBytes)
-    {
-        records.free();
-        return false;
-    }
     offsets = std::move (starts);
     return true;
 }
@@ -188,8 +232,8 @@ bool KnobImageCache::save (const juce::File& file, const std::function<bool()>& 
             const auto size = (juce::uint32) data.getDataSize();
             const juce::uint8 length[4] { (juce::uint8) size, (juce::uint8) (size >> 8), (juce::uint8) (size >> 16), (juce::uint8) (size >> 24) };
             sum.add (length, sizeof (length));
-            sum.add (data.getData(), data.getDataSize());
-            ok = out.write (length, sizeof (length)) && out.write (data.getData(), data.getDataSize());
+            data.forEachPart ([&] (const void* bytes, size_t n) { sum.add (bytes, n); });
+            ok = out.write (length, sizeof (length)) && data.writeTo (out);
         });
         ok = ok && out.writeInt64 ((juce::int64) sum.value);
         out.flush();
@@ -204,6 +248,15 @@ size_t KnobImageCache::dataSize() const
     size_t n = 0;
     for (size_t i = 0; i < stateCount; ++i)
         n += at (i).getDataSize();
+    return n;
+}
+
+size_t KnobImageCache::heldSize() const
+{
+    size_t n = head.size() + recordsBytes + offsets.size() * sizeof (juce::uint32) + sizes.size() * sizeof (juce::uint32)
+             + copies.size() * sizeof (copies[0]);
+    for (size_t i = 0; i < copies.size(); ++i)
+        n += copies[i] != nullptr ? sizes[i] : 0;
     return n;
 }
 

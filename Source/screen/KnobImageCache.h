@@ -17,9 +17,10 @@
     checksum of all of them (64 bits, little-endian), written with the cache so that damage
     anywhere, a JPEG's bytes included, is found and the cache built again.
 
-    A loaded cache keeps its records' JPEG data in one block and, for each state in index order,
-    where its bytes start (about 4 bytes a state); a built state holds a copy of its own, made
-    when it is assigned.
+    A loaded cache keeps once the bytes every record of its file begins with (the start of the JPEG
+    headers, as far as every state's agree: 182 bytes in a theme's file), the
+    rest of its records in one block and, for each state in index order, where its rest starts
+    (4 bytes a state); a built state holds a copy of its own, made when it is assigned.
 
     Made on the message thread; while a build fills its states from encoder threads, only the
     builder touches it. */
@@ -52,19 +53,39 @@ public:
         int meter = 0;
     };
 
-    /** A view of one state's JPEG data, valid while its cache holds it. Empty for no data. */
+    /** A view of one state's JPEG data, valid while its cache holds it. Empty for no data. A
+        loaded state's bytes are a head shared by every state of its cache, then its own rest. */
     class Jpeg
     {
     public:
         Jpeg() = default;
-        Jpeg (const void* data, size_t n) noexcept : bytes (n > 0 ? data : nullptr), size (n) {}
-        const void* getData() const noexcept { return bytes; }
-        size_t getDataSize() const noexcept { return size; }
-        bool isEmpty() const noexcept { return size == 0; }
+        Jpeg (const void* data, size_t n) noexcept : Jpeg (nullptr, 0, data, n) {}
+        Jpeg (const void* headData, size_t headSize, const void* restData, size_t restSize) noexcept
+            : head (headSize > 0 ? headData : nullptr), headBytes (headSize), rest (restSize > 0 ? restData : nullptr), restBytes (restSize)
+        {
+        }
+        size_t getDataSize() const noexcept { return headBytes + restBytes; }
+        bool isEmpty() const noexcept { return getDataSize() == 0; }
+
+        /** Calls fn (data, size) for each part of the bytes, in order. */
+        template <typename Fn>
+        void forEachPart (Fn&& fn) const
+        {
+            if (headBytes > 0)
+                fn (head, headBytes);
+            if (restBytes > 0)
+                fn (rest, restBytes);
+        }
+
+        /** Appends the bytes to `out`; false when it could not take them. */
+        bool writeTo (juce::OutputStream& out) const;
+        juce::MemoryBlock toMemoryBlock() const;
 
     private:
-        const void* bytes = nullptr;
-        size_t size = 0;
+        const void* head = nullptr;
+        size_t headBytes = 0;
+        const void* rest = nullptr;
+        size_t restBytes = 0;
     };
 
     /** Holds nothing until loaded or assigned. */
@@ -94,8 +115,11 @@ public:
         or when `cancelled` turned true, leaving the target as it was. */
     bool save (const juce::File& file, const std::function<bool()>& cancelled = {}) const;
 
-    /** Bytes of JPEG data held. */
+    /** Bytes of JPEG data the states have. */
     size_t dataSize() const;
+
+    /** Bytes the cache holds for them: its blocks, copies and bookkeeping. */
+    size_t heldSize() const;
 
     /** Encodes an image at the cache's quality. */
     static void encode (const juce::Image& image, juce::MemoryOutputStream& out);
@@ -114,9 +138,12 @@ private:
     /** A state's data by its place: its own copy when assigned, else the loaded block's. */
     Jpeg at (size_t index) const noexcept;
 
-    // A loaded file: its records' JPEG data, and where each state's bytes start in it (one more
-    // entry for the end). 32 bits suffice: a file is at most maxFileBytes.
+    // A loaded file: the head its records share, the rest of each record's JPEG data, and where
+    // each state's rest starts (one more entry for the end). 32 bits suffice: a file is at most
+    // maxFileBytes.
+    std::vector<juce::uint8> head;
     juce::HeapBlock<juce::uint8> records;
+    size_t recordsBytes = 0;
     std::vector<juce::uint32> offsets;
     // Assigned states: a copy each and its size, for every state once the first is assigned.
     std::vector<std::unique_ptr<juce::uint8[]>> copies;

@@ -624,7 +624,13 @@ void LumavoUIComponent::timerCallback()
             if (audienceMuteWarning)
                 sendRegion (knob->getKnobRegion()); // live, so the overlay stays on the picture
             else if (const auto data = findKnobImage (*knob); ! data.isEmpty())
-                transfer (data.getData(), data.getDataSize(), knob->getKnobRegion().getPosition());
+            {
+                // The cache holds a theme's shared JPEG head once: the bytes are put together
+                // in the stream kept for sending, which is already large enough.
+                jpegStream.reset();
+                data.writeTo (jpegStream);
+                transfer (jpegStream.getData(), jpegStream.getDataSize(), knob->getKnobRegion().getPosition());
+            }
         }
     }
     if (panelsReady)

@@ -42,6 +42,7 @@ SharedKnobImageCaches::Figures SharedKnobImageCaches::figures()
             ++f.caches;
             f.holders += cache.use_count() - 1; // not the one taken here
             f.dataBytes += cache->dataSize();
+            f.heldBytes += cache->heldSize();
         }
     return f;
 }

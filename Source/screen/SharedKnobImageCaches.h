@@ -28,6 +28,7 @@ public:
         int caches = 0;       // caches some renderer holds
         long holders = 0;     // the renderers (and builds) holding them
         size_t dataBytes = 0; // their JPEG data
+        size_t heldBytes = 0; // what they hold for it
     };
     static Figures figures();
 

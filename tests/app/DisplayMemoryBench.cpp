@@ -181,15 +181,16 @@ int runProgram (bool withDevices, bool withData)
                 }
                 runLoopFor (settleMs);
                 const auto f = olvex::screen::SharedKnobImageCaches::figures();
-                std::printf ("renderers: %zu; knob image caches in memory: %d, held by %ld, %zu bytes of JPEG data\n", renderers.size(), f.caches,
-                             f.holders, f.dataBytes);
+                std::printf ("renderers: %zu; knob image caches in memory: %d, held by %ld, %zu bytes of JPEG data in %zu bytes\n", renderers.size(),
+                             f.caches, f.holders, f.dataBytes, f.heldBytes);
             }
         }
         if (withDevices && ! withData)
         {
             // The program gives the renderer its profile selection reaches its first data itself.
             const auto f = olvex::screen::SharedKnobImageCaches::figures();
-            std::printf ("knob image caches in memory: %d, held by %ld, %zu bytes of JPEG data\n", f.caches, f.holders, f.dataBytes);
+            std::printf ("knob image caches in memory: %d, held by %ld, %zu bytes of JPEG data in %zu bytes\n", f.caches, f.holders, f.dataBytes,
+                         f.heldBytes);
         }
         const auto resting = sampleResident (samplingMs);
         std::printf ("resident: %lld (the median over %.0f s; %.1f to %.1f MB)\n", resting.median, samplingMs / 1000.0,
@@ -242,7 +243,10 @@ int main (int argc, char* argv[])
     const auto cacheBytes = OnScreenImageFileSaveAndLoad::getImageFile (lumavoThemes::Default).getSize();
     std::printf ("-- the program, no device\n%s", runChild ("--none", none).toRawUTF8());
     std::printf ("-- the program, a Mix Screen and two Mixes, as it leaves them\n%s", runChild ("--devices-idle", idle).toRawUTF8());
-    std::printf ("-- the program, a Mix Screen and two Mixes on theme 1\n%s", runChild ("--devices", devices).toRawUTF8());
+    const auto withData = runChild ("--devices", devices);
+    std::printf ("-- the program, a Mix Screen and two Mixes on theme 1\n%s", withData.toRawUTF8());
+    // What the cache holds for its JPEG data, as that process reported it.
+    const auto held = withData.fromFirstOccurrenceOf (" bytes of JPEG data in ", false, false).getLargeIntValue();
     cacheFolder.getFile().deleteRecursively();
     if (none <= 0 || devices <= 0)
     {
@@ -253,6 +257,7 @@ int main (int argc, char* argv[])
     const auto cache = (double) juce::jmax<juce::int64> (1, cacheBytes);
     std::printf ("resident memory: %.1f MB without devices, %.1f MB with them: %.1f MB over, one cache file %.1f MB (%.2f caches)\n", none / 1e6,
                  devices / 1e6, over / 1e6, cache / 1e6, (double) over / cache);
+    std::printf ("the cache holds its JPEG data in %.1f MB: %.1f MB over it\n", (double) held / 1e6, (double) (over - held) / 1e6);
     std::printf ("as the program leaves them %.1f MB (%.1f MB over none); the other renderers' first data added %.1f MB (%.2f caches)\n",
                  idle / 1e6, (idle - none) / 1e6, (devices - idle) / 1e6, (double) (devices - idle) / cache);
     std::printf ("(%d cores, load average %s)\n", juce::SystemStats::getNumCpus(),

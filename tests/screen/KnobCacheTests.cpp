@@ -81,7 +81,7 @@ TEST (KnobCache, TheFirstStartWritesTheThemesFileTheNextLoadsItAndPushesSendItsB
                                                                   state.table == 0 ? MuteModes::MuteToAll
                                                                                    : KnobImageCache::muteModes[(size_t) state.table - 1],
                                                                   state.volume, state.meter);
-        EXPECT_EQ (juce::MemoryBlock (built.getData(), built.getDataSize()), LumavoUIComponentTestAccess::encodedLive (*r.renderer, state))
+        EXPECT_EQ (built.toMemoryBlock(), LumavoUIComponentTestAccess::encodedLive (*r.renderer, state))
             << state.table << " " << state.volume << " " << state.meter;
     }
 
@@ -99,9 +99,9 @@ TEST (KnobCache, TheFirstStartWritesTheThemesFileTheNextLoadsItAndPushesSendItsB
     // Record 0 is (unmuted, volume 1, meter 0); the first muted block starts at 5050 with mode 42.
     const auto* cache = r.renderer->getKnobImageCache();
     const auto first = cache->find (false, MuteModes::MuteToAll, 1, 0);
-    EXPECT_EQ (records[0], juce::MemoryBlock (first.getData(), first.getDataSize()));
+    EXPECT_EQ (records[0], first.toMemoryBlock());
     const auto muted = cache->find (true, MuteModes::MuteToAll, 1, 0);
-    EXPECT_EQ (records[5050], juce::MemoryBlock (muted.getData(), muted.getDataSize()));
+    EXPECT_EQ (records[5050], muted.toMemoryBlock());
 
     // The pushes send the table's bytes; the device shows what the renderer draws.
     r.renderer->setNumberOfKnobs (4);
@@ -126,7 +126,7 @@ TEST (KnobCache, TheFirstStartWritesTheThemesFileTheNextLoadsItAndPushesSendItsB
     ASSERT_EQ (sentTo (0).size(), 1u);
     const auto& knob1 = *sentTo (0).front();
     const auto expected = cache->find (false, MuteModes::MuteToAll, 64, 40);
-    EXPECT_EQ (juce::MemoryBlock (knob1.bytes.data(), knob1.bytes.size()), juce::MemoryBlock (expected.getData(), expected.getDataSize()));
+    EXPECT_EQ (juce::MemoryBlock (knob1.bytes.data(), knob1.bytes.size()), expected.toMemoryBlock());
     const auto screen = r.deviceScreen();
     saveSnapshot (screen, "renderer_device_knobs_from_cache");
     for (int k : { 0, 1, 2 })
@@ -149,7 +149,7 @@ TEST (KnobCache, TheFirstStartWritesTheThemesFileTheNextLoadsItAndPushesSendItsB
     EXPECT_FALSE (r.renderer->isBuildingKnobImages());
     EXPECT_EQ (file.getLastModificationTime(), modified);
     const auto loaded = r.renderer->getKnobImageCache()->find (true, MuteModes::MuteToAll, 1, 0);
-    EXPECT_EQ (records[5050], juce::MemoryBlock (loaded.getData(), loaded.getDataSize()));
+    EXPECT_EQ (records[5050], loaded.toMemoryBlock());
     EXPECT_GT (r.renderer->findKnobImage (r.renderer->getKnob (0)).getDataSize(), 0u) << "volume 0 is rendered at every load";
 }
 
@@ -236,10 +236,10 @@ TEST (KnobCache, RenderersOfAThemeShareOneCacheWhichGoesWithTheLastOfThem)
         return {};
     };
     const auto half = shared->find (false, MuteModes::MuteToAll, 50, 20);
-    EXPECT_EQ (sent (0), juce::MemoryBlock (half.getData(), half.getDataSize()));
+    EXPECT_EQ (sent (0), half.toMemoryBlock());
     const auto zero = r.renderer->findKnobImage (r.renderer->getKnob (1));
     EXPECT_GT (zero.getDataSize(), 100u) << "rendered, where the synthetic file has tiny pictures";
-    EXPECT_EQ (sent (1), juce::MemoryBlock (zero.getData(), zero.getDataSize()));
+    EXPECT_EQ (sent (1), zero.toMemoryBlock());
 
     // A theme of its own for one Mix: two caches; the last renderer of a theme lets it go.
     mixes[0]->OSDThemeChanged (lumavoThemes::Neumorphic);
@@ -286,7 +286,7 @@ TEST (KnobCache, LookUpsKeepLevelsInRangeWithTheMeterBelowTheVolume)
     for (const auto& c : cases)
     {
         const auto found = cache.find (c.muted, c.mode, c.volume, c.meter);
-        EXPECT_EQ (std::string (static_cast<const char*> (found.getData()), found.getDataSize()), c.found) << c.volume << " " << c.meter;
+        EXPECT_EQ (found.toMemoryBlock().toString().toStdString(), c.found) << c.volume << " " << c.meter;
     }
     EXPECT_EQ (OnScreenImageFileSaveAndLoad::getImageFile ((lumavoThemes) 9).getFileName(), ".images");
 }
@@ -307,7 +307,7 @@ TEST (KnobCache, ALoadedCacheShowsEveryRecordAtItsStateAndNothingAtVolumeZero)
     size_t i = 0, wrong = 0, firstWrong = 0, bytes = 0;
     KnobImageCache::forEachStoredState ([&] (const KnobImageCache::State& s) {
         const auto found = find (s);
-        if (juce::MemoryBlock (found.getData(), found.getDataSize()) != records[i] && wrong++ == 0)
+        if (found.toMemoryBlock() != records[i] && wrong++ == 0)
             firstWrong = i;
         bytes += records[i++].getSize();
     });
@@ -315,6 +315,50 @@ TEST (KnobCache, ALoadedCacheShowsEveryRecordAtItsStateAndNothingAtVolumeZero)
     for (int t = 0; t < KnobImageCache::tableCount; ++t)
         EXPECT_TRUE (find ({ t, 0, 0 }).isEmpty()) << "the file holds no volume 0: " << t;
     EXPECT_EQ (cache.dataSize(), bytes);
+}
+
+TEST (KnobCache, ALoadedStateIsWholeHoweverMuchOfItsHeadTheOtherRecordsShare)
+{
+    // Tiny "JPEGs" (start and end markers around a body): whole files of states sharing all of
+    // their bytes, only the start marker, or a body that is another's start.
+    const std::string start ("\xff\xd8"), end ("\xff\xd9");
+    struct Case
+    {
+        const char* what;
+        std::function<std::string (int)> body; // of the i-th record
+    };
+    const Case cases[] {
+        { "every record the same", [] (int) { return std::string ("same"); } },
+        { "only the start marker shared", [] (int i) { return std::to_string (i); } },
+        { "bodies that run on from each other", [] (int i) { return std::string ((size_t) (i % 7) + 1, 'x'); } },
+    };
+    const auto file = OnScreenImageFileSaveAndLoad::getImageFile (lumavoThemes::Analogue);
+    for (const auto& c : cases)
+    {
+        std::vector<std::string> records;
+        KnobImageCache written;
+        KnobImageCache::forEachStoredState ([&] (const KnobImageCache::State& s) {
+            records.push_back (start + c.body ((int) records.size()) + end);
+            written.assign (s, records.back().data(), records.back().size());
+        });
+        ASSERT_TRUE (written.save (file)) << c.what;
+        KnobImageCache cache;
+        ASSERT_TRUE (cache.load (file)) << c.what;
+        size_t i = 0, wrong = 0;
+        KnobImageCache::forEachStoredState ([&] (const KnobImageCache::State& s) {
+            const auto mode = s.table == 0 ? MuteModes::MuteToAll : KnobImageCache::muteModes[(size_t) s.table - 1];
+            const auto found = cache.find (s.table != 0, mode, s.volume, s.meter).toMemoryBlock();
+            wrong += std::string (static_cast<const char*> (found.getData()), found.getSize()) != records[i++];
+        });
+        EXPECT_EQ (wrong, 0u) << c.what;
+        EXPECT_TRUE (cache.find (false, MuteModes::MuteToAll, 0, 0).isEmpty()) << c.what;
+    }
+
+    // A theme's real records share their JPEG headers' start: held once, not once a state.
+    ASSERT_TRUE (writeSyntheticCache (lumavoThemes::Default));
+    KnobImageCache cache;
+    ASSERT_TRUE (cache.load (OnScreenImageFileSaveAndLoad::getImageFile (lumavoThemes::Default)));
+    EXPECT_LT (cache.heldSize(), cache.dataSize() - (size_t) KnobImageCache::recordCount * 100);
 }
 
 TEST (KnobCache, DamagedJpegBytesOrAHugeLengthAreFoundBeforeTheCacheIsUsed)

@@ -95,7 +95,7 @@ int main (int argc, char** argv)
 
     // The cache of theme 1: built, written, then loaded by a second renderer.
     double buildMs = 0, writtenMs = 0, loadMs = 0;
-    size_t memory = 0;
+    size_t memory = 0, held = 0;
     {
         LumavoUIComponent builder (&lookAndFeel, HardwareType::MixScreen);
         const auto start = nowUs();
@@ -115,6 +115,7 @@ int main (int argc, char** argv)
         renderer.OSDDataLoaded();
         loadMs = (nowUs() - start) / 1000.0;
         memory = renderer.getKnobImageCache()->dataSize();
+        held = renderer.getKnobImageCache()->heldSize();
     }
     renderer.setNumberOfKnobs (4);
     auto& knob = *renderer.getVolumeAndMuteListenerForKnob (1);
@@ -146,8 +147,8 @@ int main (int argc, char** argv)
     std::printf ("source panel strip                     %11.1f %15zu\n", panels, panelBytes);
     std::printf ("full screen rendered and encoded       %11.1f %15zu\n", fullScreen, (size_t) frame.getDataSize());
     std::printf ("cache of theme 1: built and encoded in %.0f ms, file written after %.0f ms, %lld bytes; loaded in %.0f ms; "
-                 "%zu bytes of JPEG data in memory\n",
-                 buildMs, writtenMs, (long long) file.getSize(), loadMs, memory);
+                 "%zu bytes of JPEG data, held in %zu bytes\n",
+                 buildMs, writtenMs, (long long) file.getSize(), loadMs, memory, held);
     std::printf ("(medians of %d pushes; %d cores)\n", repetitions, juce::SystemStats::getNumCpus());
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     return 0;

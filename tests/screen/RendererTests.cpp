@@ -119,7 +119,7 @@ TEST_F (Pushing, AKnobChangeCostsOneCachedTransferAndOnlyAVolumeOrMuteWakesTheDi
     auto sent = push();
     ASSERT_EQ (sent.size(), 1u) << "fifty changes between two runs: one transfer";
     const auto cached = r.renderer->getKnobImageCache()->find (false, MuteModes::MuteToAll, 80, 59);
-    EXPECT_EQ (sent[0].bytes, std::vector<uint8_t> ((const uint8_t*) cached.getData(), (const uint8_t*) cached.getData() + cached.getDataSize()))
+    EXPECT_EQ (juce::MemoryBlock (sent[0].bytes.data(), sent[0].bytes.size()), cached.toMemoryBlock())
         << "the table's bytes, unchanged";
     EXPECT_EQ ((int) sent[0].x, ring.getKnobRegion().getX());
     EXPECT_EQ ((int) sent[0].y, ring.getKnobRegion().getY());
