@@ -257,7 +257,8 @@ int main (int argc, char* argv[])
     const auto cache = (double) juce::jmax<juce::int64> (1, cacheBytes);
     std::printf ("resident memory: %.1f MB without devices, %.1f MB with them: %.1f MB over, one cache file %.1f MB (%.2f caches)\n", none / 1e6,
                  devices / 1e6, over / 1e6, cache / 1e6, (double) over / cache);
-    std::printf ("the cache holds its JPEG data in %.1f MB: %.1f MB over it\n", (double) held / 1e6, (double) (over - held) / 1e6);
+    std::printf ("the cache holds its JPEG data in %.1f MB; the devices' other memory adds %.1f MB to it\n", (double) held / 1e6,
+                 (double) (over - held) / 1e6);
     std::printf ("as the program leaves them %.1f MB (%.1f MB over none); the other renderers' first data added %.1f MB (%.2f caches)\n",
                  idle / 1e6, (idle - none) / 1e6, (devices - idle) / 1e6, (double) (devices - idle) / cache);
     std::printf ("(%d cores, load average %s)\n", juce::SystemStats::getNumCpus(),
