@@ -1,16 +1,20 @@
 // Costs of the setup wizard (not run by ctest): building the music clip (decode, normalise,
 // resample), which the worker opening the output does; the message thread's longest step while the
 // wizard opens its output on the simulated audio system and starts the music on the level page,
-// against the level page's 66 ms tick; and one paint of the ready and room-check pages at 840
-// wide, against their 33 ms tick.
+// against the level page's 66 ms tick; and the change to the ready and room-check pages and one
+// paint of each at 840 wide, against their 33 ms tick. The program's look and feel is the default,
+// as the main window makes it, so the pages draw with the program's built-in typefaces.
 //   xvfb-run -a build/tests/hearing/hearing_setup_bench [repetitions]
 #include "HearingTestSupport.h"
 #include "SetupTestAccess.h"
+#include "ui/CustomLookAndFeel.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -91,6 +95,8 @@ void timeMusicStart (double rate)
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI framework;
+    CustomLookAndFeel lookAndFeel;
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
     const int repetitions = argc > 1 ? std::max (10, std::atoi (argv[1])) : 40;
     using Access = HearingAssessmentSetupTestAccess;
     using Page = HearingAssessmentSetup::Page;
@@ -111,6 +117,29 @@ int main (int argc, char** argv)
     }
     for (const double rate : { 48000.0, 44100.0 })
         timeMusicStart (rate);
+
+    {
+        HearingAssessmentSetup wizard (std::make_shared<hearing_test::RecordingHost> (HeadphoneEQHost::Mic));
+        wizard.setSize (840, 735);
+        // A page change lays out the page's pictures: scales its photograph, or draws the ready
+        // page's backdrop. Against the wizard's shortest tick.
+        const std::pair<Page, const char*> pages[] = { { Page::welcome, "welcome" },       { Page::fit, "fit" },
+                                                       { Page::quietSpace, "quietSpace" }, { Page::setLevel, "setLevel" },
+                                                       { Page::howItWorks, "howItWorks" }, { Page::ready, "ready" },
+                                                       { Page::roomCheck, "roomCheck" } };
+        for (const auto& [page, name] : pages)
+        {
+            std::vector<double> samples;
+            for (int i = 0; i < repetitions; ++i)
+            {
+                wizard.goToPage (page == Page::roomCheck ? Page::welcome : Page::roomCheck);
+                const auto start = cpuMicroseconds();
+                wizard.goToPage (page);
+                samples.push_back (cpuMicroseconds() - start);
+            }
+            report (("change to " + std::string (name) + " at 840 x 735").c_str(), samples, 33.0);
+        }
+    }
 
     HearingAssessmentSetup wizard (std::make_shared<hearing_test::RecordingHost> (HeadphoneEQHost::Mic));
     wizard.setSize (840, 735);
@@ -133,5 +162,6 @@ int main (int argc, char** argv)
         }
         report (page == Page::ready ? "paint of ready at 840 x 735" : "paint of roomCheck at 840 x 735", samples, 33.0);
     }
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     return 0;
 }
