@@ -716,12 +716,16 @@ void WinUsbMultiDeviceConnectionManagement::confirmHeadset (const juce::String& 
     if (enumerationHolds (HardwareType::Headset, serial, false))
         return;
     notifyHeadsetListChangeListeners();
+    firstHardwareCheckCompleted();
 }
 
 void WinUsbMultiDeviceConnectionManagement::removeHeadsetDevice (const juce::String& serial)
 {
     if (pendingHeadsetDevices.erase (serial) != 0)
+    {
+        firstHardwareCheckCompleted();
         return;
+    }
     if (headsetDevices.erase (serial) == 0)
         return;
     notifyHeadsetListChangeListeners();
@@ -825,7 +829,11 @@ bool WinUsbMultiDeviceConnectionManagement::isFirmwareUpdateInProgress()
 
 void WinUsbMultiDeviceConnectionManagement::firstHardwareCheckCompleted()
 {
-    if (firstHardwareCheckDone || settlePassPending || ! pendingMicDevices.empty() || isFirmwareUpdateInProgress())
+    // A headset reads its information block and then its parameters on threads of its own before
+    // it is listed, as a Mic does its initial read: the check waits for both, or on a loaded
+    // machine the page restore misses a headset that is present.
+    if (firstHardwareCheckDone || settlePassPending || ! pendingMicDevices.empty() || ! pendingHeadsetDevices.empty()
+        || (connectionManager != nullptr && connectionManager->isReadingHeadsetInformation()) || isFirmwareUpdateInProgress())
         return;
     if (wakeDelivery != WakeDelivery::none)
     {

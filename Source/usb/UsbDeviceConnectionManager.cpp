@@ -602,10 +602,11 @@ void UsbDeviceConnectionManager::openWithoutSerial (UsbDeviceId id, const juce::
 
 void UsbDeviceConnectionManager::UsbDeviceDisconnectCallback (juce::Array<CString>& paths)
 {
+    bool readingHeadsetLeft = false;
     for (auto& p : paths)
     {
         const juce::String path (p);
-        headsetsReadingInformation.erase (path);
+        readingHeadsetLeft |= headsetsReadingInformation.erase (path) != 0;
         forgetWirelessPath (path);
         for (auto it = openDevices.begin(); it != openDevices.end(); ++it)
         {
@@ -625,6 +626,8 @@ void UsbDeviceConnectionManager::UsbDeviceDisconnectCallback (juce::Array<CStrin
         if (micFlashModePending && micFlashModePath == path)
             micFlashModePending = false;
     }
+    if (readingHeadsetLeft)
+        owner->firstHardwareCheckCompleted(); // it no longer holds the check back
 }
 
 void UsbDeviceConnectionManager::usbDeviceReconnect (juce::String devicePath)

@@ -35,6 +35,9 @@ public:
     void startRescanTimer (int ms);
     void timerCallback();
     bool isRescanPending() const { return rescan != nullptr; }
+    /** Whether a headset that arrived still reads its information block before it is handed over:
+        the first hardware check waits for it. */
+    bool isReadingHeadsetInformation() const { return ! headsetsReadingInformation.empty(); }
 
     /** Drops the serial's open device object and makes the scanner forget its paths, so that it
         arrives anew after its flash; a positive delay (re)starts the rescan with that delay. */

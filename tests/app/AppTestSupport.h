@@ -17,18 +17,6 @@
 namespace olvex::test
 {
 
-/** Steps the test clock by the devices' 35 ms tick, each step once the devices' threads have
-    caught up with the last, until done (at most 20 s). */
-inline bool stepClockUntil (ManualClock& clock, std::function<bool()> done)
-{
-    return runMessageLoopUntil ([&] {
-        pumpMessageLoop (10);
-        clock.advance (35);
-        return done();
-    },
-                                20000);
-}
-
 /** Chooses a page of a device's entry in the bar, unfolding the entry when it is folded;
     whether the page's button is shown and on. */
 inline bool choosePageOfEntry (HardwareControlBase& entry, const juce::String& pageId)

@@ -2,6 +2,7 @@
 // the suites of tests/app.
 #pragma once
 
+#include "AppTestSupport.h"
 #include "ApplicationParts.h"
 
 #include "devices/QuickLibUSbFirmwareUpdate.h"
@@ -150,16 +151,7 @@ protected:
         return profiles.getDevicePanels().empty() ? nullptr : profiles.getDevicePanels().front().get();
     }
 
-    /** Steps the test clock, each step once the devices' threads have caught up with the last. */
-    bool stepUntil (std::function<bool()> done)
-    {
-        return runMessageLoopUntil ([&] {
-            pumpMessageLoop (10);
-            clock.advance (35);
-            return done();
-        },
-                                    20000);
-    }
+    bool stepUntil (std::function<bool()> done) { return stepClockUntil (clock, std::move (done)); }
 
     /** The bar's Mixer control, and the Enable of the window it offers while nothing mixes. */
     static ::testing::AssertionResult enableMixingFromTheMixerControl (MainComponent& m)

@@ -227,8 +227,7 @@ TEST_F (ApplicationWiring, TheMicAndStudioPagesOpenFromTheBarFollowTheirDevicesA
     m.setSize (1400, 750);
     auto* bar = m.getButtonBar();
     // The Studio is read on its 35 ms ticks, which run on the test clock.
-    ASSERT_TRUE (runMessageLoopUntil ([&] {
-        clock.advance (35);
+    ASSERT_TRUE (stepUntil ([&] {
         return bar->findControl (micSerial) != nullptr && bar->findControl (studioSerial) != nullptr;
     })) << "both devices listed";
     ASSERT_NE (m.getMicContainer(), nullptr);
@@ -270,8 +269,7 @@ TEST_F (ApplicationWiring, TheMicAndStudioPagesOpenFromTheBarFollowTheirDevicesA
     m.HardwareControlButtonPressed ("StudioAudioComponent", studioSerial, HardwareType::Studio);
     ASSERT_TRUE (ticking (m.getStudioContainer()));
     bus.unplug (*studio);
-    ASSERT_TRUE (runMessageLoopUntil ([&] {
-        clock.advance (35);
+    ASSERT_TRUE (stepUntil ([&] {
         return ! m.getStudioContainer()->hasDevice();
     })) << "the Studio's container let its device go";
     EXPECT_FALSE (ticking (m.getStudioContainer()));
@@ -282,8 +280,7 @@ TEST_F (ApplicationWiring, TheMicAndStudioPagesOpenFromTheBarFollowTheirDevicesA
     EXPECT_EQ (m.getMicContainer()->getShownSerial(), "");
     bus.plug (simMic);
     bus.plug (studio);
-    ASSERT_TRUE (runMessageLoopUntil ([&] {
-        clock.advance (35);
+    ASSERT_TRUE (stepUntil ([&] {
         return bar->findControl (micSerial) != nullptr && bar->findControl (studioSerial) != nullptr;
     })) << "both devices back";
 
@@ -331,18 +328,15 @@ TEST_F (ApplicationWiring, AfterTheSystemSleptAndWokeTheMicAndStudioPagesHoldThe
     auto& bar = *m.getButtonBar();
     auto& registry = *m.getDeviceRegistry();
     const auto bothListed = [&] {
-        return runMessageLoopUntil ([&] {
-            pumpMessageLoop (5);
-            clock.advance (35); // the Studio's ticks and the Mic's first read run on the test clock
+        return stepUntil ([&] {
+            // the Studio's ticks and the Mic's first read run on the test clock
             return bar.findControl (micSerial) != nullptr && bar.findControl (studioSerial) != nullptr;
-        },
-                                    20000);
+        });
     };
     ASSERT_TRUE (bothListed()) << "both devices listed";
-    ASSERT_TRUE (runMessageLoopUntil ([&] {
-        clock.advance (150);
-        return m.isStartUpComplete();
-    })) << "the splash closed: from now on the bar's choices are remembered";
+    ASSERT_TRUE (stepClockUntil (
+        clock, [&] { return m.isStartUpComplete(); }, 150))
+        << "the splash closed: from now on the bar's choices are remembered";
     auto* mic = m.getMicContainer();
     auto* studioPage = m.getStudioContainer();
     // Each container has shown its device once: the hidden one is resumed too.
@@ -418,10 +412,9 @@ TEST_F (ApplicationWiring, AfterTheSystemSleptAndWokeTheHeadsetPageDrivesItsHead
     };
     const auto bothListed = [&] { return stepUntil ([&] { return bar.findControl (micSerial) != nullptr && headsetSerial().isNotEmpty(); }); };
     ASSERT_TRUE (bothListed()) << "the Mic and the headset listed: " << registry.getConnectedDeviceSummary();
-    ASSERT_TRUE (runMessageLoopUntil ([&] {
-        clock.advance (150);
-        return m.isStartUpComplete();
-    })) << "the splash closed";
+    ASSERT_TRUE (stepClockUntil (
+        clock, [&] { return m.isStartUpComplete(); }, 150))
+        << "the splash closed";
     const auto serial = headsetSerial();
     auto* page = dynamic_cast<HeadsetContainerComponent*> (m.getHeadsetContainer());
     ASSERT_NE (page, nullptr);
@@ -517,16 +510,14 @@ TEST_F (ApplicationWiring, EachDeviceSettingsPageShowsItsDeviceWhenChosenInTheBa
         return juce::String();
     };
     const auto listedWithin = [&] (std::initializer_list<HardwareType> types, int ms) {
-        return runMessageLoopUntil ([&] {
-            // Each step of the test clock once the devices' threads have caught up with the last.
-            pumpMessageLoop (10);
-            clock.advance (35);
-            for (auto type : types)
-                if (listed (type).isEmpty())
-                    return false;
-            return true;
-        },
-                                    ms);
+        return stepClockUntil (
+            clock, [&] {
+                for (auto type : types)
+                    if (listed (type).isEmpty())
+                        return false;
+                return true;
+            },
+            35, ms);
     };
     ASSERT_TRUE (listedWithin ({ HardwareType::Mic, HardwareType::Studio, HardwareType::Headset, HardwareType::Dongle }, 20000))
         << bar.getHardwareControls().size() << " entries, " << m.getDeviceRegistry()->getConnectedDeviceSummary();
@@ -754,15 +745,12 @@ TEST_F (ApplicationWiring, TheMixSettingsPageShowsTheMixChosenInTheBarAndRenames
                 return panel.get();
         return nullptr;
     };
-    ASSERT_TRUE (runMessageLoopUntil ([&] {
-        pumpMessageLoop (10);
-        clock.advance (35);
+    ASSERT_TRUE (stepUntil ([&] {
         // After the first hardware check: it makes each panel's last profile active again, and the
         // display page would then show the Mix it made active last, not the one chosen below.
         return m.isFirstHardwareCheckDone() && bar.findControl (deskSerial) != nullptr && bar.findControl (shelfSerial) != nullptr
                && mixPanelOf (deskSerial) != nullptr && mixPanelOf (shelfSerial) != nullptr;
-    },
-                                      20000))
+    }))
         << "both Mixes listed: " << m.getDeviceRegistry()->getConnectedDeviceSummary();
 
     auto* container = dynamic_cast<MixSettingsContainer*> (m.getMixSettingsPage());

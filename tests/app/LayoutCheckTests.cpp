@@ -335,8 +335,10 @@ private:
                 if (entryOf (d) == nullptr)
                     return false;
             return true;
-        })) << "the devices listed: "
-            << main->getDeviceRegistry()->getConnectedDeviceSummary();
+        })) << "waited for the first hardware check ("
+            << (main->isFirstHardwareCheckDone() ? "done" : "not done")
+            << ") and an entry in the bar for each device (" << main->getButtonBar()->getHardwareControls().size()
+            << " entries); the registry lists: " << main->getDeviceRegistry()->getConnectedDeviceSummary();
     }
 
     bool openBarPage (HardwareControlBase& entry, const juce::String& pageId)

@@ -245,7 +245,7 @@ struct RegistryRecorder : IFirstHardwareCheckCompleteListener,
                           IConnectedHeadsetListChangedListener,
                           IConnectedDongleListChangedListener
 {
-    void firstHardwareCheckComplete() override {}
+    void firstHardwareCheckComplete() override { events.add ("first hardware check"); }
     void resetFirstHardwareCheck() override {}
     bool isVirtualDeviceEnumerationComplete (HardwareType, bool) override { return true; }
     void dongleWithoutHeadsetConnected (const juce::String& s) override { events.add ("dongle without headset " + s); }
@@ -354,5 +354,67 @@ TEST (HeadsetFiling, ArrivalOpensBothAndTheRegistryListsTheHeadsetOnceItsParamet
     registry.reset();
     UsbDeviceFactory::registerConstructor (UsbDeviceId::Headset, {});
     UsbDeviceFactory::registerConstructor (UsbDeviceId::Dongle, {});
+    OlvexLog::shutdown();
+}
+
+TEST (HeadsetFiling, TheFirstHardwareCheckWaitsForAHeadsetStillReadingItsParameters)
+{
+    // On a loaded machine a headset present at start may still read its parameters when the
+    // connection manager reports its first pass: the check must wait for it, as for a Mic, or the
+    // program restores its pages without it and never completes the check once it is listed.
+    OlvexLog::start();
+    test::ManualClock clock;
+    sim::SimUsbBus bus;
+    OlvexHeadsetHidDevice::registerWithFactory();
+
+    RegistryRecorder recorder;
+    auto registry = std::make_unique<WinUsbMultiDeviceConnectionManagement> (&recorder, &recorder, nullptr, nullptr, &recorder);
+    registry->addConnectedHeadsetListChangedListener (&recorder);
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return recorder.events.contains ("first hardware check"); }))
+        << "waited for the check of a start without devices";
+    const auto checks = [&] {
+        int n = 0;
+        for (auto& e : recorder.events)
+            n += e == "first hardware check";
+        return n;
+    };
+
+    for (const bool removedWhilePending : { true, false })
+    {
+        SCOPED_TRACE (removedWhilePending ? "removed while its parameters are read" : "listed once they are read");
+        const int checksBefore = checks();
+        auto headset = std::make_shared<sim::SimHeadset> (sim::SimHeadset::Options { "1001", {} });
+        headset->silenceGets (true);
+        bus.plug (headset);
+        ASSERT_TRUE (test::runMessageLoopUntil ([&] { return registry->isHeadsetPending ("1001"); })) << "waited for the headset's filing";
+        test::pumpMessageLoop (20);
+        EXPECT_EQ (checks(), checksBefore) << "no check while the headset reads its parameters: " << recorder.events.joinIntoString (", ");
+
+        if (removedWhilePending)
+        {
+            // (An unplug would end its reads first, which lists it before it is removed.)
+            registry->removeUsbDevice (registry->getConnectionManager().getOpenDevices().at ("1001"));
+            EXPECT_FALSE (registry->isHeadsetPending ("1001"));
+            EXPECT_EQ (checks(), checksBefore + 1) << "the check runs again once nothing is pending: " << recorder.events.joinIntoString (", ");
+            bus.unplug (headset);
+            ASSERT_TRUE (test::runMessageLoopUntil ([&] { return registry->getConnectionManager().getOpenDevices().empty(); }))
+                << "waited for the unplugged headset to be closed";
+            continue;
+        }
+        headset->silenceGets (false);
+        ASSERT_TRUE (test::runMessageLoopUntil ([&] {
+            if (headset->readersWaiting() > 0)
+                clock.advance (olvex::usb::hidReadAttemptMs);
+            return recorder.events.contains ("headsets [1001]");
+        })) << "waited for the headset's listing";
+        EXPECT_EQ (checks(), checksBefore + 1);
+        EXPECT_EQ (recorder.events.indexOf ("first hardware check", false, recorder.events.indexOf ("headsets [1001]")),
+                   recorder.events.size() - 1)
+            << "the check reported after the headset was listed: " << recorder.events.joinIntoString (", ");
+        bus.unplug (headset);
+        ASSERT_TRUE (test::runMessageLoopUntil ([&] { return registry->getConnectedDeviceCount() == 0; }));
+    }
+    registry.reset();
+    UsbDeviceFactory::registerConstructor (UsbDeviceId::Headset, {});
     OlvexLog::shutdown();
 }

@@ -106,11 +106,14 @@ TEST_F (ColourBarTest, WithoutADefaultARightClickOpensTheSelectorWhoseChangesRea
 TEST_F (ColourBarTest, WithADefaultTheMenuResetsToIt)
 {
     bar.setDefaultColour (juce::Colour (0xff6cc16d));
+    // The menu opens at once; looked at before the loop runs, as the menu closes itself when its
+    // process loses the focus to another test's window on the shared display.
     bar.mouseUp (rightClick (bar));
-    pumpMessageLoop (20);
     EXPECT_EQ (findOnDesktop<juce::CallOutBox>(), nullptr);
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()) << "a menu was open";
-    pumpMessageLoop (20);
+    bool resultRun = false; // the menu's result is posted as it closes: a later message runs after it
+    juce::MessageManager::callAsync ([&resultRun] { resultRun = true; });
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return resultRun; })) << "waited for the closed menu's result";
     EXPECT_EQ (strip.changes, 0) << "dismissed: nothing";
 
     MixerColourBarTestAccess::menuResult (bar, 2); // "Reset to Default Colour"

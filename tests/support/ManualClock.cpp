@@ -1,9 +1,55 @@
 #include "ManualClock.h"
 
+#include "MessageLoop.h"
+
 #include <dispatch/dispatch_testing.h>
 
 namespace olvex::test
 {
+
+namespace
+{
+// Threads a deadline released from waitFor() that have not come back to it yet. Kept apart from
+// any clock: a thread may end after the clock that released it.
+std::mutex releasedLock;
+int releasedCount = 0;
+int releasedEpoch = 0; // forgetReleasedThreads() starts a new one
+
+struct ReleasedMark
+{
+    bool owed = false;
+    int epoch = 0;
+
+    void set()
+    {
+        std::lock_guard<std::mutex> g (releasedLock);
+        owed = true;
+        epoch = releasedEpoch;
+        ++releasedCount;
+    }
+
+    void settle()
+    {
+        if (! owed)
+            return;
+        std::lock_guard<std::mutex> g (releasedLock);
+        owed = false;
+        if (epoch == releasedEpoch)
+            --releasedCount;
+    }
+
+    ~ReleasedMark() { settle(); }
+};
+
+thread_local ReleasedMark releasedMark;
+
+void forgetReleased()
+{
+    std::lock_guard<std::mutex> g (releasedLock);
+    ++releasedEpoch;
+    releasedCount = 0;
+}
+} // namespace
 
 class ManualClock::Handle final : public ScheduledCall
 {
@@ -46,6 +92,7 @@ ManualClock::ManualClock (juce::Time startTime) : start (startTime), dispatchTim
 
 ManualClock::~ManualClock()
 {
+    forgetReleased();
     dispatch::setTimeSource (nullptr);
     Clock::install (nullptr);
 }
@@ -57,14 +104,42 @@ juce::Time ManualClock::now() const
 
 bool ManualClock::waitFor (juce::WaitableEvent& wake, int ms)
 {
+    releasedMark.settle(); // back to waiting: what the last deadline released it for is done
     const auto deadline = current.load() + ms;
+    std::multiset<juce::int64>::iterator registered;
+    {
+        std::lock_guard<std::mutex> g (lock);
+        registered = waitingDeadlines.insert (deadline);
+    }
     ++waiting;
     bool woken = false;
     // Real time only slices the wait, so the event and the test's advance() are both noticed.
     while (! woken && current.load() < deadline)
         woken = wake.wait (1);
+    if (! woken)
+        releasedMark.set();
+    {
+        std::lock_guard<std::mutex> g (lock);
+        waitingDeadlines.erase (registered);
+    }
     --waiting;
     return woken;
+}
+
+bool ManualClock::threadsCaughtUp() const
+{
+    {
+        std::lock_guard<std::mutex> g (lock);
+        if (! waitingDeadlines.empty() && *waitingDeadlines.begin() <= current.load())
+            return false;
+    }
+    std::lock_guard<std::mutex> g (releasedLock);
+    return releasedCount == 0;
+}
+
+void ManualClock::forgetReleasedThreads()
+{
+    forgetReleased();
 }
 
 bool ManualClock::awaitWaitingThreads (int n, int timeoutMs) const
@@ -133,6 +208,26 @@ int ManualClock::pendingCalls() const
 {
     std::lock_guard<std::mutex> g (lock);
     return (int) std::count_if (entries.begin(), entries.end(), [] (auto& e) { return ! e->cancelled.load(); });
+}
+
+bool stepClockUntil (ManualClock& clock, std::function<bool()> done, int stepMs, int timeoutMs)
+{
+    constexpr double patienceMs = 1000.0;
+    auto lastStep = juce::Time::getMillisecondCounterHiRes();
+    return runMessageLoopUntil ([&] {
+        pumpMessageLoop (10);
+        const auto now = juce::Time::getMillisecondCounterHiRes();
+        if (! clock.threadsCaughtUp())
+        {
+            if (now - lastStep < patienceMs)
+                return done();
+            clock.forgetReleasedThreads();
+        }
+        clock.advance (stepMs);
+        lastStep = now;
+        return done();
+    },
+                                timeoutMs);
 }
 
 } // namespace olvex::test

@@ -3,6 +3,8 @@
 #include "common/Clock.h"
 
 #include <atomic>
+#include <functional>
+#include <set>
 #include <mutex>
 #include <vector>
 
@@ -35,6 +37,16 @@ public:
     /** Blocks (real time, up to timeoutMs) until at least n threads are in waitFor(). */
     bool awaitWaitingThreads (int n, int timeoutMs = 5000) const;
 
+    /** Whether every thread the clock has released from waitFor() (its deadline passed) has done
+        what it was released for: it waits in waitFor() again, or has ended, and no thread still
+        waits on a deadline that has passed. A step of the clock taken before that outruns the
+        threads it drives, and their time limits expire under them on a loaded machine. */
+    bool threadsCaughtUp() const;
+
+    /** Stops counting the threads released so far (one that went on to block elsewhere), so that
+        threadsCaughtUp() looks only at threads released from now on. */
+    void forgetReleasedThreads();
+
     juce::int64 nowMs() const override { return current.load(); }
     juce::Time now() const override;
     bool waitFor (juce::WaitableEvent& wake, int ms) override;
@@ -58,10 +70,18 @@ private:
     const juce::int64 origin = 1'000'000;
     std::atomic<juce::int64> current { origin };
     std::atomic<int> waiting { 0 };
+    std::multiset<juce::int64> waitingDeadlines; // guarded by lock
     mutable std::mutex lock;
     std::vector<std::shared_ptr<Entry>> entries;
     juce::int64 nextOrder = 0;
     std::unique_ptr<DispatchTime> dispatchTime; // the main dispatch queue's view of this clock
 };
+
+/** Steps the clock by stepMs, pumping the message loop between steps, until done (at most
+    timeoutMs of real time). A step waits until the threads the last one released have caught up
+    (ManualClock::threadsCaughtUp), so on a loaded machine simulated time does not outrun the
+    devices and expire their limits under them; a thread that went on to block on something other
+    than the clock is let go after a second. The default step is the devices' 35 ms tick. */
+bool stepClockUntil (ManualClock& clock, std::function<bool()> done, int stepMs = 35, int timeoutMs = 20000);
 
 } // namespace olvex::test

@@ -8,6 +8,7 @@
 #include "support/MessageLoop.h"
 #include "systemaudio/MacAudioDeviceDiscovery.h"
 
+#include "../platform/coreaudio/pipewire/PipeWireProbe.h"
 #include "../platform/coreaudio/pipewire/PipeWireSession.h"
 
 #include <CoreAudioSim/AudioBackend.h>
@@ -133,18 +134,27 @@ protected:
 
     /** Records what a sink receives while something already plays into it, for that many seconds
         of the graph's time, and measures it as the test tone. */
+    /** What the sink plays, recorded for `seconds`. A recording during which the graph lost cycles
+        (the daemon's profiler: xruns, nodes late in their cycle, the recorder's among them) proves
+        nothing about the level either way: it is made again, up to eight in all. */
     pipewire_test::HeardTone recordSink (const std::string& sink, double seconds)
     {
         constexpr unsigned rate = 48000;
-        const pid_t recording = startRecorder (sink, "playing.wav");
-        EXPECT_TRUE (pipewire_test::waitUntil ([&] {
-            settle();
-            return pipewire_test::fileSize (file ("playing.wav")) > (size_t) (seconds * rate) * 2 * sizeof (float);
-        },
-                                               (int) (seconds * 1000) + 10000))
-            << "the recorder's " << seconds << " s on " << sink;
-        pipewire_test::Session::end (recording);
-        return pipewire_test::measureStereoTone (pipewire_test::readFloatWav (file ("playing.wav")), 0.02f);
+        pipewire_test::Probe losses ("olvex-hosted-test-losses", 0, 0, 0);
+        for (int round = 1;; ++round)
+        {
+            const auto lostBefore = losses.graphLosses();
+            const pid_t recording = startRecorder (sink, "playing.wav");
+            EXPECT_TRUE (pipewire_test::waitUntil ([&] {
+                settle();
+                return pipewire_test::fileSize (file ("playing.wav")) > (size_t) (seconds * rate) * 2 * sizeof (float);
+            },
+                                                   (int) (seconds * 1000) + 10000))
+                << "the recorder's " << seconds << " s on " << sink;
+            pipewire_test::Session::end (recording);
+            if (losses.graphLosses() == lostBefore || round == 8)
+                return pipewire_test::measureStereoTone (pipewire_test::readFloatWav (file ("playing.wav")), 0.02f);
+        }
     }
 
     /** Serving the main queue and the manual clock, lets an application list's detection run poll

@@ -607,20 +607,30 @@ TEST_F (HostedPlugIn, AToneThroughThePlugInStaysWholeAfterItsPlayerRanLate)
     ASSERT_TRUE (recordedFor (0, kRate / 10)) << "waited for the recorder's first frames";
 
     // A player stopped for a quantum and a half misses its cycle's end, or two: the first of them
-    // on a new tap is the case. A new player for each try, so one of them misses just one.
+    // on a new tap is the case. A new player for each try, so one of them misses just one. A try
+    // during which the graph lost cycles (the daemon's profiler: xruns, nodes late in their cycle,
+    // the recorder's among them) proves nothing either way: another takes its place, up to 16.
+    pipewire_test::Probe losses ("olvex-hosted-test-losses", 0, 0, 0);
     std::vector<size_t> afterStops;
-    for (int attempt = 0; attempt < 6; ++attempt)
+    int lossy = 0;
+    for (int attempt = 0; (int) afterStops.size() < 6 && attempt < 16; ++attempt)
     {
+        const auto lostBefore = losses.graphLosses();
         pipewire_test::StreamPlayer player ({ "--target", proto::kChatOutUID });
         player.play (pipewire_test::stereoToneSecond (1000), true);
         ASSERT_TRUE (recordedFor (recorded(), kRate / 4)) << "waited for a quarter of a second of the mix with player " << attempt;
         ::kill (player.pid(), SIGSTOP);
         std::this_thread::sleep_for (std::chrono::milliseconds (16)); // the application asks for quanta of 512 frames at 48 kHz
         ::kill (player.pid(), SIGCONT);
-        afterStops.push_back (recorded());
-        ASSERT_TRUE (recordedFor (afterStops.back(), kRate / 4)) << "waited for the mix to go on after player " << attempt << "'s stop";
+        const size_t afterStop = recorded();
+        ASSERT_TRUE (recordedFor (afterStop, kRate / 4)) << "waited for the mix to go on after player " << attempt << "'s stop";
+        if (losses.graphLosses() == lostBefore)
+            afterStops.push_back (afterStop);
+        else
+            ++lossy;
     }
     Session::end (recorder);
+    ASSERT_FALSE (afterStops.empty()) << "the graph lost cycles during each of " << lossy << " tries";
 
     // Runs of near silence inside the tone (0.2 at 1 kHz: a crossing stays below 0.01 a frame at
     // most), from 50 ms after each stop for 150 ms. A loaded machine may lose a quantum or two; a
@@ -643,7 +653,7 @@ TEST_F (HostedPlugIn, AToneThroughThePlugInStaysWholeAfterItsPlayerRanLate)
             loud += std::fabs (mix[i]) > 0.15f;
             i = j + 1;
         }
-        EXPECT_GT (loud, 500) << "player " << attempt << "'s tone in the personal mix";
-        EXPECT_LE (holes, 2) << "holes in 150 ms of the personal mix after player " << attempt << " ran late";
+        EXPECT_GT (loud, 500) << "the tone of clean try " << attempt << " in the personal mix (" << lossy << " tries lost cycles)";
+        EXPECT_LE (holes, 2) << "holes in 150 ms of the personal mix after clean try " << attempt << "'s player ran late";
     }
 }

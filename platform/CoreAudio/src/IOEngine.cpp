@@ -571,8 +571,12 @@ void advanceRoutes (DevicePlan& plan, UInt32 domain, int64_t now) noexcept
 
 /** Moves the domain's clocks that run without a plan from `from` to now, boundary by boundary, so
     that after a late wake its devices still take turns (one that writes a ring never runs a lap
-    ahead of one that reads it). Returns the first boundary after now. */
-int64_t advanceClocked (const RunList& list, UInt32 domain, int64_t from, int64_t now) noexcept
+    ahead of one that reads it). The time is read again after each boundary (readNow), and a
+    stretch the boundaries fell behind by (more than the catch-up buffers of `period`) is dropped:
+    the boundaries a stalled one made late do not run back to back behind it. Moves now on with
+    the time read; returns the first boundary after it. */
+template <typename ReadNow>
+int64_t advanceClocked (const RunList& list, UInt32 domain, int64_t from, int64_t& now, int64_t period, ReadNow&& readNow) noexcept
 {
     auto advanceAll = [&] (int64_t tick) {
         for (auto& c : list.clocked)
@@ -592,6 +596,9 @@ int64_t advanceClocked (const RunList& list, UInt32 domain, int64_t from, int64_
         }
         advanceAll (boundary);
         from = boundary;
+        now = std::max (now, readNow());
+        if (period != INT64_MAX && now - from > kCatchUpBuffers * period)
+            from = now - kCatchUpBuffers * period;
     }
 }
 } // namespace
@@ -634,7 +641,12 @@ void Engine::advanceExternal (int64_t frames, Float64 rate) noexcept
     now += step;
     externalNow.store (now, std::memory_order_relaxed);
     if (list != nullptr)
-        advanceClocked (*list, domain, before, now); // a plug-in's clients doing IO, as on a domain thread of the engine's own
+    {
+        // A plug-in's clients doing IO, as on a domain thread of the engine's own; the outside
+        // clock's time moves only with its next step.
+        const int64_t stepEnd = now;
+        advanceClocked (*list, domain, before, now, INT64_MAX, [stepEnd] { return stepEnd; });
+    }
     if (list != nullptr)
         for (size_t i = 0; i < list->plans.size(); ++i)
         {
@@ -957,7 +969,7 @@ void Engine::domainThread (UInt32 domain, Context* context)
         int64_t nextDue = INT64_MAX;
         if (auto* list = current.load (std::memory_order_acquire))
         {
-            const int64_t now = nowTicks();
+            int64_t now = nowTicks();
             // A stretch this thread fell behind by is dropped: the endpoints count what they skip.
             int64_t period = INT64_MAX;
             for (auto& c : list->clocked)
@@ -965,7 +977,7 @@ void Engine::domainThread (UInt32 domain, Context* context)
                     period = std::min (period, (int64_t) c.bufferFrames * c.tpf);
             if (period != INT64_MAX && now - clockedUntil > kCatchUpBuffers * period)
                 clockedUntil = now - kCatchUpBuffers * period;
-            nextDue = std::min (nextDue, advanceClocked (*list, domain, clockedUntil, now));
+            nextDue = std::min (nextDue, advanceClocked (*list, domain, clockedUntil, now, period, [this] { return nowTicks(); }));
             clockedUntil = std::max (clockedUntil, now);
             for (size_t i = 0; i < list->plans.size(); ++i)
             {
@@ -974,21 +986,26 @@ void Engine::domainThread (UInt32 domain, Context* context)
                     continue;
                 advanceRoutes (*plan, domain, now);
                 const int64_t bufferTicks = (int64_t) plan->bufferFrames * plan->tpf;
-                if (now - plan->dueTick() > kCatchUpBuffers * bufferTicks)
-                {
+                const auto dropLateCycles = [&] (int64_t at) {
+                    if (at - plan->dueTick() <= kCatchUpBuffers * bufferTicks)
+                        return;
                     // Only the cycles due within the last buffers run; cycle k falls due at (k + 1) B.
                     const int64_t from = plan->nextCycle->load (std::memory_order_relaxed);
-                    const int64_t keep = ceilDiv (now - kCatchUpBuffers * bufferTicks, bufferTicks) - 1;
+                    const int64_t keep = ceilDiv (at - kCatchUpBuffers * bufferTicks, bufferTicks) - 1;
                     if (keep > from)
                     {
                         plan->nextCycle->store (keep, std::memory_order_relaxed);
                         countDropped ((uint64_t) (keep - from));
                         noteOverload (plan->device);
                     }
-                }
-                while (plan->dueTick() <= now && current.load (std::memory_order_acquire) == list)
+                };
+                // The time is read again after every cycle: the cycles a stalled one made late are
+                // dropped, not run back to back behind it.
+                int64_t at = now;
+                dropLateCycles (at);
+                while (plan->dueTick() <= at && current.load (std::memory_order_acquire) == list)
                 {
-                    const int64_t lateness = now - plan->dueTick();
+                    const int64_t lateness = at - plan->dueTick();
                     if (lateness > bufferTicks)
                     {
                         missedCount.fetch_add (1, std::memory_order_relaxed);
@@ -1001,6 +1018,8 @@ void Engine::domainThread (UInt32 domain, Context* context)
                     }
                     plan->run();
                     cycleCount.fetch_add (1, std::memory_order_relaxed);
+                    at = std::max (at, nowTicks());
+                    dropLateCycles (at);
                 }
                 if (current.load (std::memory_order_acquire) != list)
                     break;

@@ -371,17 +371,32 @@ TEST_F (PlugInServerTest, RealTimeModeRunsTheServersCycles)
     auto player = casim::startClientProcess (4242, "com.example.player");
     ASSERT_TRUE (player->startIO (kOut, { sine }));
     casim::advanceFrames (2 * kFrames, kRate); // the ring holds the sine before anyone can read it
-    auto listener = casim::startClientProcess (4343, "com.example.listener");
-    casim::setIOMode (casim::IOMode::RealTime);
-    ASSERT_TRUE (listener->startIO (kIn, {}, 4 * kFrames));
-    for (int i = 0; i < 500 && listener->recording (kIn).channels[0].size() < 4 * kFrames; ++i)
-        usleep (10000); // waits for a condition, bounded
-    casim::setIOMode (casim::IOMode::Manual);
-    const auto rec = listener->recording (kIn);
-    ASSERT_EQ (rec.channels[0].size(), 4u * kFrames);
-    // Both devices' cycles run on the plug-in's one IO thread, so the ring was written before it was read.
-    for (size_t i = 0; i < rec.channels[0].size(); ++i)
-        ASSERT_EQ (rec.channels[0][i], sine.sampleAt (rec.startSampleTime + (double) i, kRate)) << "at sample " << i;
+
+    // A round whose cycles a loaded machine made late (dropped, so their part of the ring was never
+    // written) proves nothing either way and runs again, up to eight rounds; a round that lost
+    // samples without a missed cycle fails at once.
+    for (int round = 1;; ++round)
+    {
+        auto listener = casim::startClientProcess (4342 + round, "com.example.listener");
+        const auto missedBefore = casim::engineStats().missedCycles;
+        casim::setIOMode (casim::IOMode::RealTime);
+        ASSERT_TRUE (listener->startIO (kIn, {}, 4 * kFrames));
+        for (int i = 0; i < 500 && listener->recording (kIn).channels[0].size() < 4 * kFrames; ++i)
+            usleep (10000); // waits for a condition, bounded
+        casim::setIOMode (casim::IOMode::Manual);
+        const auto missed = casim::engineStats().missedCycles - missedBefore;
+        const auto rec = listener->recording (kIn);
+        listener->exit();
+        ASSERT_EQ (rec.channels[0].size(), 4u * kFrames) << "the recording filled in real time";
+        // Both devices' cycles run on the plug-in's one IO thread, so the ring was written before it was read.
+        size_t wrong = 0;
+        while (wrong < rec.channels[0].size() && rec.channels[0][wrong] == sine.sampleAt (rec.startSampleTime + (double) wrong, kRate))
+            ++wrong;
+        if (wrong == rec.channels[0].size())
+            return;
+        ASSERT_TRUE (missed > 0 && round < 8) << "round " << round << ": the first wrong sample at " << wrong << ", " << missed
+                                              << " cycles missed";
+    }
 }
 
 TEST (PlugInServerLoading, RefusesWhatIsNoUsablePlugIn)
