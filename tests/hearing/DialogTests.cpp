@@ -1,6 +1,7 @@
 // The hearing test dialog: test mode on the simulated audio system and the manual clock, its two
 // results pages and the save flow.
 #include "DialogTestSupport.h"
+#include "HearingWindowCheck.h"
 #include "hearing/HearingProfileDialogsImpl.h"
 #include "profiles/DeviceProfileComponent.h"
 #include "profiles/ProfileFiles.h"
@@ -9,6 +10,7 @@
 #include "support/LayoutCheck.h"
 #include "support/MessageLoop.h"
 #include "support/ScratchHome.h"
+#include "ui/UiTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -285,6 +287,18 @@ TEST_F (HearingDialog, TheWindowIsTheDialogWithItsTitleBarAtEveryHierarchyChange
         EXPECT_EQ (window->getWidth(), 725) << change;
         EXPECT_EQ (window->getHeight(), 430) << change;
     }
+    DialogAccess::button (*dialog, "Close").triggerClick();
+    ASSERT_TRUE (olvex::test::runMessageLoopUntil ([&] { return alive == nullptr; })) << "waited for the window to close";
+}
+
+TEST_F (HearingDialog, TheWindowShowsTheLookAndFeelsTitleBarOverTheDialogsBackground)
+{
+    olvex::test::SharedLookAndFeel lookAndFeel;
+    auto* dialog = HearingAssessmentDialog::launch (std::make_unique<HearingAssessmentDialog> (true, "OLVEX Mic"));
+    juce::Component::SafePointer<HearingAssessmentDialog> alive (dialog);
+    auto* window = dialog->findParentComponentOfClass<juce::DialogWindow>();
+    ASSERT_NE (window, nullptr);
+    expectHearingWindowLook (*window, *dialog, "hearing_dialog_window");
     DialogAccess::button (*dialog, "Close").triggerClick();
     ASSERT_TRUE (olvex::test::runMessageLoopUntil ([&] { return alive == nullptr; })) << "waited for the window to close";
 }

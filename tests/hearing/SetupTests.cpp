@@ -3,12 +3,14 @@
 // hold on that output's volume, the hand-over to the test, and what each page draws.
 #include "DialogTestAccess.h"
 #include "HearingTestSupport.h"
+#include "HearingWindowCheck.h"
 #include "SetupTestAccess.h"
 
 #include "headphonepages/MicHeadphoneEQParameterAdapter.h"
 #include "hearing/HearingProfileDialogsImpl.h"
 #include "support/ComponentImages.h"
 #include "support/LayoutCheck.h"
+#include "ui/UiTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -195,6 +197,19 @@ TEST_F (HearingSetup, TheWindowIsTheWizardWithItsTitleBarAtEveryHierarchyChange)
         EXPECT_EQ (window->getWidth(), 600) << change;
         EXPECT_EQ (window->getHeight(), 555) << change;
     }
+    window->exitModalState (0);
+    ASSERT_TRUE (olvex::test::runMessageLoopUntil ([&] { return alive == nullptr; })) << "waited for the window to close";
+}
+
+TEST_F (HearingSetup, TheWindowShowsTheLookAndFeelsTitleBarOverTheDialogsBackground)
+{
+    olvex::test::SharedLookAndFeel lookAndFeel;
+    auto* wizard = HearingAssessmentSetup::showSetupAsync (nullptr);
+    juce::Component::SafePointer<HearingAssessmentSetup> alive (wizard);
+    ASSERT_TRUE (workerReported (*wizard));
+    auto* window = wizard->findParentComponentOfClass<juce::DialogWindow>();
+    ASSERT_NE (window, nullptr);
+    expectHearingWindowLook (*window, *wizard, "hearing_setup_window");
     window->exitModalState (0);
     ASSERT_TRUE (olvex::test::runMessageLoopUntil ([&] { return alive == nullptr; })) << "waited for the window to close";
 }

@@ -64,6 +64,65 @@ TEST_F (MixingOverThePlugIn, TurningMixingOnWithAMicPutsThePlugInInMicModeAndOff
 
 namespace
 {
+/** The driver-profile change queue as the manager makes it, noting each change it is given. */
+struct NotingQueue final : IMixingActionQueue, IDriverProfileChangeActionQueueListener
+{
+    NotingQueue (std::shared_ptr<ThesyconDllAndDeviceHandleManagement> handles, juce::Component* parent)
+        : queue (std::move (handles), parent, this) {}
+    void addActionToQueue (DriverProfileChangeActionCodes::driverAction code, const juce::String& serial) override
+    {
+        actions.emplace_back ((int) code, serial);
+        queue.addActionToQueue (code, serial);
+    }
+    bool hasPendingActions() override { return queue.hasPendingActions(); }
+    void allDriverProfileActionsComplete() override
+    {
+        ++reports;
+        if (manager != nullptr)
+            manager->allDriverProfileActionsComplete();
+    }
+
+    MixerAndDriverManagement* manager = nullptr;
+    std::vector<Action> actions;
+    int reports = 0;
+    DriverProfileChangeActionQueue queue; // last: its worker stops before the rest goes
+};
+} // namespace
+
+// The queue performs its changes in order and a no-mixer change turns the plug-in off whoever it
+// serves: the mixing device has to be switched off before the chosen one is asked for, or the
+// plug-in ends up off with the chosen device recorded.
+TEST_F (MixingOverThePlugIn, EnablingWhileAnotherMicMixesLeavesTheChosenMicMixingInTwoChanges)
+{
+    auto noting = std::make_unique<NotingQueue> (handles, &parent);
+    auto* queue = noting.get();
+    manager = std::make_unique<MixerAndDriverManagement> (handles, &parent, nullptr, std::move (noting));
+    queue->manager = manager.get();
+    manager->addMixingListener (&listener);
+    manager->firstHardwareCheckComplete();
+
+    settings.setMicToMixerMode ("M2");
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return pluginMode() == "mic" && record() == std::pair (HardwareType::Mic, juce::String ("M2")); }))
+        << "waited for the second Mic to mix";
+    manager->setNewConnectedMicrophoneList ({ "M1", "M2" });
+    manager->enableMixingForMicOrStudioOrDongleOrHeadset();
+    EXPECT_EQ (queue->actions, (std::vector<Action> { { 3, "M2" }, { 2, "M1" } }));
+
+    EXPECT_TRUE (runMessageLoopUntil ([&] {
+        return queue->reports > 0 && pluginMode() == "mic" && record() == std::pair (HardwareType::Mic, juce::String ("M1"));
+    })) << "waited for the queue to drain with the first Mic mixing";
+    const auto reports = queue->reports;
+    clock.advance (2000);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return queue->reports > reports; })) << "waited for the queue's second report";
+    EXPECT_EQ (queue->actions, (std::vector<Action> { { 3, "M2" }, { 2, "M1" } })) << "nothing had to be asked again";
+    EXPECT_EQ (record(), std::pair (HardwareType::Mic, juce::String ("M1")));
+    auto control = manager->getActiveMixerControl();
+    ASSERT_NE (control, nullptr);
+    EXPECT_EQ (control->getHardwareType(), HardwareType::Mic);
+}
+
+namespace
+{
 /** The registry on the simulated bus feeding the device-handle record, the manager (over the real
     queue and plug-in) and the Mic's links as the main component wires them; the registry's first
     check reaches the manager. */
