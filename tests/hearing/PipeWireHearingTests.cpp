@@ -3,6 +3,7 @@
 #include "HearingTestSupport.h"
 #include "SetupTestAccess.h"
 
+#include "../platform/coreaudio/pipewire/PipeWireProbe.h"
 #include "../platform/coreaudio/pipewire/PipeWireSession.h"
 
 #include "systemaudio/CoreAudioUtilities.h"
@@ -103,17 +104,36 @@ TEST_F (HearingOnPipeWire, AMicsTestPlaysOnItsHeadphonesAndHoldsTheirVolume)
 {
     setVolume (mic, 0.3f);
     ASSERT_TRUE (waitUntil ([&] { return std::abs (settledVolume() - 0.3f) < 1e-3f; })) << "the user's volume on the node";
-    const pid_t recorder = startRecorder ("heard.wav");
-    ASSERT_GT (recorder, 0);
 
-    auto engine = makeEngine ("OLVEX Mic");
-    engine->startTest();
-    ASSERT_TRUE (engine->isRunning());
-    EXPECT_EQ (Access::own (*engine).getCurrentDeviceName(), "Headphones (OLVEX Mic)");
-    ASSERT_TRUE (Access::pinned (*engine));
-    EXPECT_TRUE (waitUntil ([&] { return settledVolume() == 1.0f; })) << "the held volume on the node";
+    // A round during which the graph lost cycles (the daemon's profiler: xruns, nodes late in their
+    // cycle, the recorder's among them) proves nothing about the pips either way: a quantum lost in
+    // a gap joins two pips. It runs again, up to eight rounds.
+    std::vector<float> heard;
+    for (int round = 1;; ++round)
+    {
+        SCOPED_TRACE ("round " + std::to_string (round));
+        pipewire_test::Probe losses ("olvex-hearing-test-losses", 0, 0, 0);
+        const auto name = "heard-" + std::to_string (round) + ".wav";
+        const pid_t recorder = startRecorder (name);
+        ASSERT_GT (recorder, 0);
 
-    const auto heard = recordWhile (recorder, "heard.wav", 30715, [&] { clock.advance (1000); }); // the screening tone, left ear
+        auto engine = makeEngine ("OLVEX Mic");
+        engine->startTest();
+        ASSERT_TRUE (engine->isRunning());
+        EXPECT_EQ (Access::own (*engine).getCurrentDeviceName(), "Headphones (OLVEX Mic)");
+        ASSERT_TRUE (Access::pinned (*engine));
+        EXPECT_TRUE (waitUntil ([&] { return settledVolume() == 1.0f; })) << "the held volume on the node";
+
+        heard = recordWhile (recorder, name, 30715, [&] { clock.advance (1000); }); // the screening tone, left ear
+
+        // The user's volume comes back with the audio path's teardown.
+        engine->stopTest();
+        EXPECT_FALSE (Access::pinned (*engine));
+        EXPECT_TRUE (waitUntil ([&] { return std::abs (settledVolume() - 0.3f) < 1e-3f; })) << "the user's volume back on the node";
+        EXPECT_EQ (casim::ioProcCount (mic), 0u);
+        if (losses.graphLosses() == 0 || round == 8)
+            break;
+    }
 
     // The pips of 1000 Hz at level 0 (peak 0.2) on the left channel only, none longer than a pip and
     // all within one presentation. Sample-exact lengths are the simulation's tests' business: on a
@@ -138,12 +158,6 @@ TEST_F (HearingOnPipeWire, AMicsTestPlaysOnItsHeadphonesAndHoldsTheirVolume)
     for (const auto& [first, last] : bursts)
         EXPECT_LT (last - first, 7679u) << "a pip";
     EXPECT_LE (bursts.back().second - bursts.front().first, 30655u + 64u) << "one presentation";
-
-    // The user's volume comes back with the audio path's teardown.
-    engine->stopTest();
-    EXPECT_FALSE (Access::pinned (*engine));
-    EXPECT_TRUE (waitUntil ([&] { return std::abs (settledVolume() - 0.3f) < 1e-3f; })) << "the user's volume back on the node";
-    EXPECT_EQ (casim::ioProcCount (mic), 0u);
 }
 
 TEST_F (HearingOnPipeWire, TheSetupWizardPlaysItsExampleOnTheMicsHeadphonesAndHoldsTheirVolume)

@@ -163,16 +163,27 @@ TEST_F (PlugInIO, RealTimeIOCarriesAKnobToTheMixerSampleExact)
     auto player = client ("com.example.player");
     ASSERT_TRUE (player->startIO ("OlvexMixScreen_Chat_Out_UID", { tone (6) }));
     casim::advanceFrames (2 * kFrames, kRate); // the ring holds the tone before the mixer reads it
-    IOProc mixer (casim::deviceForUID ("OlvexMixScreen_Mixer_UID"), 24, 8 * kFrames);
-    casim::setIOMode (casim::IOMode::RealTime);
-    mixer.start();
-    for (int i = 0; i < 500 && mixer.recorded.load() < 8 * kFrames; ++i)
-        usleep (10000); // waits for the recording, bounded
-    mixer.stop();
-    casim::setIOMode (casim::IOMode::Manual);
-    ASSERT_EQ (mixer.input[2].size(), 8u * kFrames);
-    // The plug-in's devices share one IO thread: a ring is written before it is read.
-    EXPECT_TRUE (channelIs (mixer.input[2], mixer.firstInputTime, [] (Float64 t) { return tone (6).sampleAt (t, kRate); }));
+
+    // A round whose cycles a loaded machine made late (dropped, so their part of the ring was never
+    // written) proves nothing either way and runs again, up to eight rounds; a round that lost
+    // samples without a missed cycle fails at once.
+    for (int round = 1;; ++round)
+    {
+        IOProc mixer (casim::deviceForUID ("OlvexMixScreen_Mixer_UID"), 24, 8 * kFrames);
+        const auto missedBefore = casim::engineStats().missedCycles;
+        casim::setIOMode (casim::IOMode::RealTime);
+        mixer.start();
+        for (int i = 0; i < 500 && mixer.recorded.load() < 8 * kFrames; ++i)
+            usleep (10000); // waits for the recording, bounded
+        mixer.stop();
+        casim::setIOMode (casim::IOMode::Manual);
+        const auto missed = casim::engineStats().missedCycles - missedBefore;
+        ASSERT_EQ (mixer.input[2].size(), 8u * kFrames) << "the recording filled in real time";
+        // The plug-in's devices share one IO thread: a ring is written before it is read.
+        if (channelIs (mixer.input[2], mixer.firstInputTime, [] (Float64 t) { return tone (6).sampleAt (t, kRate); }))
+            return;
+        ASSERT_TRUE (missed > 0 && round < 8) << "round " << round << " was not the tone, with " << missed << " cycles missed";
+    }
 }
 
 TEST_F (PlugInIO, InRealTimeAnOutsideClockMovesThePlugInsCyclesAndNothingElseDoes)
