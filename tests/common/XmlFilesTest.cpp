@@ -274,7 +274,8 @@ TEST (XmlFiles, OnlyStrictUtf8IsText)
 
     // A byte order mark opens UTF-8 text.
     const auto bom = scratch ("bom.xml");
-    bom.replaceWithText ("\xef\xbb\xbf<r a=\"Caf\xc3\xa9\"/>");
+    const char withMark[] = "\xef\xbb\xbf<r a=\"Caf\xc3\xa9\"/>";
+    bom.replaceWithData (withMark, sizeof (withMark) - 1);
     ASSERT_TRUE (xml::readDocument (bom));
     EXPECT_EQ (xml::readDocument (bom).element->getStringAttribute ("a"), juce::String::fromUTF8 ("Caf\xc3\xa9"));
 }
@@ -297,11 +298,11 @@ TEST (XmlFiles, AFailedWriteLeavesTheOldFileNoTemporaryAndSaysWhy)
     };
     const Case cases[] = {
         { "no space from the first byte", [] {}, "No space left on device" },
-        { "no space after 4096 bytes (a block)", [] {}, "No space left on device" },
+        { "no space halfway", [] {}, "No space left on device" },
         { "no space before the last byte", [] {}, "No space left on device" },
         { "a folder in the file's place", [&] { target.deleteFile(); target.getChildFile ("inside").createDirectory(); }, "a folder is in its place" },
     };
-    const juce::int64 limits[] = { 0, 4096, (juce::int64) whole.getDataSize() - 1, -1 };
+    const juce::int64 limits[] = { 0, (juce::int64) whole.getDataSize() / 2, (juce::int64) whole.getDataSize() - 1, -1 };
 
     for (size_t i = 0; i < std::size (cases); ++i)
     {
@@ -340,6 +341,8 @@ TEST (XmlFiles, AFailedWriteLeavesTheOldFileNoTemporaryAndSaysWhy)
     }
 
     // A file of many parts: every part counted, the whole renamed in place at the end.
+    folder.deleteRecursively();
+    folder.createDirectory();
     const auto parts = folder.getChildFile ("cache.images");
     {
         xml::AtomicWriter writer (parts);
@@ -364,7 +367,7 @@ TEST (XmlFiles, AFailedWriteLeavesTheOldFileNoTemporaryAndSaysWhy)
         xml::AtomicWriter cancelled (parts);
         cancelled.append ("x", 1);
     }
-    EXPECT_EQ (entriesOf (folder), juce::StringArray ({ "cache.images", "names.xml" })) << "a cancelled save leaves nothing";
+    EXPECT_EQ (entriesOf (folder), juce::StringArray ({ "cache.images" })) << "a cancelled save leaves nothing";
 }
 
 TEST (XmlFiles, OnAFullDiskADamagedFileIsRenamedAsideNotCopiedInPart)

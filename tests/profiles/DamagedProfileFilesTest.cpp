@@ -161,14 +161,18 @@ OLVEX_WRITE_FAULT_STORE (DeviceNamesFile)
 OLVEX_WRITE_FAULT_STORE (DeviceProfile)
 {
     writeFaults::Store s;
-    s.writeSample = writeDefaultMicProfile;
-    // A change saved as a row saves its profile.
-    s.save = [] {
-        auto read = ProfileFiles::read (defaultMicProfile());
-        if (read.tree == nullptr)
-            return writeFaults::Said::failed;
-        read.tree->setProperty ("changedByTheTest", 1, nullptr);
-        return ProfileFiles::write (*read.tree, defaultMicProfile()) ? writeFaults::Said::saved : writeFaults::Said::failed;
+    // A change saved as a row saves the profile it holds.
+    auto held = std::make_shared<juce::ValueTree>();
+    s.writeSample = [held] {
+        const auto file = writeDefaultMicProfile();
+        if (auto read = ProfileFiles::read (file); read.tree != nullptr)
+            *held = read.tree->createCopy();
+        return file;
+    };
+    s.save = [held] {
+        auto changed = held->createCopy();
+        changed.setProperty ("changedByTheTest", 1, nullptr);
+        return ProfileFiles::write (changed, defaultMicProfile()) ? writeFaults::Said::saved : writeFaults::Said::failed;
     };
     s.watchedFolder = deviceFolder ("12345678");
     return s;

@@ -51,8 +51,10 @@ Snapshot snapshot (const juce::File& folder)
         struct stat info {};
         if (::lstat (file.getFullPathName().toRawUTF8(), &info) != 0)
             continue;
-        juce::MemoryBlock bytes = folderMark;
-        if (! S_ISDIR (info.st_mode))
+        juce::MemoryBlock bytes;   // loading appends
+        if (S_ISDIR (info.st_mode))
+            bytes = folderMark;
+        else
             file.loadFileAsData (bytes);
         entries[file.getRelativePathFrom (folder)] = std::move (bytes);
     }
