@@ -102,7 +102,7 @@ void check (const Store& store)
 
     int cases = 0, failed = 0;
     const auto run = [&] (const juce::String& label, const std::function<void()>& fault, const std::function<void()>& undo,
-                          const Snapshot& expected, bool fileMayBeNew) {
+                          const Snapshot& expected) {
         if (failed >= 10)
             return;   // enough to see what is wrong
         ++cases;
@@ -122,9 +122,8 @@ void check (const Store& store)
         for (const auto& [path, bytes] : expected)
         {
             const auto found = now.find (path);
-            const bool whole = found != now.end()
-                               && (found->second == bytes || (path == key && fileMayBeNew && found->second == saved));
-            EXPECT_TRUE (whole) << path << " is as it was (" << describe (bytes) << "), or the new file: " << label;
+            // No save here completes: the old file stays.
+            EXPECT_TRUE (found != now.end() && found->second == bytes) << path << " is as it was (" << describe (bytes) << "): " << label;
             if (found != now.end())
                 now.erase (found);
         }
@@ -139,19 +138,19 @@ void check (const Store& store)
     for (const auto limit : damage::spreadOffsets ((int) saved.getSize(), store.limits))
         run ("the disk full after " + juce::String (limit) + " of " + juce::String ((int) saved.getSize()) + " bytes",
              [limit] { olvex::xml::WriteFaultsForTesting::limitBytesPerSave (limit); },
-             [] { olvex::xml::WriteFaultsForTesting::limitBytesPerSave (-1); }, before, false);
+             [] { olvex::xml::WriteFaultsForTesting::limitBytesPerSave (-1); }, before);
 
     // Nothing stops root writing into a read-only folder.
     if (::geteuid() != 0)
         run ("a read-only folder", [&] { ::chmod (file.getParentDirectory().getFullPathName().toRawUTF8(), 0555); },
-             [&] { ::chmod (file.getParentDirectory().getFullPathName().toRawUTF8(), 0755); }, before, false);
+             [&] { ::chmod (file.getParentDirectory().getFullPathName().toRawUTF8(), 0755); }, before);
     else
         std::cout << "[ faults   ] a read-only folder is not tried as root" << std::endl;
 
     auto withFolder = before;
     withFolder[key] = folderMark;
     withFolder[key + "/inside.txt"] = juce::MemoryBlock ("kept", 4);
-    run ("a folder in the file's place", nothing, nothing, withFolder, false);
+    run ("a folder in the file's place", nothing, nothing, withFolder);
 
     restore (folder, before);
     std::cout << "[ faults   ] " << file.getFileName() << ": " << cases << " cases" << std::endl;

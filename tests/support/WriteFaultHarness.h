@@ -13,9 +13,10 @@
     - a read-only folder (not when the tests run as root, whom no mode stops);
     - a folder in the file's place.
 
-    After every case the file holds its old bytes or the new ones whole, the writer reported the
-    failure naming the file, the store's own save did not say it saved, and the folder holds
-    nothing but what it held before (no temporary left) apart from the file itself.
+    No case lets the save complete, so after every one the file holds its old bytes whole (the
+    new ones are checked by a save without a fault first), the writer reported the failure
+    naming the file, the store's own save did not say it saved, and the folder holds
+    nothing but what it held before (no temporary, no copy cut short).
 
     Each store is registered once, in its own suite:
 
