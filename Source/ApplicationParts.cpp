@@ -20,6 +20,9 @@
 #include "mixerpages/StudioMixerContainerComponent.h"
 #include "mixerpages/StudioTwoPCLinkCoordinator.h"
 #include "screen/OSDComponentContainer.h"
+#include "screen/OnScreenImageFileSaveAndLoad.h"
+#include "common/XmlFiles.h"
+#include "diagnostics/OlvexLog.h"
 #include "registry/FirmwareBatch.h"
 #include "shell/Main.h"
 #include "systemaudio/HeadphoneLoopbackCapture.h"
@@ -88,6 +91,14 @@ public:
 void ApplicationServices::showMicPermissionsDialog (juce::Component* parent, CustomLookAndFeel* lookAndFeel)
 {
     MacMicPermissionsDialog::Show (parent, lookAndFeel);
+}
+
+void ApplicationServices::removeLeftoverTemporaries (juce::Time started)
+{
+    OLVEXApplication::Services::removeLeftoverTemporaries (started);
+    const auto caches = OnScreenImageFileSaveAndLoad::getImageFile (lumavoThemes::Default).getParentDirectory();
+    if (const auto removed = xml::removeLeftoverTemporaries (caches, started, false, { ".images" }); removed > 0)
+        OlvexLog::write ("files", juce::String (removed) + " temporaries of earlier image cache saves removed");
 }
 
 std::shared_ptr<IMicSerialNumberAndOSDeviceNameProvider> ApplicationParts::createMicOSDeviceNameProvider()

@@ -79,6 +79,8 @@ class ApplicationServices final : public OLVEXApplication::Services
 {
 public:
     void showMicPermissionsDialog (juce::Component* parent, CustomLookAndFeel* lookAndFeel) override;
+    /** The shell's folders and the display's image caches. */
+    void removeLeftoverTemporaries (juce::Time started) override;
 };
 
 /** Installs, for the life of the process, what lower floors reach through an installed interface:

@@ -48,6 +48,25 @@ void moveAsideIfUnreadable (const juce::File& file)
         aside = file.getSiblingFile (file.getFileNameWithoutExtension() + " (" + juce::String (n) + ")" + file.getFileExtension());
     std::rename (path.toRawUTF8(), aside.getFullPathName().toRawUTF8());
 }
+
+/** The document the framework's own save makes of the properties, byte for byte: a VALUE per
+    key, a value that parses as XML kept as a child element. */
+juce::XmlElement propertiesDocument (juce::PropertiesFile& file)
+{
+    juce::XmlElement document ("PROPERTIES");
+    const juce::ScopedLock sl (file.getLock());
+    auto& properties = file.getAllProperties();
+    for (int i = 0; i < properties.size(); ++i)
+    {
+        auto* value = document.createNewChildElement ("VALUE");
+        value->setAttribute ("name", properties.getAllKeys()[i]);
+        if (auto child = juce::parseXML (properties.getAllValues()[i]))
+            value->addChildElement (child.release());
+        else
+            value->setAttribute ("val", properties.getAllValues()[i]);
+    }
+    return document;
+}
 } // namespace
 
 juce::PropertiesFile::Options staticGetStorageOptions()
@@ -100,20 +119,32 @@ juce::CriticalSection& SettingsFile::lock()
 
 SettingsFile::SettingsFile() : hold (lock())
 {
-    const auto options = staticGetStorageOptions();
-    moveAsideIfUnreadable (options.getDefaultFile());
-    properties.setStorageParameters (options);
-    file = properties.getUserSettings();
+    auto options = staticGetStorageOptions();
+    target = options.getDefaultFile();
+    moveAsideIfUnreadable (target);
+    // The framework's save trusts a short write; this access saves through the application's
+    // writer instead, when it ends or when asked.
+    options.doNotSave = true;
+    options.millisecondsBeforeSaving = -1;
+    file = std::make_unique<juce::PropertiesFile> (options);
 }
 
 SettingsFile::~SettingsFile()
 {
-    save();
+    (void) save();   // a failure was logged by the writer; a caller that cares saved already
 }
 
 bool SettingsFile::save()
 {
-    return file->saveIfNeeded();
+    if (! file->needsToBeSaved())
+        return true;
+
+    target.getParentDirectory().createDirectory();
+    if (! olvex::xml::writeAtomically (propertiesDocument (*file), target))
+        return false;
+
+    file->setNeedsToBeSaved (false);
+    return true;
 }
 
 juce::String SettingsFile::getString (juce::StringRef key, const juce::String& fallback)

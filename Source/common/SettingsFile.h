@@ -32,10 +32,12 @@ public:
     ~SettingsFile();
 
     juce::PropertiesFile& user()        { return *file; }
-    juce::PropertiesFile* operator->()  { return file; }
+    juce::PropertiesFile* operator->()  { return file.get(); }
 
-    /** Writes a pending change now. False when the file could not be written. */
-    bool save();
+    /** Writes a pending change now, through the application's writer (the file's old content
+        stays whole when it fails, and the failure is logged). False when the file could not be
+        written; the change is then still pending. */
+    [[nodiscard]] bool save();
 
     /** One-call forms for a single key; each is a complete access. The setters return false
         when the change could not be written to disk. */
@@ -53,8 +55,8 @@ public:
 
 private:
     const juce::ScopedLock hold;
-    juce::ApplicationProperties properties;
-    juce::PropertiesFile* file = nullptr;
+    juce::File target;
+    std::unique_ptr<juce::PropertiesFile> file;
 
     JUCE_DECLARE_NON_COPYABLE (SettingsFile)
 };

@@ -1,5 +1,9 @@
 #include "common/XmlFiles.h"
 
+#include "common/SeamDefaults.h"
+
+#include <atomic>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -48,6 +52,111 @@ namespace
     }
 
     constexpr int openingElementBytes = 8192;
+
+    std::atomic<WriteFailureReport*> installedReport { nullptr };
+    std::atomic<juce::int64> bytesPerSaveLimit { -1 };
+
+    juce::String describeError (int error)
+    {
+        char buffer[256] = {};
+        return juce::String (::strerror_r (error, buffer, sizeof (buffer)));
+    }
+
+    bool saveFailed (const juce::File& target, const juce::String& reason, const juce::File& temporary = {})
+    {
+        if (temporary != juce::File())
+            ::unlink (temporary.getFullPathName().toRawUTF8());
+        static WriteFailureReport fallback;
+        auto* report = installedReport.load();
+        (report != nullptr ? report : &fallback)->saveFailed (target, reason);
+        return false;
+    }
+
+    /** Writes every byte, counting each write: a short write is carried on, an error is the
+        failure. 0 on success, else the error. */
+    int writeAll (int fd, const char* data, size_t bytes)
+    {
+        size_t written = 0;
+        while (written < bytes)
+        {
+            const auto n = ::write (fd, data + written, bytes - written);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return errno;
+            if (n == 0)
+                return ENOSPC;
+            written += (size_t) n;
+        }
+        return 0;
+    }
+
+    constexpr const char* temporaryMark = ".tmp-";
+
+    /** A free name for a kept file: "<name> (2).<ext>", "<name> (3).<ext>" ... */
+    juce::File freeVariant (const juce::File& folder, const juce::File& original)
+    {
+        auto file = folder.getChildFile (original.getFileName());
+        for (int n = 2; file.exists() || file.isSymbolicLink(); ++n)
+            file = folder.getChildFile (original.getFileNameWithoutExtension() + " (" + juce::String (n) + ")"
+                                        + original.getFileExtension());
+        return file;
+    }
+}
+
+void WriteFailureReport::saveFailed (const juce::File&, const juce::String&)
+{
+    OLVEX_SEAM_DEFAULT();
+}
+
+void setWriteFailureReport (WriteFailureReport* report)
+{
+    installedReport.store (report);
+}
+
+void WriteFaultsForTesting::limitBytesPerSave (juce::int64 bytes)
+{
+    bytesPerSaveLimit.store (bytes);
+}
+
+bool isValidUtf8 (const void* data, size_t bytes)
+{
+    const auto* p = static_cast<const juce::uint8*> (data);
+    const auto* const end = p + bytes;
+    while (p < end)
+    {
+        const auto c = *p++;
+        if (c < 0x80)
+            continue;
+
+        // The lead byte gives the length and the range the second byte may take (RFC 3629).
+        int more = 0;
+        juce::uint8 low = 0x80, high = 0xbf;
+        if (c >= 0xc2 && c <= 0xdf)
+            more = 1;
+        else if (c == 0xe0)
+            more = 2, low = 0xa0;   // no overlong forms
+        else if (c == 0xed)
+            more = 2, high = 0x9f;  // no surrogates
+        else if (c >= 0xe1 && c <= 0xef)
+            more = 2;
+        else if (c == 0xf0)
+            more = 3, low = 0x90;   // no overlong forms
+        else if (c == 0xf4)
+            more = 3, high = 0x8f;  // nothing past U+10FFFF
+        else if (c >= 0xf1 && c <= 0xf3)
+            more = 3;
+        else
+            return false;           // a continuation byte, an overlong C0/C1 or F5..FF
+
+        if (end - p < more || *p < low || *p > high)
+            return false;
+        for (int i = 1; i < more; ++i)
+            if ((p[i] & 0xc0) != 0x80)
+                return false;
+        p += more;
+    }
+    return true;
 }
 
 juce::String describe (Problem problem)
@@ -285,7 +394,20 @@ ReadResult readDocument (const juce::File& file, const Limits& limits)
         return result;
     }
 
-    return parseDocument (juce::String::createStringFromData (bytes.data.getData(), (int) bytes.data.getSize()), limits);
+    if (utf16)
+        return parseDocument (juce::String::createStringFromData (bytes.data.getData(), (int) bytes.data.getSize()), limits);
+
+    // Anything else must be UTF-8: the framework would decode it another way, and the next save
+    // would write every name in it back garbled.
+    if (! isValidUtf8 (b, bytes.data.getSize()))
+    {
+        result.problem = Problem::malformed;
+        result.detail = "text that is not UTF-8";
+        return result;
+    }
+
+    const auto bom = bytes.data.getSize() >= 3 && b[0] == 0xef && b[1] == 0xbb && b[2] == 0xbf ? 3 : 0;
+    return parseDocument (juce::String::fromUTF8 (reinterpret_cast<const char*> (b) + bom, (int) bytes.data.getSize() - bom), limits);
 }
 
 std::unique_ptr<juce::XmlElement> readOpeningElement (const juce::File& file)
@@ -304,34 +426,111 @@ std::unique_ptr<juce::XmlElement> readOpeningElement (const juce::File& file)
     return juce::XmlDocument (text).getDocumentElement (true);
 }
 
+namespace
+{
+    constexpr size_t writerBufferBytes = 256 * 1024;
+}
+
+AtomicWriter::AtomicWriter (const juce::File& file) : target (file)
+{
+    struct stat info {};
+    if (::stat (target.getFullPathName().toRawUTF8(), &info) == 0 && S_ISDIR (info.st_mode))
+    {
+        failed = true;
+        saveFailed (target, "a folder is in its place");
+        return;
+    }
+
+    // Hidden and without the target's extension, so a left-over never looks like one of the files.
+    temporary = target.getParentDirectory().getChildFile ("." + target.getFileName() + temporaryMark
+                                                          + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+    fd = ::open (temporary.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0)
+    {
+        const int error = errno;
+        temporary = juce::File();
+        fail (error);
+    }
+}
+
+AtomicWriter::~AtomicWriter()
+{
+    if (fd >= 0)
+        ::close (fd);
+    if (temporary != juce::File())
+        ::unlink (temporary.getFullPathName().toRawUTF8());
+}
+
+bool AtomicWriter::fail (int error)
+{
+    if (! failed)
+    {
+        failed = true;
+        saveFailed (target, describeError (error), temporary);
+        temporary = juce::File();
+    }
+    return false;
+}
+
+bool AtomicWriter::drain()
+{
+    if (buffered == 0)
+        return true;
+    const auto limit = bytesPerSaveLimit.load();
+    auto wanted = buffered;
+    if (limit >= 0)
+        wanted = (size_t) juce::jlimit ((juce::int64) 0, (juce::int64) buffered, limit - written);
+    if (const auto error = writeAll (fd, buffer, wanted); error != 0)
+        return fail (error);
+    written += (juce::int64) wanted;
+    if (wanted < buffered)
+        return fail (ENOSPC);   // the injected limit: the disk is full from here on
+    buffered = 0;
+    return true;
+}
+
+bool AtomicWriter::append (const void* data, size_t bytes)
+{
+    if (failed)
+        return false;
+    if (buffer == nullptr)
+        buffer.malloc (writerBufferBytes);
+
+    const auto* p = static_cast<const char*> (data);
+    while (bytes > 0)
+    {
+        const auto n = juce::jmin (bytes, writerBufferBytes - buffered);
+        std::memcpy (buffer + buffered, p, n);
+        buffered += n;
+        p += n;
+        bytes -= n;
+        if (buffered == writerBufferBytes && ! drain())
+            return false;
+    }
+    return true;
+}
+
+bool AtomicWriter::commit()
+{
+    if (failed || ! drain())
+        return false;
+    if (::fsync (fd) != 0)
+        return fail (errno);
+    const int closed = ::close (fd);
+    fd = -1;
+    if (closed != 0)
+        return fail (errno);
+    if (std::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+        return fail (errno);
+    temporary = juce::File();
+    syncFolder (target.getParentDirectory());
+    return true;
+}
+
 bool writeAtomically (const void* data, size_t bytes, const juce::File& target)
 {
-    const auto folder = target.getParentDirectory();
-    // Hidden and without the target's extension, so a left-over never looks like one of the files.
-    const auto temporary = folder.getChildFile ("." + target.getFileName() + ".tmp-"
-                                                + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
-    {
-        juce::FileOutputStream out (temporary);
-        if (! out.openedOk())
-            return false;
-
-        const bool written = out.write (data, bytes);
-        out.flush();   // fsync on this platform
-        if (! written || out.getStatus().failed())
-        {
-            temporary.deleteFile();
-            return false;
-        }
-    }
-
-    if (std::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
-    {
-        temporary.deleteFile();
-        return false;
-    }
-
-    syncFolder (folder);
-    return true;
+    AtomicWriter writer (target);
+    return writer.append (data, bytes) && writer.commit();
 }
 
 bool writeAtomically (const juce::XmlElement& element, const juce::File& target)
@@ -341,19 +540,72 @@ bool writeAtomically (const juce::XmlElement& element, const juce::File& target)
     return writeAtomically (text.getData(), text.getDataSize(), target);
 }
 
+bool isWriterTemporary (const juce::String& fileName)
+{
+    const auto mark = fileName.lastIndexOf (temporaryMark);
+    if (! fileName.startsWithChar ('.') || mark < 2)
+        return false;
+    const auto hex = fileName.substring (mark + (int) std::strlen (temporaryMark));
+    return hex.isNotEmpty() && hex.containsOnly ("0123456789abcdef");
+}
+
+bool copyWhole (const juce::File& from, const juce::File& to)
+{
+    const auto bytes = readRegularFile (from, keepAsideCopyLimit);
+    if (bytes.problem != Problem::none)
+        return false;
+    return writeAtomically (bytes.data.getData(), bytes.data.getSize(), to) && to.getSize() == (juce::int64) bytes.data.getSize();
+}
+
 juce::File keepCopyAside (const juce::File& damaged, const juce::File& folder)
 {
-    if (! isRegularFile (damaged) || ! folder.createDirectory())
+    if (! isRegularFile (damaged))
         return {};
 
-    auto copy = folder.getChildFile (damaged.getFileName());
-    for (int n = 2; copy.exists() || copy.isSymbolicLink(); ++n)
-        copy = folder.getChildFile (damaged.getFileNameWithoutExtension() + " (" + juce::String (n) + ")" + damaged.getFileExtension());
+    if (damaged.getSize() <= keepAsideCopyLimit && folder.createDirectory())
+        if (const auto copy = freeVariant (folder, damaged); copyWhole (damaged, copy))
+            return copy;
 
-    if (damaged.getSize() > keepAsideCopyLimit)
-        return std::rename (damaged.getFullPathName().toRawUTF8(), copy.getFullPathName().toRawUTF8()) == 0 ? copy : juce::File();
+    // No whole copy: the file itself goes aside, which takes no space; it is never emptied first.
+    const auto aside = freeVariant (damaged.getParentDirectory(), damaged);
+    return std::rename (damaged.getFullPathName().toRawUTF8(), aside.getFullPathName().toRawUTF8()) == 0 ? aside : juce::File();
+}
 
-    return damaged.copyFileTo (copy) ? copy : juce::File();
+int removeLeftoverTemporaries (const juce::File& folder, juce::Time before, bool recursive,
+                               const juce::StringArray& frameworkTemporaryExtensions)
+{
+    const auto isFrameworkTemporary = [&] (const juce::String& name) {
+        for (const auto& extension : frameworkTemporaryExtensions)
+        {
+            if (! name.endsWithIgnoreCase (extension))
+                continue;
+            const auto stem = name.dropLastCharacters (extension.length());
+            const auto mark = stem.lastIndexOf ("_temp");
+            const auto hex = stem.substring (mark + 5);
+            if (mark > 0 && hex.isNotEmpty() && hex.containsOnly ("0123456789abcdef"))
+                return true;
+        }
+        return false;
+    };
+
+    int removed = 0;
+    if (! folder.isDirectory())
+        return removed;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, recursive, "*", juce::File::findFiles,
+                                                            juce::File::FollowSymlinks::no))
+    {
+        const auto& file = entry.getFile();
+        const auto name = file.getFileName();
+        if (! isWriterTemporary (name) && ! isFrameworkTemporary (name))
+            continue;
+        struct stat info {};
+        if (::lstat (file.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode)
+            || (juce::int64) info.st_mtim.tv_sec * 1000 >= before.toMilliseconds())
+            continue;
+        if (::unlink (file.getFullPathName().toRawUTF8()) == 0)
+            ++removed;
+    }
+    return removed;
 }
 
 } // namespace olvex::xml

@@ -13,8 +13,11 @@
     opened. Only regular files are read (a FIFO, a device or a socket in a file's place is
     unreadable and never waited on), and never more bytes than the limits allow. A document whose
     text goes on after its root element is malformed: the framework's parser would stop at the
-    root's end and hand back a document missing whatever followed. Writing goes to a temporary file in the same folder that is flushed to disk and then
-    renamed over the target, so a reader finds either the old or the new complete file. */
+    root's end and hand back a document missing whatever followed. Text must be UTF-8 (or UTF-16
+    with its byte order mark): any other byte makes the file malformed, since decoding it another
+    way and saving it back would garble every name in it. Writing goes to a temporary file in
+    the same folder that is synced to disk and then renamed over the target, so a reader finds
+    either the old or the new complete file. */
 namespace olvex::xml
 {
 
@@ -81,21 +84,93 @@ std::unique_ptr<juce::XmlElement> readOpeningElement (const juce::File& file);
     and attributes it holds, stopping as soon as a limit is passed. */
 Problem measure (const char* text, size_t bytes, const Limits& limits);
 
-/** Writes the element as a document in the framework's default text format (declaration,
-    wrapping at 60 columns, CR LF) through a temporary file and a rename. False when any step
-    failed; the target is then as it was. The folder must exist. */
-bool writeAtomically (const juce::XmlElement& element, const juce::File& target);
+/** Where a failed save is told, with the file and the reason (the log, once it runs). Any
+    thread may report. */
+class WriteFailureReport
+{
+public:
+    virtual ~WriteFailureReport() = default;
+    virtual void saveFailed (const juce::File& target, const juce::String& reason);
+};
 
-/** The same for arbitrary bytes. */
-bool writeAtomically (const void* data, size_t bytes, const juce::File& target);
+/** Installs the report every writer below uses; null restores the do-nothing default. The
+    report must outlive its installation. */
+void setWriteFailureReport (WriteFailureReport* report);
 
-/** Copies a file that could not be read into `folder` under its own name, or under a free
-    variant of it when that name is taken, so an earlier copy is never overwritten. Returns the
-    copy, or an empty File when it could not be made. Only a regular file is kept; one larger
-    than keepAsideCopyLimit (far beyond what any reader accepts, perhaps a sparse file) is moved
-    there rather than copied, so keeping it never fills the disk. */
+/** The one writer of every file the application keeps: the bytes go into a temporary in the
+    same folder (".<name>.tmp-<hex>"), each write counted, the temporary is synced to the disk,
+    renamed over the target and the folder synced. False when any step failed (no space, a
+    short write, a read-only folder, a folder in the target's place): the target is then as it
+    was, the temporary is gone and the report was told the file and the reason. The folder must
+    exist. */
+[[nodiscard]] bool writeAtomically (const void* data, size_t bytes, const juce::File& target);
+
+/** The same writer for a file made in parts (a cache of many megabytes): append the parts, then
+    commit. A failure is reported once, when it happens; a writer destroyed without a commit
+    (a save cancelled) removes its temporary and reports nothing. */
+class AtomicWriter
+{
+public:
+    explicit AtomicWriter (const juce::File& target);
+    ~AtomicWriter();
+
+    /** False once any write failed; later parts are dropped. */
+    bool append (const void* data, size_t bytes);
+
+    /** Syncs the temporary and renames it over the target. */
+    [[nodiscard]] bool commit();
+
+private:
+    bool fail (int error);
+    bool drain();
+
+    juce::File target, temporary;
+    int fd = -1;
+    bool failed = false;
+    juce::int64 written = 0;
+    juce::HeapBlock<char> buffer;
+    size_t buffered = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (AtomicWriter)
+};
+
+/** The element as a document in the framework's default text format (declaration, wrapping at
+    60 columns, CR LF), written as above. */
+[[nodiscard]] bool writeAtomically (const juce::XmlElement& element, const juce::File& target);
+
+/** True for a name writeAtomically gives its temporaries. */
+bool isWriterTemporary (const juce::String& fileName);
+
+/** Copies a regular file whole through writeAtomically: true only when every byte arrived and
+    the copy's size matches. A file larger than keepAsideCopyLimit is not copied. */
+[[nodiscard]] bool copyWhole (const juce::File& from, const juce::File& to);
+
+/** Keeps a file that could not be read: a whole copy in `folder` under its own name, or under a
+    free variant of it when that name is taken, so an earlier copy is never overwritten. When no
+    whole copy can be made (a full disk) or the file is larger than keepAsideCopyLimit (perhaps
+    a sparse file), the file itself is renamed aside under a free name in its own folder, which
+    needs no space. Returns where its bytes are now, or an empty File when neither worked (the
+    file is then as it was). Only a regular file is kept. */
 juce::File keepCopyAside (const juce::File& damaged, const juce::File& folder);
 
 constexpr juce::int64 keepAsideCopyLimit = 64 * 1024 * 1024;
+
+/** Strict UTF-8 (no overlong forms, surrogates, code points past U+10FFFF, stray continuation
+    bytes or cut sequences). */
+bool isValidUtf8 (const void* data, size_t bytes);
+
+/** Removes, from the folder (and below it when recursive), the temporaries the application's
+    writers leave when a save is killed: regular files named as isWriterTemporary says or, with
+    frameworkTemporaries, as the framework's temporary files of a target with one of the given
+    extensions ("<name>_temp<hex><extension>"), last changed before `before`. Returns how many. */
+int removeLeftoverTemporaries (const juce::File& folder, juce::Time before, bool recursive,
+                               const juce::StringArray& frameworkTemporaryExtensions = {});
+
+/** Test access: after this many bytes in one save, the writer finds the disk full; negative
+    for no limit. */
+struct WriteFaultsForTesting
+{
+    static void limitBytesPerSave (juce::int64 bytes);
+};
 
 } // namespace olvex::xml

@@ -196,8 +196,7 @@ juce::String getSupportId()
     const auto digits = juce::Uuid().toDashedString().substring (0, 8).toUpperCase();
     id = digits.substring (0, 4) + "-" + digits.substring (4);
     settings->setValue ("supportId", id);
-    settings.save();
-    OlvexLog::write ("app", "support id created: " + id);
+    OlvexLog::write ("app", "support id created: " + id + (settings.save() ? juce::String() : juce::String (" (not saved; a new one comes at the next start)")));
     return id;
 }
 

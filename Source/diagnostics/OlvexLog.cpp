@@ -1,5 +1,6 @@
 #include "diagnostics/OlvexLog.h"
 #include "common/Clock.h"
+#include "common/XmlFiles.h"
 
 #include <atomic>
 
@@ -27,6 +28,15 @@ namespace
     }
 
     std::atomic<detail::BreadcrumbHook> breadcrumbHook { nullptr };
+
+    /** Every failed save of the application's writer becomes a line naming the file. */
+    struct SaveFailuresToLog final : olvex::xml::WriteFailureReport
+    {
+        void saveFailed (const juce::File& target, const juce::String& reason) override
+        {
+            write ("files", "could not save " + target.getFullPathName() + ": " + reason + "; the old file stays as it was");
+        }
+    };
 
     juce::String threadLabel()
     {
@@ -153,6 +163,8 @@ void start()
     s.startCounter = clockMs();
     getLogDirectory().createDirectory();
     openFreshFile (s);
+    static SaveFailuresToLog saveFailures;
+    olvex::xml::setWriteFailureReport (&saveFailures);
 }
 
 void shutdown()

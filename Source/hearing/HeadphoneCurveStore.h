@@ -12,7 +12,8 @@ constexpr int maxCurveFilesCopied = 1000;
 /** The folder "Headphone Curves" beside the hearing results. When it has to be created, the CSV
     files of the older folder "HeadphoneCurves" are copied into it (that folder is left as it
     is): regular files only (links followed), each of at most maxCurveFileBytes, at most
-    maxCurveFilesCopied of them. Failures are silent: the folder returned may not exist. Message
+    maxCurveFilesCopied of them. The folder appears only with every curve copied; when a copy
+    fails (a full disk) the folder returned does not exist and the next call tries again. Message
     thread. */
 juce::File getCurveStoreDirectory();
 

@@ -646,7 +646,9 @@ void HearingAssessment::complete()
         results.rightThresholds.add ({ frequency, db });
     results.takePendingHeadphoneCompensation();
     results.recomputeCompensation();
-    results.saveToFile (HearingAssessmentResults::getDefaultSaveDirectory().getChildFile ("BinauralPersonalization.xml"));
+    // The results still reach the listeners; only the next start lacks them.
+    if (! results.saveToFile (HearingAssessmentResults::getDefaultSaveDirectory().getChildFile ("BinauralPersonalization.xml")))
+        os_log (OS_LOG_DEFAULT, "HearingAssessment: the latest results were not saved");
 
     listeners.call (&Listener::hearingTestCompleted, results);
 }

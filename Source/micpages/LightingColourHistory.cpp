@@ -4,11 +4,7 @@
 #include "diagnostics/OlvexLog.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace
 {
@@ -74,20 +70,9 @@ juce::Result LightingSettingsFile::write (const juce::File& file) const
     if (const auto folder = file.getParentDirectory().createDirectory(); folder.failed())
         return folder;
 
-    // Written and synced beside the file, then renamed over it: a reader sees the old record or
-    // the new one, never part of it.
-    juce::TemporaryFile temp (file, juce::TemporaryFile::useHiddenFile);
-    const auto tempPath = temp.getFile().getFullPathName();
-    const int fd = ::open (tempPath.toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return juce::Result::fail ("cannot create " + tempPath + ": " + juce::String (std::strerror (errno)));
-    const bool written = ::write (fd, data.data(), data.size()) == (ssize_t) data.size() && ::fsync (fd) == 0;
-    const int writeError = errno;
-    ::close (fd);
-    if (! written)
-        return juce::Result::fail ("cannot write " + tempPath + ": " + juce::String (std::strerror (writeError)));
-    if (std::rename (tempPath.toRawUTF8(), file.getFullPathName().toRawUTF8()) != 0)
-        return juce::Result::fail ("cannot replace " + file.getFullPathName() + ": " + juce::String (std::strerror (errno)));
+    // A reader sees the old record or the new one, never part of it.
+    if (! olvex::xml::writeAtomically (data.data(), data.size(), file))
+        return juce::Result::fail ("cannot replace " + file.getFullPathName());
     return juce::Result::ok();
 }
 
@@ -152,15 +137,19 @@ void LightingColourHistory::addColour (juce::Colour colour)
     for (int i = 0; i < LightingSettingsFile::colourCount; ++i)
         record.setColourWord (i, i < (int) colours.size() ? colours[(size_t) i].getARGB() : 0u);
 
+    bool mayOverwrite = true;
     if (fileDamaged)
     {
         const auto copy = olvex::xml::keepCopyAside (file, file.getParentDirectory());
         OlvexLog::write ("lighting", file.getFileName() + " held no whole colour record; "
-                                         + (copy != juce::File() ? "kept as " + copy.getFileName() : juce::String ("no copy kept")));
-        fileDamaged = false;
+                                         + (copy != juce::File() ? "kept as " + copy.getFileName() : juce::String ("left in place")));
+        mayOverwrite = copy != juce::File() || ! olvex::xml::isRegularFile (file);
+        fileDamaged = ! mayOverwrite;
     }
 
-    if (const auto written = record.write (file); written.failed())
+    if (! mayOverwrite)
+        OlvexLog::write ("lighting", "colour history not saved: the damaged file could not be kept");
+    else if (const auto written = record.write (file); written.failed())
         OlvexLog::write ("lighting", "colour history not saved: " + OlvexLog::escapeForLine (written.getErrorMessage()));
 
     listeners.call ([] (Listener& l) { l.colourHistoryChanged(); });

@@ -153,15 +153,19 @@ void MixerAppAssignmentsManager::initializeManager()
     else
     {
         // Rebuilding overwrites the file: keep what the user had where it can still be recovered.
+        bool mayOverwrite = true;
         if (read.problem != olvex::xml::Problem::missing && file.getSize() > 0)
         {
             const auto copy = olvex::xml::keepCopyAside (file, file.getParentDirectory());
+            mayOverwrite = copy != juce::File() || ! olvex::xml::isRegularFile (file);
             OlvexLog::write ("app", "assignments: " + file.getFullPathName() + " cannot be read (" + olvex::xml::describe (read.problem)
                                         + "); rebuilt from the current routing"
-                                        + (copy != juce::File() ? ", the old file kept as " + copy.getFileName() : juce::String()));
+                                        + (copy != juce::File() ? ", the old file kept as " + copy.getFileName()
+                                                                : juce::String (", the old file left in place")));
         }
         buildMapFromCurrentAssignments();
-        saveMapToXMLFile();
+        if (mayOverwrite)
+            saveMapToXMLFile();
     }
 
     auto builtIn = olvex::xml::parseDocument (builtInDefaultTable);
@@ -227,7 +231,7 @@ void MixerAppAssignmentsManager::saveMapToXMLFile()
     }
     // The map in memory stays authoritative when the write fails.
     if (! olvex::xml::writeAtomically (root, file))
-        OlvexLog::write ("app", "assignments: " + file.getFullPathName() + " could not be written");
+        OlvexLog::write ("app", "assignments: the map holds for this run only");
 }
 
 void MixerAppAssignmentsManager::applySavedAppAssignments (bool notify)

@@ -149,8 +149,8 @@ void SourceNameList::storeDisplayName (const juce::String& internalName, const j
     }
 
     // The name still holds for this run; the next run shows the old stored one.
-    if (! document->writeTo (file))
-        OlvexLog::write ("app", "source names: " + file.getFullPathName() + " could not be written");
+    if (! olvex::xml::writeAtomically (*document, file))
+        OlvexLog::write ("app", "source names: \"" + newDisplayName + "\" holds for this run only");
 }
 
 void SourceNameList::addListener (Listener* listener)

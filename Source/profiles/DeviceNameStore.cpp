@@ -58,8 +58,8 @@ void DeviceNameStore::loadFromFile()
             const auto copy = xml::keepCopyAside (file, file.getParentDirectory());
             OlvexLog::write ("names", file.getFileName() + " " + xml::describe (read.problem) + "; "
                                           + (copy != juce::File() ? "kept as " + copy.getFileName() : juce::String ("no copy kept")));
-            if (copy != juce::File() || ! xml::isRegularFile (file))
-                write();
+            if ((copy != juce::File() || ! xml::isRegularFile (file)) && ! write())
+                OlvexLog::write ("names", file.getFileName() + " not started afresh");
         }
         return;
     }
@@ -106,10 +106,11 @@ void DeviceNameStore::remember (const juce::String& serial, const juce::String& 
         return;
 
     tree.setProperty (juce::Identifier (serial), name, nullptr);
-    write();
+    if (! write())
+        OlvexLog::write ("names", juce::String (family.fileName) + ": the name of " + serial + " holds for this run only");
 }
 
-void DeviceNameStore::write() const
+bool DeviceNameStore::write() const
 {
     juce::XmlElement root (family.rootTag);
     for (int i = 0; i < tree.getNumProperties(); ++i)
@@ -122,7 +123,7 @@ void DeviceNameStore::write() const
 
     const auto file = getFile();
     file.getParentDirectory().createDirectory();
-    xml::writeAtomically (root, file);   // the names in memory stay in effect either way
+    return xml::writeAtomically (root, file);   // the names in memory stay in effect either way
 }
 
 void DeviceNameStore::nameNewSerials (SerialNumberToNameMap& connected, const std::vector<juce::String>& serials, bool skipEmptySerial)

@@ -71,7 +71,7 @@ public:
     static const juce::String brand;
 
 private:
-    void write() const;
+    [[nodiscard]] bool write() const;
 
     const DeviceNameFamily& family;
     juce::ValueTree tree;

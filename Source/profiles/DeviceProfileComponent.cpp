@@ -508,16 +508,19 @@ void DeviceProfileComponent::keepUnreadableFileAside (const juce::File& file, xm
                           OlvexToast::centred, 4000, true);
 }
 
-void DeviceProfileComponent::backUpBeforeUpgrade (const juce::File& file)
+bool DeviceProfileComponent::backUpBeforeUpgrade (const juce::File& file)
 {
     if (! file.existsAsFile())
-        return;
+        return true;
 
     const auto folder = getDirectoryFile().getChildFile (ProfileFiles::preUpdateBackupFolderName);
     folder.createDirectory();
     const auto backup = folder.getChildFile (file.getFileName());
-    if (! backup.exists())   // an earlier backup is never overwritten
-        file.copyFileTo (backup);
+    if (backup.exists() || xml::copyWhole (file, backup))   // an earlier backup is never overwritten
+        return true;
+
+    OlvexLog::write ("profiles", "profile " + logName (file) + " not upgraded on disk: no backup of it could be kept");
+    return false;
 }
 
 void DeviceProfileComponent::LoadProfileTreeFromFile (DeviceProfile* row)
@@ -546,12 +549,13 @@ void DeviceProfileComponent::LoadProfileTreeFromFile (DeviceProfile* row)
     const bool needsUpgrade = isDevicePanel()
                               && wordFromVar (tree->getProperty (ids::profileSchemaVersion)) < ProfileTreeBuilder::currentSchemaVersion;
 
+    bool mayRewrite = true;
     if (needsUpgrade || ! isSnapshotMigrated (*tree))
     {
-        if (! keptAside)
-            backUpBeforeUpgrade (file);
+        // Without a whole backup the old file stays as it is; the upgrade holds in memory.
+        mayRewrite = keptAside || backUpBeforeUpgrade (file);
         upgradeAppropriateDeviceProfileTree (tree);
-        if (isSnapshotMigrated (*tree))
+        if (isSnapshotMigrated (*tree) && mayRewrite)
             saveProfile (row);
     }
 
@@ -561,7 +565,8 @@ void DeviceProfileComponent::LoadProfileTreeFromFile (DeviceProfile* row)
     if (! isSnapshotMigrated (*tree))
     {
         row->saveSnapshotTree();
-        saveProfile (row);
+        if (mayRewrite)
+            saveProfile (row);
     }
 }
 

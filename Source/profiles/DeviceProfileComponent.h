@@ -157,7 +157,8 @@ private:
     std::vector<juce::File> scanProfileFiles();
     void relayoutSidePanel();
     void keepUnreadableFileAside (const juce::File& file, olvex::xml::Problem problem);
-    void backUpBeforeUpgrade (const juce::File& file);
+    /** False when no whole backup could be kept: the file must then stay as it is. */
+    bool backUpBeforeUpgrade (const juce::File& file);
     void startDeviceRename();
     void deviceNameLabelChanged();
     bool isDevicePanel() const noexcept { return hardwareType != HardwareType::None; }

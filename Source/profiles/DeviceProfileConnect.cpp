@@ -4,6 +4,7 @@
 
 #include "common/SettingsFile.h"
 #include "devices/MicUsbProtocol.h"
+#include "diagnostics/OlvexLog.h"
 #include "parameters/MicTreeData.h"
 #include "profiles/MicProfileComparison.h"
 #include "usb/IHeadsetIntParameterAccess.h"
@@ -236,7 +237,8 @@ void DeviceProfileComponent::markProfileVersionConsumed (const juce::String& kin
 {
     SettingsFile settings;
     settings->setValue ("ProfileVersion_" + kindWord + "_" + serialNumber, version);
-    settings.save();
+    if (! settings.save())
+        OlvexLog::write ("profiles", "profile version " + juce::String (version) + " not marked as applied; it applies again at the next start");
 }
 
 void DeviceProfileComponent::makeMicProfileActiveIfMatching (const juce::String& profileName)

@@ -1,6 +1,7 @@
 #include "profiles/HotkeyAssignmentManager.h"
 
 #include "common/XmlFiles.h"
+#include "diagnostics/OlvexLog.h"
 #include "profiles/ProfileFiles.h"
 
 namespace
@@ -150,6 +151,12 @@ void HotkeyAssignmentManager::changeListenerCallback (juce::ChangeBroadcaster*)
     reportBindingChanges();
 }
 
+void HotkeyAssignmentManager::saveList (const juce::XmlElement& root, const juce::File& file, const juce::String& keyText)
+{
+    if (! olvex::xml::writeAtomically (root, file))
+        OlvexLog::write ("profiles", "hotkey " + keyText + ": the change holds for this run only");
+}
+
 void HotkeyAssignmentManager::keyMappingAdded (const juce::KeyPress& key)
 {
     if (restoring)
@@ -183,13 +190,13 @@ void HotkeyAssignmentManager::keyMappingAdded (const juce::KeyPress& key)
         if (commandIdOf (*child) != command)
         {
             root->replaceChildElement (child, mapping.release());
-            olvex::xml::writeAtomically (*root, file);
+            saveList (*root, file, keyText);
         }
         return;
     }
 
     root->addChildElement (mapping.release());
-    olvex::xml::writeAtomically (*root, file);
+    saveList (*root, file, keyText);
 }
 
 void HotkeyAssignmentManager::keyMappingRemoved (const juce::KeyPress& key, int commandId)
@@ -207,7 +214,7 @@ void HotkeyAssignmentManager::keyMappingRemoved (const juce::KeyPress& key, int 
         if (child->getStringAttribute (keyAttribute) == keyText && commandIdOf (*child) == commandId)
         {
             root->removeChildElement (child, true);
-            olvex::xml::writeAtomically (*root, file);
+            saveList (*root, file, keyText);
             return;
         }
 }

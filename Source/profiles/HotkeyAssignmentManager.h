@@ -64,6 +64,7 @@ private:
     /** Reports every binding added or removed since the last report, removals first. */
     void reportBindingChanges();
     void updateUI();
+    static void saveList (const juce::XmlElement& root, const juce::File& file, const juce::String& keyText);
 
     std::shared_ptr<juce::ApplicationCommandManager> commandManager;
     std::map<int, int> keyCodeMap;

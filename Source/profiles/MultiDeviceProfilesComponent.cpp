@@ -1,6 +1,7 @@
 #include "profiles/MultiDeviceProfilesComponent.h"
 
 #include "common/XmlFiles.h"
+#include "diagnostics/OlvexLog.h"
 #include "profiles/DeviceProfileComponent.h"
 #include "profiles/HeadsetNameHandler.h"
 #include "profiles/MicStudioNameHandler.h"
@@ -320,11 +321,13 @@ void MultiDeviceProfilesComponent::migrateMixerData (DeviceProfileComponent& pan
 
         const auto backups = backupFolderFor (panel.getSerialNumber());
         backups.createDirectory();
-        if (const auto backup = backups.getChildFile (deviceFile.getFileName()); ! backup.exists())
-            deviceFile.copyFileTo (backup);
+        // The device profile gives up its mixer data only with a whole backup of it kept.
+        if (const auto backup = backups.getChildFile (deviceFile.getFileName()); ! backup.exists() && ! xml::copyWhole (deviceFile, backup))
+            continue;
 
         read.tree->removeChild (mixerChild, nullptr);
-        ProfileFiles::write (*read.tree, deviceFile);
+        if (! ProfileFiles::write (*read.tree, deviceFile))
+            continue;   // the mixer data stays in the device profile as well
 
         // A row already holding the old tree must not write the mixer data back.
         if (auto tree = row->getProfileTree(); tree != nullptr)
@@ -471,7 +474,8 @@ void MultiDeviceProfilesComponent::saveCurrentlyLoadedProfileList()
 
     const auto file = getLastLoadedProfilesFile();
     file.getParentDirectory().createDirectory();
-    xml::writeAtomically (*root, file);
+    if (! xml::writeAtomically (*root, file))
+        OlvexLog::write ("profiles", "the last loaded profiles were not saved; the next start may open others");
 }
 
 //==============================================================================

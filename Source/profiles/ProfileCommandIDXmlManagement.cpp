@@ -1,6 +1,7 @@
 #include "profiles/ProfileCommandIDXmlManagement.h"
 
 #include "common/XmlFiles.h"
+#include "diagnostics/OlvexLog.h"
 #include "profiles/ProfileFiles.h"
 
 int ProfileCommandIDXmlManagement::offsetForDeviceProfileCommandIDs = ProfileCommandIDXmlManagement::firstCommandID;
@@ -58,7 +59,9 @@ int ProfileCommandIDXmlManagement::getCommandIDForProfile (juce::String serialNu
     const int id = offsetForDeviceProfileCommandIDs++;
     root->setAttribute (highestAttribute, offsetForDeviceProfileCommandIDs);
 
-    olvex::xml::writeAtomically (*root, file);   // a failed write still hands out the id
+    // A failed write still hands out the id: it stays unique for this run.
+    if (! olvex::xml::writeAtomically (*root, file))
+        OlvexLog::write ("profiles", "command id " + juce::String (id) + " of profile \"" + profileName + "\" holds for this run only");
     return id;
 }
 

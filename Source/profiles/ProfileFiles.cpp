@@ -65,11 +65,12 @@ std::unique_ptr<juce::XmlElement> readListKeepingDamagedAside (const juce::File&
     auto read = xml::readDocument (file);
     if (read.problem != xml::Problem::none && read.problem != xml::Problem::empty && read.problem != xml::Problem::missing)
     {
+        // A whole copy, or the file itself renamed; only then does the list start afresh.
         const auto copy = xml::keepCopyAside (file, file.getParentDirectory());
-        if (copy != juce::File())
-            xml::writeAtomically ("", 0, file);
-        OlvexLog::write ("profiles", file.getFileName() + " " + xml::describe (read.problem)
-                                         + "; kept as " + (copy == juce::File() ? juce::String ("nothing (copy failed)") : copy.getFileName()));
+        const bool emptied = copy != juce::File() && xml::writeAtomically ("", 0, file);
+        OlvexLog::write ("profiles", file.getFileName() + " " + xml::describe (read.problem) + "; kept as "
+                                         + (copy == juce::File() ? juce::String ("nothing (left in place)") : copy.getFileName())
+                                         + (copy != juce::File() && ! emptied ? " (the list was not started afresh)" : ""));
     }
     return std::move (read.element);
 }

@@ -40,7 +40,7 @@ struct ReadResult
 ReadResult read (const juce::File& file);
 
 /** Writes the tree as XML (the framework's default text format) through a temporary file. */
-bool write (const juce::ValueTree& tree, const juce::File& file);
+[[nodiscard]] bool write (const juce::ValueTree& tree, const juce::File& file);
 
 /** The root's attributes from the first bytes of the file only; null when they cannot be read. */
 std::unique_ptr<juce::XmlElement> readOpeningTag (const juce::File& file);

@@ -1,5 +1,7 @@
 #include "screen/KnobImageCache.h"
 
+#include "common/XmlFiles.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -214,33 +216,26 @@ bool KnobImageCache::save (const juce::File& file, const std::function<bool()>& 
 {
     if (! file.getParentDirectory().createDirectory())
         return false;
-    juce::TemporaryFile temporary (file);
-    {
-        juce::FileOutputStream out (temporary.getFile(), 1 << 20);
-        if (! out.openedOk())
-            return false;
-        bool ok = true;
-        int written = 0;
-        Checksum sum;
-        forEachStoredState ([&] (const State& s) {
-            if (! ok || ((++written & 255) == 0 && cancelled != nullptr && cancelled()))
-            {
-                ok = false;
-                return;
-            }
-            const auto data = at (indexOf (s));
-            const auto size = (juce::uint32) data.getDataSize();
-            const juce::uint8 length[4] { (juce::uint8) size, (juce::uint8) (size >> 8), (juce::uint8) (size >> 16), (juce::uint8) (size >> 24) };
-            sum.add (length, sizeof (length));
-            data.forEachPart ([&] (const void* bytes, size_t n) { sum.add (bytes, n); });
-            ok = out.write (length, sizeof (length)) && data.writeTo (out);
-        });
-        ok = ok && out.writeInt64 ((juce::int64) sum.value);
-        out.flush();
-        if (! ok || out.getStatus().failed())
-            return false;
-    }
-    return temporary.overwriteTargetFileWithTemporary();
+    olvex::xml::AtomicWriter out (file);
+    bool ok = true;
+    int written = 0;
+    Checksum sum;
+    forEachStoredState ([&] (const State& s) {
+        if (! ok || ((++written & 255) == 0 && cancelled != nullptr && cancelled()))
+        {
+            ok = false;
+            return;
+        }
+        const auto data = at (indexOf (s));
+        const auto size = (juce::uint32) data.getDataSize();
+        const juce::uint8 length[4] { (juce::uint8) size, (juce::uint8) (size >> 8), (juce::uint8) (size >> 16), (juce::uint8) (size >> 24) };
+        sum.add (length, sizeof (length));
+        data.forEachPart ([&] (const void* bytes, size_t n) { sum.add (bytes, n); });
+        ok = out.append (length, sizeof (length));
+        data.forEachPart ([&] (const void* bytes, size_t n) { ok = ok && out.append (bytes, n); });
+    });
+    const auto total = juce::ByteOrder::swapIfBigEndian ((juce::uint64) sum.value);
+    return ok && out.append (&total, sizeof (total)) && out.commit();
 }
 
 size_t KnobImageCache::dataSize() const

@@ -6,6 +6,7 @@
 #include "shell/MacSleepDelegateClass.h"
 #include "shell/MainWindow.h"
 #include "common/SettingsFile.h"
+#include "common/XmlFiles.h"
 #include "ui/CustomLookAndFeel.h"
 #include "usb/DeviceReportLines.h"
 
@@ -17,6 +18,18 @@ juce::String windowPosition;
 // ---- Services ----------------------------------------------------------------------------------
 
 void OLVEXApplication::Services::openLog() { OlvexLog::start(); }
+
+void OLVEXApplication::Services::removeLeftoverTemporaries (juce::Time started)
+{
+    const auto config = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("OLVEX");
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("OLVEX");
+    // The framework's own saves of the settings and the source names left theirs beside them.
+    const auto removed = olvex::xml::removeLeftoverTemporaries (config, started, false, { ".settings", ".xml" })
+                         + olvex::xml::removeLeftoverTemporaries (config, started, true)
+                         + olvex::xml::removeLeftoverTemporaries (documents, started, true);
+    if (removed > 0)
+        OlvexLog::write ("files", juce::String (removed) + " temporaries of earlier saves removed");
+}
 void OLVEXApplication::Services::startCrashReporting() { CrashReporting::start(); }
 void OLVEXApplication::Services::refreshReleaseChannel() { CrashReporting::refreshReleaseChannel(); }
 void OLVEXApplication::Services::updateGraphicsContext (juce::ComponentPeer* peer) { CrashReporting::updateGraphicsContext (peer); }
@@ -104,7 +117,9 @@ void applyCommandLineSwitch (const juce::String& commandLine)
 
 void OLVEXApplication::initialise (const juce::String& commandLine)
 {
+    const auto started = juce::Time::getCurrentTime();
     services.openLog();
+    services.removeLeftoverTemporaries (started);
     services.startCrashReporting();
     OlvexLog::milestone ("boot", "OLVEX App " + getApplicationVersion() + " starting on " + juce::SystemStats::getOperatingSystemName());
     applyCommandLineSwitch (commandLine);
@@ -161,7 +176,8 @@ void OLVEXApplication::shutdown()
     {
         SettingsFile settings;
         settings->setValue ("WindowPosition", mainWindow->getWindowStateAsString());
-        settings.save();
+        if (! settings.save())
+            OlvexLog::write ("app", "the window position was not saved");
     }
     mainWindow = nullptr;
     OlvexLog::milestone ("app", "shutdown after " + juce::String (OlvexLog::millisecondsSinceStart() / 1000) + " s");

@@ -37,6 +37,9 @@ public:
     public:
         virtual ~Services() = default;
         virtual void openLog();
+        /** Removes the temporaries that saves killed in an earlier run left in the program's
+            folders (only names its writers make, only files older than `started`). */
+        virtual void removeLeftoverTemporaries (juce::Time started);
         virtual void startCrashReporting();
         virtual void refreshReleaseChannel();
         virtual void updateGraphicsContext (juce::ComponentPeer* peer);

@@ -444,5 +444,6 @@ void MainComponent::saveCurrentDeviceAndPage()
     settings->setValue ("lastActiveSN", serial);
     settings->setValue ("lastActiveControl", control);
     settings->setValue ("lastActiveDeviceType", word);
-    settings.save();
+    if (! settings.save())
+        OlvexLog::write ("app", "the last active device was not saved");
 }

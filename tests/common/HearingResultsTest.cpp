@@ -1,5 +1,6 @@
 #include "common/HearingAssessmentResults.h"
 #include "support/DamageHarness.h"
+#include "support/WriteFaultHarness.h"
 #include "support/ScratchHome.h"
 
 #include <gtest/gtest.h>
@@ -385,4 +386,20 @@ OLVEX_DAMAGE_READER (HearingResultsFile)
     };
     r.whenRefused = olvex::test::damage::WhenRefused::leftInPlace;
     return r;
+}
+
+OLVEX_WRITE_FAULT_STORE (HearingResultsFile)
+{
+    olvex::test::writeFaults::Store s;
+    const auto file = documents().getChildFile ("OLVEX/BinauralPersonalization/OLVEX Headset/mine.xml");
+    s.writeSample = [file] {
+        EXPECT_TRUE (sample().saveToFile (file));
+        return file;
+    };
+    s.save = [file] {
+        auto changed = sample();
+        changed.headphoneName = "Other Cans";
+        return changed.saveToFile (file) ? olvex::test::writeFaults::Said::saved : olvex::test::writeFaults::Said::failed;
+    };
+    return s;
 }

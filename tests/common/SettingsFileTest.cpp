@@ -1,5 +1,6 @@
 #include "common/SettingsFile.h"
 #include "support/DamageHarness.h"
+#include "support/WriteFaultHarness.h"
 #include "support/MessageLoop.h"
 #include "support/ScratchHome.h"
 
@@ -59,6 +60,36 @@ TEST (SettingsFile, MissingOrMalformedFileReadsAsDefaults)
     EXPECT_EQ (SettingsFile::getString ("lastActiveSN", "none"), "none");
     EXPECT_TRUE (SettingsFile::set ("lastActiveSN", "B2"));
     EXPECT_EQ (settingsPath().getSiblingFile ("OLVEX App (3).settings").loadFileAsString(), damaged);
+}
+
+TEST (SettingsFile, SavesTheBytesTheFrameworkWrites)
+{
+    // Files of earlier versions stay readable both ways: the same document, byte for byte.
+    const std::pair<const char*, juce::var> values[] = {
+        { "participateInBeta", true },
+        { "profilesTabPos", 0.25 },
+        { "WindowPosition", "0 0 800 600" },
+        { "deviceName", juce::String::fromUTF8 ("Caf\xc3\xa9 <&> \"quoted\"") },
+        { "layout", "<LAYOUT a=\"1\"><PAGE b=\"2\"/></LAYOUT>" },
+    };
+    {
+        SettingsFile settings;
+        for (const auto& [key, value] : values)
+            settings->setValue (key, value);
+        ASSERT_TRUE (settings.save());
+    }
+    auto options = staticGetStorageOptions();
+    options.applicationName = "Framework";
+    {
+        juce::PropertiesFile framework (options);
+        for (const auto& [key, value] : values)
+            framework.setValue (key, value);
+        ASSERT_TRUE (framework.save());
+    }
+    juce::MemoryBlock ours, theirs;
+    ASSERT_TRUE (settingsPath().loadFileAsData (ours));
+    ASSERT_TRUE (options.getDefaultFile().loadFileAsData (theirs));
+    EXPECT_EQ (ours, theirs) << settingsPath().loadFileAsString();
 }
 
 OLVEX_DAMAGE_READER (SettingsFile)
@@ -135,4 +166,20 @@ TEST (SettingsFile, AFailedWriteIsReportedAsFailure)
     settingsPath().getParentDirectory().getParentDirectory().createDirectory();
     settingsPath().getParentDirectory().replaceWithText ("in the way");
     EXPECT_FALSE (SettingsFile::set ("participateInBeta", true));
+}
+
+OLVEX_WRITE_FAULT_STORE (SettingsFile)
+{
+    olvex::test::writeFaults::Store s;
+    s.writeSample = [] {
+        SettingsFile settings;
+        for (int i = 0; i < 60; ++i)
+            settings->setValue ("setting" + juce::String (i), "value " + juce::String (i));
+        EXPECT_TRUE (settings.save());
+        return settingsPath();
+    };
+    s.save = [] {
+        return SettingsFile::set ("lastActiveSN", "A1") ? olvex::test::writeFaults::Said::saved : olvex::test::writeFaults::Said::failed;
+    };
+    return s;
 }

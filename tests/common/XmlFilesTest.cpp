@@ -1,6 +1,8 @@
 #include "common/XmlFiles.h"
 #include "support/ScratchHome.h"
 
+#include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -185,4 +187,251 @@ TEST (XmlFiles, KeepingACopyAsideNeverOverwritesAnEarlierCopy)
     EXPECT_EQ (first.loadFileAsString(), "<DSPData><micTree");
     EXPECT_EQ (second.loadFileAsString(), "<DSPData><mic");
     EXPECT_EQ (xml::keepCopyAside (scratch ("missing.olvexMic"), aside), juce::File());
+}
+
+namespace
+{
+/** Every failed save the writer reports, while it lives. */
+struct ReportedFailures final : xml::WriteFailureReport
+{
+    ReportedFailures() { xml::setWriteFailureReport (this); }
+    ~ReportedFailures() override { xml::setWriteFailureReport (nullptr); }
+    void saveFailed (const juce::File& target, const juce::String& reason) override { lines.add (target.getFileName() + ": " + reason); }
+    juce::StringArray lines;
+};
+
+/** Every name in the folder, hidden ones too. */
+juce::StringArray entriesOf (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
+        names.add (entry.getFile().getRelativePathFrom (folder));
+    names.sort (false);
+    return names;
+}
+
+struct ByteLimit
+{
+    explicit ByteLimit (juce::int64 bytes) { xml::WriteFaultsForTesting::limitBytesPerSave (bytes); }
+    ~ByteLimit() { xml::WriteFaultsForTesting::limitBytesPerSave (-1); }
+};
+} // namespace
+
+TEST (XmlFiles, OnlyStrictUtf8IsText)
+{
+    struct Case
+    {
+        const char* what;
+        const char* bytes;
+        bool valid;
+    };
+    const Case cases[] = {
+        { "ASCII", "Desk", true },
+        { "two bytes", "Caf\xc3\xa9", true },
+        { "three bytes", "\xe9\x9f\xb3\xe6\xa5\xbd", true },
+        { "four bytes", "\xf0\x9f\x8e\xa7", true },
+        { "the highest code point", "\xf4\x8f\xbf\xbf", true },
+        { "the last before the surrogates", "\xed\x9f\xbf", true },
+        { "Windows-1252", "Caf\xe9", false },
+        { "a stray continuation byte", "a\x80z", false },
+        { "an overlong two-byte form", "\xc0\xaf", false },
+        { "an overlong C1 lead", "\xc1\xbf", false },
+        { "an overlong three-byte form", "\xe0\x80\xaf", false },
+        { "an overlong four-byte form", "\xf0\x80\x80\xaf", false },
+        { "a surrogate", "\xed\xa0\x80", false },
+        { "past U+10FFFF", "\xf4\x90\x80\x80", false },
+        { "a lead byte past F4", "\xf5\x80\x80\x80", false },
+        { "FF", "\xff", false },
+        { "cut after its lead byte", "Caf\xc3", false },
+        { "cut in three bytes", "\xe9\x9f", false },
+        { "a lead byte before ASCII", "\xe9" "a" "\xbd", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_EQ (xml::isValidUtf8 (c.bytes, std::strlen (c.bytes)), c.valid);
+
+        // In a file: a valid name reads back as it was; any invalid byte makes the file malformed.
+        const auto file = scratch ("names.xml");
+        juce::MemoryOutputStream out;
+        out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<names a=\"";
+        out.write (c.bytes, std::strlen (c.bytes));
+        out << "\"/>\r\n";
+        ASSERT_TRUE (file.replaceWithData (out.getData(), out.getDataSize()));
+        const auto read = xml::readDocument (file);
+        if (c.valid)
+        {
+            ASSERT_TRUE (read);
+            EXPECT_EQ (read.element->getStringAttribute ("a"), juce::String::fromUTF8 (c.bytes));
+        }
+        else
+        {
+            EXPECT_EQ (read.problem, Problem::malformed);
+            EXPECT_EQ (read.detail, "text that is not UTF-8");
+        }
+    }
+
+    // A byte order mark opens UTF-8 text.
+    const auto bom = scratch ("bom.xml");
+    const char withMark[] = "\xef\xbb\xbf<r a=\"Caf\xc3\xa9\"/>";
+    bom.replaceWithData (withMark, sizeof (withMark) - 1);
+    ASSERT_TRUE (xml::readDocument (bom));
+    EXPECT_EQ (xml::readDocument (bom).element->getStringAttribute ("a"), juce::String::fromUTF8 ("Caf\xc3\xa9"));
+}
+
+TEST (XmlFiles, AFailedWriteLeavesTheOldFileNoTemporaryAndSaysWhy)
+{
+    const auto folder = scratch ("store");
+    const auto target = folder.getChildFile ("names.xml");
+    juce::XmlElement root ("names");
+    for (int i = 0; i < 200; ++i)
+        root.createNewChildElement ("name")->setAttribute ("n", i);
+    juce::MemoryOutputStream whole;
+    root.writeTo (whole);
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> fault;
+        const char* reason;
+    };
+    const Case cases[] = {
+        { "no space from the first byte", [] {}, "No space left on device" },
+        { "no space halfway", [] {}, "No space left on device" },
+        { "no space before the last byte", [] {}, "No space left on device" },
+        { "a folder in the file's place", [&] { target.deleteFile(); target.getChildFile ("inside").createDirectory(); }, "a folder is in its place" },
+    };
+    const juce::int64 limits[] = { 0, (juce::int64) whole.getDataSize() / 2, (juce::int64) whole.getDataSize() - 1, -1 };
+
+    for (size_t i = 0; i < std::size (cases); ++i)
+    {
+        const auto& c = cases[i];
+        SCOPED_TRACE (c.what);
+        folder.deleteRecursively();
+        folder.createDirectory();
+        target.replaceWithText ("old");
+        c.fault();
+        const auto before = entriesOf (folder);
+        ReportedFailures reported;
+        {
+            ByteLimit limit (limits[i]);
+            EXPECT_FALSE (xml::writeAtomically (root, target));
+        }
+        EXPECT_EQ (entriesOf (folder), before) << "nothing left beside it";
+        if (target.existsAsFile())
+        {
+            EXPECT_EQ (target.loadFileAsString(), "old");
+        }
+        ASSERT_EQ (reported.lines.size(), 1);
+        EXPECT_EQ (reported.lines[0], "names.xml: " + juce::String (c.reason));
+    }
+
+    if (::geteuid() != 0)   // root writes into a read-only folder
+    {
+        folder.deleteRecursively();
+        folder.createDirectory();
+        target.replaceWithText ("old");
+        ::chmod (folder.getFullPathName().toRawUTF8(), 0555);
+        ReportedFailures reported;
+        EXPECT_FALSE (xml::writeAtomically (root, target));
+        ::chmod (folder.getFullPathName().toRawUTF8(), 0755);
+        EXPECT_EQ (target.loadFileAsString(), "old");
+        EXPECT_EQ (reported.lines.joinIntoString ("|"), "names.xml: Permission denied");
+    }
+
+    // A file of many parts: every part counted, the whole renamed in place at the end.
+    folder.deleteRecursively();
+    folder.createDirectory();
+    const auto parts = folder.getChildFile ("cache.images");
+    {
+        xml::AtomicWriter writer (parts);
+        for (int i = 0; i < 1000; ++i)
+            ASSERT_TRUE (writer.append (whole.getData(), 1001));
+        EXPECT_FALSE (parts.exists()) << "nothing in place before the commit";
+        ASSERT_TRUE (writer.commit());
+    }
+    EXPECT_EQ (parts.getSize(), 1001 * 1000);
+    {
+        ByteLimit limit (300'000);
+        ReportedFailures reported;
+        xml::AtomicWriter writer (parts);
+        bool appended = true;
+        for (int i = 0; i < 1000 && appended; ++i)
+            appended = writer.append (whole.getData(), 1000);
+        EXPECT_FALSE (appended && writer.commit());
+        EXPECT_EQ (reported.lines.size(), 1) << "reported once";
+    }
+    EXPECT_EQ (parts.getSize(), 1001 * 1000);
+    {
+        xml::AtomicWriter cancelled (parts);
+        cancelled.append ("x", 1);
+    }
+    EXPECT_EQ (entriesOf (folder), juce::StringArray ({ "cache.images" })) << "a cancelled save leaves nothing";
+}
+
+TEST (XmlFiles, OnAFullDiskADamagedFileIsRenamedAsideNotCopiedInPart)
+{
+    const auto damaged = scratch ("lists/profileCommandIds.xml");
+    damaged.getParentDirectory().createDirectory();
+    juce::String text ("<ProfileCommandID>");
+    for (int i = 0; i < 300; ++i)
+        text << "<profileCommandInfo commandID=\"" << i << "\"/>";
+    damaged.replaceWithText (text);   // not closed: damaged
+    const auto aside = scratch ("aside");
+
+    ByteLimit limit (4096);
+    const auto kept = xml::keepCopyAside (damaged, aside);
+    EXPECT_EQ (kept, damaged.getSiblingFile ("profileCommandIds (2).xml")) << "renamed in its own folder";
+    EXPECT_EQ (kept.loadFileAsString(), text) << "whole";
+    EXPECT_FALSE (damaged.exists());
+    EXPECT_TRUE (entriesOf (aside).isEmpty()) << "no copy cut short";
+
+    // A backup is whole or not there at all.
+    EXPECT_FALSE (xml::copyWhole (kept, aside.getChildFile ("backup.xml")));
+    EXPECT_TRUE (entriesOf (aside).isEmpty());
+}
+
+TEST (XmlFiles, TheStartUpSweepRemovesOnlyTheWritersOwnOldTemporaries)
+{
+    const auto folder = scratch ("OLVEX");
+    const auto started = juce::Time::getCurrentTime();
+    struct Case
+    {
+        const char* path;
+        bool removed;
+    };
+    const Case cases[] = {
+        { ".names.xml.tmp-1f2e3d4c5b6a7988", true },
+        { "Profiles/.Live.olvexMic.tmp-ab", true },
+        { "OLVEX App_temp1a2b3c4d.settings", true },
+        { "SourceNameMap_tempffee.xml", true },
+        { "OLVEX App.settings", false },
+        { "names.xml.tmp-1f2e", false },            // not hidden: no name the writer makes
+        { ".names.xml.tmp-zz", false },
+        { ".names.xml.tmp-", false },
+        { "My_temp1.olvexMic", false },             // a profile the user named so
+        { "Profiles/Live_tempab.xml", false },      // the framework's names only at the top
+    };
+    for (const auto& c : cases)
+    {
+        const auto file = folder.getChildFile (c.path);
+        file.getParentDirectory().createDirectory();
+        file.replaceWithText ("x");
+        file.setLastModificationTime (started - juce::RelativeTime::seconds (10));
+    }
+    // Newer than the start: a save of this run.
+    const auto fresh = folder.getChildFile (".running.xml.tmp-12");
+    fresh.replaceWithText ("x");
+    fresh.setLastModificationTime (started + juce::RelativeTime::seconds (10));
+    // A folder named like one is no temporary.
+    folder.getChildFile (".folder.tmp-12").createDirectory();
+
+    EXPECT_EQ (xml::removeLeftoverTemporaries (folder, started, false, { ".settings", ".xml" })
+                   + xml::removeLeftoverTemporaries (folder, started, true),
+               4);
+    for (const auto& c : cases)
+        EXPECT_EQ (folder.getChildFile (c.path).exists(), ! c.removed) << c.path;
+    EXPECT_TRUE (fresh.exists());
+    EXPECT_TRUE (folder.getChildFile (".folder.tmp-12").isDirectory());
 }

@@ -2,6 +2,7 @@
 #include "hearing/HeadphoneCurveStore.h"
 
 #include "common/HearingAssessmentResults.h"
+#include "common/XmlFiles.h"
 #include "support/DamageHarness.h"
 #include "support/ScratchHome.h"
 
@@ -92,6 +93,26 @@ TEST (HeadphoneCurveStore, TheFirstUseCopiesOnlyRegularFilesOfACurvesSize)
     EXPECT_EQ (namesIn (store), juce::StringArray ({ "a.csv", "linked.csv" }));
     EXPECT_EQ (store.getChildFile ("linked.csv").loadFileAsString().trim(), "30,2") << "a link to a curve copies the curve";
     EXPECT_FALSE (store.getChildFile ("linked.csv").isSymbolicLink());
+}
+
+TEST (HeadphoneCurveStore, AFirstUseThatCannotCopyEveryCurveIsTriedAgain)
+{
+    const auto older = base().getChildFile ("HeadphoneCurves");
+    ASSERT_TRUE (older.createDirectory());
+    for (int i = 0; i < 5; ++i)
+        older.getChildFile ("curve" + juce::String (i) + ".csv").replaceWithText (juce::String::repeatedString ("100,1.5\n", 200));
+
+    // The disk fills during the copy: no folder in place, nothing half made left behind.
+    olvex::xml::WriteFaultsForTesting::limitBytesPerSave (100);
+    const auto store = getCurveStoreDirectory();
+    olvex::xml::WriteFaultsForTesting::limitBytesPerSave (-1);
+    EXPECT_FALSE (store.exists());
+    EXPECT_EQ (namesIn (base()), juce::StringArray ({ "HeadphoneCurves" }));
+
+    // The next use copies them all.
+    EXPECT_EQ (getCurveStoreDirectory(), store);
+    EXPECT_EQ (namesIn (store).size(), 5);
+    EXPECT_EQ (namesIn (base()), juce::StringArray ({ "Headphone Curves", "HeadphoneCurves" }));
 }
 
 OLVEX_DAMAGE_READER (OlderHeadphoneCurve)

@@ -5,6 +5,7 @@
 #include "common/XmlFiles.h"
 #include "diagnostics/LogLines.h"
 #include "support/DamageHarness.h"
+#include "support/WriteFaultHarness.h"
 #include "support/ScratchHome.h"
 #include "micpages/LightingColourPicker.h"
 
@@ -373,4 +374,21 @@ TEST (LightingColourPicker, TheSelectorOpensInACallOutBoxAndItsClosingRecordsThe
     EXPECT_FALSE (historyFile().exists()) << "a colour already in the history is not written again";
     EXPECT_EQ (LightingColourHistory::getInstance().getColours().front().getARGB(), 0xffff0000u);
     EXPECT_EQ (before.getSize(), 48u);
+}
+
+OLVEX_WRITE_FAULT_STORE (LightingColourFile)
+{
+    writeFaults::Store s;
+    s.writeSample = [] {
+        LightingColourHistoryTestAccess::reset();
+        LightingColourHistory::getInstance().addColour (juce::Colour (0xff102030));
+        LightingColourHistoryTestAccess::reset();
+        return historyFile();
+    };
+    s.save = [] {
+        LightingColourHistory::getInstance().addColour (juce::Colour (0xff405060));
+        LightingColourHistoryTestAccess::reset();
+        return writeFaults::Said::nothing;
+    };
+    return s;
 }

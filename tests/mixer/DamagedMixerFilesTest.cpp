@@ -8,6 +8,7 @@
 #include "mixer/SourceNameList.h"
 #include "profiles/ProfileFiles.h"
 #include "support/DamageHarness.h"
+#include "support/WriteFaultHarness.h"
 #include "support/ScratchHome.h"
 
 using namespace olvex::test;
@@ -125,4 +126,40 @@ OLVEX_DAMAGE_READER (SourceNameMap)
         return verdict;
     };
     return r;
+}
+
+OLVEX_WRITE_FAULT_STORE (AssignmentsFile)
+{
+    writeFaults::Store s;
+    s.writeSample = [] {
+        resetAssignmentService();
+        auto manager = startedManager();
+        for (int i = 0; i < 120; ++i)
+            manager->setAssignment ("Application " + juce::String (i), i % 2 == 0 ? K::Game : K::Chat);
+        return MixerAppAssignmentsManager::getAssignmentsFile();
+    };
+    s.save = [] {
+        resetAssignmentService();
+        startedManager()->setAssignment ("Recorder", K::Game);
+        resetAssignmentService();
+        return writeFaults::Said::nothing;
+    };
+    return s;
+}
+
+OLVEX_WRITE_FAULT_STORE (SourceNameMap)
+{
+    writeFaults::Store s;
+    s.writeSample = [] {
+        SourceNameList list;
+        list.setDisplayName ("Music", juce::String (juce::CharPointer_UTF8 ("Caf\xc3\xa9 \xe9\x9f\xb3\xe6\xa5\xbd")));
+        list.setDisplayName ("Chat", "Voice");
+        return SourceNameList::getSourceNameMapFile();
+    };
+    s.save = [] {
+        SourceNameList list;
+        list.setDisplayName ("Game", "Play");
+        return writeFaults::Said::nothing;
+    };
+    return s;
 }

@@ -6,6 +6,7 @@
 #include "profiles/DeviceNameStore.h"
 #include "profiles/ProfileFiles.h"
 #include "support/DamageHarness.h"
+#include "support/WriteFaultHarness.h"
 #include "support/ScratchHome.h"
 
 using namespace olvex;
@@ -14,6 +15,14 @@ using namespace olvex::test;
 namespace
 {
 juce::File defaultMicProfile() { return deviceFolder ("12345678").getChildFile ("Default Profile.olvexMic"); }
+
+/** A Mic panel's first start writes its default profile. */
+juce::File writeDefaultMicProfile()
+{
+    PanelParts parts;
+    parts.makePanel (HardwareType::Mic);
+    return defaultMicProfile();
+}
 
 /** Opens the profile as its row does; refused when the reader found it unreadable. */
 damage::Verdict openProfile (const juce::File& file)
@@ -105,11 +114,7 @@ OLVEX_DAMAGE_READER (DeviceNamesFile)
 OLVEX_DAMAGE_READER (DeviceProfile)
 {
     damage::Reader r;
-    r.writeSample = [] {
-        PanelParts parts;
-        parts.makePanel (HardwareType::Mic);
-        return defaultMicProfile();
-    };
+    r.writeSample = writeDefaultMicProfile;
     r.read = openProfile;
     r.watchedFolder = deviceFolder ("12345678");
     r.truncations = 120;
@@ -133,4 +138,58 @@ OLVEX_DAMAGE_READER (ListFile)
         return verdict;
     };
     return r;
+}
+
+OLVEX_WRITE_FAULT_STORE (DeviceNamesFile)
+{
+    writeFaults::Store s;
+    s.writeSample = [] {
+        DeviceNameStore store (nameFamilies::mic);
+        store.remember ("A1", juce::String (juce::CharPointer_UTF8 ("Caf\xc3\xa9")));
+        store.remember ("B2", "Desk");
+        return store.getFile();
+    };
+    s.save = [] {
+        DeviceNameStore store (nameFamilies::mic);
+        store.loadFromFile();
+        store.remember ("C3", "Stage");
+        return writeFaults::Said::nothing;
+    };
+    return s;
+}
+
+OLVEX_WRITE_FAULT_STORE (DeviceProfile)
+{
+    writeFaults::Store s;
+    // A change saved as a row saves the profile it holds.
+    auto held = std::make_shared<juce::ValueTree>();
+    s.writeSample = [held] {
+        const auto file = writeDefaultMicProfile();
+        if (auto read = ProfileFiles::read (file); read.tree != nullptr)
+            *held = read.tree->createCopy();
+        return file;
+    };
+    s.save = [held] {
+        auto changed = held->createCopy();
+        changed.setProperty ("changedByTheTest", 1, nullptr);
+        return ProfileFiles::write (changed, defaultMicProfile()) ? writeFaults::Said::saved : writeFaults::Said::failed;
+    };
+    s.watchedFolder = deviceFolder ("12345678");
+    return s;
+}
+
+OLVEX_WRITE_FAULT_STORE (ListFile)
+{
+    writeFaults::Store s;
+    s.writeSample = [] {
+        ProfileCommandIDTestAccess::reset();
+        for (int i = 0; i < 40; ++i)
+            ProfileCommandIDXmlManagement::getCommandIDForProfile ("12345678A", "Profile " + juce::String (i));
+        return ProfileCommandIDXmlManagement::getFileForSavingAndLoadingProfileCommandIDs();
+    };
+    s.save = [] {
+        ProfileCommandIDXmlManagement::getCommandIDForProfile ("12345678A", "Stream");
+        return writeFaults::Said::nothing;
+    };
+    return s;
 }

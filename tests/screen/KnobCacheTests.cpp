@@ -4,6 +4,7 @@
 #include "screen/SharedKnobImageCaches.h"
 #include "support/ComponentImages.h"
 #include "support/DamageHarness.h"
+#include "support/WriteFaultHarness.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -435,4 +436,32 @@ OLVEX_DAMAGE_READER (KnobImageCacheFile)
     r.truncations = 40;
     r.edits = 40;
     return r;
+}
+
+OLVEX_WRITE_FAULT_STORE (KnobImageCacheFile)
+{
+    writeFaults::Store s;
+    s.writeSample = [] {
+        EXPECT_TRUE (writeSyntheticCache (lumavoThemes::Neumorphic));
+        return OnScreenImageFileSaveAndLoad::getImageFile (lumavoThemes::Neumorphic);
+    };
+    // The cache read, one state drawn again, and saved.
+    s.save = [] {
+        const auto file = OnScreenImageFileSaveAndLoad::getImageFile (lumavoThemes::Neumorphic);
+        KnobImageCache cache;
+        cache.load (file);   // one that does not load is drawn afresh
+        juce::Image red (juce::Image::RGB, 2, 2, true);
+        red.clear (red.getBounds(), juce::Colours::red);
+        juce::MemoryOutputStream out;
+        KnobImageCache::encode (red, out);
+        bool first = true;
+        KnobImageCache::forEachStoredState ([&] (const KnobImageCache::State& state) {
+            if (std::exchange (first, false))
+                cache.assign (state, out.getData(), out.getDataSize());
+        });
+        return cache.save (file) ? writeFaults::Said::saved : writeFaults::Said::failed;
+    };
+    // The file is some megabytes: a few dozen cases keep to seconds.
+    s.limits = 40;
+    return s;
 }

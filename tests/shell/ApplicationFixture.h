@@ -25,6 +25,11 @@ struct RecordingServices : OLVEXApplication::Services
 {
     explicit RecordingServices (Steps& s) : steps (s) {}
     void openLog() override { steps.push_back ("openLog"); Services::openLog(); }
+    void removeLeftoverTemporaries (juce::Time started) override
+    {
+        steps.push_back ("removeLeftoverTemporaries");
+        Services::removeLeftoverTemporaries (started);
+    }
     void startCrashReporting() override { steps.push_back ("startCrashReporting"); Services::startCrashReporting(); }
     void refreshReleaseChannel() override { steps.push_back ("refreshReleaseChannel"); }
     void updateGraphicsContext (juce::ComponentPeer*) override { steps.push_back ("updateGraphicsContext"); }

@@ -32,8 +32,24 @@ TEST_F (ApplicationFixture, StartUpRunsItsStepsInOrderAndWritesTheBootMilestones
         observersBeforeWindow = workspaceObservers() != 0;
     };
     capture.setStatus (AVAuthorizationStatusDenied);
+    // What saves killed in an earlier run left; the user's files stay.
+    const auto config = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("OLVEX");
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("OLVEX");
+    const juce::File leftovers[] = { config.getChildFile (".OLVEX App.settings.tmp-1a2b"), config.getChildFile ("OLVEX App_temp1a2b.settings"),
+                                     documents.getChildFile ("Profiles/.Live.olvexMic.tmp-ff") };
+    const auto kept = documents.getChildFile ("Profiles/Live.olvexMic");
+    for (const auto& file : { leftovers[0], leftovers[1], leftovers[2], kept })
+    {
+        file.getParentDirectory().createDirectory();
+        file.replaceWithText ("x");
+        file.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::minutes (1));
+    }
     start ("-sitka");
-    EXPECT_EQ (take(), (Steps { "openLog", "startCrashReporting", "refreshReleaseChannel", "mainComponent", "updateGraphicsContext" }));
+    EXPECT_EQ (take(), (Steps { "openLog", "removeLeftoverTemporaries", "startCrashReporting", "refreshReleaseChannel", "mainComponent",
+                                "updateGraphicsContext" }));
+    for (const auto& file : leftovers)
+        EXPECT_FALSE (file.exists()) << file.getFullPathName();
+    EXPECT_TRUE (kept.exists());
     EXPECT_TRUE (switchSetBeforeChannel);
     EXPECT_FALSE (observersBeforeWindow) << "the sleep observer comes after the window";
     EXPECT_EQ (workspaceObservers(), 4);
@@ -43,6 +59,7 @@ TEST_F (ApplicationFixture, StartUpRunsItsStepsInOrderAndWritesTheBootMilestones
     const auto log = logText();
     EXPECT_TRUE (log.contains ("boot: OLVEX App 1.4.5.6 starting on "));
     EXPECT_TRUE (log.contains ("boot: main window created in "));
+    EXPECT_TRUE (log.contains ("files: 3 temporaries of earlier saves removed"));
 
     ASSERT_TRUE (runMessageLoopUntil ([&] { return ! steps.empty(); }));
     EXPECT_EQ (take(), Steps { "micPermissionsDialog" }) << "refused access raises the notice once the loop runs";

@@ -99,32 +99,6 @@ std::vector<Case> xmlCases (const juce::MemoryBlock& sample)
     return cases;
 }
 
-/** The offsets to cut at; the cases are made one at a time from them. */
-std::vector<int> truncationOffsets (const juce::MemoryBlock& sample, int budget)
-{
-    const auto n = (int) sample.getSize();
-    std::vector<int> offsets;
-    if (n <= budget)
-    {
-        for (int i = 0; i < n; ++i)
-            offsets.push_back (i);
-    }
-    else
-    {
-        // The first and last bytes, where headers and closing tags are, and an even spread between.
-        const int ends = juce::jmin (32, budget / 4);
-        for (int i = 0; i < ends; ++i)
-        {
-            offsets.push_back (i);
-            offsets.push_back (n - 1 - i);
-        }
-        const int spread = budget - 2 * ends;
-        for (int i = 0; i < spread; ++i)
-            offsets.push_back (ends + (int) ((juce::int64) (n - 2 * ends) * i / juce::jmax (1, spread)));
-    }
-    return offsets;
-}
-
 juce::MemoryBlock edited (const juce::MemoryBlock& sample, juce::Random& random, juce::String& label)
 {
     std::vector<juce::uint8> b (static_cast<const juce::uint8*> (sample.getData()),
@@ -277,6 +251,30 @@ private:
 };
 } // namespace
 
+std::vector<int> spreadOffsets (int n, int budget)
+{
+    std::vector<int> offsets;
+    if (n <= budget)
+    {
+        for (int i = 0; i < n; ++i)
+            offsets.push_back (i);
+    }
+    else
+    {
+        // The first and last bytes, where headers and closing tags are, and an even spread between.
+        const int ends = juce::jmin (32, budget / 4);
+        for (int i = 0; i < ends; ++i)
+        {
+            offsets.push_back (i);
+            offsets.push_back (n - 1 - i);
+        }
+        const int spread = budget - 2 * ends;
+        for (int i = 0; i < spread; ++i)
+            offsets.push_back (ends + (int) ((juce::int64) (n - 2 * ends) * i / juce::jmax (1, spread)));
+    }
+    return offsets;
+}
+
 Verdict xmlVerdict (const juce::File& file, const olvex::xml::Limits& limits)
 {
     using olvex::xml::Problem;
@@ -360,7 +358,7 @@ void check (const Reader& reader)
     // Made one at a time: a cache of some megabytes must not be held in hundreds of copies.
     for (const auto& c : hostile)
         run (c);
-    for (const auto at : truncationOffsets (sample, reader.truncations * scale))
+    for (const auto at : spreadOffsets ((int) sample.getSize(), reader.truncations * scale))
         run ({ "cut at byte " + juce::String (at) + " of " + juce::String ((int) sample.getSize()), Kind::bytes,
                juce::MemoryBlock (sample.getData(), (size_t) at), false });
     juce::Random random (seedFromEnvironment());

@@ -78,6 +78,10 @@ struct Reader
     move or rewrite it): read when whole, empty or missing (no data), refused otherwise. */
 Verdict xmlVerdict (const juce::File& file, const olvex::xml::Limits& limits = {});
 
+/** Offsets into n bytes to try, at most about budget of them: every one of a short file, else the
+    first and last bytes (where headers and closing tags are) and an even spread between. */
+std::vector<int> spreadOffsets (int n, int budget);
+
 /** Runs every case over the reader; failures are reported as test failures naming the case. */
 void check (const Reader& reader);
 
