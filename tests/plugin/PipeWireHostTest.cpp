@@ -608,13 +608,14 @@ struct NodeStreamTestAccess
 TEST (NodeStreamPlacement, StreamsGoOnFromTheirLastBlockWithinTheReadersMarginAndRealignOnlyBeyondIt)
 {
     // Blocks in frames of the device, a quantum of 1024 and the readers that far behind the
-    // cycle's writers. A stream goes on from its last block while that is within the margin of
+    // cycle's writers. A writer goes on from its last block while that is within the margin of
     // its cycle's time either way (a client late into the next cycle, one whose queue holds a
     // block, one called twice): nothing lost, nothing played twice, the path keeps its delay.
     // Beyond it a cycle was really lost: a writer behind goes on at the back of the margin (inside
     // it by a conversion's jitter, an eighth of its block), one ahead leaves out what lies beyond
-    // it; a reader behind goes on at its cycle's time, one ahead hands over silence and waits
-    // (it never reads a time twice).
+    // it. A reader goes on only behind its cycle's time (a writer a margin behind would write
+    // ahead of it later): further behind it goes on at its cycle's time, ahead it hands over
+    // silence and waits (it never reads a time twice).
     struct Step
     {
         bool reader, exact;
@@ -640,11 +641,11 @@ TEST (NodeStreamPlacement, StreamsGoOnFromTheirLastBlockWithinTheReadersMarginAn
         { true, true, 0, 1024, 0, 0, false, 3 },          // a reader, new
         { true, true, 2048, 1024, 1024, 0, false, 3 },    // called once for two cycles: goes on a quantum behind
         { true, true, 4096, 1024, 4096, 0, false, 4 },    // two behind: at its cycle's time, realigned
-        { true, true, 4096, 1024, 5120, 0, false, 4 },    // a second call in the cycle: goes on a quantum ahead
-        { true, true, 4096, 1024, 6144, 0, true, 5 },     // and another: silence, it waits ...
-        { true, true, 5120, 1024, 6144, 0, false, 5 },    // ... until the margin takes it in again
-        { true, false, 7168, 1000, 7168, 0, false, 5 },   // converting: on time
-        { true, false, 8200, 1000, 8168, 0, false, 5 },   // 32 behind, within the jitter
+        { true, true, 4096, 1024, 5120, 0, true, 5 },     // called again in the cycle: never ahead of its time, silence
+        { true, true, 5120, 1024, 5120, 0, false, 5 },    // its time came: goes on
+        { true, false, 6144, 1000, 6144, 0, false, 5 },   // converting: on time
+        { true, false, 8176, 1000, 7144, 0, false, 5 },   // a quantum and a jitter behind: goes on
+        { true, false, 8100, 1000, 8144, 0, false, 5 },   // 44 ahead: within the jitter
     };
     casim::server::GraphTime time;
     casim::server::NodeStream tap (casim::server::NodeStream::Role::tap, nullptr, 2, 96000.0, time);
@@ -661,5 +662,47 @@ TEST (NodeStreamPlacement, StreamsGoOnFromTheirLastBlockWithinTheReadersMarginAn
         {
             EXPECT_GE (p.start, step.due - 1024) << "beyond the readers' margin";
         }
+    }
+}
+
+TEST (ToneCheck, ASlipIsDroppedOrRepeatedSamplesButTheToneGoingOnLaterAfterAsLongASilenceOnlyLate)
+{
+    // A chunk of 3000 samples heard from a path at a delay of 1000: the tone, then a stretch of
+    // silence and/or a slip of the delay at sample 1500. A later delay after at least that much
+    // silence played nothing twice (its samples came late, counted as such); without it the
+    // samples of the slip were heard twice.
+    struct Case
+    {
+        const char* what;
+        long silence, slip;
+        uint64_t dropped, repeated, silent;
+    };
+    const Case cases[] = {
+        { "on time", 0, 0, 0, 0, 0 },
+        { "a gap, then on at the same delay", 300, 0, 0, 0, 300 },
+        { "a gap, then on as much later", 300, 300, 0, 0, 300 },
+        { "a gap, then on later by more", 100, 300, 0, 200, 100 },
+        { "on later without a gap: heard twice", 0, 200, 0, 200, 0 },
+        { "on earlier: dropped", 0, -200, 200, 0, 0 },
+    };
+    const auto tone = casim::Signal::sine (437.3, 0.5f);
+    const olvex::test::soak::ToneCheck check (tone, 96000.0, 4096, 0.0f);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::vector<float> heard (3000);
+        for (long i = 0; i < (long) heard.size(); ++i)
+        {
+            const long delay = i < 1500 ? 1000 : 1000 + c.slip;
+            heard[(size_t) i] = i >= 1500 && i < 1500 + c.silence ? 0.0f : tone.sampleAt ((double) (i - delay), 96000.0);
+        }
+        olvex::test::soak::Findings f;
+        long delay = 1000;
+        check.check (heard, heard, 0.0, delay, f);
+        EXPECT_EQ (delay, 1000 + c.slip);
+        EXPECT_EQ (f.dropped, c.dropped);
+        EXPECT_EQ (f.repeated, c.repeated);
+        EXPECT_EQ (f.silent, c.silent);
+        EXPECT_EQ (f.wrong, 0u);
     }
 }

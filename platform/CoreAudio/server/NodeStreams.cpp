@@ -224,19 +224,21 @@ NodeStream::Placement NodeStream::place (int64_t due, UInt32 frames, int64_t mar
         lag = 0;
     else if (next != due)
     {
-        // Every stream goes on from its last block while that stays within the readers' margin of
-        // its cycle's time, either way: a client that ran late into this cycle hands its last
-        // cycle's audio over now (and may catch up with a second block in it), a stream called
-        // once for two cycles goes on from where it was, so a path keeps its delay and nothing is
-        // lost or played twice. A converting adapter hands over a frame more or less now and
-        // then: a jitter's width more is allowed. Beyond that, a cycle of this stream's was really
-        // lost: it realigns, counted. A writer that fell further behind goes on at the back of
-        // the readers' margin (a jitter's width inside it: further back, the readers would find
-        // the end of their block unwritten in every cycle), one further ahead leaves out what it
-        // would hand over beyond its cycle's time; a reader goes on at its cycle's time (never
-        // back over what it read, which would play it twice: it hands over silence and waits).
+        // A stream goes on from its last block while that stays within the readers' margin of
+        // its cycle's time: a writer either way (a client that ran late into this cycle hands its
+        // last cycle's audio over now and may catch up with a second block in it, one whose
+        // queue holds a block stays a quantum behind, one called twice a quantum ahead), a reader
+        // behind it (called once for two cycles), so a path keeps its delay and nothing is lost or
+        // played twice. A reader never goes ahead of its cycle's time: a writer a margin behind
+        // would write there after it read. A converting adapter hands over a frame more or less
+        // now and then: a jitter's width more is allowed. Beyond that, a cycle of this stream's
+        // was really lost: it realigns, counted. A writer that fell further behind goes on at the
+        // back of the margin (a jitter's width inside it: further back, the readers would find the
+        // end of their block unwritten in every cycle), one further ahead leaves out what lies
+        // beyond it; a reader behind goes on at its cycle's time, one ahead hands over silence and
+        // waits for its time (it never reads a time twice, which would play it twice).
         const int64_t off = next - due;
-        if (off >= -margin - (writer ? 0 : tolerance) && off <= margin + tolerance)
+        if (off >= -margin - (writer ? 0 : tolerance) && off <= (writer ? margin : 0) + tolerance)
             p.start = next;
         else
         {
@@ -250,7 +252,6 @@ NodeStream::Placement NodeStream::place (int64_t due, UInt32 frames, int64_t mar
                 p.start = due - margin + tolerance;
             else if (off > 0)
             {
-                // Silence this time, and its block still to come once its cycle's time is near.
                 p.start = next;
                 p.silent = true;
                 return p;
