@@ -608,12 +608,11 @@ struct NodeStreamTestAccess
 TEST (NodeStreamPlacement, StreamsGoOnFromTheirLastBlockWithinTheReadersMarginAndRealignOnlyBeyondIt)
 {
     // Blocks in frames of the device, a quantum of 1024 and the readers that far behind the
-    // cycle's writers. A writer goes on from its last block while that is within the margin of
-    // its cycle's time either way (a client late into the next cycle, one whose queue holds a
-    // block, one called twice): nothing lost, nothing played twice, the path keeps its delay.
-    // Beyond it a cycle was really lost: a writer behind goes on at the back of the margin (inside
-    // it by a conversion's jitter, an eighth of its block), one ahead leaves out what lies beyond
-    // it. A reader goes on only behind its cycle's time (a writer a margin behind would write
+    // cycle's writers. A writer goes on from its last block while that is within the margin behind
+    // its cycle's time (a client late into the next cycle, one whose queue holds a block): nothing
+    // lost, nothing played twice, the path keeps its delay. Further behind a cycle was really
+    // lost: it goes on at the back of the margin (inside it by a conversion's jitter, an eighth of
+    // its block). Ahead beyond the jitter it leaves out what it handed over already. A reader goes on only behind its cycle's time (a writer a margin behind would write
     // ahead of it later): further behind it goes on at its cycle's time, ahead it hands over
     // silence and waits (it never reads a time twice).
     struct Step
@@ -627,25 +626,25 @@ TEST (NodeStreamPlacement, StreamsGoOnFromTheirLastBlockWithinTheReadersMarginAn
         uint64_t realigned;
     };
     const Step steps[] = {
-        { false, false, 0, 960, 0, 0, false, 0 },         // a tap, new: a converter's first block comes short
-        { false, false, 1024, 1024, 960, 0, false, 0 },   // goes on 64 frames behind the cycle
-        { false, false, 3072, 1024, 2176, 0, false, 1 },  // its client lost a cycle: 1088 behind, realigned
-        { false, false, 4096, 1030, 3200, 0, false, 1 },  // goes on 896 behind, a few frames more
-        { false, false, 4000, 1024, 4230, 0, false, 1 },  // 230 ahead: goes on
-        { false, true, 4130, 1024, 5254, 100, false, 2 }, // 1124 ahead: the 100 beyond the margin left out
-        { false, true, 7300, 1024, 6276, 0, false, 3 },   // 1122 behind: at the back of the margin
-        { false, true, 8324, 1024, 7300, 0, false, 3 },   // just the margin behind: goes on
-        { false, true, 9348, 1024, 8324, 0, false, 3 },   // and again (its client's queue holds a block)
-        { false, true, 9348, 1024, 9348, 0, false, 3 },   // a second block in the cycle: caught up
-        { false, true, 10372, 1024, 10372, 0, false, 3 }, // on time
-        { true, true, 0, 1024, 0, 0, false, 3 },          // a reader, new
-        { true, true, 2048, 1024, 1024, 0, false, 3 },    // called once for two cycles: goes on a quantum behind
-        { true, true, 4096, 1024, 4096, 0, false, 4 },    // two behind: at its cycle's time, realigned
-        { true, true, 4096, 1024, 5120, 0, true, 5 },     // called again in the cycle: never ahead of its time, silence
-        { true, true, 5120, 1024, 5120, 0, false, 5 },    // its time came: goes on
-        { true, false, 6144, 1000, 6144, 0, false, 5 },   // converting: on time
-        { true, false, 8176, 1000, 7144, 0, false, 5 },   // a quantum and a jitter behind: goes on
-        { true, false, 8100, 1000, 8144, 0, false, 5 },   // 44 ahead: within the jitter
+        { false, false, 0, 960, 0, 0, false, 0 },          // a tap, new: a converter's first block comes short
+        { false, false, 1024, 1024, 960, 0, false, 0 },    // goes on 64 frames behind the cycle
+        { false, false, 3072, 1024, 2176, 0, false, 1 },   // its client lost a cycle: 1088 behind, realigned
+        { false, false, 4096, 1030, 3200, 0, false, 1 },   // goes on 896 behind, a few frames more
+        { false, false, 4000, 1024, 4230, 230, false, 2 }, // 230 ahead, beyond the jitter: what it handed over is left out
+        { false, true, 5154, 1024, 5024, 0, false, 2 },    // 130 behind: goes on
+        { false, true, 7300, 1024, 6276, 0, false, 3 },    // 1122 behind: at the back of the margin
+        { false, true, 8324, 1024, 7300, 0, false, 3 },    // just the margin behind: goes on
+        { false, true, 9348, 1024, 8324, 0, false, 3 },    // and again (its client's queue holds a block)
+        { false, true, 9348, 1024, 9348, 0, false, 3 },    // a second block in the cycle: caught up
+        { false, true, 10372, 1024, 10372, 0, false, 3 },  // on time
+        { true, true, 0, 1024, 0, 0, false, 3 },           // a reader, new
+        { true, true, 2048, 1024, 1024, 0, false, 3 },     // called once for two cycles: goes on a quantum behind
+        { true, true, 4096, 1024, 4096, 0, false, 4 },     // two behind: at its cycle's time, realigned
+        { true, true, 4096, 1024, 5120, 0, true, 5 },      // called again in the cycle: never ahead of its time, silence
+        { true, true, 5120, 1024, 5120, 0, false, 5 },     // its time came: goes on
+        { true, false, 6144, 1000, 6144, 0, false, 5 },    // converting: on time
+        { true, false, 8176, 1000, 7144, 0, false, 5 },    // a quantum and a jitter behind: goes on
+        { true, false, 8100, 1000, 8144, 0, false, 5 },    // 44 ahead: within the jitter
     };
     casim::server::GraphTime time;
     casim::server::NodeStream tap (casim::server::NodeStream::Role::tap, nullptr, 2, 96000.0, time);

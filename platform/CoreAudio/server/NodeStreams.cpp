@@ -224,29 +224,30 @@ NodeStream::Placement NodeStream::place (int64_t due, UInt32 frames, int64_t mar
         lag = 0;
     else if (next != due)
     {
-        // A stream goes on from its last block while that stays within the readers' margin of
-        // its cycle's time: a writer either way (a client that ran late into this cycle hands its
-        // last cycle's audio over now and may catch up with a second block in it, one whose
-        // queue holds a block stays a quantum behind, one called twice a quantum ahead), a reader
-        // behind it (called once for two cycles), so a path keeps its delay and nothing is lost or
-        // played twice. A reader never goes ahead of its cycle's time: a writer a margin behind
-        // would write there after it read. A converting adapter hands over a frame more or less
-        // now and then: a jitter's width more is allowed. Beyond that, a cycle of this stream's
-        // was really lost: it realigns, counted. A writer that fell further behind goes on at the
-        // back of the margin (a jitter's width inside it: further back, the readers would find the
-        // end of their block unwritten in every cycle), one further ahead leaves out what lies
-        // beyond it; a reader behind goes on at its cycle's time, one ahead hands over silence and
-        // waits for its time (it never reads a time twice, which would play it twice).
+        // A stream goes on from its last block while that stays within the readers' margin
+        // behind its cycle's time: a writer (a client that ran late into this cycle hands its last
+        // cycle's audio over now and may catch up with a second block in it, one whose queue holds
+        // a block stays a quantum behind) and a reader (called once for two cycles) alike, so a
+        // path keeps its delay and nothing is lost or played twice. Neither goes ahead of its
+        // cycle's time: a reader ahead would read where a writer a margin behind writes later,
+        // and a writer ahead for good would move its path's delay. A converting adapter hands
+        // over a frame more or less now and then: a jitter's width more is allowed. Beyond that,
+        // a cycle of this stream's was really lost: it realigns, counted. A writer that fell
+        // further behind goes on at the back of the margin (a jitter's width inside it: further
+        // back, the readers would find the end of their block unwritten in every cycle), leaving
+        // silence in the gap; one ahead leaves out what it handed over already (the plug-in adds
+        // a client's writes of one time); a reader behind goes on at its cycle's time, one ahead
+        // hands over silence and waits for its time (it never reads a time twice).
         const int64_t off = next - due;
-        if (off >= -margin - (writer ? 0 : tolerance) && off <= (writer ? margin : 0) + tolerance)
+        if (off >= -margin - (writer ? 0 : tolerance) && off <= tolerance)
             p.start = next;
         else
         {
             time.noteRealigned();
             if (writer && off > 0)
             {
-                p.skip = (UInt32) std::min<int64_t> (frames, off - margin);
-                p.start = next;
+                p.skip = (UInt32) std::min<int64_t> (frames, off);
+                p.start = due + p.skip;
             }
             else if (writer)
                 p.start = due - margin + tolerance;
