@@ -19,7 +19,7 @@ PACKAGES=(
     libpipewire-0.3-dev libspa-0.2-dev pipewire pipewire-bin wireplumber
     # tests (dbus-daemon brings dbus-run-session, for the private session bus of the status-item tests)
     libgtest-dev libgmock-dev xvfb xauth x11-utils dbus-daemon
-    # the suite's stress rounds: a CPU load on every core
+    # the standard load beside the soaks and the suite's stress rounds
     stress-ng
     # open typefaces built into the program
     fonts-open-sans fonts-roboto-unhinted fonts-dseg fonts-urw-base35

@@ -531,34 +531,42 @@ TEST_F (PipeWireHostTest, TheServerWithdrawsItsNodesWhenItEnds)
     EXPECT_TRUE (waitUntil ([&] { return node (proto::kChatOutUID).empty(); })) << "Chat's node withdrawn";
 }
 
-TEST (GraphTime, TheTimelineFollowsTheDriversPositionAndGoesOnFromTheLastCycleAfterARestart)
+TEST (GraphTime, EachCycleGoesOnWhereTheLastEndedAndLateCallsTakeTheCyclesTheDriverLeftBehind)
 {
     // The plug-in's timeline in frames of 96 kHz from the first cycle, as streams of the host see
-    // the driver's position: a cycle of the driver no node ran in (its position jumped) keeps its
-    // place, so every path keeps its delay, and is counted; another driver, rate, or a position
-    // that runs back or leaps goes on from where the last cycle ended, and is counted.
+    // the driver's position. A leap of the position (the host's thread woke too late for a cycle)
+    // is no gap: the readers were not run in it either, and the clients' audio of it waits in
+    // their queues, so a path goes on without losing or repeating anything. A stream called again
+    // at that position after a whole quantum (the late trigger of the cycle it skipped) takes the
+    // cycle the leap left behind, and no more; a cycle no call took is counted as missed once the
+    // driver moves on. Another driver, rate, or a position that runs back or leaps far goes on from
+    // where the last cycle ended, counted as a restart.
     struct Step
     {
         uint64_t driver, position, duration;
         int rate;
-        int64_t start; // 96 kHz frames since the first cycle
+        int lateCalls;   // calls after a whole quantum at this position
+        int lateGranted; // of which took a cycle the driver left behind
+        int64_t start;   // 96 kHz frames since the first cycle: the position's first cycle
         uint64_t cycles, restarts, missed;
     };
     const Step steps[] = {
-        { 1, 5000, 1024, 96000, 0, 1, 0, 0 },    // the first cycle
-        { 1, 5000, 1024, 96000, 0, 1, 0, 0 },    // another stream of the same cycle
-        { 1, 6024, 1024, 96000, 1024, 2, 0, 0 }, // the next
-        { 1, 8072, 1024, 96000, 3072, 3, 0, 1 }, // the driver went on without the host: a gap
-        { 1, 9096, 2048, 96000, 4096, 4, 0, 1 }, // a longer quantum
-        { 2, 100, 1024, 96000, 6144, 5, 1, 1 },  // another driver
-        { 2, 50, 1024, 96000, 7168, 6, 2, 1 },   // its position ran back
-        { 2, 1074, 512, 48000, 8192, 7, 3, 1 },  // another rate: 512 frames at 48 kHz are 1024 at 96
-        { 2, 1586, 512, 48000, 9216, 8, 3, 1 },
-        { 2, 500000, 512, 48000, 10240, 9, 4, 1 }, // a leap of seconds: the clock restarted
+        { 1, 5000, 1024, 96000, 0, 0, 0, 1, 0, 0 },     // the first cycle
+        { 1, 5000, 1024, 96000, 1, 0, 0, 1, 0, 0 },     // another stream of the same cycle; a second call of one takes nothing
+        { 1, 6024, 1024, 96000, 0, 0, 1024, 2, 0, 0 },  // the next
+        { 1, 8072, 1024, 96000, 2, 1, 2048, 3, 0, 0 },  // the driver leapt a cycle: no gap; one late call takes it
+        { 1, 9096, 2048, 96000, 0, 0, 4096, 4, 0, 0 },  // after the late cycle; a longer quantum
+        { 1, 13192, 2048, 96000, 0, 0, 6144, 5, 0, 0 }, // a leap no late call fills ...
+        { 1, 15240, 2048, 96000, 0, 0, 8192, 6, 0, 1 }, // ... is a cycle missed, counted as the driver moves on
+        { 2, 100, 1024, 96000, 0, 0, 10240, 7, 1, 1 },  // another driver
+        { 2, 50, 1024, 96000, 0, 0, 11264, 8, 2, 1 },   // its position ran back
+        { 2, 1074, 512, 48000, 0, 0, 12288, 9, 3, 1 },  // another rate: 512 frames at 48 kHz are 1024 at 96
+        { 2, 1586, 512, 48000, 0, 0, 13312, 10, 3, 1 },
+        { 2, 500000, 512, 48000, 1, 0, 14336, 11, 4, 1 }, // a leap of seconds: the clock restarted, no late cycle
     };
     casim::server::GraphTime time;
     spa_io_position position {};
-    casim::server::GraphTime::Cycle cycle, first;
+    casim::server::GraphTime::Cycle cycle, first, late;
     EXPECT_FALSE (time.cycle (nullptr, cycle)) << "no position: the graph does not run";
     for (const auto& step : steps)
     {
@@ -573,6 +581,13 @@ TEST (GraphTime, TheTimelineFollowsTheDriversPositionAndGoesOnFromTheLastCycleAf
         const int64_t ticksPer96k = first.tpf;
         EXPECT_EQ (cycle.start - first.start, step.start * ticksPer96k);
         EXPECT_EQ (cycle.duration, (int64_t) step.duration * (96000 / step.rate) * ticksPer96k);
+        int granted = 0;
+        for (auto after = cycle; granted < step.lateCalls && time.lateCycle (after, late); after = late)
+        {
+            ++granted;
+            EXPECT_EQ (late.start, after.start + after.duration) << "a late cycle follows the one before";
+        }
+        EXPECT_EQ (granted, step.lateGranted);
         EXPECT_EQ (time.counts().cycles, step.cycles);
         EXPECT_EQ (time.counts().rebases, step.restarts);
         EXPECT_EQ (time.counts().missed, step.missed);
@@ -583,56 +598,110 @@ namespace casim::server
 {
 struct NodeStreamTestAccess
 {
-    /** A block of the graph cycle `cycle`. */
-    static NodeStream::Placement place (NodeStream& s, int64_t cycle, int64_t due, UInt32 frames, int64_t margin, bool exactRate)
+    static NodeStream::Placement place (NodeStream& s, int64_t due, UInt32 frames, int64_t margin, bool exactRate)
     {
-        s.cycleStart = cycle;
         return s.place (due, frames, margin, exactRate);
     }
 };
 } // namespace casim::server
 
-TEST (NodeStreamPlacement, AClientsTapGoesOnFromItsLastBlockButNeverBeyondTheReadersMargin)
+TEST (NodeStreamPlacement, StreamsGoOnFromTheirLastBlockWithinTheReadersMarginAndRealignOnlyBeyondIt)
 {
-    // A tap's blocks in frames of its device, a quantum of 1024 and the readers that far behind
-    // the cycle's writers. Behind the cycle's time by more than that, a reader would find the end
-    // of its block unwritten in every cycle: the tap realigns (once) at the back of the margin,
-    // inside it by a conversion's jitter where it converts (an eighth of its block). Behind, it
-    // goes on from its last block for the cycle it fell behind in only: still behind in a later
-    // cycle, the cycle's audio it missed never came, and it goes on at its cycle's time.
+    // Blocks in frames of the device, a quantum of 1024 and the readers that far behind the
+    // cycle's writers. A writer goes on from its last block while that is within the margin behind
+    // its cycle's time (a client late into the next cycle, one whose queue holds a block): nothing
+    // lost, nothing played twice, the path keeps its delay. Further behind a cycle was really
+    // lost: it goes on at the back of the margin (inside it by a conversion's jitter, an eighth of
+    // its block). Ahead beyond the jitter it leaves out what it handed over already. A reader goes on only behind its cycle's time (a writer a margin behind would write
+    // ahead of it later): further behind it goes on at its cycle's time, ahead it hands over
+    // silence and waits (it never reads a time twice).
     struct Step
     {
-        int64_t cycle;
-        bool exact;
+        bool reader, exact;
         int64_t due;
         UInt32 frames;
         int64_t start;
         UInt32 skip;
+        bool silent;
         uint64_t realigned;
     };
     const Step steps[] = {
-        { 1, false, 0, 960, 0, 0, 0 },          // new: a converter's first block comes short
-        { 2, false, 1024, 1024, 960, 0, 0 },    // goes on 64 frames behind the cycle
-        { 3, false, 3072, 1024, 2176, 0, 1 },   // its client ran a cycle late: 1088 behind, realigned
-        { 4, false, 4096, 1030, 3200, 0, 1 },   // goes on 896 behind, a few frames more
-        { 5, false, 4000, 1024, 4230, 230, 2 }, // ahead beyond the jitter: what it handed over is skipped
-        { 6, true, 6400, 1024, 5376, 0, 3 },    // an exact rate, behind: at the back of the margin
-        { 7, true, 7424, 1024, 6400, 0, 3 },    // just the margin behind: goes on
-        { 7, true, 8448, 1024, 7424, 0, 3 },    // a second block in the same cycle: caught up
-        { 8, true, 8448, 1024, 8448, 0, 3 },    // on time
-        { 10, true, 10496, 1024, 9472, 0, 3 },  // a quantum behind in a cycle after one it missed: goes on
-        { 11, true, 11520, 1024, 11520, 0, 4 }, // still behind a cycle later: at the cycle's time
-        { 12, true, 12544, 1024, 12544, 0, 4 }, // and on time from then on
+        { false, false, 0, 960, 0, 0, false, 0 },          // a tap, new: a converter's first block comes short
+        { false, false, 1024, 1024, 960, 0, false, 0 },    // goes on 64 frames behind the cycle
+        { false, false, 3072, 1024, 2176, 0, false, 1 },   // its client lost a cycle: 1088 behind, realigned
+        { false, false, 4096, 1030, 3200, 0, false, 1 },   // goes on 896 behind, a few frames more
+        { false, false, 4000, 1024, 4230, 230, false, 2 }, // 230 ahead, beyond the jitter: what it handed over is left out
+        { false, true, 5154, 1024, 5024, 0, false, 2 },    // 130 behind: goes on
+        { false, true, 7300, 1024, 6276, 0, false, 3 },    // 1122 behind: at the back of the margin
+        { false, true, 8324, 1024, 7300, 0, false, 3 },    // just the margin behind: goes on
+        { false, true, 9348, 1024, 8324, 0, false, 3 },    // and again (its client's queue holds a block)
+        { false, true, 9348, 1024, 9348, 0, false, 3 },    // a second block in the cycle: caught up
+        { false, true, 10372, 1024, 10372, 0, false, 3 },  // on time
+        { true, true, 0, 1024, 0, 0, false, 3 },           // a reader, new
+        { true, true, 2048, 1024, 1024, 0, false, 3 },     // called once for two cycles: goes on a quantum behind
+        { true, true, 4096, 1024, 4096, 0, false, 4 },     // two behind: at its cycle's time, realigned
+        { true, true, 4096, 1024, 5120, 0, true, 5 },      // called again in the cycle: never ahead of its time, silence
+        { true, true, 5120, 1024, 5120, 0, false, 5 },     // its time came: goes on
+        { true, false, 6144, 1000, 6144, 0, false, 5 },    // converting: on time
+        { true, false, 8176, 1000, 7144, 0, false, 5 },    // a quantum and a jitter behind: goes on
+        { true, false, 8100, 1000, 8144, 0, false, 5 },    // 44 ahead: within the jitter
     };
     casim::server::GraphTime time;
     casim::server::NodeStream tap (casim::server::NodeStream::Role::tap, nullptr, 2, 96000.0, time);
+    casim::server::NodeStream source (casim::server::NodeStream::Role::source, nullptr, 2, 96000.0, time);
     for (const auto& step : steps)
     {
-        SCOPED_TRACE ("a block due at " + std::to_string (step.due));
-        const auto p = casim::server::NodeStreamTestAccess::place (tap, step.cycle, step.due, step.frames, 1024, step.exact);
+        SCOPED_TRACE (std::string (step.reader ? "a reader's" : "a tap's") + " block due at " + std::to_string (step.due));
+        const auto p = casim::server::NodeStreamTestAccess::place (step.reader ? source : tap, step.due, step.frames, 1024, step.exact);
         EXPECT_EQ (p.start, step.start);
         EXPECT_EQ (p.skip, step.skip);
-        EXPECT_GE (p.start, step.due - 1024) << "beyond the readers' margin";
+        EXPECT_EQ (p.silent, step.silent);
         EXPECT_EQ (time.counts().realigned, step.realigned);
+        if (! step.reader)
+        {
+            EXPECT_GE (p.start, step.due - 1024) << "beyond the readers' margin";
+        }
+    }
+}
+
+TEST (ToneCheck, ASlipIsDroppedOrRepeatedSamplesButTheToneGoingOnLaterAfterAsLongASilenceOnlyLate)
+{
+    // A chunk of 3000 samples heard from a path at a delay of 1000: the tone, then a stretch of
+    // silence and/or a slip of the delay at sample 1500. A later delay after at least that much
+    // silence played nothing twice (its samples came late, counted as such); without it the
+    // samples of the slip were heard twice.
+    struct Case
+    {
+        const char* what;
+        long silence, slip;
+        uint64_t dropped, repeated, silent;
+    };
+    const Case cases[] = {
+        { "on time", 0, 0, 0, 0, 0 },
+        { "a gap, then on at the same delay", 300, 0, 0, 0, 300 },
+        { "a gap, then on as much later", 300, 300, 0, 0, 300 },
+        { "a gap, then on later by more", 100, 300, 0, 200, 100 },
+        { "on later without a gap: heard twice", 0, 200, 0, 200, 0 },
+        { "on earlier: dropped", 0, -200, 200, 0, 0 },
+    };
+    const auto tone = casim::Signal::sine (437.3, 0.5f);
+    const olvex::test::soak::ToneCheck check (tone, 96000.0, 4096, 0.0f);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::vector<float> heard (3000);
+        for (long i = 0; i < (long) heard.size(); ++i)
+        {
+            const long delay = i < 1500 ? 1000 : 1000 + c.slip;
+            heard[(size_t) i] = i >= 1500 && i < 1500 + c.silence ? 0.0f : tone.sampleAt ((double) (i - delay), 96000.0);
+        }
+        olvex::test::soak::Findings f;
+        long delay = 1000;
+        check.check (heard, heard, 0.0, delay, f);
+        EXPECT_EQ (delay, 1000 + c.slip);
+        EXPECT_EQ (f.dropped, c.dropped);
+        EXPECT_EQ (f.repeated, c.repeated);
+        EXPECT_EQ (f.silent, c.silent);
+        EXPECT_EQ (f.wrong, 0u);
     }
 }

@@ -1,5 +1,6 @@
 // What the soak runs check: a known tone received at a delay, compared sample by sample, each slip
-// of the delay counted as dropped or repeated samples, silence where the tone was due as late ones.
+// of the delay counted as dropped or repeated samples, silence where the tone was due as late ones
+// (the tone going on later after as long a silence came late: nothing of it repeated).
 // A path through an audio server that converts formats may round: a tolerance far below the
 // difference of neighbouring samples keeps a slip of one sample visible.
 #pragma once
@@ -17,6 +18,7 @@ namespace olvex::test::soak
 struct Findings
 {
     uint64_t checked = 0, dropped = 0, repeated = 0, silent = 0, wrong = 0, slips = 0;
+    uint64_t silentRun = 0; // silent samples just before the latest one checked
 };
 
 class ToneCheck
@@ -75,11 +77,13 @@ public:
             if (near (left[i], expected) && near (right[i], expected))
             {
                 lost = false;
+                findings.silentRun = 0;
                 continue;
             }
             if (left[i] == 0.0f && right[i] == 0.0f)
             {
                 ++findings.silent; // a cycle came too late to carry it
+                ++findings.silentRun;
                 continue;
             }
             // A slip: the tone goes on at another delay (later: repeated samples; earlier: dropped ones).
@@ -93,12 +97,20 @@ public:
                     }
             if (slipped)
             {
+                // The tone going on later after as long a silence was not heard twice: it came late,
+                // and its silence is counted as late samples already.
                 ++findings.slips;
-                (*slipped > delay ? findings.repeated : findings.dropped) += (uint64_t) std::labs (*slipped - delay);
+                const auto shift = (uint64_t) std::labs (*slipped - delay);
+                if (*slipped > delay)
+                    findings.repeated += shift - std::min (shift, findings.silentRun);
+                else
+                    findings.dropped += shift;
                 delay = *slipped;
+                findings.silentRun = 0;
             }
             else
             {
+                findings.silentRun = 0;
                 ++findings.wrong;
                 if (! lost)
                     lostAt = i;

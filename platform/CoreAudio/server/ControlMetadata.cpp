@@ -421,7 +421,8 @@ void ControlMetadata::publishState (pw_thread_loop* loop)
 
 void ControlMetadata::publishDescriptions (pw_thread_loop* loop)
 {
-    const auto devices = describePlugInDevices (driver);
+    latest = describePlugInDevices (driver);
+    const auto& devices = latest;
     std::vector<std::string> gone;
     for (auto& [uid, d] : described)
         if (std::none_of (devices.begin(), devices.end(), [&] (auto& now) { return now.uid == uid; }))

@@ -66,6 +66,8 @@ public:
     /** The control thread, once the nodes follow what the writes changed: answers the sets, so
         that a client sees the devices a write shows or hides by the time its answer arrives. */
     void answerSets (pw_thread_loop* loop);
+    /** The control thread: the plug-in's devices as serve() last described them, in its order. */
+    const std::vector<control::DeviceDescription>& descriptions() const { return latest; }
 
 private:
     struct Pending
@@ -98,6 +100,7 @@ private:
 
     // The control thread's.
     std::map<std::string, control::DeviceDescription> described;
+    std::vector<control::DeviceDescription> latest; // the latest description, in the plug-in's order
     std::map<std::string, uint64_t> changeCounts;
     std::map<std::string, std::string> describedTexts; // as written, by UID
     std::string listText;

@@ -44,32 +44,46 @@ bool GraphTime::cycle (const spa_io_position* p, Cycle& out) noexcept
         out = last; // another stream of the same cycle
         return true;
     }
-    // The timeline moves with the driver's position: a cycle of the driver that none of the host's
-    // nodes ran in (a driver that woke late, or this thread late for it) keeps its stretch, which
-    // nobody writes and readers find silent, so the delay of every path through the host stays
-    // what it was. Another driver or rate, or a position that ran back or leapt, goes on from
-    // where the last cycle ended.
+    // Each cycle goes on where the latest one ended: a driver cycle that none of the host's nodes
+    // ran in (this thread woke late, and PipeWire ran its nodes once for both) lost nothing, its
+    // clients' audio waits in their queues and comes a cycle late. The cycles such a leap left
+    // behind may still be taken by late calls at this position (lateCycle); those that are not
+    // are counted as missed once the driver moves on. Another driver or rate, or a position that
+    // ran back or leapt, goes on the same way, counted as a restart of the clock.
     int64_t start = kTimelineOrigin;
+    uint64_t cycles = 1;
     if (running)
     {
-        start = last.start + last.duration;
+        start = end;
+        const uint64_t taken = (uint64_t) ((end - last.start) / std::max<int64_t> (1, last.duration));
+        if (leap > taken)
+            missedCount.fetch_add (leap - taken, std::memory_order_relaxed);
         const uint64_t expected = (uint64_t) (last.duration / tpf);
         if (clock.id != driver || t != tpf || clock.position < position + expected
             || clock.position - position - expected > kLongestMiss * (uint64_t) clock.duration)
             rebaseCount.fetch_add (1, std::memory_order_relaxed);
-        else if (clock.position > position + expected)
-        {
-            start = last.start + (int64_t) (clock.position - position) * t;
-            missedCount.fetch_add (std::max<uint64_t> (1, (clock.position - position - expected) / clock.duration), std::memory_order_relaxed);
-        }
+        else
+            cycles = 1 + (clock.position - position - expected) / clock.duration;
     }
     driver = clock.id;
     tpf = t;
     running = true;
     position = clock.position;
+    leap = cycles;
     last = { start, (int64_t) clock.duration * t, t };
+    end = start + last.duration;
     cycleCount.fetch_add (1, std::memory_order_relaxed);
     out = last;
+    return true;
+}
+
+bool GraphTime::lateCycle (const Cycle& after, Cycle& out) noexcept
+{
+    const int64_t next = after.start + after.duration;
+    if (! running || after.start < last.start || after.duration != last.duration || next >= last.start + (int64_t) leap * last.duration)
+        return false;
+    out = { next, last.duration, last.tpf };
+    end = std::max (end, next + last.duration);
     return true;
 }
 
@@ -207,32 +221,26 @@ NodeStream::Placement NodeStream::place (int64_t due, UInt32 frames, int64_t mar
     const int64_t tolerance = exactRate ? 0 : std::max<int64_t> (8, frames / 8);
     const bool writer = role != Role::source;
     if (fresh.exchange (false, std::memory_order_relaxed))
-        lag = 0, behindSince = INT64_MIN;
+        lag = 0;
     else if (next != due)
     {
-        // A converting adapter hands over a frame more or less now and then: blocks go on within
-        // its jitter, on the safe side of the cycle's time (a writer after it, a reader before
-        // it). The readers of a cycle stay `margin` frames behind its writers, so a writer also
-        // goes on from its last block while it is up to that much behind the cycle's time (its
-        // client ran late into this cycle, and may run again for it, which catches up), but never
-        // further: the readers would find the end of their block unwritten every cycle. Beyond
-        // that the stream realigns: a writer that fell further behind goes on at the back of the
-        // readers' margin (a jitter's width inside it), one ahead skips what it handed over
-        // already (the plug-in adds a client's writes of one time), a reader goes on at the
-        // cycle's time.
-        // A writer behind goes on from its last block only within one cycle of falling behind: a
-        // client late into this cycle hands the last cycle's audio over now, and catches up with
-        // a second block in it. Still behind in a later cycle, that cycle's audio was lost (the
-        // graph never handed it over): the writer goes on at the cycle's time, so the path keeps
-        // its delay instead of running a quantum short from then on.
+        // A stream goes on from its last block while that stays within the readers' margin
+        // behind its cycle's time: a writer (a client that ran late into this cycle hands its last
+        // cycle's audio over now and may catch up with a second block in it, one whose queue holds
+        // a block stays a quantum behind) and a reader (called once for two cycles) alike, so a
+        // path keeps its delay and nothing is lost or played twice. Neither goes ahead of its
+        // cycle's time: a reader ahead would read where a writer a margin behind writes later,
+        // and a writer ahead for good would move its path's delay. A converting adapter hands
+        // over a frame more or less now and then: a jitter's width more is allowed. Beyond that,
+        // a cycle of this stream's was really lost: it realigns, counted. A writer that fell
+        // further behind goes on at the back of the margin (a jitter's width inside it: further
+        // back, the readers would find the end of their block unwritten in every cycle), leaving
+        // silence in the gap; one ahead leaves out what it handed over already (the plug-in adds
+        // a client's writes of one time); a reader behind goes on at its cycle's time, one ahead
+        // hands over silence and waits for its time (it never reads a time twice).
         const int64_t off = next - due;
-        const bool stillBehind = writer && off < -tolerance && behindSince != INT64_MIN && behindSince != cycleStart;
-        if (writer ? (off >= -margin && off <= tolerance && ! stillBehind) : (off < 0 && off >= -tolerance))
-        {
+        if (off >= -margin - (writer ? 0 : tolerance) && off <= tolerance)
             p.start = next;
-            if (writer && off < -tolerance && behindSince == INT64_MIN)
-                behindSince = cycleStart;
-        }
         else
         {
             time.noteRealigned();
@@ -241,13 +249,16 @@ NodeStream::Placement NodeStream::place (int64_t due, UInt32 frames, int64_t mar
                 p.skip = (UInt32) std::min<int64_t> (frames, off);
                 p.start = due + p.skip;
             }
-            else if (writer && ! stillBehind)
+            else if (writer)
                 p.start = due - margin + tolerance;
-            behindSince = INT64_MIN;
+            else if (off > 0)
+            {
+                p.start = next;
+                p.silent = true;
+                return p;
+            }
         }
     }
-    else
-        behindSince = INT64_MIN;
     // A callback out of step: its block's distance from the cycle's time changed (it ran late, or
     // twice in a cycle), beyond a conversion's jitter.
     const int64_t off = p.start - (int64_t) p.skip - due;
@@ -263,13 +274,13 @@ void NodeStream::onProcess (void* data)
     // PipeWire's data thread: no lock, no allocation, no log (the real-time check watches it).
     auto& self = *static_cast<NodeStream*> (data);
     detail::IOCycleScope cycle;
-    GraphTime::Cycle now;
-    const bool timed = self.time.cycle (self.position.load (std::memory_order_acquire), now);
+    GraphTime::Cycle first;
+    const bool timed = self.time.cycle (self.position.load (std::memory_order_acquire), first);
     const int64_t tpf = self.tpf;
-    const bool exact = now.tpf == tpf;
-    // A converting adapter may call more than once in a cycle, each for a part of its quantum.
-    if (now.start != self.cycleStart)
-        self.cycleStart = now.start, self.cycleFrames = 0;
+    const bool exact = first.tpf == tpf;
+    if (first.start != self.positionStart)
+        self.positionStart = first.start, self.slot = first, self.cycleFrames = 0;
+    const auto& now = self.slot;
     const uint32_t stride = (uint32_t) sizeof (float) * self.channels;
     if (self.role == Role::source)
     {
@@ -286,8 +297,15 @@ void NodeStream::onProcess (void* data)
             // The quantum before the last one: this cycle's writers (the clients' taps) run later in
             // it, and the last cycle's may still be running (a client that ran late into this one).
             const int64_t margin = readMargin (now.duration / tpf);
+            self.takeLateCycle (frames, exact);
             if (timed && self.io != nullptr)
-                self.io->input (self.place ((now.start - now.duration) / tpf - margin + self.cycleFrames, frames, margin, exact).start, frames, out);
+            {
+                const auto pl = self.place ((now.start - now.duration) / tpf - margin + self.cycleFrames, frames, margin, exact);
+                if (pl.silent)
+                    std::fill (out, out + (size_t) frames * self.channels, 0.0f);
+                else
+                    self.io->input (pl.start, frames, out);
+            }
             else
                 std::fill (out, out + (size_t) frames * self.channels, 0.0f);
             self.cycleFrames += frames;
@@ -308,6 +326,7 @@ void NodeStream::onProcess (void* data)
             const uint32_t offset = std::min (d.chunk->offset, d.maxsize);
             const uint32_t frames = std::min (d.chunk->size, d.maxsize - offset) / stride;
             const auto* samples = reinterpret_cast<const float*> (static_cast<const uint8_t*> (d.data) + offset);
+            self.takeLateCycle (frames, exact);
             const auto p = self.place (now.start / tpf + self.cycleFrames, frames, readMargin (now.duration / tpf), exact);
             if (p.skip < frames)
                 self.io->output (p.start, frames - p.skip, samples + (size_t) p.skip * self.channels);
@@ -315,6 +334,18 @@ void NodeStream::onProcess (void* data)
         }
         pw_stream_queue_buffer (self.stream, buffer);
     }
+}
+
+void NodeStream::takeLateCycle (uint32_t frames, bool exactRate) noexcept
+{
+    // A converting adapter may call more than once in a cycle, each for a part of its quantum. A
+    // call after a whole quantum is one the host's thread woke too late for: it takes the cycle
+    // the driver left behind, when the leap to this position left one.
+    const int64_t quantum = slot.duration / tpf;
+    const int64_t tolerance = exactRate ? 0 : std::max<int64_t> (8, quantum / 8);
+    GraphTime::Cycle later;
+    if (quantum > 0 && cycleFrames + (int64_t) frames > quantum + tolerance && time.lateCycle (slot, later))
+        slot = later, cycleFrames = 0;
 }
 
 } // namespace casim::server

@@ -25,12 +25,16 @@ namespace casim::server
 /** Every node of the host is in this group, so one driver runs them all in each graph cycle. */
 inline constexpr const char* kNodeGroup = "olvex-audio-server";
 
-/** The graph's cycles as one timeline: every stream of a graph cycle finds the same start (a new
-    position of the driver is a new cycle), and the timeline moves with the driver's position, so
-    a cycle of the driver that no node of the host ran in keeps its place (its stretch is left
-    unwritten, which the plug-in reads as silence) and every path through the host keeps its delay.
-    A new driver or rate, a position that runs back or leaps goes on from where the last cycle
-    ended. Only PipeWire's data thread uses it, but for the counters. */
+/** The graph's cycles as one timeline of the cycles the host ran in: every stream of a graph
+    cycle finds the same start (a new position of the driver is a new cycle), and each cycle goes on
+    where the one before ended, so a stream that goes on from its last block stays on time. A
+    driver cycle that no node of the host ran in (its thread woke late, and PipeWire ran its nodes
+    once for both cycles) is not a gap: the clients' audio of it comes a cycle late (it waits in
+    their queues) and the readers were not run in it either, so nothing of it was lost. Such a
+    cycle's trigger may still come as a late call at the next position: a stream called again
+    there after a whole quantum takes the cycle the driver left behind (lateCycle). A new driver or
+    rate, a position that runs back or leaps goes on from where the last cycle ended. Only
+    PipeWire's data thread uses it, but for the counters. */
 class GraphTime
 {
 public:
@@ -43,6 +47,10 @@ public:
 
     /** The cycle the driver's position describes; false before the graph runs. */
     bool cycle (const spa_io_position* position, Cycle& out) noexcept;
+    /** A stream called again at the driver's position after a whole quantum in `after`: the
+        cycle after it, when the driver's leap to this position left one that no stream took
+        (a late call of a cycle the host's thread woke too late for); false otherwise. */
+    bool lateCycle (const Cycle& after, Cycle& out) noexcept;
 
     /** A stream's callback was not at its cycle's time (it ran late into the next cycle, or twice
         in one). */
@@ -54,7 +62,7 @@ public:
     struct Counts
     {
         uint64_t cycles = 0, rebases = 0, outOfStep = 0, realigned = 0;
-        uint64_t missed = 0; // cycles of the driver that no node of the host ran in
+        uint64_t missed = 0; // cycles of the driver that no node of the host ran in, not even late
     };
     Counts counts() const noexcept;
 
@@ -62,7 +70,9 @@ private:
     uint64_t driver = ~0ull;
     uint64_t position = 0;
     int64_t tpf = 0;
-    Cycle last {};
+    Cycle last {};     // the first cycle of the driver's latest position
+    uint64_t leap = 1; // driver cycles since the position before it (cycles late calls may take)
+    int64_t end = 0;   // where the latest cycle handed out ends
     bool running = false;
     std::atomic<uint64_t> cycleCount { 0 }, rebaseCount { 0 }, outOfStep { 0 }, realigned { 0 }, missedCount { 0 };
 };
@@ -140,14 +150,18 @@ private:
     static void onIOChanged (void* data, uint32_t id, void* area, uint32_t size);
     static void onControl (void* data, uint32_t id, const float* values, uint32_t count);
     /** Where a block due at `due` goes on the device's timeline: on from the previous block while
-        that stays within the readers' margin (or a rate conversion's jitter) of it, else at `due`,
-        its first `skip` frames left out where a writer wrote those times already. */
+        that stays within the readers' margin (and a rate conversion's jitter) of it either way,
+        else at `due` (a writer behind: at the back of the margin), its first `skip` frames left
+        out where a writer wrote those times already. */
     struct Placement
     {
         int64_t start;
         UInt32 skip;
+        bool silent = false; // a reader ahead beyond the margin: silence, and it waits
     };
     Placement place (int64_t due, UInt32 frames, int64_t margin, bool exactRate) noexcept;
+    /** Before a block of `frames`: a call after a whole quantum in its cycle takes a late cycle. */
+    void takeLateCycle (uint32_t frames, bool exactRate) noexcept;
 
     const Role role;
     const std::shared_ptr<HostedIO> io;
@@ -162,11 +176,11 @@ private:
     std::atomic<const spa_io_position*> position { nullptr };
     std::atomic<bool> fresh { true }; // (re)started: its next block begins afresh
     // The data thread's.
-    int64_t next = 0;               // where its next block would follow on
-    int64_t lag = 0;                // its latest block's distance from its cycle's time
-    int64_t cycleStart = INT64_MIN; // the graph cycle of its latest call
-    int64_t cycleFrames = 0;        // frames it handled in that cycle
-    int64_t behindSince = INT64_MIN; // the cycle in which a writer fell behind its cycle's time
+    int64_t next = 0;                  // where its next block would follow on
+    int64_t lag = 0;                   // its latest block's distance from its cycle's time
+    int64_t positionStart = INT64_MIN; // the first cycle of the driver's position of its latest call
+    GraphTime::Cycle slot {};          // the cycle its latest call ran in (a late one, or that first)
+    int64_t cycleFrames = 0;           // frames it handled in that cycle
 };
 
 } // namespace casim::server

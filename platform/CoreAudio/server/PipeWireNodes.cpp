@@ -153,10 +153,10 @@ std::string sourceNodeName (const PublishedDevice& device)
     return device.outputChannels > 0 ? device.uid + control::kInputNodeSuffix : device.uid;
 }
 
-std::vector<PublishedDevice> plugInDevices (AudioServerPlugInDriverRef driver)
+std::vector<PublishedDevice> plugInDevices (const std::vector<control::DeviceDescription>& described)
 {
     std::vector<PublishedDevice> result;
-    for (auto& d : describePlugInDevices (driver))
+    for (auto& d : described)
     {
         if (d.inputChannels + d.outputChannels == 0 || ! (d.sampleRate > 0.0))
             continue;
@@ -273,7 +273,8 @@ void NodePublisher::waitForWork (int timeoutMs)
 void NodePublisher::sync()
 {
     control.serve (loop);
-    auto devices = plugInDevices (driver);
+    // Described once a sync, for the control metadata and the nodes alike.
+    auto devices = plugInDevices (control.descriptions());
 
     // A device that went, or whose layout, rate or visibility changed, is withdrawn (and published
     // again below as it is now).

@@ -34,8 +34,8 @@ inline constexpr const char* kHiddenSourceClass = "Audio/Source/Internal";
 /** Node name of a duplex device's source side (its sink side is named by the UID). */
 std::string sourceNodeName (const PublishedDevice& device);
 
-/** The plug-in's devices with streams, in its order. */
-std::vector<PublishedDevice> plugInDevices (AudioServerPlugInDriverRef driver);
+/** The described devices that have streams, in the plug-in's order. */
+std::vector<PublishedDevice> plugInDevices (const std::vector<control::DeviceDescription>& described);
 
 class Node;
 
