@@ -34,13 +34,18 @@ void ExciterPanel::resized()
     const auto w = getWidth();
     const auto [k, y] = layoutColumns (amountLabel, frequencyLabel);
     amountPot.setBounds ((w / 2 - k) / 2, y, k, k);
-    frequencySlider.setShowStepButtons (k > 74);
-    frequencySlider.setBounds (w / 2 + (w - w / 2 - k) / 2, y, k, k);
+    // The field takes the right half's width rather than the knob's square, and always shows its
+    // step arrows: squeezed into the square it dropped them and shrank its number until it read
+    // as a small label, not a control.
+    const auto half = w - w / 2;
+    const auto inset = juce::jmin (half / 12, 6);
+    frequencySlider.setShowStepButtons (true);
+    frequencySlider.setBounds (w / 2 + inset, y, juce::jmax (0, half - 2 * inset), k);
     frequencySlider.resized(); // the arrows may change at an unchanged size
-    // A narrow box shrinks the frequency's text to the width of the widest value, not cut it.
+    // A box narrower still shrinks the text to the width of the widest value, not cut it.
     auto& label = frequencySlider.getValueLabel();
     const auto nominal = olvex::micpages::boldFont (getLookAndFeel(), 18.0f);
-    const auto widest = nominal.getStringWidthFloat ("20000Hz") + (float) label.getBorderSize().getLeftAndRight();
+    const auto widest = nominal.getStringWidthFloat ("5000Hz") + (float) label.getBorderSize().getLeftAndRight();
     const auto room = (float) label.getWidth();
     label.setFont (room > 0.0f && widest > room ? nominal.withHeight (18.0f * room / widest) : nominal);
 }
