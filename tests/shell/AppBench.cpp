@@ -6,8 +6,10 @@
 // the time from start to the shown main window, then the CPU the process used while idle for the
 // given seconds with the window shown, its resident memory, and the CPU again with the window
 // closed to the tray, with the crash-report question already answered as after the first run.
-// Last, a process of its own starts the program with the other device count (all three devices
-// after a run without, none after a run with) and reports its resident memory the same way. The
+// Last, a process of its own starts the program with the other device count (a Mic after a run
+// without devices, none after a run with) and reports its resident memory the same way;
+// "app_bench --resident N" runs that process alone (with a Mix it first waits for the display's
+// knob image cache, which a scratch home builds). The
 // menu-bar item is served to a status-item watcher on a private session bus the bench starts
 // (dbus-run-session), the watcher in a process of its own so that its work does not count. Run it
 // on a display (xvfb-run) with a scratch HOME.
@@ -291,7 +293,7 @@ int main (int argc, char* argv[])
     juce::MessageManager::getInstance()->runDispatchLoop();
     app.reset();
     if (! residentOnly)
-        reportResidentOf (devices == 0 ? 3 : 0);
+        reportResidentOf (devices == 0 ? 1 : 0);
     olvex::uninstallApplicationCollaborators();
     return 0;
 }
