@@ -294,7 +294,7 @@ void DeviceProfileComponent::resized()
         const auto room = (float) (nameLabel->getWidth() - nameLabel->getBorderSize().getLeftAndRight());
         const auto needed = font.getStringWidthFloat (nameLabel->getText());
         if (room > 0.0f && needed > room)
-            font.setHeight (juce::jmax (0.9f * (float) rowH, font.getHeight() * room / needed));
+            font.setHeight (juce::jmax (0.75f * (float) rowH, font.getHeight() * room / needed));
         if (nameLabel->getFont() != font)
             nameLabel->setFont (font);
     }
