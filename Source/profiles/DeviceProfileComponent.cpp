@@ -289,12 +289,6 @@ void DeviceProfileComponent::resized()
     {
         auto font = *customLookAndFeel->extraBoldFont;
         font.setHeight (1.2f * (float) rowH);
-        // A long name beside the battery meter is set smaller, down to three quarters, before it
-        // is cut: two headsets (cable and dongle) differ only at the end of their names.
-        const auto room = (float) (nameLabel->getWidth() - nameLabel->getBorderSize().getLeftAndRight());
-        const auto needed = font.getStringWidthFloat (nameLabel->getText());
-        if (room > 0.0f && needed > room)
-            font.setHeight (juce::jmax (0.75f * (float) rowH, font.getHeight() * room / needed));
         if (nameLabel->getFont() != font)
             nameLabel->setFont (font);
     }
@@ -396,7 +390,6 @@ void DeviceProfileComponent::deviceNameLabelChanged()
     }
 
     displayName = text;
-    resized(); // its font follows its length
     if (profileSelectionListener != nullptr)
         profileSelectionListener->deviceHeaderRenamed (serialNumber, hardwareType, text);
 }
@@ -404,7 +397,6 @@ void DeviceProfileComponent::deviceNameLabelChanged()
 void DeviceProfileComponent::setDeviceNameLabelText (const juce::String& name)
 {
     nameLabel->setText (name, juce::dontSendNotification);
-    resized(); // its font follows its length
 }
 
 //==============================================================================
