@@ -110,6 +110,13 @@ void HeadsetSettingsComponent::refreshDeviceInfo()
     }
     dongleCaption.setVisible (dongle != nullptr);
     dongleValue.setVisible (dongle != nullptr);
+    // A dongle without its headset has no headset to name: the name row says so, as the serial
+    // row does, and offers no rename.
+    const bool noHeadset = dongle != nullptr && dongle->getHeadsetSNForDongleDevice().isEmpty();
+    const auto name = noHeadset && getDeviceName().isEmpty() ? juce::String ("Not Connected") : getDeviceName();
+    if (! getDeviceNameLabel().isBeingEdited())
+        getDeviceNameLabel().setText (name, juce::dontSendNotification);
+    getEditNameButton().setVisible (! noHeadset);
     resized();
 }
 

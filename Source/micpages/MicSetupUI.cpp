@@ -102,7 +102,8 @@ MicSetupUI::MicSetupUI (CustomLookAndFeel* lookAndFeel, MicSetupProduct p) : pro
                  juce::Justification::centredTop);
     addAndMakeVisible (micGainLabel);
 
-    peakValueLabel.setText ("Peak", juce::dontSendNotification);
+    // No reading yet: an empty value, not the caption's word in the value's place.
+    peakValueLabel.setText ("--.-dB", juce::dontSendNotification);
     peakValueLabel.setJustificationType (juce::Justification::centredBottom);
     peakValueLabel.setFont (boldFont (lnf, 36.0f));
     peakValueLabel.setColour (juce::Label::textColourId, colours::warning);

@@ -835,13 +835,16 @@ void DeviceMixerComponent::layoutBottomBar (int yB, int a, float s, int m)
     const int u = std::min (u0, b);
     const int q = (b - u0) / 18;
     const int k = std::max (((b - u0) - 2 * q - 2) / 2, 1);
-    const int P = std::max (std::min (W, (int) (28.0f * s)) - 2 * m, 0);
-
-    const int wSel = std::min ((int) (1.2f * (float) (6 * q + 2 * k + 6)), P);
-    const int R = P - wSel;
-    const int wPer = std::min (R, (int) (0.5f * (float) R));
+    // The band takes the width the page has (not at most 28 units), and the selector at least
+    // the width its captions need whole: at the opening size the units left the captions at half
+    // their font and the device boxes a third of their names.
+    const int P = std::max (W - 2 * m, 0);
     const int hL = std::max (u - 3, 0);
     const int hP = b - u;
+
+    const int wSel = std::min (std::max ((int) (1.2f * (float) (6 * q + 2 * k + 6)), mixSelector->widthForCaptions (hP)), P);
+    const int R = P - wSel;
+    const int wPer = std::min (R, (int) (0.5f * (float) R));
 
     mixSelectLabel->setBounds (m + 2, yB + 3, std::max (wSel - 2, 0), hL);
     mixSelector->setBounds (m, yB + u, wSel, hP);

@@ -310,7 +310,9 @@ void ListeningDeviceChangeUI::resized()
     const auto s = (float) W / 13.0f + 0.5f;
     const int cw = std::min (iw, s < 20.0f ? 20 : (int) (0.75f * s));
     const int rw = iw - cw;
-    const int kw = std::min (rw, (int) (0.45f * (float) rw));
+    // Both boxes 0.6 of the row rather than 0.45: at the opening size the Mix page's panel left
+    // a device's name its first 15 characters beside an empty stretch of level track.
+    const int kw = std::min (rw, (int) (0.6f * (float) rw));
     const int th = std::min (ih, (int) (0.5f * (float) ih));
     const int bh = ih - th;
     const int g = (int) (0.5f * unit);

@@ -57,6 +57,7 @@ void MixScreenDefaultDeviceAssignments::initializeComponents()
     warningButton.setColour (juce::DrawableButton::backgroundOnColourId, juce::Colours::transparentBlack);
     warningButton.setLookAndFeel (look);
     addChildComponent (warningButton);
+    showDefaultRecordingDevice();
 }
 
 void MixScreenDefaultDeviceAssignments::performFirstTimeDefaultDeviceCheck()
@@ -91,19 +92,8 @@ void MixScreenDefaultDeviceAssignments::setComboBoxText()
     if (! firstTimeCheckDone)
         performFirstTimeDefaultDeviceCheck();
 
+    const bool inputPasses = showDefaultRecordingDevice();
     MacDefaultDeviceManagement devices;
-    const auto input = devices.getDefaultRecordingDevice();
-    const bool inputPasses = input.contains ("Voice Chat Mic") && input.contains ("OLVEX");
-    recordingDefaultDevice.setColour (juce::ComboBox::textColourId, juce::Colour (inputPasses ? passingTextColour : failingTextColour));
-    warningButton.setVisible (! inputPasses);
-    // With no default recording device the box says so rather than stand empty. The box, its
-    // colour and the warning repaint themselves when they change; the check every second repaints
-    // nothing otherwise.
-    const auto shown = input.isNotEmpty() ? input : juce::translate ("No Recording Device");
-    if (recordingDefaultDevice.getText() != shown)
-        recordingDefaultDevice.setText (shown, juce::dontSendNotification);
-    recordingDefaultDevice.setTooltip (recordingDefaultDevice.getText());
-
     const auto output = devices.getDefaultPlaybackDevice();
     const bool outputPasses = output.contains ("System") && output.contains ("OLVEX");
     // The communication defaults are fixed on this platform and always pass.
@@ -120,6 +110,22 @@ void MixScreenDefaultDeviceAssignments::setComboBoxText()
         if (listener != nullptr)
             listener->deviceNotSetToOLVEXDefault();
     }
+}
+
+bool MixScreenDefaultDeviceAssignments::showDefaultRecordingDevice()
+{
+    const auto input = MacDefaultDeviceManagement().getDefaultRecordingDevice();
+    const bool inputPasses = input.contains ("Voice Chat Mic") && input.contains ("OLVEX");
+    recordingDefaultDevice.setColour (juce::ComboBox::textColourId, juce::Colour (inputPasses ? passingTextColour : failingTextColour));
+    warningButton.setVisible (! inputPasses);
+    // With no default recording device the box says so rather than stand empty. The box, its
+    // colour and the warning repaint themselves when they change; the check every second repaints
+    // nothing otherwise.
+    const auto shown = input.isNotEmpty() ? input : juce::translate ("No Recording Device");
+    if (recordingDefaultDevice.getText() != shown)
+        recordingDefaultDevice.setText (shown, juce::dontSendNotification);
+    recordingDefaultDevice.setTooltip (recordingDefaultDevice.getText());
+    return inputPasses;
 }
 
 juce::DialogWindow* MixScreenDefaultDeviceAssignments::showDefaultSettingDialog()

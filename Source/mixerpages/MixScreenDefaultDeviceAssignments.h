@@ -27,6 +27,10 @@ public:
     void initializeComponents();
     void performFirstTimeDefaultDeviceCheck();
     void setComboBoxText();
+    /** Shows the system's default recording device as it is now, its colour and warning; true
+        when it is the recommended one. Also at construction, so the box is never empty before
+        the first check. */
+    bool showDefaultRecordingDevice();
     /** Opens "Reset macOS Default Devices"; the window it opened. */
     juce::DialogWindow* showDefaultSettingDialog();
 

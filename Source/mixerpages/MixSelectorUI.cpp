@@ -44,12 +44,37 @@ void MixSelectorUI::setPersonalMixActive (bool personal)
     repaint();
 }
 
-MixSelectorUI::Frame MixSelectorUI::frame() const
+MixSelectorUI::Frame MixSelectorUI::frameFor (int width, int height)
 {
-    const int m = (int) ((float) getHeight() / 18.0f + 0.5f);
-    const int W = std::max (0, getWidth() - 2 * m);
-    const int H = std::max (0, getHeight() - 2 * m);
+    const int m = (int) ((float) height / 18.0f + 0.5f);
+    const int W = std::max (0, width - 2 * m);
+    const int H = std::max (0, height - 2 * m);
     return { m, W, H, std::min (std::max (H / 4, 12), H) };
+}
+
+juce::Font MixSelectorUI::captionFont (int t) const
+{
+    const auto height = std::max (0.6f * (float) t, 9.0f) + 3.0f;
+    juce::Font font (height, juce::Font::bold);
+    if (look != nullptr && look->boldFont != nullptr)
+    {
+        font = *look->boldFont;
+        font.setHeight (height);
+    }
+    return font;
+}
+
+namespace
+{
+constexpr float captionPadding = 4.0f; // each caption's room beyond its text
+}
+
+int MixSelectorUI::widthForCaptions (int height) const
+{
+    const auto f = frameFor (0, height);
+    const auto font = captionFont (f.t);
+    const auto widest = std::max (font.getStringWidthFloat (juce::translate ("Personal")), font.getStringWidthFloat (juce::translate ("Audience")));
+    return 2 * (int) std::ceil (widest + captionPadding) + 2 * f.m;
 }
 
 void MixSelectorUI::paint (juce::Graphics& g)
@@ -68,20 +93,15 @@ void MixSelectorUI::paint (juce::Graphics& g)
             g.drawRoundedRectangle (b, std::min (b.getWidth(), b.getHeight()) / 4.0f, 2.0f);
         }
 
-    const auto height = std::max (0.6f * (float) t, 9.0f) + 3.0f;
-    juce::Font font (height, juce::Font::bold);
-    if (look != nullptr && look->boldFont != nullptr)
-    {
-        font = *look->boldFont;
-        font.setHeight (height);
-    }
-    // A narrow selector shrinks its captions to their halves rather than cut them: they name
-    // the mix that is active.
+    auto font = captionFont (t);
+    // The page gives the selector the width its captions need (widthForCaptions); a selector
+    // narrower still shrinks them to their halves rather than cut them: they name the mix that
+    // is active.
     const auto personal = juce::translate ("Personal"), audience = juce::translate ("Audience");
     const auto widest = std::max (font.getStringWidthFloat (personal), font.getStringWidthFloat (audience));
-    const auto room = (float) (W / 2) - 4.0f;
+    const auto room = (float) (W / 2) - captionPadding;
     if (widest > room && room > 0.0f)
-        font.setHeight (height * room / widest);
+        font.setHeight (font.getHeight() * room / widest);
     g.setFont (font);
     const int y = m + H - t - 5;
     g.setColour (personalMixActive ? bright : dim);

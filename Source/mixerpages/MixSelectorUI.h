@@ -22,6 +22,10 @@ public:
     void setPersonalMixActive (bool personal);
     bool isPersonalMixActive() const noexcept { return personalMixActive; }
 
+    /** The least width at this height that holds both captions whole at their font, side by
+        side; the page gives the selector at least this. */
+    int widthForCaptions (int height) const;
+
     void paint (juce::Graphics&) override;
     void resized() override;
 
@@ -30,7 +34,10 @@ private:
     {
         int m, W, H, t;
     };
-    Frame frame() const;
+    static Frame frameFor (int width, int height);
+    Frame frame() const { return frameFor (getWidth(), getHeight()); }
+    /** The captions' font for a frame's caption band t. */
+    juce::Font captionFont (int t) const;
 
     juce::Button* personalButton = nullptr;
     juce::Button* audienceButton = nullptr;

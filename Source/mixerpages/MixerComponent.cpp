@@ -352,7 +352,8 @@ void MixerComponent::layoutMixScreen()
     // The bottom band: the listening-device panel, the mix selector under "Submix", the audience panel.
     auto band = bottomBand.reduced (gap, 0);
     auto labels = band.removeFromTop (std::min (band.getHeight(), (int) (0.75f * u)));
-    const int selectorWidth = (int) (3.0f * u);
+    // At least the width its captions need whole (three units left them shrunk at the opening size).
+    const int selectorWidth = std::min (std::max ((int) (3.0f * u), mixSelector->widthForCaptions (band.getHeight())), band.getWidth());
     const int side = std::max (0, (band.getWidth() - selectorWidth - 2 * gap) / 2);
     personalLabel->setBounds (labels.getX(), labels.getY(), side, labels.getHeight());
     mixSelectLabel->setBounds (labels.getX() + side + gap, labels.getY(), selectorWidth, labels.getHeight());

@@ -262,7 +262,7 @@ void DeviceProfileComponent::resized()
     const int w = getWidth(), height = getHeight();
     const int headerH = headerHeight, rowH = rowHeight;
 
-    const int h = juce::jmin (height, headerH);
+    const int h = juce::jmin (height, headerH); // the name's row
     const int s = juce::jmin (w, headerH);
     expandButton->setBounds (1, 1, juce::jmax (0, s - 2), juce::jmax (0, h - 2));
 
@@ -274,10 +274,11 @@ void DeviceProfileComponent::resized()
 
     if (batteryMeter != nullptr)
     {
-        f -= juce::jmin (f, (int) (0.04 * headerH));
-        const int m = juce::jmin (f, (int) (2.3 * headerH));
-        batteryMeter->setBounds (s + f - m, 0, m, h);
-        f -= m + juce::jmin (f - m, (int) (0.25 * headerH));
+        // The meter sits in a band under the name, so the name has the whole row: two headsets
+        // (cable and dongle) differ only at the end of their names.
+        const int m = juce::jmin (f, (int) (2.3 * rowH));
+        const int bandH = juce::jmax (0, juce::jmin (height, headerBandHeight()) - h);
+        batteryMeter->setBounds (s + f - m - juce::jmin (f - m, (int) (0.04 * headerH)), h, m, bandH);
     }
 
     const int i = juce::jmin (f, (int) (0.8 * headerH));
@@ -294,7 +295,8 @@ void DeviceProfileComponent::resized()
     }
 
     const int x0 = juce::jmin (w, (int) (0.4 * headerH));
-    int y = h, remaining = height - h;
+    const int top = juce::jmin (height, headerBandHeight());
+    int y = top, remaining = height - top;
     const bool expanded = isExpanded();
     for (auto& row : rows)
     {
@@ -306,17 +308,22 @@ void DeviceProfileComponent::resized()
     }
 }
 
+int DeviceProfileComponent::headerBandHeight() const noexcept
+{
+    return headerHeight + (batteryMeter != nullptr ? rowHeight : 0);
+}
+
 int DeviceProfileComponent::getComponentHeight() const
 {
     if (isExpanded())
-        return headerHeight + rowHeight * (int) rows.size() + (2 * rowHeight) / 3;
-    return headerHeight + rowHeight / 4;
+        return headerBandHeight() + rowHeight * (int) rows.size() + (2 * rowHeight) / 3;
+    return headerBandHeight() + rowHeight / 4;
 }
 
 void DeviceProfileComponent::paint (juce::Graphics& g)
 {
     g.setColour (colours::headerBand);
-    g.fillRect (0, 0, getWidth(), juce::jmin (getHeight(), headerHeight));
+    g.fillRect (0, 0, getWidth(), juce::jmin (getHeight(), headerBandHeight()));
 
     if (iconBounds.getWidth() > 0 && iconBounds.getHeight() > 0 && deviceIcon != nullptr)
         deviceIcon->drawWithin (g, iconBounds.reduced (3).toFloat(),
@@ -357,7 +364,7 @@ void DeviceProfileComponent::buttonClicked (juce::Button* button)
 //==============================================================================
 void DeviceProfileComponent::mouseDown (const juce::MouseEvent& e)
 {
-    if (! isDevicePanel() || ! e.mods.isPopupMenu() || e.y >= headerHeight)
+    if (! isDevicePanel() || ! e.mods.isPopupMenu() || e.y >= headerBandHeight())
         return;
 
     juce::PopupMenu menu;

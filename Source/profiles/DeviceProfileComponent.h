@@ -182,6 +182,7 @@ private:
     IHeadsetIntParameterAccess* headsetAccess = nullptr;
     std::unique_ptr<HeadsetBatteryMeter> batteryMeter; // a headset's panel only
     int rowHeight = 24, headerHeight = 36;
+    int headerBandHeight() const noexcept; // the name's row, and a headset's battery band under it
     std::unique_ptr<MicProfileComparison> micComparison;
     IApplicationCommandRegisterAndRemove* hotkeyManager;
     CustomLookAndFeel* customLookAndFeel;

@@ -1,8 +1,6 @@
 #include "screen/LumavoFonts.h"
 
-#include <BinaryData.h>
-
-#include <array>
+#include "ui/BuiltInTypefaces.h"
 
 namespace olvex::screen
 {
@@ -33,56 +31,47 @@ juce::Typeface::Ptr digitalFace (const juce::Typeface::Ptr& source)
     return face;
 }
 
-/** One face of each typeface for the whole program, made at its first use: every renderer's
-    fonts draw from it (a face holds its own copy of the font file, and each renderer has over a
-    dozen fonts). Let go when the framework shuts down. */
-struct SharedFaces : private juce::DeletedAtShutdown
+/** The digital face for the whole program, made at its first use from the built-in one. Let go
+    when the framework shuts down. */
+struct SharedDigitalFace : private juce::DeletedAtShutdown
 {
-    ~SharedFaces() override { clearSingletonInstance(); }
+    ~SharedDigitalFace() override { clearSingletonInstance(); }
 
     juce::CriticalSection lock;
-    std::array<juce::Typeface::Ptr, (size_t) LumavoTypeface::helveticaRoman + 1> made;
+    juce::Typeface::Ptr made;
 
-    JUCE_DECLARE_SINGLETON (SharedFaces, false)
+    JUCE_DECLARE_SINGLETON (SharedDigitalFace, false)
 };
 
-JUCE_IMPLEMENT_SINGLETON (SharedFaces)
+JUCE_IMPLEMENT_SINGLETON (SharedDigitalFace)
+
+juce::Typeface::Ptr faceOf (LumavoTypeface typeface)
+{
+    switch (typeface)
+    {
+        case LumavoTypeface::robotoBold: return builtInTypeface (BuiltInTypeface::robotoBold);
+        case LumavoTypeface::robotoRegular: return builtInTypeface (BuiltInTypeface::robotoRegular);
+        case LumavoTypeface::lightCaps: return builtInTypeface (BuiltInTypeface::openSansLight);
+        case LumavoTypeface::helveticaBoldExtended:
+        case LumavoTypeface::helveticaBold: return builtInTypeface (BuiltInTypeface::nimbusSansBold);
+        case LumavoTypeface::helveticaRoman: return builtInTypeface (BuiltInTypeface::nimbusSansRegular);
+        case LumavoTypeface::digital:
+        {
+            auto& shared = *SharedDigitalFace::getInstance();
+            const juce::ScopedLock held (shared.lock);
+            if (shared.made == nullptr)
+                if (auto source = builtInTypeface (BuiltInTypeface::dseg7Regular))
+                    shared.made = digitalFace (source);
+            return shared.made;
+        }
+    }
+    return builtInTypeface (BuiltInTypeface::robotoRegular);
+}
 } // namespace
 
 std::shared_ptr<juce::Font> makeLumavoFont (LumavoTypeface typeface, float height)
 {
-    struct Data
-    {
-        const char* bytes;
-        int size;
-    };
-    const auto data = [typeface]() -> Data {
-        switch (typeface)
-        {
-            case LumavoTypeface::robotoBold: return { BinaryData::RobotoBold_ttf, BinaryData::RobotoBold_ttfSize };
-            case LumavoTypeface::robotoRegular: return { BinaryData::RobotoRegular_ttf, BinaryData::RobotoRegular_ttfSize };
-            case LumavoTypeface::lightCaps: return { BinaryData::OpenSansLight_ttf, BinaryData::OpenSansLight_ttfSize };
-            case LumavoTypeface::digital: return { BinaryData::DSEG7ClassicRegular_ttf, BinaryData::DSEG7ClassicRegular_ttfSize };
-            case LumavoTypeface::helveticaBoldExtended: return { BinaryData::NimbusSansBold_otf, BinaryData::NimbusSansBold_otfSize };
-            case LumavoTypeface::helveticaBold: return { BinaryData::NimbusSansBold_otf, BinaryData::NimbusSansBold_otfSize };
-            case LumavoTypeface::helveticaRoman: return { BinaryData::NimbusSansRegular_otf, BinaryData::NimbusSansRegular_otfSize };
-        }
-        return { BinaryData::RobotoRegular_ttf, BinaryData::RobotoRegular_ttfSize };
-    }();
-    juce::Typeface::Ptr face;
-    {
-        auto& faces = *SharedFaces::getInstance();
-        const juce::ScopedLock held (faces.lock);
-        auto& made = faces.made[(size_t) typeface];
-        if (made == nullptr)
-        {
-            made = juce::Typeface::createSystemTypefaceFor (data.bytes, (size_t) data.size);
-            if (typeface == LumavoTypeface::digital && made != nullptr)
-                made = digitalFace (made);
-        }
-        face = made;
-    }
-    return std::make_shared<juce::Font> (juce::FontOptions (face).withHeight (height));
+    return std::make_shared<juce::Font> (juce::FontOptions (faceOf (typeface)).withHeight (height));
 }
 
 } // namespace olvex::screen

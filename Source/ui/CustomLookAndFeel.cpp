@@ -1,6 +1,7 @@
 #include "ui/CustomLookAndFeel.h"
 
-#include <BinaryData.h>
+#include "ui/BuiltInTypefaces.h"
+
 #include <cmath>
 
 namespace
@@ -13,11 +14,10 @@ constexpr juce::uint32 accent = 0xff23bcba;
 constexpr juce::uint32 darkAccent = 0xff0c8279;
 constexpr juce::uint32 mutedGrey = 0xff74717a;
 
-/** A font on a fresh typeface made from one of the built-in font files. */
-std::shared_ptr<juce::Font> makeFont (const char* data, int size)
+/** A font on the program's face of a built-in typeface. */
+std::shared_ptr<juce::Font> makeFont (olvex::BuiltInTypeface typeface)
 {
-    auto typeface = juce::Typeface::createSystemTypefaceFor (data, (size_t) size);
-    auto options = juce::FontOptions (typeface)
+    auto options = juce::FontOptions (olvex::builtInTypeface (typeface))
                        .withHeight (14.0f)
                        .withKerningFactor (0.0f)
                        .withHorizontalScale (1.0f)
@@ -31,15 +31,16 @@ float truncated (float v) { return (float) (int) v; }
 
 CustomLookAndFeel::CustomLookAndFeel()
 {
-    regularFont = makeFont (BinaryData::OpenSansRegular_ttf, BinaryData::OpenSansRegular_ttfSize);
-    italicFont = makeFont (BinaryData::OpenSansRegular_ttf, BinaryData::OpenSansRegular_ttfSize);
+    using olvex::BuiltInTypeface;
+    regularFont = makeFont (BuiltInTypeface::openSansRegular);
+    italicFont = makeFont (BuiltInTypeface::openSansRegular);
     italicFont->setStyleFlags (italicFont->getStyleFlags() | juce::Font::italic);
-    boldFont = makeFont (BinaryData::OpenSansBold_ttf, BinaryData::OpenSansBold_ttfSize);
-    extraBoldFont = makeFont (BinaryData::OpenSansExtraBold_ttf, BinaryData::OpenSansExtraBold_ttfSize);
-    extraBoldFont2 = makeFont (BinaryData::OpenSansExtraBold_ttf, BinaryData::OpenSansExtraBold_ttfSize);
-    lightCapsFont = makeFont (BinaryData::OpenSansLight_ttf, BinaryData::OpenSansLight_ttfSize);
-    robotoBoldFont = makeFont (BinaryData::RobotoBold_ttf, BinaryData::RobotoBold_ttfSize);
-    robotoRegularFont = makeFont (BinaryData::RobotoRegular_ttf, BinaryData::RobotoRegular_ttfSize);
+    boldFont = makeFont (BuiltInTypeface::openSansBold);
+    extraBoldFont = makeFont (BuiltInTypeface::openSansExtraBold);
+    extraBoldFont2 = makeFont (BuiltInTypeface::openSansExtraBold);
+    lightCapsFont = makeFont (BuiltInTypeface::openSansLight);
+    robotoBoldFont = makeFont (BuiltInTypeface::robotoBold);
+    robotoRegularFont = makeFont (BuiltInTypeface::robotoRegular);
 
     setColourScheme (getOlvexLightScheme());
 

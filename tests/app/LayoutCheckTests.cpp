@@ -58,7 +58,27 @@ const LayoutRules rules {
     {
         { "ProfileDrawerTab", "the handle's last two pixels lie on the drawer's edge; with the drawer slid out they lie past the page area with it" },
     },
+    {
+        { "HearingThresholdDisplay", "the hearing chart's dB scale (8.9 px) is read against its gridlines under the chart's own larger captions; "
+                                     "left as it is for now" },
+        { "ProgressBar", "the hearing test's progress bars print their percentage (8.5 px) inside bars the dialog's size makes thin; "
+                         "the bar itself shows the progress; left as it is for now" },
+    },
 };
+
+/** At the size the window opens every text a user must read has glyphs at least this high (its
+    font's em as it lands); texts that need not be read are listed with their reasons. */
+constexpr float legibleHeight = 9.0f;
+
+const LayoutRules& rulesAt (bool openingSize)
+{
+    static const LayoutRules opening = [] {
+        auto r = rules;
+        r.legibleHeight = legibleHeight;
+        return r;
+    }();
+    return openingSize ? opening : rules;
+}
 
 enum class Device
 {
@@ -407,7 +427,7 @@ private:
             setDrawer (size.drawerOpen);
             main->setSize (size.width, size.height);
             settle();
-            for (auto& fault : findLayoutFaults (*main, rules))
+            for (auto& fault : findLayoutFaults (*main, rulesAt (size.width == 1400)))
                 ADD_FAILURE() << name << " at " << size.what << ": " << fault;
             if (size.width == 1400)
                 saveSnapshot (renderComponent (*main, size.width, size.height),
@@ -417,9 +437,9 @@ private:
         main->setSize (1400, 750);
     }
 
-    void checkDialog (juce::Component& content, const juce::String& name)
+    void checkDialog (juce::Component& content, const juce::String& name, bool openingSize = true)
     {
-        for (auto& fault : findLayoutFaults (content, rules))
+        for (auto& fault : findLayoutFaults (content, rulesAt (openingSize)))
             ADD_FAILURE() << name << ": " << fault;
         saveSnapshot (renderComponent (content, content.getWidth(), content.getHeight()), "layout_" + name);
     }
@@ -471,7 +491,7 @@ private:
             const auto wanted = d.size (size.height, juce::jmax (MainComponent::minimumPageWidth, main->getPageArea()->getWidth()));
             if (wanted.x > 0)
                 content->setSize (wanted.x, wanted.y);
-            checkDialog (*content, juce::String (d.name) + (size.width == 1400 ? juce::String() : juce::String ("_smallest")));
+            checkDialog (*content, juce::String (d.name) + (size.width == 1400 ? juce::String() : juce::String ("_smallest")), size.width == 1400);
             // A dialog of its own size looks the same beside any window.
             if (wanted.x <= 0)
                 break;
@@ -516,9 +536,9 @@ private:
     bool started = false;
 };
 
-/** What the check reads in a component's own painting: texts over each other, and a control's
-    text shrunk to be squeezed into its box, beside the same done right. */
-TEST (LayoutCheckRules, TextsOverEachOtherAndTextsShrunkIntoTheirBox)
+/** What the check reads in a component's own painting: texts over each other, a control's text
+    shrunk to be squeezed into its box and a text too small to read, beside the same done right. */
+TEST (LayoutCheckRules, TextsOverEachOtherShrunkIntoTheirBoxOrTooSmallToRead)
 {
     struct Painted final : juce::Component
     {
@@ -533,22 +553,43 @@ TEST (LayoutCheckRules, TextsOverEachOtherAndTextsShrunkIntoTheirBox)
         }
         int y;
     };
+    /** A caption drawn at its own height, the way a control draws its captions. */
+    struct Caption final : juce::Component
+    {
+        explicit Caption (float h) : height (h) { setSize (100, 30); }
+        void paint (juce::Graphics& g) override
+        {
+            g.setFont (height);
+            g.drawText ("Personal", getLocalBounds(), juce::Justification::centred, false);
+        }
+        float height;
+    };
     struct Case
     {
         const char* what;
         std::function<std::unique_ptr<juce::Component>()> make;
         const char* fault; // in the one fault expected; none when empty
+        float legibleHeight = 0.0f;
+        std::vector<SmallTextOnPurpose> smallTexts {};
     };
     const auto button = [] (const char* text, int width) {
         auto b = std::make_unique<juce::TextButton> (text);
         b->setSize (width, 24);
         return b;
     };
+    const auto caption = [] (float height) { return [height] { return std::make_unique<Caption> (height); }; };
+    // The font height whose glyphs are drawn at this many pixels (its em).
+    const auto glyphs = [] (float px) { return px * 12.0f / juce::Font (12.0f).getHeightInPoints(); };
     const Case cases[] {
         { "arrows over the second line", [] { return std::make_unique<Painted> (20); }, "drawn over" },
         { "arrows below it", [] { return std::make_unique<Painted> (52); }, "" },
         { "a long text in a narrow button", [&] { return button ("Save Profile", 40); }, "squeezed into" },
         { "the text in a button wide enough", [&] { return button ("Save Profile", 200); }, "" },
+        { "a caption of 5 px glyphs", caption (glyphs (5.0f)), "drawn at 5.0 px of glyph height, under the 9 px", 9.0f },
+        { "a caption just under the height", caption (glyphs (8.9f)), "under the 9 px", 9.0f },
+        { "a caption at the height", caption (glyphs (9.01f)), "", 9.0f },
+        { "a caption of 5 px glyphs, where no height is asked (a window smaller than it opens)", caption (glyphs (5.0f)), "" },
+        { "a caption of 5 px glyphs, its component listed", caption (glyphs (5.0f)), "", 9.0f, { { "Caption", "a scale under its own caption" } } },
     };
     for (const auto& c : cases)
     {
@@ -556,7 +597,10 @@ TEST (LayoutCheckRules, TextsOverEachOtherAndTextsShrunkIntoTheirBox)
         auto component = c.make();
         if (component->getWidth() == 0)
             component->setSize (300, 100);
-        const auto faults = findLayoutFaults (*component, {});
+        LayoutRules caseRules;
+        caseRules.legibleHeight = c.legibleHeight;
+        caseRules.smallTexts = c.smallTexts;
+        const auto faults = findLayoutFaults (*component, caseRules);
         if (juce::String (c.fault).isEmpty())
             EXPECT_TRUE (faults.empty()) << faults.front();
         else

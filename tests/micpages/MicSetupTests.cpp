@@ -129,10 +129,12 @@ TEST (MicSetupPanel, MeterRisesAtOnceAndFallsSlowlyThenFast)
     EXPECT_NEAR (plot.smoothedLevel, 0.5f * 0.55f, 1e-6);
 }
 
-TEST (MicSetupPanel, ReadoutShowsPeakThenTheHeldLevelAndNiceAfterGain69)
+TEST (MicSetupPanel, ReadoutShowsNoValueThenTheHeldLevelAndNiceAfterGain69)
 {
     Panel p (MicSetupProduct::studio);
-    EXPECT_EQ (p.ui.peakValueLabel.getText(), "Peak");
+    // Before any reading an empty value, not the caption "Peak" in the value's place.
+    EXPECT_EQ (p.ui.peakValueLabel.getText(), "--.-dB");
+    EXPECT_NE (p.ui.peakValueLabel.getText(), p.ui.peakLabel.getText());
     p.ui.update (0.0f);
     EXPECT_EQ (p.ui.peakValueLabel.getText(), "-100.0dB");
 

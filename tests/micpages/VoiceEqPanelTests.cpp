@@ -101,10 +101,17 @@ TEST (EffectPanels, TheExciterFrequencyIsClampedAndReported)
 {
     SharedLookAndFeel shared;
     ExciterPanel panel (&shared.lnf);
-    panel.setSize (170, 96);
-    EXPECT_FALSE (panel.frequencySlider.getDecrementButton().isVisible()) << "k = 66: no arrows";
-    panel.setSize (260, 130);
-    EXPECT_TRUE (panel.frequencySlider.getDecrementButton().isVisible());
+    // A small panel keeps the field a control: its arrows shown and its number readable (it
+    // once dropped the arrows under a knob of 75 px and shrank the number to the knob's square).
+    for (auto [w, h] : { std::pair { 170, 96 }, { 260, 130 } })
+    {
+        panel.setSize (w, h);
+        auto& field = panel.frequencySlider;
+        EXPECT_TRUE (field.getDecrementButton().isVisible() && field.getIncrementButton().isVisible()) << w << " x " << h;
+        EXPECT_GE (field.getValueLabel().getFont().getHeight(), 9.0f) << w << " x " << h;
+        EXPECT_GT (field.getX(), panel.amountPot.getRight()) << "beside the knob, in the right half";
+        EXPECT_LE (field.getRight(), w);
+    }
 
     int calls = 0;
     panel.onFrequencyChanged = [&] { ++calls; };

@@ -178,7 +178,10 @@ TEST_F (DefaultDevicePanel, FirstUseMakesTheMakersDevicesTheDefaultsAndWritesThe
     SettingsFile::set ("defPlaybackDevice", "Speakers"); // three absent: still first use
     MixScreenDefaultDeviceAssignments panel (&look, HardwareType::MixScreen, &heard);
     panel.setSize (250, 480);
-    EXPECT_FALSE (panel.getWarningButton().isVisible());
+    // Before the first check (a second after the page opens) the box already names the system's
+    // default recording device as it is, never empty, and the warning follows it.
+    EXPECT_TRUE (panel.getComboBox().getText().isNotEmpty());
+    EXPECT_EQ (panel.getWarningButton().isVisible(), ! panel.getComboBox().getText().contains ("Voice Chat Mic"));
     panel.setComboBoxText();
     MacDefaultDeviceManagement devices;
     EXPECT_EQ (devices.getDefaultRecordingDevice(), "Voice Chat Mic (OLVEX)");

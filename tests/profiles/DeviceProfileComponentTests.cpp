@@ -424,10 +424,12 @@ TEST_F (PanelFixture, TheDeviceIsRenamedFromTheHeaderOnly)
                                  juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier), 1.0f, 0, 0, 0, 0, &c, &c,
                                  juce::Time::getCurrentTime(), { 10.0f, (float) y }, juce::Time::getCurrentTime(), 1, false);
     };
-    panel->mouseDown (rightClick (*panel, 40));
-    EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());
-    panel->mouseDown (rightClick (*panel, 10));
-    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
+    // A headset's header is the name's row (36) and the battery band under it (24).
+    for (const auto& [y, opens] : { std::pair { 70, false }, std::pair { 10, true }, std::pair { 50, true } })
+    {
+        panel->mouseDown (rightClick (*panel, y));
+        EXPECT_EQ (juce::PopupMenu::dismissAllActiveMenus(), opens) << "right click at y " << y;
+    }
 }
 
 TEST_F (PanelFixture, SheetOfAPanel)
@@ -526,9 +528,12 @@ TEST_F (PanelFixture, AHeadsetPanelShowsItsBatteryFromTheRegistryAndClearsItOnAF
     ASSERT_NE (meter, nullptr);
     EXPECT_EQ (meter->getStyle(), HeadsetBatteryMeter::Style::Compact);
     EXPECT_TRUE (meter->isVisible());
-    // 300 x 36 header: the meter (2.3 H wide) right of the label, 0.04 H before the add cell.
-    EXPECT_EQ (meter->getBounds(), juce::Rectangle<int> (181, 0, 82, 36));
-    EXPECT_EQ (Access::nameLabel (*panel).getBounds(), juce::Rectangle<int> (67, 0, 105, 36));
+    // 300 wide, 36 header, 24 rows: the name has the whole row up to the add cell; the meter
+    // (2.3 rows wide) in a band one row high under it, 0.04 header before the add cell.
+    EXPECT_EQ (Access::nameLabel (*panel).getBounds(), juce::Rectangle<int> (67, 0, 197, 36));
+    EXPECT_EQ (meter->getBounds(), juce::Rectangle<int> (208, 36, 55, 24));
+    EXPECT_EQ (panel->getComponentHeight() - mic->getComponentHeight(), 24) << "the band counts in the panel's height";
+    EXPECT_EQ (panel->getRows().front()->getY(), 60) << "rows start under the band";
 
     BatteryAccess access;
     Access::tick (*panel);

@@ -53,6 +53,12 @@ namespace
         std::map<juce::String, std::map<int, Entry>> maps;
     };
 
+    /** A font's em for each pixel of its height (the height adds the typeface's line gap). */
+    float pointsPerHeight (const juce::Font& font)
+    {
+        return font.getHeight() > 0.0f ? font.getHeightInPoints() / font.getHeight() : 1.0f;
+    }
+
     /** A software context that notes each glyph drawn, where it lands in the painted component. */
     class GlyphRecorder : public juce::LowLevelGraphicsSoftwareRenderer
     {
@@ -62,6 +68,7 @@ namespace
             juce::juce_wchar character;
             juce::Rectangle<float> core; // from the baseline up half the ascent, the advance wide
             float height;                // of the font as it lands
+            float glyphHeight;           // its em as it lands: the size the glyphs are drawn at
         };
 
         GlyphRecorder (const juce::Image& image, GlyphCharacters& c) : juce::LowLevelGraphicsSoftwareRenderer (image), characters (c) {}
@@ -78,7 +85,8 @@ namespace
             auto a = juce::Point<float> (0.0f, -0.5f * font.getAscent()).transformedBy (full);
             auto b = juce::Point<float> (advance, 0.0f).transformedBy (full);
             const auto up = juce::Point<float> (0.0f, height).transformedBy (full) - juce::Point<float> (0.0f, 0.0f).transformedBy (full);
-            glyphs.push_back ({ entry->character, juce::Rectangle<float> (a, b), up.getDistanceFromOrigin() });
+            const auto landed = up.getDistanceFromOrigin();
+            glyphs.push_back ({ entry->character, juce::Rectangle<float> (a, b), landed, landed * pointsPerHeight (font) });
         }
 
         std::vector<Glyph> glyphs;
@@ -196,6 +204,14 @@ namespace
             return false;
         }
 
+        bool smallOnPurpose (const juce::Component& c) const
+        {
+            for (auto& t : rules.smallTexts)
+                if (is (t.component, c))
+                    return true;
+            return false;
+        }
+
         bool ellipsisOnPurpose (const juce::String& drawn) const
         {
             for (auto& e : rules.ellipses)
@@ -251,8 +267,8 @@ namespace
                             + (tip.isNotEmpty() ? " (tooltip \"" + tooltipOf (&c) + "\")" : juce::String (", no tooltip")));
         }
 
-        /** Texts a component paints over each other, and a label's or button's text drawn
-            smaller than asked (squeezed in). */
+        /** Texts a component paints over each other, a label's or button's text drawn smaller
+            than asked (squeezed in), and a text too small to read. */
         void checkInk (juce::Component& c, const std::vector<GlyphRecorder::Glyph>& glyphs, const juce::String& path)
         {
             const auto around = [&] (size_t i) {
@@ -278,6 +294,15 @@ namespace
                 {
                     faults.add (path + ": text \"" + declaredText (c) + "\" drawn at " + juce::String (glyph.height, 1) + " px of the "
                                 + juce::String (asked, 1) + " asked, squeezed into " + c.getLocalBounds().toString());
+                    return;
+                }
+            if (rules.legibleHeight <= 0.0f || smallOnPurpose (c))
+                return;
+            for (size_t i = 0; i < glyphs.size(); ++i)
+                if (isInk (glyphs[i]) && glyphs[i].glyphHeight < rules.legibleHeight)
+                {
+                    faults.add (path + ": text " + around (i) + " drawn at " + juce::String (glyphs[i].glyphHeight, 1)
+                                + " px of glyph height, under the " + juce::String (rules.legibleHeight, 0) + " px a user reads");
                     return;
                 }
         }

@@ -31,11 +31,25 @@ struct OutOfParentOnPurpose
     const char* why;
 };
 
+/** A component whose small text is not one a user must read (a plot's scale under its own
+    larger caption, say); component is a class name or component name as in StackedOnPurpose. */
+struct SmallTextOnPurpose
+{
+    const char* component;
+    const char* why;
+};
+
 struct LayoutRules
 {
     std::vector<StackedOnPurpose> stacks;
     std::vector<EllipsisOnPurpose> ellipses;
     std::vector<OutOfParentOnPurpose> outOfParent {};
+    std::vector<SmallTextOnPurpose> smallTexts {};
+    /** The least glyph height of a text a user must read: the em of its font as it lands on the
+        screen (the size its glyphs are designed at; the framework's font height adds the
+        typeface's line gap to it); 0 checks none (a window smaller than it opens may shrink its
+        texts). */
+    float legibleHeight = 0.0f;
 };
 
 /** Walks the visible tree under root and returns what a user would see as broken, one line each
@@ -47,7 +61,9 @@ struct LayoutRules
       tooltip of the component or its parent,
     - texts a component paints over each other (a glyph over another's),
     - a label's or text button's text drawn well below the height its look and feel asks for
-      (shrunk to be squeezed into its box).
+      (shrunk to be squeezed into its box),
+    - any text drawn under the rules' legible height (unless the rules' small texts name its
+      component).
     Texts are found by painting each component alone into a context that records its glyphs, so
     a label, a button and a control drawing its own captions are read the same way. */
 std::vector<juce::String> findLayoutFaults (juce::Component& root, const LayoutRules& rules);

@@ -1,6 +1,7 @@
 #include "UiTestHelpers.h"
 
 #include "support/ComponentImages.h"
+#include "ui/BuiltInTypefaces.h"
 
 using olvex::test::pixelIs;
 using olvex::test::SharedLookAndFeel;
@@ -10,7 +11,7 @@ namespace
 juce::Typeface* faceOf (const juce::Font& f) { return f.getTypefacePtr().get(); }
 } // namespace
 
-TEST (CustomLookAndFeelFonts, EveryFontIsBuiltInAtHeight14WithItsOwnFace)
+TEST (CustomLookAndFeelFonts, EveryFontIsBuiltInAtHeight14OnTheProgramsFaceOfItsFile)
 {
     CustomLookAndFeel lnf;
     const std::shared_ptr<juce::Font> fonts[] = { lnf.regularFont,   lnf.italicFont,    lnf.boldFont,
@@ -27,10 +28,21 @@ TEST (CustomLookAndFeelFonts, EveryFontIsBuiltInAtHeight14WithItsOwnFace)
     EXPECT_EQ (lnf.robotoBoldFont->getTypefaceName(), "Roboto");
     EXPECT_NE (faceOf (*lnf.robotoBoldFont), faceOf (*lnf.robotoRegularFont));
 
-    // The two extra-bold fonts are separate objects on separate typeface objects of the same file.
+    // The two extra-bold fonts are separate objects on the program's one face of their file.
     EXPECT_NE (lnf.extraBoldFont.get(), lnf.extraBoldFont2.get());
-    EXPECT_NE (faceOf (*lnf.extraBoldFont), faceOf (*lnf.extraBoldFont2));
+    EXPECT_EQ (faceOf (*lnf.extraBoldFont), faceOf (*lnf.extraBoldFont2));
     EXPECT_EQ (lnf.extraBoldFont->getTypefaceName(), lnf.extraBoldFont2->getTypefaceName());
+
+    // Every other look and feel (a page's slider look, say) draws on the same faces: each face
+    // holds its own copy of its file, and the program makes dozens of looks.
+    CustomLookAndFeel other;
+    for (auto member : { &CustomLookAndFeel::regularFont, &CustomLookAndFeel::boldFont, &CustomLookAndFeel::extraBoldFont,
+                         &CustomLookAndFeel::lightCapsFont, &CustomLookAndFeel::robotoRegularFont, &CustomLookAndFeel::robotoBoldFont })
+    {
+        EXPECT_EQ (faceOf (*(lnf.*member)), faceOf (*(other.*member)));
+        EXPECT_NE ((lnf.*member).get(), (other.*member).get()) << "each look keeps fonts of its own to set heights on";
+    }
+    EXPECT_EQ (faceOf (*lnf.boldFont), olvex::builtInTypeface (olvex::BuiltInTypeface::openSansBold).get());
 
     // Faces differ in weight: the same text is wider in bold than in regular.
     const auto width = [] (const juce::Font& f) { return juce::GlyphArrangementCompat::getStringWidth (f, "MUSIC 1000Hz"); };
