@@ -428,12 +428,12 @@ void HeadsetEQUI::resized()
     plot->setBounds (5, 5 + t, w, rest - t);
 
     // The bottom row starts where the graph does. Where the page is narrower than the row, the
-    // presets panel, the effect boxes and the gaps shrink by one factor (each box lays itself out
-    // at any width); the band editor keeps its width.
+    // effect boxes and the gaps shrink by one factor (each box lays itself out at any width); the
+    // band editor and the presets panel keep their widths, so a preset's name reads whole.
     const auto y0 = 5 + rest + (r - 96) / 2;
     auto x = 5 + margin;
     const auto room = juce::jmax (0, w + 5 - x);
-    constexpr int editorWidth = 371, shrinkable = 150 + 5 + 130 + 5 + 170 + 5 + 170;
+    constexpr int editorWidth = 371 + 150, shrinkable = 5 + 130 + 5 + 170 + 5 + 170;
     const auto scaled = [share = juce::jmax (0, room - editorWidth)] (int n) { return share < shrinkable ? n * share / shrinkable : n; };
     auto left = room;
     const auto take = [&] (int n)
@@ -450,8 +450,8 @@ void HeadsetEQUI::resized()
         c.setBounds (at, y0, slice, 96);
     };
 
-    editorContainer->splitX = scaled (150);
-    place (*editorContainer, scaled (150) + editorWidth);
+    editorContainer->splitX = 150;
+    place (*editorContainer, editorWidth);
     editorContainer->resized();
     take (scaled (5));
     place (*deesserPanel, scaled (130));

@@ -646,6 +646,9 @@ void SystemSettingsViewedComponent::resized()
 
     hotkeyLabel.setFont (font);
     hotkeyLabel.setBounds (column.removeFromTop ((int) f).withTrimmedLeft (m));
+    // A title over an editor without a single hotkey (no mixer commands yet) reads as a fault.
+    hotkeyLabel.setVisible (mixingSuiteSettingsGroup->isVisible() && keyMappingEditor != nullptr
+                            && editorRowsHeight (*keyMappingEditor) > 0);
 
     const float noteHeight = juce::jmin (14.0f, 0.32f * u);
     hotkeyAccessibilityNote.setFont (dialogBoldFont (*this, noteHeight));

@@ -296,6 +296,29 @@ TEST (HeadsetEQUI, APresetIsWrittenInOrderAndNamedOnlyOnAnExactMatch)
     EXPECT_EQ (micRig.page->getPresetsComboBox().getText(), "Select EQ Preset");
 }
 
+TEST (HeadsetEQUI, APresetNameReadsWholeAndTheRowStaysOnThePage)
+{
+    // 877: the page at the window's opening size with the profiles drawer open.
+    for (int width : { 877, 1300 })
+    {
+        auto mic = std::make_shared<RecordingMic>();
+        std::shared_ptr<MicParameterInterface> micSlot = mic;
+        PageRig rig (std::make_shared<MicVoiceEQParameterAdapter> (micSlot), nullptr, width);
+        rig.show();
+        auto& combo = rig.page->getPresetsComboBox();
+        combo.setSelectedId (2, juce::sendNotificationSync);
+        ASSERT_EQ (combo.getText(), "Default Curve");
+        juce::Label* text = nullptr;
+        for (auto* child : combo.getChildren())
+            if (auto* label = dynamic_cast<juce::Label*> (child))
+                text = label;
+        ASSERT_NE (text, nullptr);
+        const auto room = text->getBorderSize().subtractedFrom (text->getLocalBounds()).getWidth();
+        EXPECT_LE (text->getFont().getStringWidthFloat (combo.getText()), (float) room) << "page " << width;
+        EXPECT_LE (rig.page->getExciterPanel().getBounds().getRight(), width) << "page " << width;
+    }
+}
+
 TEST (HeadsetEQUI, TheSpectrumRisesAtOnceAndFallsATenthOfTheGapATick)
 {
     TestSpectrumSource source (8192, 8192, 48000.0f);

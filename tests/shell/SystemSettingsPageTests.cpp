@@ -166,6 +166,24 @@ TEST_F (AppSettingsPage, MixingGroupsFollowTheConnectedDevices)
     EXPECT_FALSE (page().getMixingSuiteGroup()->isVisible());
 }
 
+TEST_F (AppSettingsPage, TheHotkeysTitleWaitsForAHotkeyToList)
+{
+    mixerState.mixingDevicePresent = true;
+    clockSource.type = HardwareType::Mic;
+    commands = std::make_shared<juce::ApplicationCommandManager>(); // a Mic alone: no mixer commands
+    build();
+    EXPECT_TRUE (page().getMixingSuiteSettingsGroup()->isVisible());
+    EXPECT_FALSE (page().getHotkeyLabel().isVisible()) << "no title over an empty editor";
+    EXPECT_TRUE (page().getHotkeyAccessibilityNote().isVisible());
+
+    juce::ApplicationCommandInfo command (1);
+    command.setInfo ("Mute Chat", "Mute Chat", "MUTES", 0);
+    commands->registerCommand (command);
+    page().getKeyMappingEditor()->parentHierarchyChanged(); // as the main component does on a new hotkey table
+    container->getSystemSettings().resized();
+    EXPECT_TRUE (page().getHotkeyLabel().isVisible()) << "a category to list";
+}
+
 TEST_F (AppSettingsPage, EachRowStoresItsSettingAndActs)
 {
     mixerState.mixingDevicePresent = true;
