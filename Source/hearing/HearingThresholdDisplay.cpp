@@ -8,7 +8,9 @@
 
 namespace
 {
-namespace colours
+// Named apart from the dialogs' own colours: in a unity build this file shares their unit, and a
+// `background` here would hide the dialogs' palette from their lookups.
+namespace chartColours
 {
 const juce::Colour background (0xff1c1a1f);
 const juce::Colour plot (0xff242227);
@@ -23,7 +25,7 @@ const juce::Colour label (0xff74717a);
 const juce::Colour leftEar (0xff23bcba);
 const juce::Colour rightEar (0xffffca14);
 const juce::Colour empty (0xffa5a2a9);
-} // namespace colours
+} // namespace chartColours
 
 constexpr int testFrequencyCount = (int) std::size (HearingAssessment::kTestFrequencies);
 constexpr float missing = -999.0f;
@@ -131,10 +133,10 @@ void HearingThresholdDisplay::paint (juce::Graphics& g)
     const auto s = (float) W / 588.0f;
     const auto px = [s] (float v) { return (int) (v * s); };
 
-    g.fillAll (colours::background);
+    g.fillAll (chartColours::background);
     if (results.leftThresholds.isEmpty() && results.rightThresholds.isEmpty())
     {
-        g.setColour (colours::empty);
+        g.setColour (chartColours::empty);
         g.setFont (plain (12.0f * s));
         g.drawText ("No results available", 0, 0, W, H, juce::Justification::centred, true);
         return;
@@ -159,12 +161,12 @@ void HearingThresholdDisplay::paint (juce::Graphics& g)
     const auto fTop = (float) top;
     const auto fBottom = (float) (top + h);
 
-    g.setColour (colours::plot);
+    g.setColour (chartColours::plot);
     g.fillRect (x0, top, w, h);
-    g.setColour (colours::border);
+    g.setColour (chartColours::border);
     g.drawRect (x0, top, w, h, 1);
 
-    g.setColour (colours::band);
+    g.setColour (chartColours::band);
     g.fillRect (juce::Rectangle<float> (xFirst, fTop, xLast - xFirst, (float) h));
 
     g.setFont (plain (9.0f * s));
@@ -172,27 +174,27 @@ void HearingThresholdDisplay::paint (juce::Graphics& g)
     {
         const auto y = yOf (d);
         const auto zero = std::abs (d) < 0.5f;
-        g.setColour (zero ? colours::zeroLine : colours::line);
+        g.setColour (zero ? chartColours::zeroLine : chartColours::line);
         g.drawLine ((float) x0, y, (float) (x0 + w), y, zero ? 1.5f : 0.6f);
-        g.setColour (colours::label);
+        g.setColour (chartColours::label);
         const auto text = (d > 0.5f ? "+" : "") + juce::String (juce::roundToInt (d));
         g.drawText (text, 0, (int) (y - 8.0f * s), x0 - px (4.0f), px (16.0f), juce::Justification::centredRight, true);
     }
 
-    g.setColour (colours::grid);
+    g.setColour (chartColours::grid);
     for (auto f : EQConstants::indicatorFrequencies)
         g.drawLine (xOf (f), fTop, xOf (f), fBottom, 0.5f);
 
-    g.setColour (colours::bandEdge);
+    g.setColour (chartColours::bandEdge);
     for (auto x : { xFirst, xLast })
         for (auto y = fTop; y < fBottom; y += 7.0f * s)
             g.fillRect (juce::Rectangle<float> (x, y, 1.0f, std::min (4.0f * s, fBottom - y)));
 
-    g.setColour (colours::caption);
+    g.setColour (chartColours::caption);
     g.setFont (plain (27.0f * s).boldened());
     g.drawText ("TEST ZONE", (int) xFirst, top + px (2.0f), (int) (xLast - xFirst), px (34.0f), juce::Justification::centred, true);
 
-    g.setColour (colours::label);
+    g.setColour (chartColours::label);
     g.setFont (plain (10.0f * s));
     for (auto f : EQConstants::indicatorFrequencies)
         g.drawText (frequencyLabel (f), (int) (xOf (f) - 20.0f * s), top + h + 3, px (40.0f), px (14.0f), juce::Justification::centred, true);
@@ -212,28 +214,28 @@ void HearingThresholdDisplay::paint (juce::Graphics& g)
         for (auto p : points)
             mark (g, p, 4.5f * s, cross);
     };
-    drawEar (right, colours::rightEar, false);
-    drawEar (left, colours::leftEar, true);
+    drawEar (right, chartColours::rightEar, false);
+    drawEar (left, chartColours::leftEar, true);
 
     const auto cy = (float) (top - px (14.0f));
     const auto cx = (float) (x0 + px (6.0f));
     const auto cx2 = cx + (float) px (68.0f);
     const auto r = 4.0f * s;
     g.setFont (plain (11.0f * s));
-    g.setColour (colours::leftEar);
+    g.setColour (chartColours::leftEar);
     mark (g, { cx, cy }, r, true);
     g.drawText ("Left", (int) (cx + r + 4.0f * s), (int) (cy - 8.0f * s), px (36.0f), px (16.0f), juce::Justification::centredLeft, true);
-    g.setColour (colours::rightEar);
+    g.setColour (chartColours::rightEar);
     mark (g, { cx2, cy }, r, false);
     g.drawText ("Right", (int) (cx2 + r + 4.0f * s), (int) (cy - 8.0f * s), px (42.0f), px (16.0f), juce::Justification::centredLeft, true);
 
-    g.setColour (colours::label);
+    g.setColour (chartColours::label);
     g.setFont (plain (10.0f * s));
     g.drawText ("dB", 0, (int) (cy - 8.0f * s), x0 - px (4.0f), px (16.0f), juce::Justification::centredRight, true);
 
     if (results.monoMode)
     {
-        g.setColour (colours::rightEar);
+        g.setColour (chartColours::rightEar);
         g.drawText ("(Mono)", x0 + w - px (50.0f), top + h + 3, px (50.0f), px (16.0f), juce::Justification::centredRight, true);
     }
 }
