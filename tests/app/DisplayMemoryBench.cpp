@@ -11,6 +11,7 @@
 // caches its renderers hold. The aim: the devices cost at most one cache's size over the program
 // without them.
 #include "ApplicationParts.h"
+#include "support/BenchTiming.h"
 #include "common/ProcessMemory.h"
 #include "registry/WinUsbMultiDeviceConnectionManagement.h"
 #include "screen/LumavoUIComponent.h"
@@ -42,21 +43,6 @@ namespace
 constexpr double settleMs = 5000.0;
 constexpr double samplingMs = 8000.0;
 
-/** The process's resident set, in bytes. */
-long long residentBytes()
-{
-    std::ifstream status ("/proc/self/status");
-    std::string word;
-    while (status >> word)
-        if (word == "VmRSS:")
-        {
-            long long kb = 0;
-            status >> kb;
-            return kb * 1024;
-        }
-    return -1;
-}
-
 void runLoopFor (double ms)
 {
     const auto until = juce::Time::getMillisecondCounterHiRes() + ms;
@@ -79,7 +65,7 @@ Resting sampleResident (double ms)
     do
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
-        samples.push_back (residentBytes());
+        samples.push_back (olvex::test::residentBytes());
         if (std::getenv ("DISPLAY_MEMORY_BENCH_TRACE") != nullptr)
             std::printf ("  %.1f MB\n", (double) samples.back() / 1e6);
     } while (juce::Time::getMillisecondCounterHiRes() < until);

@@ -15,6 +15,7 @@
 // on a display (xvfb-run) with a scratch HOME.
 
 #include "ApplicationParts.h"
+#include "support/BenchTiming.h"
 #include "common/ProcessMemory.h"
 #include "common/SettingsFile.h"
 #include "devices/OlvexMixWinUsbDevice.h"
@@ -82,21 +83,6 @@ struct IdleWindow
 /** Calls `fn` on the message thread after ms, while the framework's own event loop waits. */
 void after (double ms, std::function<void()> fn) { juce::Timer::callAfterDelay ((int) ms, std::move (fn)); }
 
-/** The process's resident set (VmRSS), in bytes. */
-long long residentBytes()
-{
-    std::ifstream status ("/proc/self/status");
-    std::string word;
-    while (status >> word)
-        if (word == "VmRSS:")
-        {
-            long long kb = 0;
-            status >> kb;
-            return kb * 1024;
-        }
-    return -1;
-}
-
 /** Reads the resident set every 100 ms for 8 s and prints the median with the lowest and highest
     (a single reading may or may not hold the framework's window image, kept 3 s after the last
     paint); then calls done. Its own phase, after the idle CPU's, whose wake-ups it would add to. */
@@ -105,7 +91,7 @@ void measureResident (const juce::String& what, std::function<void()> done)
     auto samples = std::make_shared<std::vector<long long>>();
     auto read = std::make_shared<std::function<void()>>();
     *read = [what, done, samples, read] {
-        samples->push_back (residentBytes());
+        samples->push_back (olvex::test::residentBytes());
         if (samples->size() < 80)
             return after (100, *read);
         std::sort (samples->begin(), samples->end());

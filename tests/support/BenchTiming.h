@@ -4,6 +4,8 @@
 #include <array>
 #include <chrono>
 #include <ctime>
+#include <fstream>
+#include <string>
 #include <vector>
 
 namespace olvex::test
@@ -40,4 +42,19 @@ inline std::array<double, 3> medianP95MaxMs (std::vector<double> v)
     std::sort (v.begin(), v.end());
     return { v[v.size() / 2] * 1e3, v[v.size() * 95 / 100] * 1e3, v.back() * 1e3 };
 }
+/** The process's resident set (VmRSS), in bytes; -1 when it cannot be read. */
+inline long long residentBytes()
+{
+    std::ifstream status ("/proc/self/status");
+    std::string word;
+    while (status >> word)
+        if (word == "VmRSS:")
+        {
+            long long kb = 0;
+            status >> kb;
+            return kb * 1024;
+        }
+    return -1;
+}
+
 } // namespace olvex::test
