@@ -605,6 +605,16 @@ TEST_F (HostedPlugIn, AToneThroughThePlugInStaysWholeAfterItsPlayerRanLate)
         });
     };
     ASSERT_TRUE (recordedFor (0, kRate / 10)) << "waited for the recorder's first frames";
+    // A new player's tone reaches the personal mix after its start-up, its new tap and the silence
+    // already queued before it, which a loaded machine stretches beyond any fixed wait: a stop
+    // before it is heard tests nothing (and loses no cycle, so such a try looked clean).
+    auto toneHeardSince = [&] (size_t from) {
+        const auto samples = pipewire_test::readFloatWav (path, from * 4);
+        size_t loud = 0;
+        for (size_t i = 0; i < samples.size(); i += 4)
+            loud += std::fabs (samples[i]) > 0.15f;
+        return loud >= kRate / 20;
+    };
 
     // A player stopped for a quantum and a half misses its cycle's end, or two: the first of them
     // on a new tap is the case. A new player for each try, so one of them misses just one. A try
@@ -617,8 +627,14 @@ TEST_F (HostedPlugIn, AToneThroughThePlugInStaysWholeAfterItsPlayerRanLate)
     {
         const auto lostBefore = losses.graphLosses();
         pipewire_test::StreamPlayer player ({ "--target", proto::kChatOutUID });
+        const size_t started = recorded();
         player.play (pipewire_test::stereoToneSecond (1000), true);
-        ASSERT_TRUE (recordedFor (recorded(), kRate / 4)) << "waited for a quarter of a second of the mix with player " << attempt;
+        ASSERT_TRUE (waitUntil ([&] {
+            settle();
+            return toneHeardSince (started);
+        },
+                                20000))
+            << "waited 20 s for player " << attempt << "'s tone in the personal mix";
         ::kill (player.pid(), SIGSTOP);
         std::this_thread::sleep_for (std::chrono::milliseconds (16)); // the application asks for quanta of 512 frames at 48 kHz
         ::kill (player.pid(), SIGCONT);

@@ -404,18 +404,31 @@ bool waitUntil (const std::function<bool()>& condition, int timeoutMs)
 
 std::vector<float> readFloatWav (const std::string& path)
 {
+    return readFloatWav (path, 0);
+}
+
+std::vector<float> readFloatWav (const std::string& path, size_t from)
+{
     std::ifstream file (path, std::ios::binary);
-    std::vector<char> bytes ((std::istreambuf_iterator<char> (file)), std::istreambuf_iterator<char>());
-    for (size_t at = 12; at + 8 <= bytes.size();)
+    std::vector<char> header (4096);
+    file.read (header.data(), (std::streamsize) header.size());
+    header.resize ((size_t) file.gcount());
+    for (size_t at = 12; at + 8 <= header.size();)
     {
         uint32_t size = 0;
-        std::memcpy (&size, bytes.data() + at + 4, 4);
-        if (std::memcmp (bytes.data() + at, "data", 4) == 0)
+        std::memcpy (&size, header.data() + at + 4, 4);
+        if (std::memcmp (header.data() + at, "data", 4) == 0)
         {
             // A recording still being written says 0 bytes: its samples so far.
-            const size_t n = std::min<size_t> (size == 0 ? bytes.size() : size, bytes.size() - at - 8) / sizeof (float);
-            std::vector<float> samples (n);
-            std::memcpy (samples.data(), bytes.data() + at + 8, n * sizeof (float));
+            const size_t first = at + 8 + from * sizeof (float);
+            const size_t total = fileSize (path), end = size == 0 ? total : std::min (total, at + 8 + (size_t) size);
+            if (end <= first)
+                return {};
+            std::vector<float> samples ((end - first) / sizeof (float));
+            file.clear();
+            file.seekg ((std::streamoff) first);
+            file.read (reinterpret_cast<char*> (samples.data()), (std::streamsize) (samples.size() * sizeof (float)));
+            samples.resize ((size_t) file.gcount() / sizeof (float));
             return samples;
         }
         at += 8 + size + (size & 1);
