@@ -617,13 +617,14 @@ TEST_F (HostedPlugIn, AToneThroughThePlugInStaysWholeAfterItsPlayerRanLate)
     };
 
     // A player stopped for a quantum and a half misses its cycle's end, or two: the first of them
-    // on a new tap is the case. A new player for each try, so one of them misses just one. A try
-    // during which the graph lost cycles (the daemon's profiler: xruns, nodes late in their cycle,
-    // the recorder's among them) proves nothing either way: another takes its place, up to 16.
+    // on a new tap is the case. A new player for each try, so one of them misses just one.
+    // Every try is judged: under load the graph loses a cycle in nearly every try (the daemon's
+    // profiler counts them), and the fault is told from such losses by its pattern (below).
     pipewire_test::Probe losses ("olvex-hosted-test-losses", 0, 0, 0);
+    constexpr int kTries = 6;
     std::vector<size_t> afterStops;
-    int lossy = 0;
-    for (int attempt = 0; (int) afterStops.size() < 6 && attempt < 16; ++attempt)
+    std::vector<uint64_t> lost;
+    for (int attempt = 0; attempt < kTries; ++attempt)
     {
         const auto lostBefore = losses.graphLosses();
         pipewire_test::StreamPlayer player ({ "--target", proto::kChatOutUID });
@@ -639,37 +640,60 @@ TEST_F (HostedPlugIn, AToneThroughThePlugInStaysWholeAfterItsPlayerRanLate)
         std::this_thread::sleep_for (std::chrono::milliseconds (16)); // the application asks for quanta of 512 frames at 48 kHz
         ::kill (player.pid(), SIGCONT);
         const size_t afterStop = recorded();
-        ASSERT_TRUE (recordedFor (afterStop, kRate / 4)) << "waited for the mix to go on after player " << attempt << "'s stop";
-        if (losses.graphLosses() == lostBefore)
-            afterStops.push_back (afterStop);
-        else
-            ++lossy;
+        ASSERT_TRUE (recordedFor (afterStop, kRate)) << "waited for a second of the mix after player " << attempt << "'s stop";
+        afterStops.push_back (afterStop);
+        lost.push_back (losses.graphLosses() - lostBefore);
     }
     Session::end (recorder);
-    ASSERT_FALSE (afterStops.empty()) << "the graph lost cycles during each of " << lossy << " tries";
 
     // Runs of near silence inside the tone (0.2 at 1 kHz: a crossing stays below 0.01 a frame at
-    // most), from 50 ms after each stop for 150 ms. A loaded machine may lose a quantum or two; a
-    // writer behind the readers loses a stretch of every quantum.
+    // most), per block of 1024 frames over 800 ms from 50 ms after each stop. A writer behind the
+    // readers leaves a stretch of every quantum silent (512 to 1024 frames here): the tone with a
+    // hole in every block, on and on; a tap ahead of its cycle's time for good, no tone at all. A
+    // loaded machine loses whole cycles here and there (a hole in a block, a few in a row at worst)
+    // and may stall the player for a while (blocks without the tone).
+    constexpr size_t kBlock = 1024, kBlocks = kRate * 4 / 5 / kBlock, kLongestHoledRun = 9;
     const auto samples = pipewire_test::readFloatWav (path);
     std::vector<float> mix;
     for (size_t i = 0; i + 3 < samples.size(); i += 4)
         mix.push_back (samples[i]);
     for (size_t attempt = 0; attempt < afterStops.size(); ++attempt)
     {
-        const size_t from = afterStops[attempt] + kRate / 20, to = from + kRate * 3 / 20;
+        const size_t from = afterStops[attempt] + kRate / 20, to = from + kBlocks * kBlock;
         ASSERT_GE (mix.size(), to) << "the recording after player " << attempt << "'s stop";
-        int holes = 0, loud = 0;
+        std::vector<bool> holeIn (kBlocks);
+        std::vector<int> loud (kBlocks);
+        std::string holes; // where each starts after the window's start, and its length
         for (size_t i = from; i < to;)
         {
             size_t j = i;
             while (j < to && std::fabs (mix[j]) < 0.01f)
                 ++j;
-            holes += j - i >= 4;
-            loud += std::fabs (mix[i]) > 0.15f;
+            if (j - i >= 4)
+            {
+                holeIn[(i - from) / kBlock] = true;
+                if (holes.size() < 400)
+                    holes += " " + std::to_string (i - from) + "+" + std::to_string (j - i);
+            }
+            loud[(i - from) / kBlock] += std::fabs (mix[i]) > 0.15f;
             i = j + 1;
         }
-        EXPECT_GT (loud, 500) << "the tone of clean try " << attempt << " in the personal mix (" << lossy << " tries lost cycles)";
-        EXPECT_LE (holes, 2) << "holes in 150 ms of the personal mix after clean try " << attempt << "'s player ran late";
+        size_t toned = 0, holedRun = 0, longestHoledRun = 0;
+        std::string pattern; // a block: '#' the tone, 'h' the tone with a hole, '.' no tone
+        for (size_t b = 0; b < kBlocks; ++b)
+        {
+            const bool tone = loud[b] > (int) kBlock / 8;
+            toned += tone;
+            holedRun = tone && holeIn[b] ? holedRun + 1 : 0;
+            longestHoledRun = std::max (longestHoledRun, holedRun);
+            pattern += ! tone ? '.' : holeIn[b] ? 'h'
+                                                : '#';
+        }
+        const auto said = [&] {
+            return " after player " + std::to_string (attempt) + "'s stop (" + pattern + "; the graph lost " + std::to_string (lost[attempt])
+                   + " cycles in the try; holes at frame+length" + holes + ")";
+        };
+        EXPECT_GE (toned, kBlocks / 4) << "the tone in under a quarter of the personal mix's blocks" << said();
+        EXPECT_LE (longestHoledRun, kLongestHoledRun) << "a hole in each of " << longestHoledRun << " blocks of the personal mix in a row" << said();
     }
 }
