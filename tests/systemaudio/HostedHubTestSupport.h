@@ -125,7 +125,12 @@ protected:
             return pipewire_test::Session::ended (player, 50);
         },
                                                15000))
-            << "the player did not finish";
+            << "the player of about 2 s did not finish within 15 s; the graph's links:\n"
+            << [&] {
+                   std::string links;
+                   session->run ({ "pw-link", "--links", "--id" }, &links);
+                   return links;
+               }();
         EXPECT_TRUE (recorderOutlasts (file ("heard.wav"), pipewire_test::fileSize (file ("heard.wav")), rate))
             << "the recorder's frames after the player ended";
         pipewire_test::Session::end (recording);
