@@ -130,7 +130,8 @@ TEST_F (TestRecordingOnPipeWire, AToneIntoTheMicsSourcePeaksOnTheVoiceEqPlotIsRe
         const auto f = peakFrequency (page->getPlot());
         return f > 900.0f && f < 1100.0f;
     })) << "the tone's peak on the voice EQ plot's spectrum (now at " << peakFrequency (page->getPlot()) << " Hz)";
-    EXPECT_TRUE (Session::ended (player, 15000)) << "the player did not finish";
+    std::string why;
+    EXPECT_TRUE (Session::playedThrough (player, file ("tone.wav"), nullptr, 15000, &why)) << "the player did not finish: " << why;
     EXPECT_TRUE (waitUntil ([&] { return take.getPosition() > 48000 * 5 / 2; })) << "the take's frames after the tone";
     take.recordClicked();
     ASSERT_GT (take.getRecordedLength(), 48000 * 2);

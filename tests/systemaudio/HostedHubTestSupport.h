@@ -120,12 +120,10 @@ protected:
         EXPECT_TRUE (pipewire_test::writeFloatWav (file ("tone.wav"), pipewire_test::stereoTestTone(), 2, rate));
         const pid_t recording = startRecorder (sink, "heard.wav");
         const pid_t player = session->spawn ({ "pw-cat", "--playback", "--target", targetUID, "--channels", "2", file ("tone.wav") });
-        EXPECT_TRUE (pipewire_test::waitUntil ([&] {
-            settle();
-            return pipewire_test::Session::ended (player, 50);
-        },
-                                               15000))
-            << "the player of about 2 s did not finish within 15 s; the graph's links:\n"
+        std::string why;
+        EXPECT_TRUE (pipewire_test::Session::playedThrough (
+            player, file ("tone.wav"), [] { settle(); }, 15000, &why))
+            << "the player of about 2 s did not play it through within 15 s (" << why << "); the graph's links:\n"
             << [&] {
                    std::string links;
                    session->run ({ "pw-link", "--links", "--id" }, &links);

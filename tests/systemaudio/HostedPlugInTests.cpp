@@ -417,8 +417,10 @@ TEST_F (HostedPlugIn, AToneIntoChatReachesTheHeadphonesThroughTheRelaysAndTheMat
                     CFNumberGetValue (knob, kCFNumberSInt32Type, &playerKnob);
                 CFRelease (knobs);
             }
-        return Session::ended (player, 50);
-    }, 15000)) << "the player did not finish";
+        return Session::playedThrough (player, file ("tone.wav"), nullptr, 0);
+    },
+                            15000))
+        << "the player did not play the tone through";
     EXPECT_EQ (playerKnob, (SInt32) olvexMixerKnobTypes::Chat);
     // The path's last buffers: the recorder goes on for a fifth of a second of the graph's time.
     const auto played = pipewire_test::fileSize (file ("heard.wav"));

@@ -40,12 +40,11 @@ protected:
                                                file ("tone.wav") });
         for (auto& [from, to] : into)
             EXPECT_TRUE (waitUntil ([&] { return session->run ({ "pw-link", "olvex-tone:" + from, to }) == 0; })) << "no link to " << to;
-        EXPECT_TRUE (waitUntil ([&] {
-            settle(); // the relays answer the graph's changes on the main queue
-            return Session::ended (player, 50);
-        },
-                                15000))
-            << "the player did not finish";
+        std::string why;
+        // The relays answer the graph's changes on the main queue.
+        EXPECT_TRUE (Session::playedThrough (
+            player, file ("tone.wav"), [] { settle(); }, 15000, &why))
+            << "the player did not finish: " << why;
         EXPECT_TRUE (recorderOutlasts (file ("heard.wav"), pipewire_test::fileSize (file ("heard.wav")), kRate))
             << "the recorder's frames after the player ended";
         Session::end (recording);

@@ -58,7 +58,8 @@ TEST_F (HostedSessions, APlayerIsListedByItsApplicationIdAndGoneTwoSecondsAfterI
         << "waited for the player to be listed";
     EXPECT_TRUE (listed) << "listed while it played";
     EXPECT_EQ (sessions.getDeviceForAudioSession ("org.example.Player"), "System");
-    EXPECT_TRUE (waitUntil ([&] { return Session::ended (player, 50); }, 15000)) << "the player did not finish";
+    std::string why;
+    EXPECT_TRUE (Session::playedThrough (player, file ("tone.wav"), nullptr, 15000, &why)) << "the player did not finish: " << why;
 
     // A read after its last sound may still report it: the hold counts from there.
     sessions.getSessions();

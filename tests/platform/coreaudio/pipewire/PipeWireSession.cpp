@@ -270,6 +270,49 @@ bool Session::ended (pid_t pid, int timeoutMs)
     return pid > 0 && Child::waitFor (pid, timeoutMs) != -1;
 }
 
+namespace
+{
+/** How far a process read the file `path` it has open, or -1 when it has it open nowhere. */
+long long readPosition (pid_t pid, const std::string& path)
+{
+    std::error_code error;
+    const auto wanted = std::filesystem::canonical (path, error);
+    const std::string fds = "/proc/" + std::to_string (pid) + "/fd";
+    for (const auto& fd : std::filesystem::directory_iterator (fds, error))
+    {
+        std::error_code linkError;
+        if (std::filesystem::read_symlink (fd.path(), linkError) != wanted || linkError)
+            continue;
+        std::ifstream info ("/proc/" + std::to_string (pid) + "/fdinfo/" + fd.path().filename().string());
+        for (std::string line; std::getline (info, line);)
+            if (line.rfind ("pos:", 0) == 0)
+                return std::atoll (line.c_str() + 4);
+    }
+    return -1;
+}
+} // namespace
+
+bool Session::playedThrough (pid_t player, const std::string& path, const std::function<void()>& between, int timeoutMs, std::string* why)
+{
+    const long long size = (long long) fileSize (path);
+    long long read = -1;
+    const bool done = waitUntil ([&] {
+        if (between)
+            between();
+        if (ended (player, 20))
+            return true;
+        read = readPosition (player, path);
+        if (size <= 0 || read < size)
+            return false;
+        end (player);
+        return true;
+    },
+                                 timeoutMs);
+    if (! done && why != nullptr)
+        *why = "pw-cat read " + (read < 0 ? std::string ("none") : std::to_string (read)) + " of the file's " + std::to_string (size) + " bytes";
+    return done;
+}
+
 StreamPlayer::StreamPlayer (const std::vector<std::string>& options)
 {
     int fds[2];

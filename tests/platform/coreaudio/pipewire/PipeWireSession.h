@@ -63,6 +63,13 @@ public:
     static void end (pid_t pid);
     /** Waits for a spawned tool to end by itself; false after timeoutMs. */
     static bool ended (pid_t pid, int timeoutMs);
+    /** Waits (bounded, running `between` at each look) until a spawned pw-cat playing the file
+        `path` is done with it: it ended, or it read the file to its end, when it is ended here.
+        Its last quantum or two are then in the graph's hands (the test files end in silence), and
+        pw-cat only waits on for its stream's drain, which on a loaded machine was seen to hang for
+        good. False after timeoutMs, with how far it read in `why`. */
+    static bool playedThrough (pid_t player, const std::string& path, const std::function<void()>& between, int timeoutMs,
+                               std::string* why = nullptr);
 
 private:
     std::string dir;
