@@ -52,7 +52,13 @@ ExciterPanel::Field ExciterPanel::fieldFor (int w, int h) const
 
 int ExciterPanel::narrowestWidth (int h) const
 {
-    auto w = EffectPanel::narrowestWidth (h);
+    // The frequency's caption takes the right half; a label draws its text narrower down to its
+    // least horizontal scale before it cuts it.
+    const auto scale = frequencyLabel.getMinimumHorizontalScale() > 0.0f ? frequencyLabel.getMinimumHorizontalScale()
+                                                                         : juce::Font::getDefaultMinimumHorizontalScaleFactor();
+    const auto caption = scale * frequencyLabel.getFont().getStringWidthFloat (frequencyLabel.getText())
+                         + (float) frequencyLabel.getBorderSize().getLeftAndRight();
+    auto w = juce::jmax (EffectPanel::narrowestWidth (h), 2 * (int) std::ceil (caption) - 1);
     while (w < 1000 && fieldFor (w, h).textHeight < leastFieldText)
         ++w;
     return w;

@@ -12,7 +12,8 @@ public:
     ~ExciterPanel() override;
 
     void resized() override;
-    /** Also wide enough for the frequency field to show its widest value at leastFieldText. */
+    /** Also wide enough for the frequency's caption and for its field to show its widest value
+        at leastFieldText. */
     int narrowestWidth (int height) const override;
     void textSliderValueChanged (TextSlider*) override;
 
