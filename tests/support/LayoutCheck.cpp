@@ -30,20 +30,20 @@ namespace
         /** The height of the typeface's capitals at a font height of 1 (its "H", else its "0"). */
         float capitalHeight (const juce::Font& font)
         {
-            auto key = font.getTypefaceName() + "/" + font.getTypefaceStyle();
-            auto it = capitals.find (key);
+            auto it = capitals.find (keyOf (font));
             if (it == capitals.end())
-                it = capitals.emplace (key, measureCapitals (font)).first;
+                it = capitals.emplace (keyOf (font), measureCapitals (font)).first;
             return it->second;
         }
 
     private:
+        static juce::String keyOf (const juce::Font& font) { return font.getTypefaceName() + "/" + font.getTypefaceStyle(); }
+
         std::map<int, Entry>& mapOf (const juce::Font& font)
         {
-            auto key = font.getTypefaceName() + "/" + font.getTypefaceStyle();
-            auto it = maps.find (key);
+            auto it = maps.find (keyOf (font));
             if (it == maps.end())
-                it = maps.emplace (key, build (font)).first;
+                it = maps.emplace (keyOf (font), build (font)).first;
             return it->second;
         }
 
@@ -86,7 +86,8 @@ namespace
         std::map<juce::String, float> capitals;
     };
 
-    /** A font's em for each pixel of its height (the height adds the typeface's line gap). */
+    /** A font's height in points for each pixel of its height (for the framework's faces made
+        from a file, the ascent's share of the height, not the em's). */
     float pointsPerHeight (const juce::Font& font)
     {
         return font.getHeight() > 0.0f ? font.getHeightInPoints() / font.getHeight() : 1.0f;
