@@ -26,6 +26,10 @@ constexpr float pickerShare = 0.5846645f;
 
 juce::Font plainFont (float height) { return juce::Font (juce::FontOptions (height)); }
 
+// The zone captions and the preview's title: 11 px at the dialog's scale drew capitals of 6.2 px,
+// as small as texts the pages were mended from.
+constexpr float captionHeight = 11.5f;
+
 int px (float v, float s) { return (int) (v * s); }
 
 void styleButton (juce::TextButton& b, bool accentButton)
@@ -256,7 +260,7 @@ void HearingAssessmentDialog::applyFonts (float s)
     instructionsLabel.setFont (plainFont (19.0f * s));
     disclaimerLabel.setFont (plainFont (19.0f * s));
     for (auto* l : { &lowZoneLabel, &highZoneLabel })
-        l->setFont (plainFont (11.0f * s));
+        l->setFont (plainFont (captionHeight * s));
     for (auto* l : { &leftEarLabel, &rightEarLabel, &overallLabel })
         l->setFont (plainFont (13.0f * s));
 }
@@ -691,7 +695,7 @@ void HearingAssessmentDialog::layOutResultsMode (float s)
         const auto cell = cells.removeFromLeft (std::min (cells.getWidth(), cellWidth));
         const auto lh = std::min (cell.getHeight(), labelHeight);
         knob.setBounds (cell.getX() + (cell.getWidth() - knobSize) / 2, cell.getY() + (cell.getHeight() - lh - knobSize) / 2, knobSize, knobSize);
-        label.setFont (plainFont (11.0f * s));
+        label.setFont (plainFont (captionHeight * s));
         label.setBounds (cell.getX(), cell.getBottom() - lh, cell.getWidth(), lh);
         knob.setVisible (true);
         label.setVisible (true);
@@ -788,7 +792,7 @@ void HearingAssessmentDialog::paintPreferencePage (juce::Graphics& g, float s)
         g.setColour (colours::barBackground);
         g.drawRoundedRectangle (area, 6.0f, 1.0f);
         g.setColour (colours::body);
-        g.setFont (plainFont (11.0f * s));
+        g.setFont (plainFont (captionHeight * s));
         g.drawText ("Binaural Personalization", juce::Rectangle<float> (x + 4.0f * s, y + 2.0f * s, std::max (0.0f, P - 8.0f * s), std::max (0.0f, 16.0f * s)),
                     juce::Justification::centred, true);
         const auto sx = x + pickerShare * P;

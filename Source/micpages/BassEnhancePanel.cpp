@@ -57,7 +57,9 @@ void BassEnhancePanel::showStyle (int style)
 void BassEnhancePanel::resized()
 {
     const auto w = getWidth();
-    titleLabel.setText (w > 149 ? "BASS ENHANCE" : "BASS \n ENHANCE", juce::dontSendNotification);
+    // Two lines only where one would not fit beside the help button (the row gives the panel
+    // that width where it can).
+    titleLabel.setText (w > 149 || titleFitsOneLine (w) ? "BASS ENHANCE" : "BASS \n ENHANCE", juce::dontSendNotification);
     const auto [k, y] = layoutColumns (styleLabel, amountLabel);
 
     amountPot.setBounds (w / 2 + (w / 2 - k) / 2, y, k, k);

@@ -27,6 +27,10 @@ public:
     /** The title row of the two-column panels: min(H / 5, 20), half as high again when narrow. */
     static int titleHeightFor (int w, int h);
 
+    /** The least width at which the panel, this high, reads whole: its title on one line beside
+        its help button (the page shares a narrow row by it). */
+    virtual int narrowestWidth (int height) const;
+
     OlvexPot amountPot;
     juce::Label titleLabel;
     OlvexQuestionmarkButton helpButton;
@@ -46,8 +50,19 @@ protected:
         int size, top;
     };
     Column layoutColumns (juce::Label& leftCaption, juce::Label& rightCaption);
+    /** The square control size and its top that layoutColumns gives a panel of this size. */
+    static Column columnFor (int w, int h);
+
+    /** Whether the title's one line fits beside the help button at this width. */
+    bool titleFitsOneLine (int w) const;
+    /** The title over the whole panel, or centred left of the help button where a line would
+        run under it. */
+    void placeTitle (int y, int height);
 
 private:
+    int titleTextWidth (const juce::String& text) const;
+
+    const juce::String oneLineTitle;
     const char* registryName;
     const char* helpScene;
 

@@ -169,7 +169,7 @@ void HeadsetBatteryMeter::paintCompact (juce::Graphics& g)
 
     auto* custom = dynamic_cast<CustomLookAndFeel*> (&getLookAndFeel());
     const auto font = (custom != nullptr && custom->boldFont != nullptr ? *custom->boldFont : g.getCurrentFont())
-                          .withHeight (0.55f * h);
+                          .withHeight (0.57f * h); // capitals of 6.25 px in the drawer's 21 px band
     const auto text = getLevelText();
     const auto tw = font.getStringWidthFloat (text);
 

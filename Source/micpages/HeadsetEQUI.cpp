@@ -427,14 +427,40 @@ void HeadsetEQUI::resized()
     voiceModeToggle->setBounds (w / 2 - 127, 23, 264, 23);
     plot->setBounds (5, 5 + t, w, rest - t);
 
-    // The bottom row starts where the graph does. Where the page is narrower than the row, the
-    // effect boxes and the gaps shrink by one factor (each box lays itself out at any width); the
-    // band editor and the presets panel keep their widths, so a preset's name reads whole.
-    const auto y0 = 5 + rest + (r - 96) / 2;
+    // The bottom row starts where the graph does. The band editor and the presets panel keep
+    // their widths, so a preset's name reads whole. Where the page is narrower than the row, each
+    // effect box keeps the width it reads whole at (its title on one line) and the boxes and gaps
+    // share what is left by one factor of what they have beyond it; narrower still, all shrink by
+    // one factor (each box lays itself out at any width).
+    constexpr int rowHeight = 96;
+    const auto y0 = 5 + rest + (r - rowHeight) / 2;
     auto x = 5 + margin;
     const auto room = juce::jmax (0, w + 5 - x);
-    constexpr int editorWidth = 371 + 150, shrinkable = 5 + 130 + 5 + 170 + 5 + 170;
-    const auto scaled = [share = juce::jmax (0, room - editorWidth)] (int n) { return share < shrinkable ? n * share / shrinkable : n; };
+    constexpr int editorWidth = 371 + 150, gap = 5, leastGap = 2;
+    struct Slot
+    {
+        olvex::micpages::EffectPanel* box; // none for a gap
+        int nominal, least;
+    };
+    const auto slot = [] (olvex::micpages::EffectPanel& box, int nominal) {
+        return Slot { &box, nominal, juce::jmin (nominal, box.narrowestWidth (rowHeight)) };
+    };
+    const Slot slots[] { { nullptr, gap, leastGap }, slot (*deesserPanel, 130), { nullptr, gap, leastGap },
+                         slot (*bassEnhancePanel, 170), { nullptr, gap, leastGap }, slot (*exciterPanel, 170) };
+    int nominal = 0, least = 0;
+    for (auto& s : slots)
+    {
+        nominal += s.nominal;
+        least += s.least;
+    }
+    const auto share = juce::jmax (0, room - editorWidth);
+    const auto widthOf = [&] (const Slot& s) {
+        if (share >= nominal)
+            return s.nominal;
+        if (share >= least && nominal > least)
+            return s.least + (s.nominal - s.least) * (share - least) / (nominal - least);
+        return s.nominal * share / nominal;
+    };
     auto left = room;
     const auto take = [&] (int n)
     {
@@ -444,21 +470,19 @@ void HeadsetEQUI::resized()
         x += slice;
         return std::pair { at, slice };
     };
-    const auto place = [&] (juce::Component& c, int width)
-    {
-        const auto [at, slice] = take (width);
-        c.setBounds (at, y0, slice, 96);
-    };
 
     editorContainer->splitX = 150;
-    place (*editorContainer, editorWidth);
+    {
+        const auto [at, slice] = take (editorWidth);
+        editorContainer->setBounds (at, y0, slice, rowHeight);
+    }
     editorContainer->resized();
-    take (scaled (5));
-    place (*deesserPanel, scaled (130));
-    take (scaled (5));
-    place (*bassEnhancePanel, scaled (170));
-    take (scaled (5));
-    place (*exciterPanel, scaled (170));
+    for (auto& s : slots)
+    {
+        const auto [at, slice] = take (widthOf (s));
+        if (s.box != nullptr)
+            s.box->setBounds (at, y0, slice, rowHeight);
+    }
 
     helpButton->setBounds (editorContainer->getX() + 10, y0 + 74, 15, 15);
 }

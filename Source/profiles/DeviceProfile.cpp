@@ -514,25 +514,54 @@ juce::String DeviceProfile::tooltipAt (juce::Point<int> position) const
     return juce::translate (active ? "Live not synced with snapshot" : "Profile not synced with snapshot");
 }
 
-void DeviceProfile::resized()
+namespace
 {
-    const int w = getWidth(), h = getHeight();
-
-    if (customLookAndFeel != nullptr && customLookAndFeel->boldFont != nullptr)
+/** Where a row's parts go along one line h high: the snapshot indicator after a margin, the
+    name after a gap, the buttons (while shown) from the right edge. */
+struct RowColumns
+{
+    RowColumns (int w, int h)
+        : margin (juce::jmin (w, (int) (0.35 * h))),
+          indicator (juce::jmin (w - margin, h)),
+          gap (juce::jmin (w - margin - indicator, (int) (0.3 * h))),
+          name (w - margin - indicator - gap)
     {
-        auto font = *customLookAndFeel->boldFont;
-        font.setHeight (16.0f);
-        font.setHeight (textHeight);
-        if (nameLabel->getFont() != font)
-            nameLabel->setFont (font);
     }
 
-    const int margin = juce::jmin (w, (int) (0.35 * h));
-    snapshotIndicatorArea = { margin, 0, juce::jmin (w - margin, h), h };
-    int rest = w - margin - snapshotIndicatorArea.getWidth();
-    const int gap = juce::jmin (rest, (int) (0.3 * h));
-    const int x = margin + snapshotIndicatorArea.getWidth() + gap;
-    rest -= gap;
+    int nameX() const { return margin + indicator + gap; }
+    /** The name's room with the buttons beside it. */
+    int nameBesideButtons (int h) const { return juce::jmax (0, name - (4 + 4 * (int) (0.75 * h) + 2 * (int) (0.25 * h))); }
+
+    int margin, indicator, gap, name;
+};
+} // namespace
+
+juce::Font DeviceProfile::nameFont() const
+{
+    if (customLookAndFeel != nullptr && customLookAndFeel->boldFont != nullptr)
+        return customLookAndFeel->boldFont->withHeight (textHeight);
+    return nameLabel->getFont();
+}
+
+int DeviceProfile::oneLineHeight() const { return lineHeight > 0 ? juce::jmin (getHeight(), lineHeight) : getHeight(); }
+
+int DeviceProfile::linesAt (int width, int h) const
+{
+    const auto room = RowColumns (width, h).nameBesideButtons (h) - nameLabel->getBorderSize().getLeftAndRight();
+    return nameFont().getStringWidthFloat (name) > (float) room ? 2 : 1;
+}
+
+void DeviceProfile::resized()
+{
+    const int w = getWidth(), h = oneLineHeight();
+    const int top = (getHeight() - h) / 2; // a two-line row centres its line's parts
+
+    if (nameLabel->getFont() != nameFont())
+        nameLabel->setFont (nameFont());
+
+    const RowColumns columns (w, h);
+    snapshotIndicatorArea = { columns.margin, top, columns.indicator, h };
+    int rest = columns.name;
 
     if (hovered || active)
     {
@@ -545,7 +574,7 @@ void DeviceProfile::resized()
         };
         auto place = [&] (juce::Component& button) {
             const int width = take ((int) (0.75 * h));
-            button.setBounds (right, 0, width, h);
+            button.setBounds (right, top, width, h);
         };
 
         take (4);
@@ -558,7 +587,7 @@ void DeviceProfile::resized()
         updateButtonStates();
     }
 
-    nameLabel->setBounds (x, 0, rest, h);
+    nameLabel->setBounds (columns.nameX(), 0, rest, getHeight());
 }
 
 void DeviceProfile::paint (juce::Graphics& g)

@@ -88,6 +88,12 @@ public:
     /** The answer of getHasSnapshot while the tree does not say (read from the file's opening tag). */
     void setHasSnapshotMark (bool hasSnapshot) noexcept { hasSnapshotCached = hasSnapshot; }
     void setTextHeight (float height) noexcept { textHeight = height; }
+    /** The height of one line of the row, its buttons' and indicator's; a name that does not fit
+        beside the buttons takes a row two lines high. */
+    void setLineHeight (int height) noexcept { lineHeight = height; }
+    /** 1, or 2 where the name does not fit on one line beside the buttons at this width and line
+        height (whether they show or not, so a hover never changes the row's height). */
+    int linesAt (int width, int height) const;
     bool isHovered() const noexcept { return hovered; }
     /** Another row was hovered: this one loses its hover mark. */
     void clearHover();
@@ -143,6 +149,8 @@ private:
     void deleteSnapshot();
     void startRenameEditor();
     void nameLabelChanged();
+    juce::Font nameFont() const;
+    int oneLineHeight() const;
     void updateReloadButton();
     void updateButtonStates();
     juce::PopupMenu makeMenu() const;
@@ -170,6 +178,7 @@ private:
     bool loaded = false;
     Listener* listener;
     float textHeight = 16.0f;
+    int lineHeight = 0; // none set: the row's height
     INextApplicationCommandTarget* nextCommandTarget;
     int commandId;
     int snapshotCommandId;

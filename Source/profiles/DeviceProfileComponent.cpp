@@ -294,13 +294,14 @@ void DeviceProfileComponent::resized()
             nameLabel->setFont (font);
     }
 
-    const int x0 = juce::jmin (w, (int) (0.4 * headerH));
+    const int x0 = rowIndent();
     const int top = juce::jmin (height, headerBandHeight());
     int y = top, remaining = height - top;
     const bool expanded = isExpanded();
     for (auto& row : rows)
     {
-        const int rowHeightHere = juce::jmin (remaining, rowH);
+        const int rowHeightHere = juce::jmin (remaining, heightOf (*row, w));
+        row->setLineHeight (rowH);
         row->setBounds (x0, y, w - x0, rowHeightHere);
         row->setVisible (expanded);
         y += rowHeightHere;
@@ -313,11 +314,23 @@ int DeviceProfileComponent::headerBandHeight() const noexcept
     return headerHeight + (batteryMeter != nullptr ? rowHeight : 0);
 }
 
-int DeviceProfileComponent::getComponentHeight() const
+int DeviceProfileComponent::rowIndent() const noexcept { return (int) (0.4 * headerHeight); }
+
+int DeviceProfileComponent::heightOf (const DeviceProfile& row, int width) const
 {
-    if (isExpanded())
-        return headerBandHeight() + rowHeight * (int) rows.size() + (2 * rowHeight) / 3;
-    return headerBandHeight() + rowHeight / 4;
+    // A long name (a mixer profile copied from a device carries the device's name) reads whole
+    // on two lines rather than cut.
+    return width > rowIndent() ? rowHeight * row.linesAt (width - rowIndent(), rowHeight) : rowHeight;
+}
+
+int DeviceProfileComponent::getComponentHeight (int width) const
+{
+    if (! isExpanded())
+        return headerBandHeight() + rowHeight / 4;
+    int height = headerBandHeight() + (2 * rowHeight) / 3;
+    for (const auto& row : rows)
+        height += heightOf (*row, width);
+    return height;
 }
 
 void DeviceProfileComponent::paint (juce::Graphics& g)

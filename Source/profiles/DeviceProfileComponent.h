@@ -97,8 +97,10 @@ public:
     void createDefaultProfile();
     void LoadProfileTreeFromFile (DeviceProfile* row);
 
-    /** The height the side panel gives this panel. */
-    int getComponentHeight() const;
+    /** The height the side panel gives this panel at this width (a row whose name does not fit
+        one line takes two); at its own width where none is given. */
+    int getComponentHeight (int width) const;
+    int getComponentHeight() const { return getComponentHeight (getWidth()); }
 
     // When the device connects or is picked
     DeviceProfile* resolveProfileForConnect (const juce::String& profileName);
@@ -183,6 +185,8 @@ private:
     std::unique_ptr<HeadsetBatteryMeter> batteryMeter; // a headset's panel only
     int rowHeight = 24, headerHeight = 36;
     int headerBandHeight() const noexcept; // the name's row, and a headset's battery band under it
+    int rowIndent() const noexcept;
+    int heightOf (const DeviceProfile& row, int width) const;
     std::unique_ptr<MicProfileComparison> micComparison;
     IApplicationCommandRegisterAndRemove* hotkeyManager;
     CustomLookAndFeel* customLookAndFeel;

@@ -592,23 +592,22 @@ void MultiDeviceProfilesComponent::resized()
     if (mixerPanel->isVisible())
         stacked.push_back (mixerPanel.get());
 
+    const int scrollBar = viewport.isVerticalScrollBarShown() ? viewport.getScrollBarThickness() : 0;
+    const int contentWidth = juce::jmax (0, w - scrollBar);
     int total = 0;
     for (auto* panel : stacked)
     {
         panel->setHeights (rowHeight, panelHeaderHeight);
         for (const auto& row : panel->getRows())
             row->setTextHeight ((float) textHeight);
-        total += panel->getComponentHeight();
+        total += panel->getComponentHeight (contentWidth);
     }
-
-    const int scrollBar = viewport.isVerticalScrollBarShown() ? viewport.getScrollBarThickness() : 0;
-    const int contentWidth = juce::jmax (0, w - scrollBar);
     content.setSize (contentWidth, juce::jmax (0, total));
 
     int y = 0, free = content.getHeight();
     for (auto* panel : stacked)
     {
-        const int height = juce::jmin (panel->getComponentHeight(), free);
+        const int height = juce::jmin (panel->getComponentHeight (contentWidth), free);
         panel->setBounds (0, y, contentWidth, height);
         panel->resized();   // the heights may change while the size does not
         y += height;

@@ -130,8 +130,8 @@ void TextSlider::resized()
         return;
     }
 
-    const auto lw = juce::jmin (w, 10);
-    const auto rw = juce::jmin (w - lw, 10);
+    const auto lw = juce::jmin (w, stepButtonWidth);
+    const auto rw = juce::jmin (w - lw, stepButtonWidth);
     decrementButton.setBounds (0, 0, lw, h);
     incrementButton.setBounds (w - rw, 0, rw, h);
     valueLabel.setBounds (lw, 0, w - lw - rw, h);

@@ -26,6 +26,8 @@ public:
     void setInteractive (bool shouldBeInteractive) { interactive = shouldBeInteractive; }
     bool isInteractive() const { return interactive; }
     void setShowStepButtons (bool shouldShow) { showStepButtons = shouldShow; }
+    /** The width of each step arrow beside the value. */
+    static constexpr int stepButtonWidth = 10;
 
     void addListener (Listener* l)    { listeners.add (l); }
     void removeListener (Listener* l) { listeners.remove (l); }

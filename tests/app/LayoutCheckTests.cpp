@@ -30,6 +30,8 @@
 #include "sim/usb/SimUsbBus.h"
 #include "hearing/DialogTestAccess.h"
 #include "hearing/SetupTestAccess.h"
+#include "micpages/ExciterPanel.h"
+#include "micpages/PanelKit.h"
 #include "support/ComponentImages.h"
 #include "support/LayoutCheck.h"
 #include "support/ManualClock.h"
@@ -67,14 +69,16 @@ const LayoutRules rules {
 };
 
 /** At the size the window opens every text a user must read has glyphs at least this high (its
-    font's em as it lands); texts that need not be read are listed with their reasons. */
-constexpr float legibleHeight = 9.0f;
+    font's height in points as it lands) and capitals at least this high (their ink: those of the
+    program's face at 12 px); texts that need not be read are listed with their reasons. */
+constexpr float legibleHeight = 9.0f, legibleCapitals = 6.25f;
 
 const LayoutRules& rulesAt (bool openingSize)
 {
     static const LayoutRules opening = [] {
         auto r = rules;
         r.legibleHeight = legibleHeight;
+        r.legibleCapitals = legibleCapitals;
         return r;
     }();
     return openingSize ? opening : rules;
@@ -578,6 +582,53 @@ TEST (LayoutCheckRules, TextsOverEachOtherShrunkIntoTheirBoxOrTooSmallToRead)
         return b;
     };
     const auto caption = [] (float height) { return [height] { return std::make_unique<Caption> (height); }; };
+    CustomLookAndFeel look;
+    // The exciter's frequency field as it was: a square as high as the knob, its arrows hidden,
+    // "4000Hz" shrunk to the width of "20000Hz". At the opening size with the drawer open the
+    // square was 41 px: a font of 11.5 px, whose 9.0 px of glyph height (the face's ascent)
+    // passed, with capitals 6.0 px high.
+    const auto oldExciterField = [&look] (int square) {
+        return [&look, square] {
+            auto field = std::make_unique<TextSlider> (600.0, 5000.0, 1.0, "%.0fHz", false);
+            field->setValue (4000.0, juce::dontSendNotification);
+            field->setShowStepButtons (false);
+            field->setSize (square, square);
+            auto& label = field->getValueLabel();
+            const auto nominal = olvex::micpages::boldFont (look, 18.0f);
+            const auto widest = nominal.getStringWidthFloat ("20000Hz") + (float) label.getBorderSize().getLeftAndRight();
+            label.setFont (nominal.withHeight (18.0f * (float) label.getWidth() / widest));
+            return std::unique_ptr<juce::Component> (std::move (field));
+        };
+    };
+    // The exciter as the page gives it the least room (its width at the opening size with the
+    // drawer open is more).
+    const auto exciter = [&look] {
+        auto panel = std::make_unique<ExciterPanel> (&look);
+        panel->frequencySlider.setValue (4000.0, juce::dontSendNotification);
+        panel->setSize (panel->narrowestWidth (96), 96);
+        return std::unique_ptr<juce::Component> (std::move (panel));
+    };
+    // The mix selector's captions as they were: "Personal" in the program's bold face shrunk
+    // into half a narrow selector, its capitals 5 px high.
+    struct BoldCaption final : juce::Component
+    {
+        explicit BoldCaption (juce::Font f) : font (f) { setSize (100, 30); }
+        void paint (juce::Graphics& g) override
+        {
+            g.setFont (font);
+            g.drawText ("Personal", getLocalBounds(), juce::Justification::centred, false);
+        }
+        juce::Font font;
+    };
+    const auto oldSubmixCaption = [&look] {
+        const auto font = olvex::micpages::boldFont (look, 12.0f);
+        juce::Path capital;
+        juce::Array<int> glyph;
+        juce::Array<float> xs;
+        font.withHeight (1.0f).getGlyphPositions ("H", glyph, xs);
+        font.getTypefacePtr()->getOutlineForGlyph (glyph[0], capital);
+        return std::make_unique<BoldCaption> (font.withHeight (5.0f / capital.getBounds().getHeight()));
+    };
     // The font height whose glyphs are drawn at this many pixels (its em).
     const auto glyphs = [] (float px) { return px * 12.0f / juce::Font (12.0f).getHeightInPoints(); };
     const Case cases[] {
@@ -590,6 +641,10 @@ TEST (LayoutCheckRules, TextsOverEachOtherShrunkIntoTheirBoxOrTooSmallToRead)
         { "a caption at the height", caption (glyphs (9.01f)), "", 9.0f },
         { "a caption of 5 px glyphs, where no height is asked (a window smaller than it opens)", caption (glyphs (5.0f)), "" },
         { "a caption of 5 px glyphs, its component listed", caption (glyphs (5.0f)), "", 9.0f, { { "Caption", "a scale under its own caption" } } },
+        { "the old submix caption, 5 px capitals", oldSubmixCaption, "drawn at", 9.0f },
+        { "the old exciter field at the opening size", oldExciterField (41), "drawn with capitals 6.0", 9.0f },
+        { "the old exciter field in a wider square", oldExciterField (60), "", 9.0f },
+        { "the exciter as narrow as the page makes it", exciter, "", 9.0f },
     };
     for (const auto& c : cases)
     {
@@ -598,7 +653,9 @@ TEST (LayoutCheckRules, TextsOverEachOtherShrunkIntoTheirBoxOrTooSmallToRead)
         if (component->getWidth() == 0)
             component->setSize (300, 100);
         LayoutRules caseRules;
+        caseRules.stacks = rules.stacks; // a panel's help button over its title, as on the pages
         caseRules.legibleHeight = c.legibleHeight;
+        caseRules.legibleCapitals = c.legibleHeight > 0.0f ? legibleCapitals : 0.0f;
         caseRules.smallTexts = c.smallTexts;
         const auto faults = findLayoutFaults (*component, caseRules);
         if (juce::String (c.fault).isEmpty())

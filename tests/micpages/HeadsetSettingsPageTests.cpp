@@ -38,6 +38,13 @@ struct DongleInLookup
     }
     ~DongleInLookup() { lookup.dongles.clear(); }
 
+    /** Runs the dongle's passes up to and through its next probe of the headset link. */
+    bool probe()
+    {
+        const auto toGo = OlvexDongleHidDevice::probeEveryPasses - DongleAccess::passes (*rig.device) % OlvexDongleHidDevice::probeEveryPasses;
+        return stepper.passes ((int) toGo, OlvexDongleHidDevice::pollIntervalMs);
+    }
+
     DongleWithHeadset rig;
     PassStepper stepper;
     DeviceLookup& lookup;
@@ -146,13 +153,9 @@ TEST_F (HeadsetSettingsPageTest, BehindItsDongleBothSerialsShowAndADongleAloneSh
     // The headset links: its own entry reads through the dongle.
     rig.dongle->headset().setBattery (64, false);
     rig.dongle->setLink (sim::SimDongle::Link::linked);
-    const auto probe = [&] {
-        const auto toGo = OlvexDongleHidDevice::probeEveryPasses - DongleAccess::passes (*rig.device) % OlvexDongleHidDevice::probeEveryPasses;
-        return stepper.passes ((int) toGo, OlvexDongleHidDevice::pollIntervalMs);
-    };
-    ASSERT_TRUE (probe());
+    ASSERT_TRUE (dongle.probe());
     ASSERT_EQ (rig.device->getHeadsetSNForDongleDevice(), "HS0001");
-    ASSERT_TRUE (probe()) << "linked: the headset's status is read from now on";
+    ASSERT_TRUE (dongle.probe()) << "linked: the headset's status is read from now on";
     ASSERT_TRUE (stepper.pass (OlvexDongleHidDevice::pollIntervalMs));
     ASSERT_EQ (rig.device->getMeterData().batteryLevel, 64);
 
@@ -171,6 +174,29 @@ TEST_F (HeadsetSettingsPageTest, BehindItsDongleBothSerialsShowAndADongleAloneSh
     container.setActiveHeadsetUINameAndSerialNumber ("HS0009", "Unknown");
     EXPECT_EQ (serialCaption(), "Headset Serial Number:");
     EXPECT_TRUE (dongleRowsShown());
+    container.setVisible (false);
+}
+
+TEST_F (HeadsetSettingsPageTest, ADongleAloneNamesNoHeadsetAndOffersNoRenameUntilItsHeadsetLinks)
+{
+    DongleInLookup dongle { clock, lookup };
+    ASSERT_TRUE (dongle.started);
+    const auto name = [&] { return page().getDeviceNameLabel().getText(); };
+
+    container.setActiveHeadsetUINameAndSerialNumber ("DG0001", {});
+    container.setVisible (true);
+    EXPECT_EQ (name(), "Not Connected") << "as the serial row says, not an empty name";
+    EXPECT_EQ (serialValue(), "Not Connected");
+    EXPECT_FALSE (page().getEditNameButton().isVisible()) << "no headset to rename";
+    container.setVisible (false);
+
+    dongle.rig.dongle->setLink (sim::SimDongle::Link::linked);
+    ASSERT_TRUE (dongle.probe());
+    ASSERT_EQ (dongle.rig.device->getHeadsetSNForDongleDevice(), "HS0001");
+    container.setActiveHeadsetUINameAndSerialNumber ("HS0001", "Headset");
+    container.setVisible (true);
+    EXPECT_EQ (name(), "Headset");
+    EXPECT_TRUE (page().getEditNameButton().isVisible());
     container.setVisible (false);
 }
 

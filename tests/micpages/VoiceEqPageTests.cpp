@@ -319,6 +319,36 @@ TEST (HeadsetEQUI, APresetNameReadsWholeAndTheRowStaysOnThePage)
     }
 }
 
+TEST (HeadsetEQUI, TheEffectBoxesShareANarrowRowSoEachTitleReadsWholeOnOneLine)
+{
+    // 908: the page at the window's opening size with the profiles drawer open; 1182: closed.
+    for (int width : { 908, 1182 })
+    {
+        SCOPED_TRACE (width);
+        auto mic = std::make_shared<RecordingMic>();
+        std::shared_ptr<MicParameterInterface> micSlot = mic;
+        PageRig rig (std::make_shared<MicVoiceEQParameterAdapter> (micSlot), nullptr, width);
+        rig.show();
+        auto& page = *rig.page;
+        const olvex::micpages::EffectPanel* boxes[] { &page.getDeesserPanel(), &page.getBassEnhancePanel(), &page.getExciterPanel() };
+        for (auto* box : boxes)
+        {
+            const auto& title = box->titleLabel;
+            EXPECT_FALSE (title.getText().containsChar ('\n')) << box->getName();
+            EXPECT_LE (title.getFont().getStringWidthFloat (title.getText()),
+                       (float) title.getBorderSize().subtractedFrom (title.getLocalBounds()).getWidth())
+                << box->getName() << ": whole, not squeezed";
+            const auto text = title.getFont().getStringWidthFloat (title.getText());
+            EXPECT_LE ((float) title.getX() + ((float) title.getWidth() + text) / 2.0f, (float) box->helpButton.getX())
+                << box->getName() << ": clear of the help button";
+        }
+        for (size_t i = 1; i < std::size (boxes); ++i)
+            EXPECT_GT (boxes[i]->getX(), boxes[i - 1]->getRight()) << "a gap between the frames";
+        EXPECT_GE (page.getExciterPanel().frequencySlider.getValueLabel().getFont().getHeight(), ExciterPanel::leastFieldText);
+        EXPECT_LE (page.getExciterPanel().getRight(), width);
+    }
+}
+
 TEST (HeadsetEQUI, TheSpectrumRisesAtOnceAndFallsATenthOfTheGapATick)
 {
     TestSpectrumSource source (8192, 8192, 48000.0f);

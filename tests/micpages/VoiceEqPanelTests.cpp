@@ -65,16 +65,33 @@ TEST (EffectPanels, BassStylesAreOneRadioGroupReportedOnEveryClick)
     EXPECT_TRUE (panel.styleButtons[2].getToggleState()) << "the selected one stays selected";
     EXPECT_FALSE (panel.styleButtons[0].getToggleState());
 
-    // Narrow: the title on two lines in a row half as high again; the exciter only heightens it.
+    // Narrow: the row half as high again and, where one line would run under the help button,
+    // the title on two lines; between, one line left of the button. The exciter only heightens it.
     ExciterPanel exciter (&shared.lnf);
-    for (int w : { 170, 140 })
+    struct Width
     {
+        int w;
+        const char* title;
+        int titleWidth, height;
+    };
+    for (auto [w, text, titleWidth, height] : { Width { 170, "BASS ENHANCE", 170, 19 }, Width { 140, "BASS ENHANCE", 115, 28 },
+                                                Width { 120, "BASS \n ENHANCE", 120, 28 } })
+    {
+        SCOPED_TRACE (w);
         panel.setSize (w, 96);
         exciter.setSize (w, 96);
-        const auto narrow = w < 150;
-        EXPECT_EQ (panel.titleLabel.getText(), narrow ? "BASS \n ENHANCE" : "BASS ENHANCE");
-        EXPECT_EQ (panel.titleLabel.getHeight(), narrow ? 28 : 19);
-        EXPECT_EQ (exciter.titleLabel.getHeight(), narrow ? 28 : 19);
+        const auto& title = panel.titleLabel;
+        EXPECT_EQ (title.getText(), text);
+        EXPECT_EQ (title.getWidth(), titleWidth);
+        EXPECT_EQ (title.getHeight(), height);
+        if (! title.getText().containsChar ('\n'))
+        {
+            EXPECT_LE (title.getFont().getStringWidthFloat (title.getText()),
+                       (float) title.getBorderSize().subtractedFrom (title.getLocalBounds()).getWidth())
+                << "whole, not squeezed";
+        }
+        EXPECT_EQ (panel.narrowestWidth (96) <= w, ! title.getText().containsChar ('\n'));
+        EXPECT_EQ (exciter.titleLabel.getHeight(), height);
         EXPECT_EQ (exciter.titleLabel.getText(), "EXCITER");
     }
     snapshot (panel, 170, 96, "micpages_voice_eq_bass_enhance");

@@ -8,6 +8,7 @@
 #include "profiles/ProfileFiles.h"
 #include "profiles/ProfileShortcutsComponent.h"
 #include "support/ComponentImages.h"
+#include "support/LayoutCheck.h"
 
 using namespace olvex;
 
@@ -381,6 +382,57 @@ TEST_F (SidePanel, TheMixerProfileInUseIsTheActiveRowsAndThePanelShowsOnlyWhileA
     EXPECT_TRUE (mixer.isVisible());
     EXPECT_EQ (mixer.getHeight(), rowsHeight);
     EXPECT_EQ (hotkeys.log, commands ("+")) << "once";
+}
+
+TEST_F (SidePanel, AMixerProfileNamedAfterItsDeviceReadsWholeOnTwoLinesWithItsTooltip)
+{
+    // A mixer profile copied from a device carries the device's name; at the opening size the
+    // drawer's list is 274 px wide, too narrow for it on one line beside the row's buttons.
+    mixerFolder().createDirectory();
+    const juce::String longName ("Default Profile (OLVEX Mix Screen)");
+    for (const auto& name : { juce::String ("A"), longName, juce::String ("B") })
+        mixerFolder().getChildFile (name + ".olvexMixer").replaceWithText (R"(<DSPData snapshotMigrated="1"><mixerTree mixerCount="2"/></DSPData>)");
+    list = std::make_unique<MultiDeviceProfilesComponent> (&lnf, &hotkeys);
+    list->setSize (274, 700);
+    auto& mixer = list->getMixerPanel();
+    ASSERT_EQ (rowNames (mixer).joinIntoString ("/"), "A/B/" + longName + "/Default Profile");
+    const auto& rows = mixer.getRows();
+    auto& row = *rows[2];
+    ASSERT_GT (rows[0]->getHeight(), 0);
+
+    for (const bool active : { false, true })
+    {
+        SCOPED_TRACE (active ? "active, its buttons shown" : "inactive");
+        row.setActive (active);
+        EXPECT_EQ (row.getHeight(), 2 * rows[0]->getHeight()) << "a hover or choice never changes the height";
+        EXPECT_EQ (row.getY(), rows[1]->getBottom());
+        EXPECT_EQ (rows[3]->getY(), row.getBottom()) << "the next row below it";
+        EXPECT_EQ (rows[3]->getHeight(), rows[0]->getHeight());
+        EXPECT_EQ (mixer.getHeight(), mixer.getComponentHeight (mixer.getWidth())) << "the panel makes room for it";
+
+        // Drawn whole, its glyphs on two lines inside the row, and its tooltip the whole name.
+        juce::Label* name = nullptr;
+        for (auto* child : row.getChildren())
+            if (auto* label = dynamic_cast<juce::Label*> (child))
+                name = label;
+        ASSERT_NE (name, nullptr);
+        juce::GlyphArrangement glyphs;
+        const auto area = name->getBorderSize().subtractedFrom (name->getLocalBounds());
+        glyphs.addFittedText (name->getFont(), longName, (float) area.getX(), (float) area.getY(), (float) area.getWidth(),
+                              (float) area.getHeight(), name->getJustificationType(), 2, name->getMinimumHorizontalScale());
+        juce::String drawn;
+        for (auto& g : glyphs)
+            drawn += juce::String::charToString (g.getCharacter());
+        EXPECT_EQ (drawn.removeCharacters (" "), longName.removeCharacters (" ")) << "not cut";
+        EXPECT_LE (glyphs.getBoundingBox (0, -1, true).getRight(), (float) area.getRight());
+        EXPECT_EQ (name->getTooltip(), longName);
+        for (const auto& fault : test::findLayoutFaults (*list, {}))
+            ADD_FAILURE() << fault;
+        if (active)
+            test::saveSnapshot (list->createComponentSnapshot (list->getLocalBounds().withHeight (mixer.getBottom() + 10)), "profiles_long_mixer_name");
+    }
+    // A name that fits keeps one line.
+    EXPECT_EQ (rows[0]->linesAt (rows[0]->getWidth(), rows[0]->getHeight()), 1);
 }
 
 TEST_F (SidePanel, TheCommandChainRunsFromTheMixerPanelThroughTheDevicePanels)

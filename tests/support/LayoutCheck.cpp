@@ -22,15 +22,47 @@ namespace
 
         const Entry* find (const juce::Font& font, int glyph)
         {
-            auto key = font.getTypefaceName() + "/" + font.getTypefaceStyle();
-            auto it = maps.find (key);
-            if (it == maps.end())
-                it = maps.emplace (key, build (font)).first;
-            auto entry = it->second.find (glyph);
-            return entry != it->second.end() ? &entry->second : nullptr;
+            auto& map = mapOf (font);
+            auto entry = map.find (glyph);
+            return entry != map.end() ? &entry->second : nullptr;
+        }
+
+        /** The height of the typeface's capitals at a font height of 1 (its "H", else its "0"). */
+        float capitalHeight (const juce::Font& font)
+        {
+            auto it = capitals.find (keyOf (font));
+            if (it == capitals.end())
+                it = capitals.emplace (keyOf (font), measureCapitals (font)).first;
+            return it->second;
         }
 
     private:
+        static juce::String keyOf (const juce::Font& font) { return font.getTypefaceName() + "/" + font.getTypefaceStyle(); }
+
+        std::map<int, Entry>& mapOf (const juce::Font& font)
+        {
+            auto it = maps.find (keyOf (font));
+            if (it == maps.end())
+                it = maps.emplace (keyOf (font), build (font)).first;
+            return it->second;
+        }
+
+        static float measureCapitals (const juce::Font& font)
+        {
+            auto unit = font.withHeight (1.0f).withHorizontalScale (1.0f);
+            auto face = unit.getTypefacePtr();
+            for (auto c : { 'H', '0' })
+            {
+                juce::Array<int> glyphs;
+                juce::Array<float> xs;
+                unit.getGlyphPositions (juce::String::charToString (c), glyphs, xs);
+                juce::Path outline;
+                if (face != nullptr && glyphs.size() == 1 && face->getOutlineForGlyph (glyphs[0], outline) && ! outline.isEmpty())
+                    return outline.getBounds().getHeight();
+            }
+            return 0.7f * font.getAscent() / juce::jmax (font.getHeight(), 0.001f);
+        }
+
         static std::map<int, Entry> build (const juce::Font& font)
         {
             std::map<int, Entry> map;
@@ -51,9 +83,11 @@ namespace
         }
 
         std::map<juce::String, std::map<int, Entry>> maps;
+        std::map<juce::String, float> capitals;
     };
 
-    /** A font's em for each pixel of its height (the height adds the typeface's line gap). */
+    /** A font's height in points for each pixel of its height (for the framework's faces made
+        from a file, the ascent's share of the height, not the em's). */
     float pointsPerHeight (const juce::Font& font)
     {
         return font.getHeight() > 0.0f ? font.getHeightInPoints() / font.getHeight() : 1.0f;
@@ -68,7 +102,8 @@ namespace
             juce::juce_wchar character;
             juce::Rectangle<float> core; // from the baseline up half the ascent, the advance wide
             float height;                // of the font as it lands
-            float glyphHeight;           // its em as it lands: the size the glyphs are drawn at
+            float glyphHeight;           // the font's height in points as it lands (the framework's face: its ascent)
+            float capitalHeight;         // the ink of its font's capitals as it lands
         };
 
         GlyphRecorder (const juce::Image& image, GlyphCharacters& c) : juce::LowLevelGraphicsSoftwareRenderer (image), characters (c) {}
@@ -86,7 +121,8 @@ namespace
             auto b = juce::Point<float> (advance, 0.0f).transformedBy (full);
             const auto up = juce::Point<float> (0.0f, height).transformedBy (full) - juce::Point<float> (0.0f, 0.0f).transformedBy (full);
             const auto landed = up.getDistanceFromOrigin();
-            glyphs.push_back ({ entry->character, juce::Rectangle<float> (a, b), landed, landed * pointsPerHeight (font) });
+            glyphs.push_back ({ entry->character, juce::Rectangle<float> (a, b), landed, landed * pointsPerHeight (font),
+                                landed * characters.capitalHeight (font) });
         }
 
         std::vector<Glyph> glyphs;
@@ -296,15 +332,25 @@ namespace
                                 + juce::String (asked, 1) + " asked, squeezed into " + c.getLocalBounds().toString());
                     return;
                 }
-            if (rules.legibleHeight <= 0.0f || smallOnPurpose (c))
+            if ((rules.legibleHeight <= 0.0f && rules.legibleCapitals <= 0.0f) || smallOnPurpose (c))
                 return;
             for (size_t i = 0; i < glyphs.size(); ++i)
-                if (isInk (glyphs[i]) && glyphs[i].glyphHeight < rules.legibleHeight)
+            {
+                if (! isInk (glyphs[i]))
+                    continue;
+                if (glyphs[i].glyphHeight < rules.legibleHeight)
                 {
                     faults.add (path + ": text " + around (i) + " drawn at " + juce::String (glyphs[i].glyphHeight, 1)
                                 + " px of glyph height, under the " + juce::String (rules.legibleHeight, 0) + " px a user reads");
                     return;
                 }
+                if (glyphs[i].capitalHeight < rules.legibleCapitals)
+                {
+                    faults.add (path + ": text " + around (i) + " drawn with capitals " + juce::String (glyphs[i].capitalHeight, 2)
+                                + " px high, under the " + juce::String (rules.legibleCapitals, 2) + " px a user reads");
+                    return;
+                }
+            }
         }
 
         const LayoutRules& rules;

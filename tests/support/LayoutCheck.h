@@ -45,11 +45,14 @@ struct LayoutRules
     std::vector<EllipsisOnPurpose> ellipses;
     std::vector<OutOfParentOnPurpose> outOfParent {};
     std::vector<SmallTextOnPurpose> smallTexts {};
-    /** The least glyph height of a text a user must read: the em of its font as it lands on the
-        screen (the size its glyphs are designed at; the framework's font height adds the
-        typeface's line gap to it); 0 checks none (a window smaller than it opens may shrink its
-        texts). */
+    /** The least glyph height of a text a user must read: its font's height in points as it
+        lands on the screen (for the program's built-in faces the framework counts the ascent,
+        about 7 % more than the em); 0 checks none (a window smaller than it opens may shrink
+        its texts). */
     float legibleHeight = 0.0f;
+    /** The least height of the ink of a readable text's capitals (its font's "H", or "0", as it
+        lands): what a reader sees, whatever the face's ascent and line gap; 0 checks none. */
+    float legibleCapitals = 0.0f;
 };
 
 /** Walks the visible tree under root and returns what a user would see as broken, one line each
@@ -62,8 +65,8 @@ struct LayoutRules
     - texts a component paints over each other (a glyph over another's),
     - a label's or text button's text drawn well below the height its look and feel asks for
       (shrunk to be squeezed into its box),
-    - any text drawn under the rules' legible height (unless the rules' small texts name its
-      component).
+    - any text drawn under the rules' legible height or with capitals under their legible
+      height (unless the rules' small texts name its component).
     Texts are found by painting each component alone into a context that records its glyphs, so
     a label, a button and a control drawing its own captions are read the same way. */
 std::vector<juce::String> findLayoutFaults (juce::Component& root, const LayoutRules& rules);
