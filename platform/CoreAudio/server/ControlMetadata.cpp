@@ -116,6 +116,7 @@ OSStatus accessCustom (const std::string& uid, AudioObjectPropertySelector selec
 
 const AudioObjectPropertyAddress kEverything { kAudioObjectPropertySelectorWildcard, kAudioObjectPropertyScopeWildcard,
                                                kAudioObjectPropertyElementWildcard };
+const AudioObjectPropertyAddress kDeviceList { kAudioHardwarePropertyDevices, kAudioObjectPropertyScopeGlobal, kAudioObjectPropertyElementMain };
 } // namespace
 
 std::vector<control::DeviceDescription> describePlugInDevices (AudioServerPlugInDriverRef driver)
@@ -177,6 +178,7 @@ ControlMetadata::ControlMetadata (AudioServerPlugInDriverRef plugIn, Waker& w)
       coreHook (std::make_unique<spa_hook>()),
       registryHook (std::make_unique<spa_hook>())
 {
+    AudioObjectAddPropertyListener (kAudioObjectSystemObject, &kDeviceList, &ControlMetadata::onDeviceChanged, this);
 }
 
 ControlMetadata::~ControlMetadata()
@@ -188,6 +190,7 @@ ControlMetadata::~ControlMetadata()
     }
     for (auto& [device, what] : listened)
         AudioObjectRemovePropertyListener (device, &kEverything, &ControlMetadata::onDeviceChanged, this);
+    AudioObjectRemovePropertyListener (kAudioObjectSystemObject, &kDeviceList, &ControlMetadata::onDeviceChanged, this);
     waitForNotifications (1000); // none of them still runs
 }
 
@@ -322,12 +325,15 @@ OSStatus ControlMetadata::onDeviceChanged (AudioObjectID object, UInt32 count, c
     {
         std::lock_guard<std::mutex> lock (self.mutex);
         auto it = self.watched.find (object);
-        if (it == self.watched.end())
-            return kAudioHardwareNoError;
-        for (UInt32 i = 0; i < count; ++i)
-            if (it->second.second.count (addresses[i].mSelector) != 0)
+        if (object == kAudioObjectSystemObject)
+            any = self.stale = true; // devices came, went, or were shown or hidden
+        else if (it != self.watched.end())
+            for (UInt32 i = 0; i < count; ++i)
             {
-                self.changes.emplace_back (it->second.first, addresses[i].mSelector);
+                if (it->second.second.count (addresses[i].mSelector) != 0)
+                    self.changes.emplace_back (it->second.first, addresses[i].mSelector);
+                else
+                    self.stale = true; // anything else may be in its description
                 any = true;
             }
     }
@@ -351,6 +357,9 @@ void ControlMetadata::serve (pw_thread_loop* loop)
     bool left = false;
     {
         std::lock_guard<std::mutex> lock (mutex);
+        // The devices a write shows, hides or changes are described before its answer, though
+        // their notices may still be on the way.
+        stale = stale || ! pending.empty();
         work.swap (pending);
         changed.swap (changes);
         std::swap (left, controllersLeft);
@@ -421,6 +430,14 @@ void ControlMetadata::publishState (pw_thread_loop* loop)
 
 void ControlMetadata::publishDescriptions (pw_thread_loop* loop)
 {
+    // The HAL's view of the plug-in changes only with its notices: unchanged devices are not
+    // described again.
+    {
+        std::lock_guard<std::mutex> lock (mutex);
+        if (! stale)
+            return;
+        stale = false;
+    }
     latest = describePlugInDevices (driver);
     const auto& devices = latest;
     std::vector<std::string> gone;
@@ -451,16 +468,15 @@ void ControlMetadata::publishDescriptions (pw_thread_loop* loop)
         set (loop, control::kDeviceListKey, listText.c_str());
     }
 
-    // Change notices of every device with custom properties.
+    // Every device's notices: its custom properties' announced, any other makes it described again.
     std::map<AudioObjectID, std::pair<std::string, std::set<AudioObjectPropertySelector>>> wanted;
     for (auto& d : devices)
-        if (! d.customProperties.empty())
-            if (const auto id = deviceForUID (d.uid); id != 0)
-                for (auto& p : d.customProperties)
-                {
-                    wanted[id].first = d.uid;
-                    wanted[id].second.insert (p.selector);
-                }
+        if (const auto id = deviceForUID (d.uid); id != 0)
+        {
+            wanted[id].first = d.uid;
+            for (auto& p : d.customProperties)
+                wanted[id].second.insert (p.selector);
+        }
     std::vector<AudioObjectID> add, remove;
     {
         std::lock_guard<std::mutex> lock (mutex);
@@ -471,6 +487,8 @@ void ControlMetadata::publishDescriptions (pw_thread_loop* loop)
             if (watched.count (id) == 0)
                 add.push_back (id);
         watched = wanted;
+        // A change between its description and its listener's start is caught by the next sync.
+        stale = stale || ! add.empty();
     }
     for (auto id : remove)
         AudioObjectRemovePropertyListener (id, &kEverything, &ControlMetadata::onDeviceChanged, this);
