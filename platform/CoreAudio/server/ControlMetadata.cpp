@@ -178,7 +178,6 @@ ControlMetadata::ControlMetadata (AudioServerPlugInDriverRef plugIn, Waker& w)
       coreHook (std::make_unique<spa_hook>()),
       registryHook (std::make_unique<spa_hook>())
 {
-    AudioObjectAddPropertyListener (kAudioObjectSystemObject, &kDeviceList, &ControlMetadata::onDeviceChanged, this);
 }
 
 ControlMetadata::~ControlMetadata()
@@ -190,12 +189,13 @@ ControlMetadata::~ControlMetadata()
     }
     for (auto& [device, what] : listened)
         AudioObjectRemovePropertyListener (device, &kEverything, &ControlMetadata::onDeviceChanged, this);
-    AudioObjectRemovePropertyListener (kAudioObjectSystemObject, &kDeviceList, &ControlMetadata::onDeviceChanged, this);
     waitForNotifications (1000); // none of them still runs
 }
 
 bool ControlMetadata::create (pw_context* context, pw_core* c)
 {
+    // Not in the constructor: a notice then would wake a waker still being made.
+    AudioObjectAddPropertyListener (kAudioObjectSystemObject, &kDeviceList, &ControlMetadata::onDeviceChanged, this);
     core = c;
     static const pw_core_events coreEvents = [] {
         pw_core_events e {};
@@ -275,6 +275,7 @@ void ControlMetadata::onGlobalRemove (void* data, uint32_t id)
 
 void ControlMetadata::destroy()
 {
+    AudioObjectRemovePropertyListener (kAudioObjectSystemObject, &kDeviceList, &ControlMetadata::onDeviceChanged, this);
     if (registry != nullptr)
     {
         spa_hook_remove (registryHook.get());
