@@ -116,6 +116,7 @@ OSStatus accessCustom (const std::string& uid, AudioObjectPropertySelector selec
 
 const AudioObjectPropertyAddress kEverything { kAudioObjectPropertySelectorWildcard, kAudioObjectPropertyScopeWildcard,
                                                kAudioObjectPropertyElementWildcard };
+const AudioObjectPropertyAddress kDeviceList { kAudioHardwarePropertyDevices, kAudioObjectPropertyScopeGlobal, kAudioObjectPropertyElementMain };
 } // namespace
 
 std::vector<control::DeviceDescription> describePlugInDevices (AudioServerPlugInDriverRef driver)
@@ -193,6 +194,8 @@ ControlMetadata::~ControlMetadata()
 
 bool ControlMetadata::create (pw_context* context, pw_core* c)
 {
+    // Not in the constructor: a notice then would wake a waker still being made.
+    AudioObjectAddPropertyListener (kAudioObjectSystemObject, &kDeviceList, &ControlMetadata::onDeviceChanged, this);
     core = c;
     static const pw_core_events coreEvents = [] {
         pw_core_events e {};
@@ -272,6 +275,7 @@ void ControlMetadata::onGlobalRemove (void* data, uint32_t id)
 
 void ControlMetadata::destroy()
 {
+    AudioObjectRemovePropertyListener (kAudioObjectSystemObject, &kDeviceList, &ControlMetadata::onDeviceChanged, this);
     if (registry != nullptr)
     {
         spa_hook_remove (registryHook.get());
@@ -322,12 +326,15 @@ OSStatus ControlMetadata::onDeviceChanged (AudioObjectID object, UInt32 count, c
     {
         std::lock_guard<std::mutex> lock (self.mutex);
         auto it = self.watched.find (object);
-        if (it == self.watched.end())
-            return kAudioHardwareNoError;
-        for (UInt32 i = 0; i < count; ++i)
-            if (it->second.second.count (addresses[i].mSelector) != 0)
+        if (object == kAudioObjectSystemObject)
+            any = self.stale = true; // devices came, went, or were shown or hidden
+        else if (it != self.watched.end())
+            for (UInt32 i = 0; i < count; ++i)
             {
-                self.changes.emplace_back (it->second.first, addresses[i].mSelector);
+                if (it->second.second.count (addresses[i].mSelector) != 0)
+                    self.changes.emplace_back (it->second.first, addresses[i].mSelector);
+                else
+                    self.stale = true; // anything else may be in its description
                 any = true;
             }
     }
@@ -351,6 +358,9 @@ void ControlMetadata::serve (pw_thread_loop* loop)
     bool left = false;
     {
         std::lock_guard<std::mutex> lock (mutex);
+        // The devices a write shows, hides or changes are described before its answer, though
+        // their notices may still be on the way.
+        stale = stale || ! pending.empty();
         work.swap (pending);
         changed.swap (changes);
         std::swap (left, controllersLeft);
@@ -421,6 +431,14 @@ void ControlMetadata::publishState (pw_thread_loop* loop)
 
 void ControlMetadata::publishDescriptions (pw_thread_loop* loop)
 {
+    // The HAL's view of the plug-in changes only with its notices: unchanged devices are not
+    // described again.
+    {
+        std::lock_guard<std::mutex> lock (mutex);
+        if (! stale)
+            return;
+        stale = false;
+    }
     latest = describePlugInDevices (driver);
     const auto& devices = latest;
     std::vector<std::string> gone;
@@ -451,16 +469,15 @@ void ControlMetadata::publishDescriptions (pw_thread_loop* loop)
         set (loop, control::kDeviceListKey, listText.c_str());
     }
 
-    // Change notices of every device with custom properties.
+    // Every device's notices: its custom properties' announced, any other makes it described again.
     std::map<AudioObjectID, std::pair<std::string, std::set<AudioObjectPropertySelector>>> wanted;
     for (auto& d : devices)
-        if (! d.customProperties.empty())
-            if (const auto id = deviceForUID (d.uid); id != 0)
-                for (auto& p : d.customProperties)
-                {
-                    wanted[id].first = d.uid;
-                    wanted[id].second.insert (p.selector);
-                }
+        if (const auto id = deviceForUID (d.uid); id != 0)
+        {
+            wanted[id].first = d.uid;
+            for (auto& p : d.customProperties)
+                wanted[id].second.insert (p.selector);
+        }
     std::vector<AudioObjectID> add, remove;
     {
         std::lock_guard<std::mutex> lock (mutex);
@@ -471,6 +488,8 @@ void ControlMetadata::publishDescriptions (pw_thread_loop* loop)
             if (watched.count (id) == 0)
                 add.push_back (id);
         watched = wanted;
+        // A change between its description and its listener's start is caught by the next sync.
+        stale = stale || ! add.empty();
     }
     for (auto id : remove)
         AudioObjectRemovePropertyListener (id, &kEverything, &ControlMetadata::onDeviceChanged, this);

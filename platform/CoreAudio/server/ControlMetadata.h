@@ -114,6 +114,7 @@ private:
     std::map<AudioObjectID, std::pair<std::string, std::set<AudioObjectPropertySelector>>> watched; // device -> UID, its custom selectors
     std::vector<std::pair<std::string, AudioObjectPropertySelector>> changes;
     bool controllersLeft = false;
+    bool stale = true; // a notice came that the descriptions may not show
 };
 
 } // namespace casim::server

@@ -907,10 +907,7 @@ void Engine::stopThreads()
         stopping.store (true);
     }
     wake.notify_all();
-    {
-        std::lock_guard<std::mutex> lock (reporterMutex);
-        reporterWake.notify_all();
-    }
+    reporterWake.release();
     for (auto& t : toJoin)
         if (t.thread.joinable())
             t.thread.join();
@@ -939,18 +936,21 @@ void Engine::noteOverload (AudioObjectID device) noexcept
         if (slot.load (std::memory_order_relaxed) == device || slot.compare_exchange_strong (expected, device))
             break;
     }
-    overloadPending.store (true);
-    reporterWake.notify_one(); // no mutex: a notice found late is found at the next timed wake
+    // A semaphore's release takes no lock (a futex wake at most), and once a notice is pending
+    // the reporter is woken already: it sleeps without a timer while no cycle runs late.
+    if (! overloadPending.exchange (true))
+        reporterWake.release();
 }
 
 void Engine::reportOverloads()
 {
-    std::unique_lock<std::mutex> lock (reporterMutex);
-    while (! stopping.load())
+    while (true)
     {
-        reporterWake.wait_for (lock, std::chrono::milliseconds (100), [this] { return stopping.load() || overloadPending.load(); });
-        if (! overloadPending.exchange (false))
-            continue;
+        reporterWake.acquire();
+        if (stopping.load())
+            break;
+        overloadPending.store (false); // before the slots are read: a later notice wakes it again
+        std::lock_guard<std::mutex> lock (reporterMutex);
         for (auto& slot : overloaded)
             if (const auto device = slot.exchange (0); device != 0 && overloadHandler)
                 overloadHandler (device);

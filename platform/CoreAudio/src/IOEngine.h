@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <semaphore>
 #include <thread>
 #include <vector>
 
@@ -355,8 +356,8 @@ private:
     std::atomic<AudioObjectID> overloaded[kOverloadSlots] {};
     std::function<void (AudioObjectID)> overloadHandler;
     std::thread reporter;
-    std::mutex reporterMutex;
-    std::condition_variable reporterWake;
+    std::mutex reporterMutex; // guards the handler
+    std::counting_semaphore<> reporterWake { 0 };
     std::atomic<bool> overloadPending { false };
 };
 

@@ -422,7 +422,11 @@ void PlugInHost::refresh (PlugInDevice& device, bool restartIO)
                           && std::equal (customs.begin(), customs.end(), device.customs.begin(), [] (auto& a, auto& b)
                                          { return a.mSelector == b.mSelector && a.mPropertyDataType == b.mPropertyDataType; });
     if (! sameCustoms)
-        registerCustoms (device, deviceForUID (device.uid));
+    {
+        const auto halDevice = deviceForUID (device.uid);
+        registerCustoms (device, halDevice);
+        notifyPropertyChanged (halDevice, { kAudioObjectPropertyCustomPropertyInfoList, kAudioObjectPropertyScopeGlobal, kAudioObjectPropertyElementMain });
+    }
     refreshControls (device);
     const bool sameStreams = streams.size() == device.streams.size()
                           && std::equal (streams.begin(), streams.end(), device.streams.begin(), [] (auto& a, auto& b)

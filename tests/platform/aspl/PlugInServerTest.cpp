@@ -162,7 +162,7 @@ TEST_F (PlugInServerTest, PublishesThePlugInsDevicesAsTheHALsOwn)
     ASSERT_EQ (AudioObjectGetPropertyDataSize (output, &custom, 0, nullptr, &size), noErr);
     std::vector<AudioServerPlugInCustomPropertyInfo> infos (size / sizeof (AudioServerPlugInCustomPropertyInfo));
     ASSERT_EQ (AudioObjectGetPropertyData (output, &custom, 0, nullptr, &size, infos.data()), noErr);
-    ASSERT_EQ (infos.size(), 6u);
+    ASSERT_EQ (infos.size(), 7u);
     EXPECT_EQ (infos[0].mSelector, (UInt32) 'echo');
     EXPECT_EQ (infos[0].mPropertyDataType, (UInt32) kAudioServerPlugInCustomPropertyDataTypeCFPropertyList);
     EXPECT_EQ (infos[1].mSelector, (UInt32) 'name');
@@ -272,6 +272,19 @@ TEST_F (PlugInServerTest, CustomPropertiesRoundTripAndAnnounceTheirEffects)
     EXPECT_EQ (found, input);
     ASSERT_TRUE (casim::waitForNotifications());
     EXPECT_EQ (log.countOf (kAudioObjectPropertyName), 1u);
+
+    // A property the plug-in adds later is listed and announced (the audio host describes a device
+    // again only after a notice).
+    const auto infoList = address (kAudioObjectPropertyCustomPropertyInfoList);
+    ASSERT_EQ (AudioObjectAddPropertyListener (output, &infoList, ListenerLog::proc, &log), noErr);
+    ASSERT_EQ (setCustom (output, 'more', CFSTR ("")), noErr);
+    UInt32 size = 0;
+    ASSERT_EQ (AudioObjectGetPropertyDataSize (output, &infoList, 0, nullptr, &size), noErr);
+    std::vector<AudioServerPlugInCustomPropertyInfo> infos (size / sizeof (AudioServerPlugInCustomPropertyInfo));
+    ASSERT_EQ (AudioObjectGetPropertyData (output, &infoList, 0, nullptr, &size, infos.data()), noErr);
+    EXPECT_TRUE (std::any_of (infos.begin(), infos.end(), [] (auto& i) { return i.mSelector == 'xtra'; }));
+    ASSERT_TRUE (casim::waitForNotifications());
+    EXPECT_EQ (log.countOf (kAudioObjectPropertyCustomPropertyInfoList), 1u);
 }
 
 TEST_F (PlugInServerTest, ClientsComeAndGoThroughThePlugInsHandlers)

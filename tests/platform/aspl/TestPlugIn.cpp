@@ -8,6 +8,7 @@
 //   'rtck' (property list, read and write)  0, or 1 / 2: the IO handlers allocate / lock
 //   'load' (property list, read only)       {"drivers": how often this loaded module made its driver,
 //                                           "AggregateSR": what the host stored under that key, if anything}
+//   'more' (string, write only)             adds 'xtra' (string, read only: the device's name)
 // Its Initialize is replaced, as a plug-in may do, by one that reads "AggregateSR" from the host's
 // storage, counts the loads under "TestPlugInLoads" there, adds as many more output devices as
 // "TestPlugInExtraOutputs" says (for the benchmark: "TestPlugIn_Out_<n>_UID", n from 1), and then
@@ -180,6 +181,7 @@ public:
         RegisterCustomProperty ('clnt', *this, &OutputDevice::getClients);
         RegisterCustomProperty ('rtck', *this, &OutputDevice::getMisbehaviour, &OutputDevice::setMisbehaviour);
         RegisterCustomProperty ('load', *this, &OutputDevice::getLoads);
+        RegisterCustomProperty ('more', *this, &OutputDevice::getNothing, &OutputDevice::addProperty);
     }
 
     ~OutputDevice() override
@@ -221,6 +223,7 @@ private:
         NotifyPropertyChanged (kAudioObjectPropertyName);
     }
     CFStringRef getNothing() const { return nullptr; }
+    void addProperty (CFStringRef) { RegisterCustomProperty ('xtra', *this, &OutputDevice::getName); }
     void setShown (CFStringRef value) { inputDevice->SetIsHidden (CFStringCompare (value, CFSTR ("hidden"), 0) == kCFCompareEqualTo); }
     CFPropertyListRef getClients() const { return log.entries(); }
     CFPropertyListRef getMisbehaviour() const
