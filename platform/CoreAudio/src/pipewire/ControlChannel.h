@@ -27,7 +27,7 @@ namespace casim::detail::pw
 /** How long a custom property's request waits for the host's reply (a write's reply comes once
     the host's nodes follow it, which a host built with ThreadSanitizer takes seconds for). */
 #if defined(__SANITIZE_THREAD__)
-constexpr int kRequestTimeoutMs = 5000;
+constexpr int kRequestTimeoutMs = 15000;
 #else
 constexpr int kRequestTimeoutMs = 1000;
 #endif
