@@ -26,7 +26,7 @@ class HearingOnPipeWire : public HearingTest
 protected:
     void SetUp() override
     {
-        if (const auto why = Session::skipReason (Session::Guest::theBackend); ! why.empty())
+        if (const auto why = Session::skipReason(); ! why.empty())
             GTEST_SKIP() << why;
         simulatedDevices = false;
         HearingTest::SetUp();

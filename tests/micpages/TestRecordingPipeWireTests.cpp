@@ -56,7 +56,7 @@ class TestRecordingOnPipeWire : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (const auto why = Session::skipReason (Session::Guest::theBackend); ! why.empty())
+        if (const auto why = Session::skipReason(); ! why.empty())
             GTEST_SKIP() << why;
         session = std::make_unique<Session>();
         ASSERT_TRUE (session->ready()) << "the private PipeWire session did not start: " << session->problem();

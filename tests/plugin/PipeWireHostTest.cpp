@@ -52,7 +52,7 @@ class PipeWireHostTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (const auto why = Session::skipReason (Session::Guest::thePlugInHost); ! why.empty())
+        if (const auto why = Session::skipReason(); ! why.empty())
             GTEST_SKIP() << why;
         session = std::make_unique<Session>();
         ASSERT_TRUE (session->ready()) << "the private PipeWire session did not start: " << session->problem();
@@ -76,6 +76,12 @@ protected:
         if (server > 0)
         {
             EXPECT_TRUE (stopServer()) << "the server did not end by itself";
+        }
+        if (session != nullptr)
+        {
+            const auto reports = session->sanitizerReports();
+            EXPECT_TRUE (reports.empty()) << "the sanitizer's findings in the server:\n"
+                                          << reports;
         }
         session.reset();
     }
@@ -181,6 +187,16 @@ protected:
         host, `prepare` setting it up; one that lost samples without them fails. */
     void expectEverySample (const std::string& into, const std::string& from, unsigned pair, const std::function<void()>& prepare)
     {
+#if defined(__SANITIZE_THREAD__)
+        // The checker slows the host's callbacks past the graph's clock, so samples go missing
+        // there by design: one round still drives the whole path for the checker to watch, and
+        // the tone must come through it.
+        prepare();
+        const auto round = playAndCheck (into, from, pair);
+        EXPECT_TRUE (stopServer());
+        EXPECT_TRUE (round.heard) << round.problem;
+        return;
+#endif
         constexpr int kAttempts = 8;
         for (int attempt = 1;; ++attempt)
         {
@@ -220,6 +236,7 @@ protected:
     {
         olvex::test::soak::Findings findings;
         std::string problem;      // what kept the recording from being checked
+        bool heard = false;       // the tone came through, at some delay
         uint64_t graphLosses = 0; // cycles the graph lost meanwhile
     };
 
@@ -271,6 +288,7 @@ protected:
         const auto delay = check.findDelay (left, start, first, (long) left.size());
         if (! delay || first >= left.size())
             return round.problem = "the tone did not come through", round;
+        round.heard = true;
         // From the first sample heard (a tap that starts within its first cycles may miss the
         // tone's first quantum) to the tone's last.
         const long played = (long) first - *delay;

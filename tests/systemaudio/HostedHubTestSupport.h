@@ -37,7 +37,7 @@ protected:
     void SetUp() override
     {
         using pipewire_test::Session;
-        if (const auto why = Session::skipReason (Session::Guest::thePlugInHost); ! why.empty())
+        if (const auto why = Session::skipReason(); ! why.empty())
             GTEST_SKIP() << why;
         SystemAudioTest::SetUp(); // the computer's devices are the session's, the plug-in the host's
         session = std::make_unique<Session>();
@@ -67,7 +67,12 @@ protected:
         hub.reset();
         settle();
         casim::stopAudioBackend();
-        session.reset(); // ends the host with the rest of the session
+        // Ended before the session, so that what the sanitizer found in it until its end is read.
+        EXPECT_TRUE (pipewire_test::Session::endPlugInHost (session->plugInHost())) << "the host did not end on SIGTERM";
+        const auto reports = session->sanitizerReports();
+        EXPECT_TRUE (reports.empty()) << "the sanitizer's findings in the host:\n"
+                                      << reports;
+        session.reset();
         SystemAudioTest::TearDown();
     }
 

@@ -36,24 +36,6 @@ namespace
 {
 constexpr unsigned kRate = 48000;
 
-/** The process id of the session's olvex-audio-server, from its PipeWire client (0 when none). */
-pid_t hostPid (const Session& session)
-{
-    std::string dump;
-    session.run ({ "pw-dump", "Client" }, &dump);
-    const auto binary = dump.find ("\"application.process.binary\": \"olvex-audio-server\"");
-    if (binary == std::string::npos)
-        return 0;
-    const auto client = dump.rfind ("\"type\": \"PipeWire:Interface:Client\"", binary);
-    const auto pid = dump.find ("\"pipewire.sec.pid\": ", client);
-    return pid == std::string::npos ? 0 : (pid_t) std::atoi (dump.c_str() + pid + 20);
-}
-
-bool processRuns (pid_t pid)
-{
-    return pid > 0 && ::kill (pid, 0) == 0;
-}
-
 /** Standard error of this process, and of each process it starts meanwhile (a host the application
     starts again, which keeps writing there), into a file that outlives the redirection. */
 class StandardErrorToFile
@@ -103,14 +85,14 @@ class HostedPlugIn : public olvex::test::DeviceHubTest
 protected:
     void SetUp() override
     {
-        if (const auto why = Session::skipReason (Session::Guest::thePlugInHost); ! why.empty())
+        if (const auto why = Session::skipReason(); ! why.empty())
             GTEST_SKIP() << why;
         SystemAudioTest::SetUp(); // the computer's devices are the session's, the plug-in the host's
         session = std::make_unique<Session>();
         ASSERT_TRUE (session->ready()) << "the private PipeWire session did not start: " << session->problem();
         startApplication();
-        host = hostPid (*session);
-        ASSERT_TRUE (processRuns (host)) << "no olvex-audio-server in the session";
+        host = session->plugInHost();
+        ASSERT_TRUE (Session::runs (host)) << "no olvex-audio-server in the session";
         hub = OlvexDeviceHubTestAccess::make();
     }
 
@@ -122,10 +104,10 @@ protected:
         settle();
         casim::stopAudioBackend();
         // The host would outlive the test otherwise (it ends by itself with the session, too).
-        if (processRuns (host))
-            ::kill (host, SIGTERM);
-        // It ends its nodes' streams one by one: seconds on a machine busy on every core.
-        EXPECT_TRUE (waitUntil ([&] { return ! processRuns (host); }, 20000)) << "the host did not end on SIGTERM";
+        EXPECT_TRUE (Session::endPlugInHost (host)) << "the host did not end on SIGTERM";
+        const auto reports = session->sanitizerReports();
+        EXPECT_TRUE (reports.empty()) << "the sanitizer's findings in the host:\n"
+                                      << reports;
         session.reset();
         SystemAudioTest::TearDown();
     }
@@ -367,7 +349,7 @@ TEST_F (HostedPlugIn, TheHostOutlivesTheApplicationWhichFindsItAgainOnItsNextSta
     // as the plug-in does when its companion leaves.
     casim::stopAudioBackend();
     EXPECT_EQ (casim::deviceForUID (proto::kChatOutUID), 0u);
-    EXPECT_TRUE (processRuns (host));
+    EXPECT_TRUE (Session::runs (host));
     EXPECT_TRUE (waitUntil ([&] {
         std::string dump;
         session->run ({ "pw-dump", proto::kChatOutUID }, &dump);
@@ -376,7 +358,7 @@ TEST_F (HostedPlugIn, TheHostOutlivesTheApplicationWhichFindsItAgainOnItsNextSta
 
     // Its next start finds the same host (no second one), the same devices and values.
     startApplication();
-    EXPECT_EQ (hostPid (*session), host);
+    EXPECT_EQ (session->plugInHost(), host);
     // Chat comes back as the host left it: hidden (the HAL may publish it a moment after the start).
     EXPECT_TRUE (waitUntil ([] { return shows (proto::kChatOutUID, true); })) << "Chat found again, hidden";
     EXPECT_EQ (aggregateRate(), "96000.000000");
@@ -466,14 +448,14 @@ TEST_F (HostedPlugIn, AKilledHostIsStartedAgainAndThePlugInsStateAndSoundComeBac
     // Started again one second later on the application's clock, not before.
     clock.advance (999);
     settle();
-    const bool noneEarly = hostPid (*session) == 0;
+    const bool noneEarly = session->plugInHost() == 0;
     clock.advance (1);
     settle();
     bool hostRuns = false, chatShown = false, restartNoticed = false, rebuilt = false;
     const bool back = waitUntil ([&] {
         settle();
-        host = hostPid (*session);
-        hostRuns = processRuns (host);
+        host = session->plugInHost();
+        hostRuns = Session::runs (host);
         chatShown = hostRuns && shows (proto::kChatOutUID, false);
         restartNoticed = applicationLog.contains ("service restart!");
         rebuilt = olvex::test::countLogged (applicationLog, "OlvexDeviceHub::recreateAudioObjects") > 0;
@@ -695,7 +677,11 @@ TEST_F (HostedPlugIn, AToneThroughThePlugInStaysWholeAfterItsPlayerRanLate)
             return " after player " + std::to_string (attempt) + "'s stop (" + pattern + "; the graph lost " + std::to_string (lost[attempt])
                    + " cycles in the try; holes at frame+length" + holes + ")";
         };
+#if ! defined(__SANITIZE_THREAD__) // there the checker slows the callbacks past the graph's clock: holes in every block
         EXPECT_GE (toned, kBlocks / 4) << "the tone in under a quarter of the personal mix's blocks" << said();
         EXPECT_LE (longestHoledRun, kLongestHoledRun) << "a hole in each of " << longestHoledRun << " blocks of the personal mix in a row" << said();
+#else
+        (void) said, (void) toned, (void) longestHoledRun;
+#endif
     }
 }

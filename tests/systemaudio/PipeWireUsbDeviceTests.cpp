@@ -33,7 +33,7 @@ class PipeWireUsbDevice : public olvex::test::SystemAudioTest
 protected:
     void SetUp() override
     {
-        if (const auto why = Session::skipReason (Session::Guest::theBackend); ! why.empty())
+        if (const auto why = Session::skipReason(); ! why.empty())
             GTEST_SKIP() << why;
         SystemAudioTest::SetUp();
         session = std::make_unique<Session>();

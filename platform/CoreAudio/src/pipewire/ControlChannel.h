@@ -24,8 +24,13 @@
 namespace casim::detail::pw
 {
 
-/** How long a custom property's request waits for the host's reply. */
+/** How long a custom property's request waits for the host's reply (a write's reply comes once
+    the host's nodes follow it, which a host built with ThreadSanitizer takes seconds for). */
+#if defined(__SANITIZE_THREAD__)
+constexpr int kRequestTimeoutMs = 15000;
+#else
 constexpr int kRequestTimeoutMs = 1000;
+#endif
 /** A reply not here by then may have gone to another client's bind alone: the host's metadata is
     bound afresh, whose first dump holds the latest reply. */
 constexpr int kReplyResyncMs = 250;

@@ -5,6 +5,9 @@
 
 #include <pipewire/filter.h>
 #include <pipewire/pipewire.h>
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -20,6 +23,23 @@ uint64_t nanoseconds() noexcept
     timespec t {};
     clock_gettime (CLOCK_MONOTONIC, &t);
     return (uint64_t) t.tv_sec * 1000000000u + (uint64_t) t.tv_nsec;
+}
+
+// PipeWire maps a port's buffers on the loop thread and hands them to the data thread through its
+// own lock-free queue, which ThreadSanitizer cannot see (the library is not built with it): its
+// first write into a fresh mapping looks like a race with the mapping. Told as the hand-over it is.
+void buffersHandedOver ([[maybe_unused]] void* port) noexcept
+{
+#if defined(__SANITIZE_THREAD__)
+    __tsan_release (port);
+#endif
+}
+
+void buffersTakenOver ([[maybe_unused]] void* port) noexcept
+{
+#if defined(__SANITIZE_THREAD__)
+    __tsan_acquire (port);
+#endif
 }
 } // namespace
 
@@ -91,6 +111,7 @@ struct ProcNodes::Node
             pw_filter_events e {};
             e.version = PW_VERSION_FILTER_EVENTS;
             e.process = &Node::onProcess;
+            e.add_buffer = [] (void*, void* port, pw_buffer*) { buffersHandedOver (port); };
             e.state_changed = &Node::onState;
             return e;
         }();
@@ -121,9 +142,13 @@ struct ProcNodes::Node
             return;
         const auto frames = (UInt32) std::min<uint64_t> (position->clock.duration, UINT32_MAX);
         for (size_t i = 0; i < self.inPorts.size(); ++i)
+        {
+            buffersTakenOver (self.inPorts[i]);
             self.inBuffers[i] = static_cast<const float*> (pw_filter_get_dsp_buffer (self.inPorts[i], frames)); // null: not linked
+        }
         for (size_t i = 0; i < self.outPorts.size(); ++i)
         {
+            buffersTakenOver (self.outPorts[i]);
             auto* out = static_cast<float*> (pw_filter_get_dsp_buffer (self.outPorts[i], frames));
             if (out != nullptr)
                 std::fill (out, out + frames, 0.0f);

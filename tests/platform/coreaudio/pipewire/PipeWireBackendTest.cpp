@@ -190,7 +190,7 @@ class PipeWireBackendTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (const auto why = Session::skipReason (Session::Guest::theBackend); ! why.empty())
+        if (const auto why = Session::skipReason(); ! why.empty())
             GTEST_SKIP() << why;
         casim::reset();
         session = std::make_unique<Session>();

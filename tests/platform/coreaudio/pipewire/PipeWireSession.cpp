@@ -92,14 +92,8 @@ std::string Session::missingPrograms()
     return missing;
 }
 
-std::string Session::skipReason (Guest guest)
+std::string Session::skipReason()
 {
-#if defined(__SANITIZE_THREAD__)
-    if (guest == Guest::thePlugInHost)
-        return "the server cannot keep up with PipeWire's clock under ThreadSanitizer";
-#else
-    (void) guest;
-#endif
     if (const auto missing = missingPrograms(); ! missing.empty())
         return "PipeWire is not installed here (missing: " + missing + "); scripts/deps.sh installs it";
     return {};
@@ -119,6 +113,16 @@ Session::Session()
         return;
     const auto runtime = dir + "/run";
     ::setenv ("PIPEWIRE_RUNTIME_DIR", runtime.c_str(), 1);
+#if defined(__SANITIZE_THREAD__)
+    // The processes started from here on (the plug-in's host) write their findings into the
+    // session's folder, where the test reads them (sanitizerReports); this process's own findings
+    // stop it as before.
+    static const std::string ours = [] {
+        const char* options = std::getenv ("TSAN_OPTIONS");
+        return std::string (options != nullptr ? options : "");
+    }();
+    ::setenv ("TSAN_OPTIONS", (ours + (ours.empty() ? "" : ":") + "log_path=" + dir + "/sanitizer").c_str(), 1);
+#endif
     ::unsetenv ("PIPEWIRE_REMOTE");
 
     // The daemon's socket appears first; the session manager's defaults tell it is ready.
@@ -174,6 +178,43 @@ Session::~Session()
         std::error_code ignored;
         std::filesystem::remove_all (dir, ignored);
     }
+}
+
+pid_t Session::plugInHost() const
+{
+    std::string dump;
+    run ({ "pw-dump", "Client" }, &dump);
+    const auto binary = dump.find ("\"application.process.binary\": \"olvex-audio-server\"");
+    if (binary == std::string::npos)
+        return 0;
+    const auto client = dump.rfind ("\"type\": \"PipeWire:Interface:Client\"", binary);
+    const auto pid = dump.find ("\"pipewire.sec.pid\": ", client);
+    return pid == std::string::npos ? 0 : (pid_t) std::atoi (dump.c_str() + pid + 20);
+}
+
+bool Session::runs (pid_t pid)
+{
+    return pid > 0 && ::kill (pid, 0) == 0;
+}
+
+bool Session::endPlugInHost (pid_t host, int timeoutMs)
+{
+    if (runs (host))
+        ::kill (host, SIGTERM);
+    return waitUntil ([host] { return ! runs (host); }, timeoutMs);
+}
+
+std::string Session::sanitizerReports() const
+{
+    std::string reports;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator (dir, error))
+        if (entry.path().filename().string().rfind ("sanitizer.", 0) == 0)
+        {
+            std::ifstream in (entry.path());
+            reports += entry.path().filename().string() + ":\n" + std::string (std::istreambuf_iterator<char> (in), {});
+        }
+    return reports;
 }
 
 std::vector<std::string> Session::ports (const std::string& node, bool outputs) const

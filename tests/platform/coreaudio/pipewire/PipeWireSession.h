@@ -25,11 +25,8 @@ public:
     /** Why the session cannot run here ("" when it can): a program it needs is not installed. */
     static std::string missingPrograms();
 
-    enum class Guest { theBackend, thePlugInHost };
-    /** Why a test of the session skips here ("" when it runs): PipeWire is not installed, or, for a
-        test of the plug-in's host, a ThreadSanitizer build, where the host's IO runs slower than
-        the session's real-time clock and falls ever further behind. */
-    static std::string skipReason (Guest guest);
+    /** Why a test of the session skips here ("" when it runs): PipeWire is not installed. */
+    static std::string skipReason();
 
     /** Starts the session and points this process at it (PIPEWIRE_RUNTIME_DIR); waits until the
         daemon answers and the session manager chose the default devices. */
@@ -41,6 +38,18 @@ public:
     /** What the start waited for and did not see ("" when ready). */
     const std::string& problem() const { return notReady; }
     const std::string& folder() const { return dir; }
+    /** The process id of the session's olvex-audio-server, from its PipeWire client (0 when none). */
+    pid_t plugInHost() const;
+    /** Whether a process runs (the host is no child of ours: kill's answer is enough). */
+    static bool runs (pid_t pid);
+    /** Ends the host (SIGTERM) and waits until it ended; false after timeoutMs. It ends its nodes'
+        streams one by one: seconds on a machine busy on every core. */
+    static bool endPlugInHost (pid_t host, int timeoutMs = 20000);
+
+    /** Under ThreadSanitizer, what it reported in the processes started after the session (the
+        plug-in's host), each report under its file's name; "" when none (and in other builds).
+        Read once they ended: a finding is written as it is made. */
+    std::string sanitizerReports() const;
 
     /** Runs one of the session's tools (pw-cli, pw-metadata, ...) to its end; its exit status, or
         -1 after timeoutMs. Standard output goes to *output when given. */
