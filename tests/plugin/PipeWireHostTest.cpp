@@ -664,44 +664,67 @@ TEST (NodeStreamPlacement, StreamsGoOnFromTheirLastBlockWithinTheReadersMarginAn
     }
 }
 
-TEST (ToneCheck, ASlipIsDroppedOrRepeatedSamplesButTheToneGoingOnLaterAfterAsLongASilenceOnlyLate)
+TEST (ToneCheck, ASlipIsDroppedOrRepeatedSamplesButTheToneGoingOnLaterAfterAsLongAGapOnlyLate)
 {
-    // A chunk of 3000 samples heard from a path at a delay of 1000: the tone, then a stretch of
-    // silence and/or a slip of the delay at sample 1500. A later delay after at least that much
-    // silence played nothing twice (its samples came late, counted as such); without it the
-    // samples of the slip were heard twice.
+    // A chunk of 8000 samples heard from a path at a delay of 1000: the tone, then at sample 1500 a
+    // glitch (samples no delay explains) and/or a stretch of silence, and/or a slip of the delay. A
+    // later delay after at least as long a gap played nothing twice (its samples came late, counted
+    // as such); without it the samples of the slip were heard twice. After a glitch the checker
+    // searches again only after a while: the tone at the new delay before then is neither wrong nor
+    // an end of the gap. Each is one event, where the tone went on.
+    using Kind = olvex::test::soak::Event::Kind;
     struct Case
     {
         const char* what;
-        long silence, slip;
-        uint64_t dropped, repeated, silent;
+        long glitch, silence, slip;
+        uint64_t dropped, repeated, silent, wrong;
+        Kind event;
+        long eventAt; // none: -1
     };
     const Case cases[] = {
-        { "on time", 0, 0, 0, 0, 0 },
-        { "a gap, then on at the same delay", 300, 0, 0, 0, 300 },
-        { "a gap, then on as much later", 300, 300, 0, 0, 300 },
-        { "a gap, then on later by more", 100, 300, 0, 200, 100 },
-        { "on later without a gap: heard twice", 0, 200, 0, 200, 0 },
-        { "on earlier: dropped", 0, -200, 200, 0, 0 },
+        { "on time", 0, 0, 0, 0, 0, 0, 0, Kind::slip, -1 },
+        { "a gap, then on at the same delay", 0, 300, 0, 0, 0, 300, 0, Kind::gap, 1800 },
+        { "a gap, then on as much later", 0, 300, 300, 0, 0, 300, 0, Kind::slip, 1800 },
+        { "a gap, then on later by more", 0, 100, 300, 0, 200, 100, 0, Kind::slip, 1600 },
+        { "on later without a gap: heard twice", 0, 0, 200, 0, 200, 0, 0, Kind::slip, 1500 },
+        { "on earlier: dropped", 0, 0, -200, 200, 0, 0, 0, Kind::slip, 1500 },
+        { "a glitch, then on at the same delay", 100, 0, 0, 0, 0, 0, 100, Kind::gap, 1600 },
+        { "a glitch, then on two quanta later", 10, 0, 2048, 0, 2038, 0, 10, Kind::slip, 1510 },
+        { "a glitch and a silence, then on as much later", 10, 2038, 2048, 0, 0, 2038, 10, Kind::slip, 3548 },
     };
     const auto tone = casim::Signal::sine (437.3, 0.5f);
     const olvex::test::soak::ToneCheck check (tone, 96000.0, 4096, 0.0f);
+    const double kStart = 96000.0; // the tone's sample 0 is silent: none of it is heard here
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        std::vector<float> heard (3000);
+        std::vector<float> heard (8000);
         for (long i = 0; i < (long) heard.size(); ++i)
         {
             const long delay = i < 1500 ? 1000 : 1000 + c.slip;
-            heard[(size_t) i] = i >= 1500 && i < 1500 + c.silence ? 0.0f : tone.sampleAt ((double) (i - delay), 96000.0);
+            const bool glitch = i >= 1500 && i < 1500 + c.glitch, silent = i >= 1500 + c.glitch && i < 1500 + c.glitch + c.silence;
+            heard[(size_t) i] = glitch ? 0.75f : silent ? 0.0f
+                                                        : tone.sampleAt (kStart + (double) (i - delay), 96000.0);
         }
         olvex::test::soak::Findings f;
+        std::vector<olvex::test::soak::Event> events;
         long delay = 1000;
-        check.check (heard, heard, 0.0, delay, f);
+        check.check (heard, heard, kStart, delay, f, 0, &events);
         EXPECT_EQ (delay, 1000 + c.slip);
         EXPECT_EQ (f.dropped, c.dropped);
         EXPECT_EQ (f.repeated, c.repeated);
         EXPECT_EQ (f.silent, c.silent);
-        EXPECT_EQ (f.wrong, 0u);
+        EXPECT_EQ (f.wrong, c.wrong);
+        if (c.eventAt < 0)
+        {
+            EXPECT_TRUE (events.empty());
+            continue;
+        }
+        ASSERT_EQ (events.size(), 1u);
+        EXPECT_EQ (events[0].kind, c.event);
+        EXPECT_EQ (events[0].at, c.eventAt);
+        EXPECT_EQ (events[0].silentBefore, (uint64_t) c.silence);
+        EXPECT_EQ (events[0].wrongBefore, (uint64_t) c.glitch);
+        EXPECT_EQ (events[0].to - events[0].from, c.event == Kind::slip ? c.slip : 0);
     }
 }
