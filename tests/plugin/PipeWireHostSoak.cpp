@@ -3,7 +3,9 @@
 // mixer from its node, and beside it the same through PipeWire's own pw-loopback (a sink looped to
 // a source), the graph held at the plug-in's rate so that nothing is converted on the way. Every
 // second of both is compared sample by sample with the tone at the delay found at the start.
-// Reports, for both paths, dropped, repeated, late and wrong samples and the delay; the graph's
+// Reports, for both paths, dropped, repeated, late and wrong samples and the delay; for ours each
+// slip and each stretch of silence or wrong samples, with when it was heard and the host's counts
+// (cycles missed, callbacks out of step, realignments) its log gave around then; the graph's
 // xruns (the daemon's profiler); the host's CPU idle and while the tone plays, its count of node
 // callbacks out of step and its real-time check. Passes when our path loses no more than
 // pw-loopback does (on a quiet machine: nothing). Not run by ctest:
@@ -24,6 +26,7 @@
 #include <spa/pod/parser.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -31,6 +34,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -50,6 +54,14 @@ constexpr uint32_t kMixerChannels = 24;
 constexpr uint32_t kChatPair = 2; // the mixer's Chat channels
 const auto kTone = casim::Signal::sine (437.3, 0.5f);
 
+/** CLOCK_MONOTONIC, as the host stamps its log's counts. */
+double monotonicSeconds() noexcept
+{
+    timespec now {};
+    clock_gettime (CLOCK_MONOTONIC, &now);
+    return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
+}
+
 /** Stereo frames from the recorder's data thread to the checking thread. */
 class FrameRing
 {
@@ -61,6 +73,8 @@ public:
         const uint64_t w = written.load (std::memory_order_relaxed);
         samples[2 * (w & (kFrames - 1))] = left;
         samples[2 * (w & (kFrames - 1)) + 1] = right;
+        if (w % kRate == 0)
+            recordedAt[(w / kRate) % kSeconds].store (monotonicSeconds(), std::memory_order_relaxed);
         written.store (w + 1, std::memory_order_release);
     }
 
@@ -90,12 +104,20 @@ public:
             left[i] = samples[2 * ((read + i) & (kFrames - 1))];
             right[i] = samples[2 * ((read + i) & (kFrames - 1)) + 1];
         }
+        takenAt = recordedAt[(read / kRate) % kSeconds].load (std::memory_order_relaxed);
         read += frames;
         return written.load (std::memory_order_acquire) - (read - frames) > kFrames ? Taken::overrun : Taken::frames;
     }
 
+    /** When the first frame of the frames taken last was recorded (the monotonic clock's seconds,
+        for whole seconds of frames). */
+    double lastTakenAt() const { return takenAt; }
+
 private:
+    static constexpr uint64_t kSeconds = kFrames / kRate + 2;
     std::vector<float> samples = std::vector<float> (2 * kFrames, 0.0f);
+    std::array<std::atomic<double>, kSeconds> recordedAt {};
+    double takenAt = 0.0;
     std::atomic<uint64_t> written { 0 };
     uint64_t read = 0;
 };
@@ -119,11 +141,13 @@ struct Path
     FrameRing heard;
 
     // The checking thread's.
+    bool describeEvents = false; // each event, not the first lossy seconds
     olvex::test::soak::Findings findings;
     std::optional<long> delay;
     int jumps = 0;
     int unexplained = 0;  // seconds no delay explained
     int lossySeconds = 0; // seconds that lost samples
+    int events = 0;
     bool lostTrack = false;
 
     uint64_t lost() const { return findings.dropped + findings.repeated + findings.silent + findings.wrong; }
@@ -418,8 +442,95 @@ ToneFit fitTone (const std::vector<float>& channel, double start)
     return fit;
 }
 
+/** The host's counts as its log gives them when they change (its control thread looks every
+    second at most), with the monotonic clock's time. */
+class HostLog
+{
+public:
+    explicit HostLog (std::string file) : path (std::move (file)) {}
+
+    struct Change
+    {
+        double at = 0.0;
+        unsigned long long missed = 0, outOfStep = 0, realigned = 0;
+    };
+
+    /** Reads what the host logged since. */
+    void update()
+    {
+        std::ifstream in (path);
+        in.seekg (offset);
+        std::string line;
+        while (std::getline (in, line) && ! in.eof())
+        {
+            offset += (std::streamoff) line.size() + 1;
+            Change c;
+            if (std::sscanf (line.c_str(),
+                             "olvex-audio-server: at %lf s the graph lost cycles: %llu missed by the host, %llu callbacks out of step, "
+                             "streams realigned %llu times",
+                             &c.at, &c.missed, &c.outOfStep, &c.realigned)
+                == 4)
+                changes.push_back (c);
+        }
+    }
+
+    /** What changed from `before` seconds before `at` to `after` seconds after it. */
+    std::string around (double at, double before, double after) const
+    {
+        std::string text;
+        char item[160];
+        for (const auto& c : changes)
+            if (c.at >= at - before && c.at <= at + after)
+            {
+                std::snprintf (item, sizeof (item), "%s%+.2f s: %llu missed, %llu out of step, %llu realigned", text.empty() ? "" : "; ",
+                               c.at - at, c.missed, c.outOfStep, c.realigned);
+                text += item;
+            }
+        return text.empty() ? "no count changed" : text;
+    }
+
+private:
+    const std::string path;
+    std::streamoff offset = 0;
+    std::vector<Change> changes;
+};
+
+/** A path's events, said once the host had time to log its counts of that second. */
+struct EventReport
+{
+    double at; // the monotonic clock's
+    std::string text;
+};
+
+constexpr double kHostCountsBefore = 1.0, kHostCountsAfter = 2.5; // the host logs a change up to a second late
+constexpr int kMostEvents = 500;
+
+void sayEvents (std::vector<EventReport>& pending, HostLog& host, bool all)
+{
+    host.update();
+    const double now = monotonicSeconds();
+    auto it = pending.begin();
+    for (; it != pending.end() && (all || it->at + kHostCountsAfter + 0.5 < now); ++it)
+        std::printf ("%s; host from %.1f to %+.1f s: %s\n", it->text.c_str(), -kHostCountsBefore, kHostCountsAfter,
+                     host.around (it->at, kHostCountsBefore, kHostCountsAfter).c_str());
+    pending.erase (pending.begin(), it);
+}
+
+std::string describe (const olvex::test::soak::Event& e)
+{
+    char text[240];
+    if (e.kind == olvex::test::soak::Event::Kind::slip)
+        std::snprintf (text, sizeof (text), "the delay went from %ld to %ld frames: %llu dropped, %llu repeated (after %llu silent, %llu wrong)",
+                       e.from, e.to, (unsigned long long) e.dropped, (unsigned long long) e.repeated, (unsigned long long) e.silentBefore,
+                       (unsigned long long) e.wrongBefore);
+    else
+        std::snprintf (text, sizeof (text), "on at the same delay after %llu silent (late), %llu wrong", (unsigned long long) e.silentBefore,
+                       (unsigned long long) e.wrongBefore);
+    return text;
+}
+
 /** One second of a path, compared. */
-void checkSecond (Path& path, const olvex::test::soak::ToneCheck& tone, double start, int second)
+void checkSecond (Path& path, const olvex::test::soak::ToneCheck& tone, double start, int second, std::vector<EventReport>& pending)
 {
     std::vector<float> left, right;
     if (path.lostTrack)
@@ -433,7 +544,12 @@ void checkSecond (Path& path, const olvex::test::soak::ToneCheck& tone, double s
     }
     const auto before = path.findings;
     const auto wrongBefore = path.findings.wrong;
-    tone.check (left, right, start, *path.delay, path.findings);
+    std::vector<olvex::test::soak::Event> events;
+    tone.check (left, right, start, *path.delay, path.findings, 0, path.describeEvents ? &events : nullptr);
+    for (const auto& e : events)
+        if (path.events++ < kMostEvents)
+            pending.push_back ({ path.heard.lastTakenAt() + (double) e.at / kRate,
+                                 std::string (path.name) + ": at " + std::to_string (second) + " s + " + std::to_string (e.at) + " frames: " + describe (e) });
     // Once a path has gone unexplained for a while, it is looked for afresh every 10 s only: the
     // search is the checker's costliest, and the checker must keep up with both recorders.
     if (path.findings.wrong - wrongBefore > kRate / 2 && (path.unexplained < 5 || second % 10 == 0))
@@ -447,7 +563,9 @@ void checkSecond (Path& path, const olvex::test::soak::ToneCheck& tone, double s
         {
             ++path.jumps;
             (*again > *path.delay ? path.findings.repeated : path.findings.dropped) += (uint64_t) std::labs (*again - *path.delay);
-            std::printf ("%s: at %d s the delay jumped from %ld to %ld frames\n", path.name, second, *path.delay, *again);
+            char text[160];
+            std::snprintf (text, sizeof (text), "%s: at %d s the delay jumped from %ld to %ld frames", path.name, second, *path.delay, *again);
+            pending.push_back ({ path.heard.lastTakenAt() + 0.5, text });
             path.delay = again;
         }
         else if (path.unexplained++ < 5)
@@ -461,7 +579,8 @@ void checkSecond (Path& path, const olvex::test::soak::ToneCheck& tone, double s
         }
     }
     const auto& f = path.findings;
-    if (f.dropped + f.repeated + f.silent + f.wrong > before.dropped + before.repeated + before.silent + before.wrong && path.lossySeconds++ < 20)
+    if (f.dropped + f.repeated + f.silent + f.wrong > before.dropped + before.repeated + before.silent + before.wrong && path.lossySeconds++ < 20
+        && ! path.describeEvents)
         std::printf ("%s: at %d s %llu dropped, %llu repeated, %llu late, %llu wrong\n", path.name, second,
                      (unsigned long long) (f.dropped - before.dropped), (unsigned long long) (f.repeated - before.repeated),
                      (unsigned long long) (f.silent - before.silent), (unsigned long long) (f.wrong - before.wrong));
@@ -534,6 +653,7 @@ int main (int argc, char** argv)
     std::printf ("host CPU, nothing playing: %.2f %% of one core (10 s)\n", idlePercent);
 
     Path ours { "olvex-audio-server", proto::kChatOutUID, std::string (proto::kMixScreenMixerUID) + ":input", kMixerChannels, kChatPair };
+    ours.describeEvents = true;
     Path theirs { "pw-loopback", "soak.loop.in", "soak.loop.out", 2, 0 };
     std::vector<Path*> paths { &ours, &theirs };
     double playingPercent = -1.0;
@@ -557,14 +677,17 @@ int main (int argc, char** argv)
             }
         }
         const auto settled = soak.xruns(); // those of the start are not the soak's
+        HostLog hostLog (log);
+        std::vector<EventReport> pending;
         const CpuWatch playing { server.pid };
         for (int s = 1; s < seconds; ++s)
         {
             for (size_t p = 0; p < paths.size(); ++p)
             {
-                checkSecond (*paths[p], tone, starts[p], s);
+                checkSecond (*paths[p], tone, starts[p], s, pending);
                 starts[p] += kRate;
             }
+            sayEvents (pending, hostLog, false);
             if (s % 60 == 0)
             {
                 std::printf ("%d s (load average %s, host CPU %.2f %%):\n", s, loadAverage().c_str(), playing.percent());
@@ -572,6 +695,9 @@ int main (int argc, char** argv)
                     report (*path, "  ");
             }
         }
+        sayEvents (pending, hostLog, true);
+        if (ours.events > kMostEvents)
+            std::printf ("%s: %d events more, not said\n", ours.name, ours.events - kMostEvents);
         playingPercent = playing.percent();
         const auto now = soak.xruns();
         xruns = { now.first - settled.first, now.second - settled.second };

@@ -22,6 +22,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <random>
 #include <regex>
 #include <sstream>
 
@@ -620,6 +621,14 @@ struct NodeStreamTestAccess
     {
         return s.place (due, frames, margin, exactRate);
     }
+    /** What a callback at the driver's `position` does with a block of `frames` (nothing converted). */
+    static NodeStream::Placement block (NodeStream& s, const spa_io_position& position, UInt32 frames)
+    {
+        GraphTime::Cycle first;
+        if (! s.time.cycle (&position, first))
+            return {};
+        return s.placeBlock (first, frames, true);
+    }
 };
 } // namespace casim::server
 
@@ -630,7 +639,8 @@ TEST (NodeStreamPlacement, StreamsGoOnFromTheirLastBlockWithinTheReadersMarginAn
     // its cycle's time (a client late into the next cycle, one whose queue holds a block): nothing
     // lost, nothing played twice, the path keeps its delay. Further behind a cycle was really
     // lost: it goes on at the back of the margin (inside it by a conversion's jitter, an eighth of
-    // its block). Ahead beyond the jitter it leaves out what it handed over already. A reader goes on only behind its cycle's time (a writer a margin behind would write
+    // its block). Ahead beyond the jitter it leaves out what it handed over already, a whole block so
+    // and then goes on from where it ended, never over it. A reader goes on only behind its cycle's time (a writer a margin behind would write
     // ahead of it later): further behind it goes on at its cycle's time, ahead it hands over
     // silence and waits (it never reads a time twice).
     struct Step
@@ -655,14 +665,19 @@ TEST (NodeStreamPlacement, StreamsGoOnFromTheirLastBlockWithinTheReadersMarginAn
         { false, true, 9348, 1024, 8324, 0, false, 3 },    // and again (its client's queue holds a block)
         { false, true, 9348, 1024, 9348, 0, false, 3 },    // a second block in the cycle: caught up
         { false, true, 10372, 1024, 10372, 0, false, 3 },  // on time
-        { true, true, 0, 1024, 0, 0, false, 3 },           // a reader, new
-        { true, true, 2048, 1024, 1024, 0, false, 3 },     // called once for two cycles: goes on a quantum behind
-        { true, true, 4096, 1024, 4096, 0, false, 4 },     // two behind: at its cycle's time, realigned
-        { true, true, 4096, 1024, 5120, 0, true, 5 },      // called again in the cycle: never ahead of its time, silence
-        { true, true, 5120, 1024, 5120, 0, false, 5 },     // its time came: goes on
-        { true, false, 6144, 1000, 6144, 0, false, 5 },    // converting: on time
-        { true, false, 8176, 1000, 7144, 0, false, 5 },    // a quantum and a jitter behind: goes on
-        { true, false, 8100, 1000, 8144, 0, false, 5 },    // 44 ahead: within the jitter
+        { false, true, 11396, 1024, 11396, 0, false, 3 },  // two blocks more in the cycle (a client's backlog) ...
+        { false, true, 12420, 1024, 12420, 0, false, 3 },
+        { false, true, 11396, 1024, 12420, 1024, false, 4 }, // ... two ahead in the next: the whole block left out,
+        { false, true, 12420, 1024, 13444, 1024, false, 5 }, // and so the next, never written over what it wrote
+        { false, true, 13444, 1024, 13444, 0, false, 5 },    // on time again
+        { true, true, 0, 1024, 0, 0, false, 5 },             // a reader, new
+        { true, true, 2048, 1024, 1024, 0, false, 5 },       // called once for two cycles: goes on a quantum behind
+        { true, true, 4096, 1024, 4096, 0, false, 6 },       // two behind: at its cycle's time, realigned
+        { true, true, 4096, 1024, 5120, 0, true, 7 },        // called again in the cycle: never ahead of its time, silence
+        { true, true, 5120, 1024, 5120, 0, false, 7 },       // its time came: goes on
+        { true, false, 6144, 1000, 6144, 0, false, 7 },      // converting: on time
+        { true, false, 8176, 1000, 7144, 0, false, 7 },      // a quantum and a jitter behind: goes on
+        { true, false, 8100, 1000, 8144, 0, false, 7 },      // 44 ahead: within the jitter
     };
     casim::server::GraphTime time;
     casim::server::NodeStream tap (casim::server::NodeStream::Role::tap, nullptr, 2, 96000.0, time);
@@ -682,44 +697,130 @@ TEST (NodeStreamPlacement, StreamsGoOnFromTheirLastBlockWithinTheReadersMarginAn
     }
 }
 
-TEST (ToneCheck, ASlipIsDroppedOrRepeatedSamplesButTheToneGoingOnLaterAfterAsLongASilenceOnlyLate)
+TEST (NodeStreamPlacement, NoStreamHandsOutATimeTwiceWhateverTheOrderAndLatenessOfItsCallbacks)
 {
-    // A chunk of 3000 samples heard from a path at a delay of 1000: the tone, then a stretch of
-    // silence and/or a slip of the delay at sample 1500. A later delay after at least that much
-    // silence played nothing twice (its samples came late, counted as such); without it the
-    // samples of the slip were heard twice.
+    // The host's data thread woken late by a cycle or more (PipeWire runs a node's triggers that
+    // piled up once, or one by one at a later position), the source and the tap in either order, the
+    // client's blocks a cycle late now and then and one of them never made: a source never reads a
+    // time of the plug-in twice and a tap never writes one twice, so no path through the host plays
+    // a block twice.
+    constexpr uint32_t kQuantum = 1024;
+    for (uint32_t seed = 1; seed <= 40; ++seed)
+    {
+        SCOPED_TRACE ("seed " + std::to_string (seed));
+        std::mt19937 random (seed);
+        auto chance = [&] (int percent) { return (int) (random() % 100) < percent; };
+        casim::server::GraphTime time;
+        casim::server::NodeStream source (casim::server::NodeStream::Role::source, nullptr, 2, 96000.0, time);
+        casim::server::NodeStream tap (casim::server::NodeStream::Role::tap, nullptr, 2, 96000.0, time);
+        spa_io_position position {};
+        position.clock.id = 1;
+        position.clock.duration = kQuantum;
+        position.clock.rate = SPA_FRACTION (1, 96000);
+        int sourceTriggers = 0, clientBlocks = 0;
+        int64_t readTo = INT64_MIN, writtenTo = INT64_MIN;
+        std::string calls;
+        for (uint64_t cycle = 0; cycle < 3000; ++cycle)
+        {
+            position.clock.position = 10000 + cycle * kQuantum;
+            ++sourceTriggers;
+            if (! chance (2)) // the client made its block (or ran once for two cycles)
+                ++clientBlocks;
+            if (chance (12)) // the host's thread woke too late for this cycle
+            {
+                calls += "-";
+                continue;
+            }
+            const bool merged = chance (50);
+            const bool tapFirst = chance (30);
+            const int handed = chance (10) ? clientBlocks - 1 : clientBlocks; // the client's latest block may still be on its way
+            for (int part = 0; part < 2; ++part)
+                if ((part == 0) != tapFirst)
+                    for (; sourceTriggers > 0; sourceTriggers = merged ? 0 : sourceTriggers - 1)
+                    {
+                        calls += "s";
+                        const auto p = casim::server::NodeStreamTestAccess::block (source, position, kQuantum);
+                        if (p.silent)
+                            continue;
+                        ASSERT_GE (p.start, readTo) << "a source read a time twice, calls (s source, t tap, - none in a cycle): " << calls;
+                        readTo = p.start + kQuantum;
+                    }
+                else
+                    for (int block = 0; block < handed; ++block, --clientBlocks)
+                    {
+                        calls += "t";
+                        const auto p = casim::server::NodeStreamTestAccess::block (tap, position, kQuantum);
+                        if (p.skip == kQuantum)
+                            continue;
+                        ASSERT_GE (p.start, writtenTo) << "a tap wrote a time twice, calls (s source, t tap, - none in a cycle): " << calls;
+                        writtenTo = p.start + (kQuantum - p.skip);
+                    }
+            calls += "|";
+        }
+    }
+}
+
+TEST (ToneCheck, ASlipIsDroppedOrRepeatedSamplesButTheToneGoingOnLaterAfterAsLongAGapOnlyLate)
+{
+    // A chunk of 8000 samples heard from a path at a delay of 1000: the tone, then at sample 1500 a
+    // glitch (samples no delay explains) and/or a stretch of silence, and/or a slip of the delay. A
+    // later delay after at least as long a gap played nothing twice (its samples came late, counted
+    // as such); without it the samples of the slip were heard twice. After a glitch the checker
+    // searches again only after a while: the tone at the new delay before then is neither wrong nor
+    // an end of the gap. Each is one event, where the tone went on.
+    using Kind = olvex::test::soak::Event::Kind;
     struct Case
     {
         const char* what;
-        long silence, slip;
-        uint64_t dropped, repeated, silent;
+        long glitch, silence, slip;
+        uint64_t dropped, repeated, silent, wrong;
+        Kind event;
+        long eventAt; // none: -1
     };
     const Case cases[] = {
-        { "on time", 0, 0, 0, 0, 0 },
-        { "a gap, then on at the same delay", 300, 0, 0, 0, 300 },
-        { "a gap, then on as much later", 300, 300, 0, 0, 300 },
-        { "a gap, then on later by more", 100, 300, 0, 200, 100 },
-        { "on later without a gap: heard twice", 0, 200, 0, 200, 0 },
-        { "on earlier: dropped", 0, -200, 200, 0, 0 },
+        { "on time", 0, 0, 0, 0, 0, 0, 0, Kind::slip, -1 },
+        { "a gap, then on at the same delay", 0, 300, 0, 0, 0, 300, 0, Kind::gap, 1800 },
+        { "a gap, then on as much later", 0, 300, 300, 0, 0, 300, 0, Kind::slip, 1800 },
+        { "a gap, then on later by more", 0, 100, 300, 0, 200, 100, 0, Kind::slip, 1600 },
+        { "on later without a gap: heard twice", 0, 0, 200, 0, 200, 0, 0, Kind::slip, 1500 },
+        { "on earlier: dropped", 0, 0, -200, 200, 0, 0, 0, Kind::slip, 1500 },
+        { "a glitch, then on at the same delay", 100, 0, 0, 0, 0, 0, 100, Kind::gap, 1600 },
+        { "a glitch, then on two quanta later", 10, 0, 2048, 0, 2038, 0, 10, Kind::slip, 1510 },
+        { "a glitch and a silence, then on as much later", 10, 2038, 2048, 0, 0, 2038, 10, Kind::slip, 3548 },
     };
     const auto tone = casim::Signal::sine (437.3, 0.5f);
     const olvex::test::soak::ToneCheck check (tone, 96000.0, 4096, 0.0f);
+    const double kStart = 96000.0; // the tone's sample 0 is silent: none of it is heard here
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        std::vector<float> heard (3000);
+        std::vector<float> heard (8000);
         for (long i = 0; i < (long) heard.size(); ++i)
         {
             const long delay = i < 1500 ? 1000 : 1000 + c.slip;
-            heard[(size_t) i] = i >= 1500 && i < 1500 + c.silence ? 0.0f : tone.sampleAt ((double) (i - delay), 96000.0);
+            const bool glitch = i >= 1500 && i < 1500 + c.glitch, silent = i >= 1500 + c.glitch && i < 1500 + c.glitch + c.silence;
+            heard[(size_t) i] = glitch ? 0.75f : silent ? 0.0f
+                                                        : tone.sampleAt (kStart + (double) (i - delay), 96000.0);
         }
         olvex::test::soak::Findings f;
+        std::vector<olvex::test::soak::Event> events;
         long delay = 1000;
-        check.check (heard, heard, 0.0, delay, f);
+        check.check (heard, heard, kStart, delay, f, 0, &events);
         EXPECT_EQ (delay, 1000 + c.slip);
         EXPECT_EQ (f.dropped, c.dropped);
         EXPECT_EQ (f.repeated, c.repeated);
         EXPECT_EQ (f.silent, c.silent);
-        EXPECT_EQ (f.wrong, 0u);
+        EXPECT_EQ (f.wrong, c.wrong);
+        if (c.eventAt < 0)
+        {
+            EXPECT_TRUE (events.empty());
+            continue;
+        }
+        ASSERT_EQ (events.size(), 1u);
+        EXPECT_EQ (events[0].kind, c.event);
+        EXPECT_EQ (events[0].at, c.eventAt);
+        EXPECT_EQ (events[0].silentBefore, (uint64_t) c.silence);
+        EXPECT_EQ (events[0].wrongBefore, (uint64_t) c.glitch);
+        EXPECT_EQ (events[0].to - events[0].from, c.event == Kind::slip ? c.slip : 0);
     }
 }

@@ -1,6 +1,7 @@
 // What the soak runs check: a known tone received at a delay, compared sample by sample, each slip
-// of the delay counted as dropped or repeated samples, silence where the tone was due as late ones
-// (the tone going on later after as long a silence came late: nothing of it repeated).
+// of the delay counted as dropped or repeated samples, silence where the tone was due as late ones,
+// samples no delay explains as wrong ones (the tone going on later after as long a gap of either
+// came late: nothing of it repeated).
 // A path through an audio server that converts formats may round: a tolerance far below the
 // difference of neighbouring samples keeps a slip of one sample visible.
 #pragma once
@@ -18,7 +19,24 @@ namespace olvex::test::soak
 struct Findings
 {
     uint64_t checked = 0, dropped = 0, repeated = 0, silent = 0, wrong = 0, slips = 0;
-    uint64_t silentRun = 0; // silent samples just before the latest one checked
+    // Since the tone was last heard at its delay: silent and wrong samples (a gap, maybe on from
+    // an earlier chunk).
+    uint64_t gapSilent = 0, gapWrong = 0;
+};
+
+/** Where the tone went on after a slip of its delay, or after a gap at the same delay. */
+struct Event
+{
+    enum class Kind
+    {
+        slip,
+        gap
+    };
+    Kind kind;
+    long at;                                    // the chunk's frame where the tone went on
+    uint64_t silentBefore = 0, wrongBefore = 0; // the gap just before it
+    long from = 0, to = 0;                      // slip: the delays before and after
+    uint64_t dropped = 0, repeated = 0;         // slip
 };
 
 class ToneCheck
@@ -60,14 +78,15 @@ public:
         return std::nullopt;
     }
 
-    /** Compares a chunk of both channels with the tone at the expected delay and follows any slip. */
+    /** Compares a chunk of both channels with the tone at the expected delay and follows any slip;
+        events, when given, get every slip and every gap of at least eventFrames. */
     void check (const std::vector<float>& left, const std::vector<float>& right, double start, long& delay, Findings& findings,
-                size_t from = 0) const
+                size_t from = 0, std::vector<Event>* events = nullptr, uint64_t eventFrames = 64) const
     {
         // No slip explained a wrong sample: don't search again until the tone is back, or for a
         // while (a sample between two stretches may fit neither).
         bool lost = false;
-        size_t lostAt = 0;
+        size_t lostAt = 0, wrongRun = 0;
         for (size_t i = from; i < left.size() && i < right.size(); ++i)
         {
             if (lost && i - lostAt >= kSearchAgainAfter)
@@ -76,14 +95,17 @@ public:
             const float expected = tone.sampleAt (start + (double) i - (double) delay, rate);
             if (near (left[i], expected) && near (right[i], expected))
             {
+                if (events != nullptr && findings.gapSilent + findings.gapWrong >= eventFrames)
+                    events->push_back ({ Event::Kind::gap, (long) i, findings.gapSilent, findings.gapWrong });
                 lost = false;
-                findings.silentRun = 0;
+                findings.gapSilent = findings.gapWrong = wrongRun = 0;
                 continue;
             }
             if (left[i] == 0.0f && right[i] == 0.0f)
             {
                 ++findings.silent; // a cycle came too late to carry it
-                ++findings.silentRun;
+                ++findings.gapSilent;
+                wrongRun = 0;
                 continue;
             }
             // A slip: the tone goes on at another delay (later: repeated samples; earlier: dropped ones).
@@ -97,21 +119,30 @@ public:
                     }
             if (slipped)
             {
-                // The tone going on later after as long a silence was not heard twice: it came late,
-                // and its silence is counted as late samples already.
+                // After a stretch no slip explained, the tone may have gone on at the new delay
+                // well before the search looked again: those samples were right, not wrong.
+                size_t began = i;
+                while (wrongRun > 0 && matchesFrom (left, start, began - 1, *slipped, 1) && matchesFrom (right, start, began - 1, *slipped, 1))
+                    --began, --wrongRun, --findings.gapWrong, --findings.wrong;
+                // The tone going on later after as long a gap (silence, or samples no delay
+                // explains) was not heard twice: it came late, and its gap is counted already.
                 ++findings.slips;
+                Event slip { Event::Kind::slip, (long) began, findings.gapSilent, findings.gapWrong, delay, *slipped };
                 const auto shift = (uint64_t) std::labs (*slipped - delay);
                 if (*slipped > delay)
-                    findings.repeated += shift - std::min (shift, findings.silentRun);
+                    findings.repeated += slip.repeated = shift - std::min (shift, findings.gapSilent + findings.gapWrong);
                 else
-                    findings.dropped += shift;
+                    findings.dropped += slip.dropped = shift;
+                if (events != nullptr)
+                    events->push_back (slip);
                 delay = *slipped;
-                findings.silentRun = 0;
+                findings.gapSilent = findings.gapWrong = wrongRun = 0;
             }
             else
             {
-                findings.silentRun = 0;
                 ++findings.wrong;
+                ++findings.gapWrong;
+                ++wrongRun;
                 if (! lost)
                     lostAt = i;
                 lost = true;

@@ -220,7 +220,8 @@ NodeStream::Placement NodeStream::place (int64_t due, UInt32 frames, int64_t mar
     Placement p { due, 0 };
     const int64_t tolerance = exactRate ? 0 : std::max<int64_t> (8, frames / 8);
     const bool writer = role != Role::source;
-    if (fresh.exchange (false, std::memory_order_relaxed))
+    const bool restarted = fresh.exchange (false, std::memory_order_relaxed);
+    if (restarted)
         lag = 0;
     else if (next != due)
     {
@@ -236,8 +237,9 @@ NodeStream::Placement NodeStream::place (int64_t due, UInt32 frames, int64_t mar
         // further behind goes on at the back of the margin (a jitter's width inside it: further
         // back, the readers would find the end of their block unwritten in every cycle), leaving
         // silence in the gap; one ahead leaves out what it handed over already (the plug-in adds
-        // a client's writes of one time); a reader behind goes on at its cycle's time, one ahead
-        // hands over silence and waits for its time (it never reads a time twice).
+        // a client's writes of one time), and a whole block so, it still goes on from where it
+        // ended; a reader behind goes on at its cycle's time, one ahead hands over silence and
+        // waits for its time (it never reads a time twice).
         const int64_t off = next - due;
         if (off >= -margin - (writer ? 0 : tolerance) && off <= tolerance)
             p.start = next;
@@ -265,7 +267,8 @@ NodeStream::Placement NodeStream::place (int64_t due, UInt32 frames, int64_t mar
     if (std::abs (off - lag) > tolerance)
         time.noteOutOfStep();
     lag = off;
-    next = p.start + (frames - p.skip);
+    // Only a restart goes back over what the stream handed over.
+    next = restarted ? p.start + (frames - p.skip) : std::max (next, p.start + (int64_t) (frames - p.skip));
     return p;
 }
 
@@ -278,9 +281,6 @@ void NodeStream::onProcess (void* data)
     const bool timed = self.time.cycle (self.position.load (std::memory_order_acquire), first);
     const int64_t tpf = self.tpf;
     const bool exact = first.tpf == tpf;
-    if (first.start != self.positionStart)
-        self.positionStart = first.start, self.slot = first, self.cycleFrames = 0;
-    const auto& now = self.slot;
     const uint32_t stride = (uint32_t) sizeof (float) * self.channels;
     if (self.role == Role::source)
     {
@@ -290,17 +290,13 @@ void NodeStream::onProcess (void* data)
         auto& d = buffer->buffer->datas[0];
         if (d.data != nullptr && stride > 0)
         {
-            uint32_t frames = buffer->requested > 0 ? (uint32_t) buffer->requested : timed ? (uint32_t) (now.duration / tpf)
+            uint32_t frames = buffer->requested > 0 ? (uint32_t) buffer->requested : timed ? (uint32_t) (first.duration / tpf)
                                                                                            : 1024;
             frames = std::min (frames, d.maxsize / stride);
             auto* out = static_cast<float*> (d.data);
-            // The quantum before the last one: this cycle's writers (the clients' taps) run later in
-            // it, and the last cycle's may still be running (a client that ran late into this one).
-            const int64_t margin = readMargin (now.duration / tpf);
-            self.takeLateCycle (frames, exact);
             if (timed && self.io != nullptr)
             {
-                const auto pl = self.place ((now.start - now.duration) / tpf - margin + self.cycleFrames, frames, margin, exact);
+                const auto pl = self.placeBlock (first, frames, exact);
                 if (pl.silent)
                     std::fill (out, out + (size_t) frames * self.channels, 0.0f);
                 else
@@ -308,7 +304,6 @@ void NodeStream::onProcess (void* data)
             }
             else
                 std::fill (out, out + (size_t) frames * self.channels, 0.0f);
-            self.cycleFrames += frames;
             d.chunk->offset = 0;
             d.chunk->stride = (int32_t) stride;
             d.chunk->size = frames * stride;
@@ -326,14 +321,26 @@ void NodeStream::onProcess (void* data)
             const uint32_t offset = std::min (d.chunk->offset, d.maxsize);
             const uint32_t frames = std::min (d.chunk->size, d.maxsize - offset) / stride;
             const auto* samples = reinterpret_cast<const float*> (static_cast<const uint8_t*> (d.data) + offset);
-            self.takeLateCycle (frames, exact);
-            const auto p = self.place (now.start / tpf + self.cycleFrames, frames, readMargin (now.duration / tpf), exact);
+            const auto p = self.placeBlock (first, frames, exact);
             if (p.skip < frames)
                 self.io->output (p.start, frames - p.skip, samples + (size_t) p.skip * self.channels);
-            self.cycleFrames += frames;
         }
         pw_stream_queue_buffer (self.stream, buffer);
     }
+}
+
+NodeStream::Placement NodeStream::placeBlock (const GraphTime::Cycle& first, uint32_t frames, bool exactRate) noexcept
+{
+    if (first.start != positionStart)
+        positionStart = first.start, slot = first, cycleFrames = 0;
+    takeLateCycle (frames, exactRate);
+    // A source reads the quantum before the last one: this cycle's writers (the clients' taps) run
+    // later in it, and the last cycle's may still be running (a client that ran late into this one).
+    const int64_t margin = readMargin (slot.duration / tpf);
+    const int64_t due = role == Role::source ? (slot.start - slot.duration) / tpf - margin + cycleFrames : slot.start / tpf + cycleFrames;
+    const auto p = place (due, frames, margin, exactRate);
+    cycleFrames += frames;
+    return p;
 }
 
 void NodeStream::takeLateCycle (uint32_t frames, bool exactRate) noexcept

@@ -160,6 +160,9 @@ private:
         bool silent = false; // a reader ahead beyond the margin: silence, and it waits
     };
     Placement place (int64_t due, UInt32 frames, int64_t margin, bool exactRate) noexcept;
+    /** A callback's block of `frames` at the driver's position whose first cycle is `first`: its
+        cycle (a late one, see takeLateCycle), its time in that cycle, and where it goes. */
+    Placement placeBlock (const GraphTime::Cycle& first, uint32_t frames, bool exactRate) noexcept;
     /** Before a block of `frames`: a call after a whole quantum in its cycle takes a late cycle. */
     void takeLateCycle (uint32_t frames, bool exactRate) noexcept;
 

@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 namespace
 {
@@ -114,12 +115,21 @@ int main (int argc, char** argv)
             {
                 publisher.sync();
                 // A path through the host changes its delay only where the graph lost a cycle: the
-                // cycles the host missed and the streams' realignments are logged as they come.
+                // cycles the host missed, the callbacks out of step and the streams' realignments
+                // are logged as they come, at the monotonic clock's time (a soak lines them up with
+                // what it heard).
                 const auto now = publisher.graphCounts();
-                if (now.missed != logged.missed || now.realigned != logged.realigned)
-                    std::fprintf (stderr, "olvex-audio-server: the graph lost cycles: %llu missed by the host, streams realigned %llu times (in all: %llu, %llu)\n",
-                                  (unsigned long long) (now.missed - logged.missed), (unsigned long long) (now.realigned - logged.realigned),
-                                  (unsigned long long) now.missed, (unsigned long long) now.realigned);
+                if (now.missed != logged.missed || now.realigned != logged.realigned || now.outOfStep != logged.outOfStep)
+                {
+                    timespec at {};
+                    clock_gettime (CLOCK_MONOTONIC, &at);
+                    std::fprintf (stderr,
+                                  "olvex-audio-server: at %lld.%03ld s the graph lost cycles: %llu missed by the host, %llu callbacks out of step, "
+                                  "streams realigned %llu times (in all: %llu, %llu, %llu)\n",
+                                  (long long) at.tv_sec, at.tv_nsec / 1000000, (unsigned long long) (now.missed - logged.missed),
+                                  (unsigned long long) (now.outOfStep - logged.outOfStep), (unsigned long long) (now.realigned - logged.realigned),
+                                  (unsigned long long) now.missed, (unsigned long long) now.outOfStep, (unsigned long long) now.realigned);
+                }
                 logged = now;
                 publisher.waitForWork (1000); // also how a signal is noticed
             }
