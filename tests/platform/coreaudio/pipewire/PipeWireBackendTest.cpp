@@ -653,3 +653,33 @@ TEST_F (PipeWireBackendTest, TheBackendIsChosenAtStart)
 }
 
 } // namespace
+
+namespace
+{
+// The level a recording's tone is judged by: a quantum lost under load in every window takes none
+// of it, and a quiet tone's slow zero crossings are not taken for losses.
+TEST (HeardToneLevel, LostQuantaTakeNoLevelAndAQuietTonesCrossingsAreNoLoss)
+{
+    struct Case
+    {
+        float amplitude;
+        size_t lostEvery; // frames between lost quanta of 1024, 0 for none
+    };
+    for (const auto& c : { Case { 0.5f, 0 }, Case { 0.5f, 9600 }, Case { 0.03125f, 0 }, Case { 0.03125f, 9600 } })
+    {
+        auto tone = pipewire_test::stereoTestTone (1000.0, 1.5);
+        for (size_t frame = 0; frame < tone.size() / 2; ++frame)
+            for (size_t channel = 0; channel < 2; ++channel)
+            {
+                auto& s = tone[frame * 2 + channel];
+                s *= c.amplitude / 0.5f;
+                if (c.lostEvery > 0 && frame % c.lostEvery < 1024)
+                    s = 0.0f;
+            }
+        const auto heard = pipewire_test::measureStereoTone (tone, c.amplitude / 4);
+        ASSERT_TRUE (heard.heard) << c.amplitude;
+        EXPECT_NEAR (heard.loudestRms, c.amplitude / std::sqrt (2.0), c.amplitude * 0.01)
+            << "at " << c.amplitude << (c.lostEvery > 0 ? ", a quantum lost in every window" : "");
+    }
+}
+} // namespace

@@ -577,18 +577,37 @@ HeardTone measureTone (const std::vector<float>& interleaved, size_t channels, s
     {
         HeardTone w;
         double power = 0.0;
+        float peak = 0.0f;
         for (auto s = from; s != from + rate / 5; ++s)
         {
             power += (double) *s * *s;
+            peak = std::max (peak, std::fabs (*s));
             w.risingCrossings += s != from && *(s - 1) < 0.0f && *s >= 0.0f;
         }
         w.rms = std::sqrt (power / (double) (rate / 5));
+        // The level where the tone plays: runs of four samples or more under a hundredth of the
+        // window's peak (a tone crosses zero in one) are lost quanta, left out.
+        double wholePower = 0.0;
+        size_t whole = 0;
+        for (auto s = from; s != from + rate / 5;)
+        {
+            auto run = s;
+            while (run != from + rate / 5 && std::fabs (*run) < peak / 100.0f)
+                ++run;
+            if (run - s < 4)
+                for (; s != run; ++s)
+                    wholePower += (double) *s * *s, ++whole;
+            s = run;
+            if (s != from + rate / 5)
+                wholePower += (double) *s * *s, ++whole, ++s;
+        }
+        w.loudestRms = whole > 0 ? std::sqrt (wholePower / (double) whole) : 0.0;
         windows.push_back (w);
     }
     const auto middle = windows.begin() + (std::ptrdiff_t) windows.size() / 2;
     std::nth_element (windows.begin(), middle, windows.end(), [] (auto& a, auto& b) { return a.rms < b.rms; });
     result.rms = middle->rms;
-    result.loudestRms = std::max_element (windows.begin(), windows.end(), [] (auto& a, auto& b) { return a.rms < b.rms; })->rms;
+    result.loudestRms = std::max_element (windows.begin(), windows.end(), [] (auto& a, auto& b) { return a.loudestRms < b.loudestRms; })->loudestRms;
     std::nth_element (windows.begin(), middle, windows.end(), [] (auto& a, auto& b) { return a.risingCrossings < b.risingCrossings; });
     result.risingCrossings = middle->risingCrossings;
     return result;

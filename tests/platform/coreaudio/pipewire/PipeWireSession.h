@@ -148,7 +148,7 @@ struct HeardTone
 {
     bool heard = false; // at least half a second of it
     double rms = 0.0;
-    double loudestRms = 0.0; // of the loudest window: a quantum lost under load takes level, never adds it
+    double loudestRms = 0.0; // of the loudest window, without its runs of silence: a quantum lost under load takes no level from it
     int risingCrossings = 0; // 200 for the tone
 };
 HeardTone measureStereoTone (const std::vector<float>& interleaved, float threshold);
