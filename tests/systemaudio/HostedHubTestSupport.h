@@ -141,10 +141,9 @@ protected:
     }
 
     /** Records what a sink receives while something already plays into it, for that many seconds
-        of the graph's time, and measures it as the test tone. */
-    /** What the sink plays, recorded for `seconds`. A recording during which the graph lost cycles
-        (the daemon's profiler: xruns, nodes late in their cycle, the recorder's among them) proves
-        nothing about the level either way: it is made again, up to eight in all. */
+        of the graph's time, and measures it as the test tone. A recording during which the graph
+        lost cycles (the daemon's profiler: xruns, nodes late in their cycle, the recorder's among
+        them) proves nothing about the level either way: it is made again, up to eight in all. */
     pipewire_test::HeardTone recordSink (const std::string& sink, double seconds)
     {
         constexpr unsigned rate = 48000;

@@ -486,11 +486,6 @@ bool waitUntil (const std::function<bool()>& condition, int timeoutMs)
     return true;
 }
 
-std::vector<float> readFloatWav (const std::string& path)
-{
-    return readFloatWav (path, 0);
-}
-
 std::vector<float> readFloatWav (const std::string& path, size_t from)
 {
     std::ifstream file (path, std::ios::binary);

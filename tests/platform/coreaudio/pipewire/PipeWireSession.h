@@ -127,10 +127,9 @@ size_t fileSize (const std::string& path);
     daemon's answers come in real time. */
 bool waitUntil (const std::function<bool()>& condition, int timeoutMs = 10000);
 
-/** The interleaved float samples of a WAV file pw-cat recorded, or records (the samples so far). */
-std::vector<float> readFloatWav (const std::string& path);
-/** The same from sample `from` on: a test looking at a growing recording reads only what is new. */
-std::vector<float> readFloatWav (const std::string& path, size_t from);
+/** The interleaved float samples of a WAV file pw-cat recorded, or records (the samples so far),
+    from sample `from` on: a test looking at a growing recording reads only what is new. */
+std::vector<float> readFloatWav (const std::string& path, size_t from = 0);
 
 /** Writes a mono or multi-channel 32-bit float WAV file (interleaved samples). */
 bool writeFloatWav (const std::string& path, const std::vector<float>& interleaved, unsigned channels, unsigned rate);
