@@ -1,6 +1,7 @@
 // The latency of our crossings of the PipeWire graph against pw-loopback's, in one private session
 // at the plug-in's rate (nothing converted): clicks from a probe node of this process come back to
-// its input through each path, and the frames between are counted on the probe's own cycles.
+// its input through each path, and the frames between are counted on the graph's position (the
+// driver's sample count), so a cycle the probe itself missed between is no shorter path.
 //   pipewire_latency_bench [seconds per path]
 // Paths: the line-in linked to the headphones directly (no crossing: the probe's own round trip);
 // the line-in -> pw-loopback -> headphones; the line-in -> the app's relay (an aggregate's IO proc)
@@ -100,6 +101,7 @@ struct Figure
     long median = -1, low = -1, high = -1;
     size_t clicks = 0;
     std::vector<long> each; // every click's delay, in order
+    std::vector<long> own;  // the same on the probe's own count of frames (shorter by cycles it missed)
 };
 
 /** Plays clicks for the given seconds through whatever the probe's ports are linked to. */
@@ -112,13 +114,14 @@ Figure measure (Probe& probe, double seconds)
     probe.start (clicks);
     waitUntil ([&] { return probe.frames() >= frames + kClickEvery / 2; }, (int) (seconds * 1000) + 10000);
     const auto heard = probe.recorded (0);
-    std::vector<long> latencies;
+    std::vector<long> latencies, own;
     for (size_t i = 0; i < frames; ++i)
         if (clicks[i] == kClick)
             for (size_t j = i; j < heard.size() && j < i + kClickEvery; ++j)
                 if (std::fabs (heard[j]) > kClick / 2)
                 {
-                    latencies.push_back ((long) (j - i));
+                    latencies.push_back ((long) (probe.graphPosition (j) - probe.graphPosition (i)));
+                    own.push_back ((long) (j - i));
                     break;
                 }
     Figure figure;
@@ -132,6 +135,7 @@ Figure measure (Probe& probe, double seconds)
         return figure;
     }
     figure.each = latencies;
+    figure.own = own;
     std::sort (latencies.begin(), latencies.end());
     figure.median = latencies[latencies.size() / 2];
     figure.low = latencies.front();
@@ -261,8 +265,12 @@ int main (int argc, char** argv)
                 }
                 cells.push_back (measure (probe, seconds));
                 std::printf ("run %d, quantum %4u, %-62s every click:", run + 1, quantum, paths[p].name);
-                for (auto d : cells.back().each)
-                    std::printf (" %ld", d);
+                const auto& cell = cells.back();
+                for (size_t c = 0; c < cell.each.size(); ++c)
+                    if (cell.own[c] == cell.each[c])
+                        std::printf (" %ld", cell.each[c]);
+                    else
+                        std::printf (" %ld(own %ld)", cell.each[c], cell.own[c]);
                 std::printf ("\n");
             }
         }

@@ -83,13 +83,15 @@ struct Probe::Impl
             for (uint32_t i = 0; on && i < frames && at + i < keep.size(); ++i)
                 keep[at + i] = in != nullptr ? in[i] : 0.0f;
         }
+        for (uint32_t i = 0; on && i < frames && at + i < self.graphPositions.size(); ++i)
+            self.graphPositions[at + i] = position->clock.position + i;
         if (on)
             self.position.store (at + frames, std::memory_order_release);
     }
 };
 
 Probe::Probe (const std::string& name, unsigned outputs, unsigned inputs, size_t recordFrames)
-    : nodeName (name), outputCount (outputs), inputCount (inputs), recording (inputs, std::vector<float> (recordFrames, 0.0f)), impl (std::make_unique<Impl>())
+    : nodeName (name), outputCount (outputs), inputCount (inputs), recording (inputs, std::vector<float> (recordFrames, 0.0f)), graphPositions (recordFrames, 0), impl (std::make_unique<Impl>())
 {
     static std::once_flag once;
     std::call_once (once, [] { pw_init (nullptr, nullptr); });

@@ -34,6 +34,9 @@ public:
     bool finished() const { return frames() >= signal.size() / std::max (1u, outputCount); }
     /** Input channel c's samples, frame i at index i (frames since start). */
     std::vector<float> recorded (unsigned channel) const;
+    /** The graph's position (its driver's sample count) of frame i since start, 0 before it ran:
+        a delay counted on it is the path's, whatever cycles the probe itself missed. */
+    uint64_t graphPosition (size_t frame) const { return frame < graphPositions.size() && frame < frames() ? graphPositions[frame] : 0; }
     /** Every input's samples, interleaved, from the first frame on: at most `count` frames, taking
         every `step`th one (2 halves the rate). */
     std::vector<float> interleaved (size_t count, size_t step = 1) const;
@@ -51,6 +54,7 @@ private:
     unsigned outputCount, inputCount;
     std::vector<float> signal;
     std::vector<std::vector<float>> recording;
+    std::vector<uint64_t> graphPositions;
     std::atomic<bool> running { false };
     std::atomic<size_t> position { 0 };
     std::atomic<uint32_t> lastQuantum { 0 };
