@@ -5,12 +5,10 @@
 
 #include <pipewire/filter.h>
 #include <pipewire/pipewire.h>
-#if defined(__SANITIZE_THREAD__)
-#include <sanitizer/tsan_interface.h>
-#endif
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <ctime>
 
@@ -25,22 +23,46 @@ uint64_t nanoseconds() noexcept
     return (uint64_t) t.tv_sec * 1000000000u + (uint64_t) t.tv_nsec;
 }
 
-// PipeWire maps a port's buffers on the loop thread and hands them to the data thread through its
-// own lock-free queue, which ThreadSanitizer cannot see (the library is not built with it): its
-// first write into a fresh mapping looks like a race with the mapping. Told as the hand-over it is.
-void buffersHandedOver ([[maybe_unused]] void* port) noexcept
+// PipeWire maps a port's buffers on its loop thread and passes them to the data thread through a
+// lock-free queue of its own, which ThreadSanitizer cannot see (the library is not built with it).
+// It queues an output buffer before add_buffer tells us of it, so a cycle may take the buffer first
+// and its first write looked like a race with the mapping. Under the checker a taken buffer is
+// touched only once its port was told of one (a port's buffers are all mapped before the first is
+// queued): that count is the hand-over it sees. Other builds touch what PipeWire gives them.
+class BufferHandOver
 {
+public:
+    explicit BufferHandOver ([[maybe_unused]] size_t ports)
 #if defined(__SANITIZE_THREAD__)
-    __tsan_release (port);
+        : buffers (ports)
 #endif
-}
+    {
+    }
 
-void buffersTakenOver ([[maybe_unused]] void* port) noexcept
-{
+    /** Loop thread: `port`, one of `ports`, was told of a buffer added (+1) or removed (-1). */
+    void told ([[maybe_unused]] const std::vector<void*>& ports, [[maybe_unused]] void* port, [[maybe_unused]] int change) noexcept
+    {
 #if defined(__SANITIZE_THREAD__)
-    __tsan_acquire (port);
+        if (auto it = std::find (ports.begin(), ports.end(), port); it != ports.end())
+            buffers[(size_t) (it - ports.begin())].fetch_add (change, std::memory_order_acq_rel);
 #endif
-}
+    }
+
+    /** Data thread, after taking a buffer of port number `port`. */
+    bool mayTouch ([[maybe_unused]] size_t port) const noexcept
+    {
+#if defined(__SANITIZE_THREAD__)
+        return buffers[port].load (std::memory_order_acquire) > 0;
+#else
+        return true;
+#endif
+    }
+
+private:
+#if defined(__SANITIZE_THREAD__)
+    std::vector<std::atomic<int>> buffers; // a port's buffers added less those removed
+#endif
+};
 } // namespace
 
 struct ProcNodes::Node
@@ -86,7 +108,8 @@ struct ProcNodes::Node
     using LinkKey = std::array<uint32_t, 4>; // output node, output port, input node, input port
 
     Node (AudioObjectID d, std::vector<Target> in, std::vector<Target> out)
-        : device (d), inputs (std::move (in)), outputs (std::move (out)), inBuffers (inputs.size(), nullptr), outBuffers (outputs.size(), nullptr)
+        : device (d), inputs (std::move (in)), outputs (std::move (out)), inBuffers (inputs.size(), nullptr), outBuffers (outputs.size(), nullptr),
+          inHandOver (inputs.size()), outHandOver (outputs.size())
     {
     }
 
@@ -111,7 +134,8 @@ struct ProcNodes::Node
             pw_filter_events e {};
             e.version = PW_VERSION_FILTER_EVENTS;
             e.process = &Node::onProcess;
-            e.add_buffer = [] (void*, void* port, pw_buffer*) { buffersHandedOver (port); };
+            e.add_buffer = [] (void* data, void* port, pw_buffer*) { static_cast<Node*> (data)->buffersTold (port, 1); };
+            e.remove_buffer = [] (void* data, void* port, pw_buffer*) { static_cast<Node*> (data)->buffersTold (port, -1); };
             e.state_changed = &Node::onState;
             return e;
         }();
@@ -143,13 +167,14 @@ struct ProcNodes::Node
         const auto frames = (UInt32) std::min<uint64_t> (position->clock.duration, UINT32_MAX);
         for (size_t i = 0; i < self.inPorts.size(); ++i)
         {
-            buffersTakenOver (self.inPorts[i]);
-            self.inBuffers[i] = static_cast<const float*> (pw_filter_get_dsp_buffer (self.inPorts[i], frames)); // null: not linked
+            const auto* in = static_cast<const float*> (pw_filter_get_dsp_buffer (self.inPorts[i], frames)); // null: not linked
+            self.inBuffers[i] = self.inHandOver.mayTouch (i) ? in : nullptr;
         }
         for (size_t i = 0; i < self.outPorts.size(); ++i)
         {
-            buffersTakenOver (self.outPorts[i]);
             auto* out = static_cast<float*> (pw_filter_get_dsp_buffer (self.outPorts[i], frames));
+            if (! self.outHandOver.mayTouch (i))
+                out = nullptr;
             if (out != nullptr)
                 std::fill (out, out + frames, 0.0f);
             self.outBuffers[i] = out;
@@ -158,6 +183,12 @@ struct ProcNodes::Node
                                 self.outBuffers.data(), self.outBuffers.size());
         counters.cycles.fetch_add (1, std::memory_order_relaxed);
         counters.busyNanoseconds.fetch_add (nanoseconds() - began, std::memory_order_relaxed);
+    }
+
+    void buffersTold (void* port, int change) noexcept
+    {
+        inHandOver.told (inPorts, port, change);
+        outHandOver.told (outPorts, port, change);
     }
 
     static void onState (void* data, pw_filter_state, pw_filter_state state, const char* error)
@@ -228,6 +259,7 @@ struct ProcNodes::Node
     std::vector<void*> inPorts, outPorts;
     std::vector<const float*> inBuffers; // the data thread's, sized once
     std::vector<float*> outBuffers;
+    BufferHandOver inHandOver, outHandOver;
     std::map<LinkKey, std::unique_ptr<Link>> links;
 };
 
