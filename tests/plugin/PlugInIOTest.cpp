@@ -241,15 +241,19 @@ TEST_F (PlugInIO, HostedClientsRunTheirPartsOfEachCycleForTheFramesTheyGiveSampl
 
             std::vector<float> toA ((size_t) outs * quantum), toB (toA.size()), heard ((size_t) ins * quantum);
             std::vector<float> left;
+            size_t elsewhere = 0; // samples not silent on the channels no tone reaches, or left unwritten
             const int64_t start = 3 * (int64_t) kLap + 77;
             auto cycles = [&] (int count, int64_t from) {
                 for (int n = 0; n < count; ++n)
                 {
                     const int64_t t = from + (int64_t) n * quantum;
+                    std::fill (heard.begin(), heard.end(), 0.5f); // a node's buffer holds what it held before
                     read->input (t - quantum, quantum, heard.data());
                     for (UInt32 i = 0; i < quantum; ++i)
                     {
                         left.push_back (heard[(size_t) i * ins + path.inChannel]);
+                        for (UInt32 c = 0; c < ins; ++c)
+                            elsewhere += c != path.inChannel && c != path.inChannel + 1 && heard[(size_t) i * ins + c] != 0.0f;
                         for (UInt32 c = 0; c < outs; ++c)
                         {
                             toA[(size_t) i * outs + c] = c == first ? tone (1).sampleAt ((Float64) (t + i), kRate) : 0.0f;
@@ -277,6 +281,7 @@ TEST_F (PlugInIO, HostedClientsRunTheirPartsOfEachCycleForTheFramesTheyGiveSampl
             left.clear();
             cycles (2, start + 28 * (int64_t) quantum);
             EXPECT_TRUE (std::all_of (left.begin(), left.end(), [] (float x) { return x == 0.0f; }));
+            EXPECT_EQ (elsewhere, 0u) << "every sample of the reader's block is written, silence where no tone is";
             for (auto* process : { a.get(), b.get(), reader.get() })
                 process->exit();
         }

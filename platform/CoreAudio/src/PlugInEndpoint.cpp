@@ -309,12 +309,13 @@ void PlugInIOState::HostedMix::reserve (int64_t t, UInt32 frames) noexcept
     end = std::max (end, t + (int64_t) frames);
 }
 
-void PlugInEndpoint::hostedOutput (UInt32 client, int64_t sampleTime, UInt32 frames, const float* interleaved) noexcept
+void PlugInEndpoint::hostedOutput (UInt32 client, int64_t sampleTime, UInt32 frames, UInt32 channels, const float* interleaved) noexcept
 {
     HostedScope hosted;
     IOCycleScope cycle;
     const auto* s = state.load (std::memory_order_acquire);
-    if (s == nullptr || s->outputs.empty() || s->hostedMix == nullptr || ! s->isHosted (client) || interleaved == nullptr)
+    if (s == nullptr || s->outputs.empty() || s->hostedMix == nullptr || ! s->isHosted (client) || interleaved == nullptr
+        || s->outputChannels != channels)
         return;
     inChunks (frames, s->capacity, [&] (UInt32 done, UInt32 n) { hostedOutputChunk (*s, client, sampleTime + done, n, interleaved + (size_t) done * s->outputChannels); });
 }
@@ -371,13 +372,20 @@ void PlugInEndpoint::hostedOutputChunk (const PlugInIOState& s, UInt32 client, i
     endCycle (s, client, frames, info);
 }
 
-void PlugInEndpoint::hostedInput (UInt32 client, int64_t sampleTime, UInt32 frames, float* interleaved) noexcept
+void PlugInEndpoint::hostedInput (UInt32 client, int64_t sampleTime, UInt32 frames, UInt32 channels, float* interleaved) noexcept
 {
     HostedScope hosted;
     IOCycleScope cycle;
-    const auto* s = state.load (std::memory_order_acquire);
-    if (s == nullptr || s->inputs.empty() || ! s->readInput || ! s->isHosted (client) || interleaved == nullptr)
+    if (interleaved == nullptr)
         return;
+    const auto* s = state.load (std::memory_order_acquire);
+    // A client that does no IO hears silence, as does one whose block is laid out for other
+    // streams than the device's now (its node follows the device's new layout).
+    if (s == nullptr || s->inputs.empty() || ! s->readInput || ! s->isHosted (client) || s->inputChannels != channels)
+    {
+        std::fill (interleaved, interleaved + (size_t) frames * channels, 0.0f);
+        return;
+    }
     inChunks (frames, s->capacity, [&] (UInt32 done, UInt32 n) { hostedInputChunk (*s, client, sampleTime + done, n, interleaved + (size_t) done * s->inputChannels); });
 }
 
@@ -391,12 +399,18 @@ void PlugInEndpoint::hostedInputChunk (const PlugInIOState& s, UInt32 client, in
     operation (s, client, kAudioServerPlugInIOOperationReadInput, frames, info, [&] {
         for (auto& stream : s.inputs)
         {
-            d.DoIOOperation (s.driver, s.device, stream.id, client, kAudioServerPlugInIOOperationReadInput, frames, &info, scratch, nullptr);
+            // The streams cover the block's channels; one that is all of them is read in place.
+            const bool whole = stream.channels == s.inputChannels;
+            float* block = whole ? interleaved : scratch;
+            if (d.DoIOOperation (s.driver, s.device, stream.id, client, kAudioServerPlugInIOOperationReadInput, frames, &info, block, nullptr)
+                != kAudioHardwareNoError)
+                std::fill (block, block + (size_t) frames * stream.channels, 0.0f); // never an earlier cycle's audio
             if (s.processInput)
-                d.DoIOOperation (s.driver, s.device, stream.id, client, kAudioServerPlugInIOOperationProcessInput, frames, &info, scratch, nullptr);
-            for (UInt32 i = 0; i < frames; ++i)
-                for (UInt32 c = 0; c < stream.channels; ++c)
-                    interleaved[(size_t) i * s.inputChannels + stream.firstChannel + c] = scratch[i * stream.channels + c];
+                d.DoIOOperation (s.driver, s.device, stream.id, client, kAudioServerPlugInIOOperationProcessInput, frames, &info, block, nullptr);
+            if (! whole)
+                for (UInt32 i = 0; i < frames; ++i)
+                    for (UInt32 c = 0; c < stream.channels; ++c)
+                        interleaved[(size_t) i * s.inputChannels + stream.firstChannel + c] = scratch[i * stream.channels + c];
         }
     });
     endCycle (s, client, frames, info);
@@ -494,14 +508,12 @@ HostedIO::HostedIO (std::shared_ptr<detail::PlugInEndpoint> e, UInt32 clientID, 
 
 void HostedIO::output (int64_t sampleTime, UInt32 frames, const float* interleaved) noexcept
 {
-    endpoint->hostedOutput (client, sampleTime, frames, interleaved);
+    endpoint->hostedOutput (client, sampleTime, frames, outputs, interleaved);
 }
 
 void HostedIO::input (int64_t sampleTime, UInt32 frames, float* interleaved) noexcept
 {
-    if (interleaved != nullptr)
-        std::fill (interleaved, interleaved + (size_t) frames * inputs, 0.0f); // what a client that does no IO hears
-    endpoint->hostedInput (client, sampleTime, frames, interleaved);
+    endpoint->hostedInput (client, sampleTime, frames, inputs, interleaved);
 }
 
 } // namespace casim

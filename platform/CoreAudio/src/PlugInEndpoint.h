@@ -104,9 +104,11 @@ public:
     void writeOutput (int64_t sampleTime, UInt32 frames, UInt32 firstChannel, UInt32 channels, const float* const* src,
                       AudioDeviceIOProcID client) noexcept override;
     void advanceTo (int64_t sampleTime) noexcept override;
-    /** The outside clock's thread: a hosted client's parts of the device's cycle (HostedIO). */
-    void hostedOutput (UInt32 client, int64_t sampleTime, UInt32 frames, const float* interleaved) noexcept;
-    void hostedInput (UInt32 client, int64_t sampleTime, UInt32 frames, float* interleaved) noexcept;
+    /** The outside clock's thread: a hosted client's parts of the device's cycle (HostedIO), in
+        blocks `channels` wide. A block laid out for other streams than the device's now is left
+        out; an input block is then silence, as when the client does no IO. */
+    void hostedOutput (UInt32 client, int64_t sampleTime, UInt32 frames, UInt32 channels, const float* interleaved) noexcept;
+    void hostedInput (UInt32 client, int64_t sampleTime, UInt32 frames, UInt32 channels, float* interleaved) noexcept;
 
     // Control threads.
     bool ownsSettings() const override { return true; }
