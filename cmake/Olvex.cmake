@@ -57,10 +57,14 @@ if(CCACHE_PROGRAM)
     set(CMAKE_CXX_COMPILER_LAUNCHER ${_launcher})
 endif()
 
-# mold links the many test executables several times faster than the system linker.
+# mold links the many test executables several times faster than the system linker. Its segments
+# start on their own pages: mold 1.10 may otherwise start the read-only-after-relocation range in
+# the gap before the writable segment, and the loader then fails to protect it ("cannot apply
+# additional memory protection after relocation"), so an executable whose layout fell that way
+# does not start at all.
 find_program(OLVEX_MOLD mold)
 if(OLVEX_MOLD)
-    add_link_options(-fuse-ld=mold)
+    add_link_options(-fuse-ld=mold -Wl,-z,separate-loadable-segments)
 endif()
 
 # Debug information: about a hundred executables each link the framework statically, so with full
